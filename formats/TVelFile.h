@@ -1,0 +1,36 @@
+// The file layer object of one read or write. The document creates one per operation, hands
+// its notes in (borrowed) or takes the read notes out, and applies the flags the reader found.
+// Notes is always emptied without deleting before the object is destroyed.
+#pragma once
+
+#include "formats/FileResult.h"
+#include "notes/TNoteArray.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TVelFile {
+public:
+    TVelFile();
+    ~TVelFile();
+    TVelFile(const TVelFile&) = delete;
+    TVelFile& operator=(const TVelFile&) = delete;
+
+    // Empties Notes without deleting, then borrows every note of the document's list.
+    void TakeNotesFrom(const TNoteArray& notes);
+    // Moves every note of Notes into the document's list in title order; Notes ends empty.
+    // False (Notes unchanged) when the list cannot grow.
+    [[nodiscard]] bool GiveNotesTo(TNoteArray& notes);
+
+    [[nodiscard]] int ReadNative(const std::string& path);
+    [[nodiscard]] int WriteNative(const std::string& path);
+
+    TNoteArray Notes;
+    uint32_t ReadOnly = 0; // set when the file could be opened only for reading
+    uint32_t Encrypted = 0;
+    std::string Password;
+    // Asks for the password of an encrypted file being read (the Get Password dialog).
+    // Returns false when the user cancels or refuses; the reader then gives frBadPassword.
+    std::function<bool(std::string& password)> AskPassword;
+};

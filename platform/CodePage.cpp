@@ -1,0 +1,105 @@
+#include "platform/CodePage.h"
+
+namespace {
+
+// 0x80..0x9F; the undefined 81, 8D, 8F, 90, 9D stay as C1 controls.
+constexpr char32_t High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
+};
+
+void AppendUtf8(std::string& out, char32_t u)
+{
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (u >> 18));
+        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at s[i]; advances i. Returns U+FFFD for a malformed sequence.
+char32_t DecodeUtf8(std::string_view s, size_t& i)
+{
+    const auto c = static_cast<unsigned char>(s[i++]);
+    if (c < 0x80)
+        return c;
+    int extra;
+    char32_t u;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        u = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        u = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        u = c & 0x07;
+    } else {
+        return 0xFFFD;
+    }
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+            return 0xFFFD;
+        u = (u << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    static constexpr char32_t Min[] = { 0, 0x80, 0x800, 0x10000 };
+    if (u < Min[extra] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+        return 0xFFFD;
+    return u;
+}
+
+} // namespace
+
+char32_t Cp1252ToUnicode(unsigned char c)
+{
+    if (c >= 0x80 && c < 0xA0)
+        return High[c - 0x80];
+    return c;
+}
+
+int UnicodeToCp1252(char32_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return static_cast<int>(u);
+    for (int i = 0; i < 32; ++i)
+        if (High[i] == u)
+            return 0x80 + i;
+    return -1;
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char ch : bytes)
+        AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+TCodePageResult Utf8ToCp1252(std::string_view utf8)
+{
+    TCodePageResult r;
+    r.Bytes.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const char32_t u = DecodeUtf8(utf8, i);
+        const int b = u == 0xFFFD ? -1 : UnicodeToCp1252(u);
+        if (b < 0)
+            r.Unrepresentable.push_back(u);
+        else
+            r.Bytes += static_cast<char>(b);
+    }
+    return r;
+}

@@ -1,0 +1,25 @@
+// Conversion between the notes' Windows-1252 bytes and Unicode. Happens only at the edges
+// (widgets, clipboard, D-Bus, JSON output). The five bytes Windows-1252 leaves undefined map to
+// the C1 controls of the same value, so every byte round-trips.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The Unicode code point of a Windows-1252 byte.
+char32_t Cp1252ToUnicode(unsigned char c);
+
+// The Windows-1252 byte of a code point, or -1 when the code page cannot hold it.
+int UnicodeToCp1252(char32_t u);
+
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+struct TCodePageResult {
+    std::string Bytes; // the representable characters, in order
+    std::vector<char32_t> Unrepresentable; // every character that had no byte (in order)
+    bool Ok() const { return Unrepresentable.empty(); }
+};
+
+// Malformed UTF-8 sequences count as unrepresentable U+FFFD.
+TCodePageResult Utf8ToCp1252(std::string_view utf8);

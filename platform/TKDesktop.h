@@ -1,0 +1,53 @@
+// The one seam between the core and the desktop: message boxes and beeps, the wait cursor and
+// the status-bar text. The shell installs its Qt implementation at start-up, tests install a
+// scripted one, and without either a silent default answers every question with its first button.
+// Texts cross the seam as Windows-1252 bytes, exactly as the core holds them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Message box styles: buttons in the low bits, the icon in bits 4 to 7.
+enum : int {
+    MB_OK = 0x00,
+    MB_OKCANCEL = 0x01,
+    MB_YESNOCANCEL = 0x03,
+    MB_YESNO = 0x04,
+    MB_ICONSTOP = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+constexpr int MB_BUTTONMASK = 0x0F;
+constexpr int MB_ICONMASK = 0xF0;
+
+// Buttons a message box answers with.
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+class TKDesktop {
+public:
+    virtual ~TKDesktop() = default;
+
+    // A modal message box; returns the button pressed (IDOK, IDYES, ...).
+    virtual int MessageBox(std::string_view text, std::string_view caption, int flags) = 0;
+    // The sound of a message box style (MB_ICONEXCLAMATION, MB_ICONINFORMATION, MB_OK).
+    virtual void Beep(int style) = 0;
+    // Nested calls: the cursor stays busy until the outermost one ends.
+    virtual void SetWaitCursor(bool busy) = 0;
+    // The main window's one-line status text; shown at once.
+    virtual void SetStatusText(std::string_view text) = 0;
+};
+
+// The installed desktop (never null).
+TKDesktop& Desktop();
+// Installs a desktop (not owned); null restores the silent default. Returns the previous one.
+TKDesktop* SetDesktop(TKDesktop* desktop);
+
+// Shows the wait cursor for its lifetime.
+class TKWaitCursor {
+public:
+    TKWaitCursor() { Desktop().SetWaitCursor(true); }
+    ~TKWaitCursor() { Desktop().SetWaitCursor(false); }
+    TKWaitCursor(const TKWaitCursor&) = delete;
+    TKWaitCursor& operator=(const TKWaitCursor&) = delete;
+};

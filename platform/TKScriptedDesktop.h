@@ -1,0 +1,36 @@
+// A desktop for tests: records every message, beep and status text, and answers message boxes
+// from a queue (the first button when the queue is empty). Installs itself for its lifetime.
+#pragma once
+
+#include "platform/TKDesktop.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class TKScriptedDesktop : public TKDesktop {
+public:
+    struct TMessage {
+        std::string Text;
+        std::string Caption;
+        int Flags;
+    };
+
+    TKScriptedDesktop();
+    ~TKScriptedDesktop() override;
+
+    int MessageBox(std::string_view text, std::string_view caption, int flags) override;
+    void Beep(int style) override;
+    void SetWaitCursor(bool busy) override;
+    void SetStatusText(std::string_view text) override;
+
+    std::deque<int> Answers; // button ids returned by the next message boxes
+    std::vector<TMessage> Messages;
+    std::vector<int> Beeps;
+    std::vector<std::string> StatusTexts;
+    int WaitDepth = 0;
+    int MaxWaitDepth = 0;
+
+private:
+    TKDesktop* Previous;
+};
