@@ -3,50 +3,53 @@
 #include <algorithm>
 #include <new>
 
+namespace {
+
+bool PointerTitleLess(const TVelNote* a, const TVelNote* b) { return TitleLess(*a, *b); }
+
+} // namespace
+
 TNoteArray::~TNoteArray() { Flush(TShouldDelete::Yes); }
 
 bool TNoteArray::Add(TVelNote* note)
 {
-    // The list is sorted, so the place the classic backward scan stops at is the upper bound:
-    // after every note whose title is not greater than the new one.
     try {
-        if (Items.empty() || !TitleLess(*note, *Items.back())) {
-            Items.push_back(note); // the common case: notes arriving in title order
-            return true;
-        }
-        auto pos = std::upper_bound(Items.begin(), Items.end(), note,
-            [](const TVelNote* a, const TVelNote* b) { return TitleLess(*a, *b); });
-        Items.insert(pos, note);
-        return true;
+        Items.push_back(note);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // Arriving in title order (the common case) keeps the list settled.
+    if (SortedCount + 1 == Items.size()
+        && (SortedCount == 0 || !TitleLess(*note, *Items[SortedCount - 1])))
+        SortedCount = Items.size();
+    return true;
 }
 
 bool TNoteArray::AddAll(std::span<TVelNote* const> notes)
 {
-    if (notes.empty())
-        return true;
-    auto less = [](const TVelNote* a, const TVelNote* b) { return TitleLess(*a, *b); };
     try {
-        const size_t oldCount = Items.size();
-        Items.reserve(oldCount + notes.size());
-        Items.insert(Items.end(), notes.begin(), notes.end());
-        const auto middle = Items.begin() + static_cast<std::ptrdiff_t>(oldCount);
-        // Stable: equal new titles keep their arrival order, and inplace_merge puts them after
-        // the equal titles already present, exactly as one Add after another would.
-        if (!std::is_sorted(middle, Items.end(), less))
-            std::stable_sort(middle, Items.end(), less);
-        if (oldCount > 0 && less(*middle, *(middle - 1)))
-            std::inplace_merge(Items.begin(), middle, Items.end(), less);
-        return true;
+        Items.reserve(Items.size() + notes.size());
     } catch (const std::bad_alloc&) {
         return false;
     }
+    for (TVelNote* note : notes)
+        (void)Add(note); // cannot fail after the reserve
+    return true;
+}
+
+void TNoteArray::Merge() const
+{
+    const auto middle = Items.begin() + static_cast<std::ptrdiff_t>(SortedCount);
+    // Stable sorting keeps equal titles of the tail in arrival order, and the merge puts them
+    // after the equal titles already placed: the classic backward-scanning insertion's order.
+    std::stable_sort(middle, Items.end(), PointerTitleLess);
+    std::inplace_merge(Items.begin(), middle, Items.end(), PointerTitleLess);
+    SortedCount = Items.size();
 }
 
 int TNoteArray::IndexOf(const TVelNote* note) const
 {
+    Settle();
     auto it = std::find(Items.begin(), Items.end(), note);
     return it == Items.end() ? -1 : static_cast<int>(it - Items.begin());
 }
@@ -55,8 +58,10 @@ void TNoteArray::Detach(size_t i, TShouldDelete del)
 {
     if (i >= Items.size())
         return;
+    Settle();
     TVelNote* note = Items[i];
     Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
+    SortedCount = Items.size();
     if (del == TShouldDelete::Yes)
         delete note;
 }
@@ -67,4 +72,5 @@ void TNoteArray::Flush(TShouldDelete del)
         for (TVelNote* note : Items)
             delete note;
     Items.clear();
+    SortedCount = 0;
 }

@@ -3,6 +3,10 @@
 //
 // File readers and writers use a second TNoteArray that only borrows its notes: they always
 // empty it with Flush(TShouldDelete::No) before it is destroyed.
+//
+// Insertion is lazy so that bulk imports are not quadratic: a note arriving out of order joins
+// an unsorted tail, which is stably sorted and merged in at the next positional access. The
+// order that results is exactly the order of one sorted insertion after another.
 #pragma once
 
 #include "notes/TVelNote.h"
@@ -22,24 +26,43 @@ public:
 
     // Sorted insertion; takes ownership on success. False only when the list cannot grow.
     [[nodiscard]] bool Add(TVelNote* note);
-    // Inserts many notes at once, in the same order as adding them one by one would give,
-    // in O((n + m) log m). Takes ownership of all of them on success; false (nothing inserted)
-    // when the list cannot grow.
+    // Adds many notes, as one Add after another would. All or nothing.
     [[nodiscard]] bool AddAll(std::span<TVelNote* const> notes);
 
     // Position of this very note object, or -1.
     int IndexOf(const TVelNote* note) const;
     unsigned Count() const { return static_cast<unsigned>(Items.size()); }
-    TVelNote* At(size_t i) const { return Items[i]; }
+    TVelNote* At(size_t i) const
+    {
+        Settle();
+        return Items[i];
+    }
 
     // Removes the entry at i, closing the gap; destroys the note when asked. Positions
     // beyond the list are ignored.
     void Detach(size_t i, TShouldDelete del);
     void Flush(TShouldDelete del = TShouldDelete::Yes);
 
-    auto begin() const { return Items.begin(); }
-    auto end() const { return Items.end(); }
+    // Iteration in title order.
+    auto begin() const
+    {
+        Settle();
+        return Items.cbegin();
+    }
+    auto end() const
+    {
+        Settle();
+        return Items.cend();
+    }
 
 private:
-    std::vector<TVelNote*> Items;
+    void Settle() const
+    {
+        if (SortedCount != Items.size())
+            Merge();
+    }
+    void Merge() const;
+
+    mutable std::vector<TVelNote*> Items;
+    mutable size_t SortedCount = 0; // Items[0, SortedCount) is in title order
 };

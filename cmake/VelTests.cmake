@@ -1,0 +1,9 @@
+# Every *Test.cpp in the calling folder becomes one test executable linked with the core.
+function(vel_add_folder_tests)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+    get_property(core GLOBAL PROPERTY VEL_CORE_LIBRARIES)
+    foreach(source ${sources})
+        get_filename_component(name ${source} NAME_WE)
+        vel_add_test(${name} SOURCES ${source} ${ARGN} DEPENDS ${core})
+    endforeach()
+endfunction()
