@@ -5,11 +5,17 @@
 
 namespace {
 
-bool PointerTitleLess(const TVelNote* a, const TVelNote* b) { return TitleLess(*a, *b); }
+bool PointerTitleLess(const TVelNote* a, const TVelNote* b)
+{
+    return TitleLess(*a, *b);
+}
 
 } // namespace
 
-TNoteArray::~TNoteArray() { Flush(TShouldDelete::Yes); }
+TNoteArray::~TNoteArray()
+{
+    Flush(TShouldDelete::Yes);
+}
 
 bool TNoteArray::Add(TVelNote* note)
 {

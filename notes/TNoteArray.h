@@ -9,11 +9,11 @@
 // order that results is exactly the order of one sorted insertion after another.
 #pragma once
 
-#include "notes/TVelNote.h"
-
 #include <cstddef>
 #include <span>
 #include <vector>
+
+#include "notes/TVelNote.h"
 
 enum class TShouldDelete { No, Yes };
 

@@ -1,8 +1,8 @@
 #include "notes/TVelNote.h"
 
-#include "platform/TitleOrder.h"
-
 #include <zlib.h>
+
+#include "platform/TitleOrder.h"
 
 namespace {
 
@@ -30,7 +30,10 @@ uint32_t TVelNote::CheckValue() const
     return static_cast<uint32_t>(crc);
 }
 
-bool TitleLess(const TVelNote& a, const TVelNote& b) { return CompareTitles(a.Title(), b.Title()) < 0; }
+bool TitleLess(const TVelNote& a, const TVelNote& b)
+{
+    return CompareTitles(a.Title(), b.Title()) < 0;
+}
 
 bool TitleEqual(const TVelNote& a, const TVelNote& b)
 {

@@ -24,7 +24,10 @@ TKDesktop* Installed = &SilentDesktop;
 
 } // namespace
 
-TKDesktop& Desktop() { return *Installed; }
+TKDesktop& Desktop()
+{
+    return *Installed;
+}
 
 TKDesktop* SetDesktop(TKDesktop* desktop)
 {

@@ -5,7 +5,10 @@ TKScriptedDesktop::TKScriptedDesktop()
 {
 }
 
-TKScriptedDesktop::~TKScriptedDesktop() { SetDesktop(Previous); }
+TKScriptedDesktop::~TKScriptedDesktop()
+{
+    SetDesktop(Previous);
+}
 
 int TKScriptedDesktop::MessageBox(std::string_view text, std::string_view caption, int flags)
 {
@@ -19,7 +22,10 @@ int TKScriptedDesktop::MessageBox(std::string_view text, std::string_view captio
     return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
 }
 
-void TKScriptedDesktop::Beep(int style) { Beeps.push_back(style); }
+void TKScriptedDesktop::Beep(int style)
+{
+    Beeps.push_back(style);
+}
 
 void TKScriptedDesktop::SetWaitCursor(bool busy)
 {
@@ -28,4 +34,7 @@ void TKScriptedDesktop::SetWaitCursor(bool busy)
         MaxWaitDepth = WaitDepth;
 }
 
-void TKScriptedDesktop::SetStatusText(std::string_view text) { StatusTexts.emplace_back(text); }
+void TKScriptedDesktop::SetStatusText(std::string_view text)
+{
+    StatusTexts.emplace_back(text);
+}

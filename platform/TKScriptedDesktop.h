@@ -2,11 +2,11 @@
 // from a queue (the first button when the queue is empty). Installs itself for its lifetime.
 #pragma once
 
-#include "platform/TKDesktop.h"
-
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "platform/TKDesktop.h"
 
 class TKScriptedDesktop : public TKDesktop {
 public:

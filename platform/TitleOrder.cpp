@@ -26,7 +26,10 @@ constexpr auto FoldTable = MakeFoldTable();
 
 } // namespace
 
-unsigned char FoldCase1252(unsigned char c) { return FoldTable[c]; }
+unsigned char FoldCase1252(unsigned char c)
+{
+    return FoldTable[c];
+}
 
 int CompareTitles(std::string_view a, std::string_view b)
 {

@@ -9,9 +9,15 @@ std::string LoadText(unsigned id)
     return std::string(text.substr(0, 255));
 }
 
-int ShowMessage(std::string_view text, int flags) { return Desktop().MessageBox(text, "Vel", flags); }
+int ShowMessage(std::string_view text, int flags)
+{
+    return Desktop().MessageBox(text, "Vel", flags);
+}
 
-int ShowMessageId(unsigned id, int flags) { return ShowMessage(LoadText(id), flags); }
+int ShowMessageId(unsigned id, int flags)
+{
+    return ShowMessage(LoadText(id), flags);
+}
 
 std::string FormatText(std::string_view pattern, std::string_view first,
     std::optional<std::string_view> second, std::optional<std::string_view> third)
@@ -40,8 +46,8 @@ std::string FormatText(std::string_view pattern, std::string_view first,
     return work;
 }
 
-std::string FormatTextId(unsigned id, std::string_view first, std::optional<std::string_view> second,
-    std::optional<std::string_view> third)
+std::string FormatTextId(unsigned id, std::string_view first,
+    std::optional<std::string_view> second, std::optional<std::string_view> third)
 {
     return FormatText(LoadText(id), first, second, third);
 }

@@ -1,0 +1,46 @@
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CodePage, EveryByteRoundTrips)
+{
+    std::string all;
+    for (int i = 0; i < 256; ++i)
+        all += static_cast<char>(i);
+    const TCodePageResult back = Utf8ToCp1252(Cp1252ToUtf8(all));
+    EXPECT_TRUE(back.Ok());
+    EXPECT_EQ(back.Bytes, all);
+}
+
+TEST(CodePage, MapsTheWindowsRange)
+{
+    EXPECT_EQ(Cp1252ToUtf8("\x80"), "\xE2\x82\xAC"); // euro sign
+    EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xC2\x81"); // undefined: C1 control
+    EXPECT_EQ(Cp1252ToUtf8("\xE9"), "\xC3\xA9");
+    EXPECT_EQ(UnicodeToCp1252(0x2014), 0x97);
+    EXPECT_EQ(UnicodeToCp1252(0x0100), -1);
+}
+
+TEST(CodePage, ReportsWhatCannotBeHeld)
+{
+    // "a", U+4E2D (CJK), "b", U+1F600 (emoji), then a lone continuation byte.
+    const TCodePageResult r = Utf8ToCp1252("a\xE4\xB8\xAD"
+                                           "b\xF0\x9F\x98\x80\x80");
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.Bytes, "ab");
+    ASSERT_EQ(r.Unrepresentable.size(), 3u);
+    EXPECT_EQ(r.Unrepresentable[0], U'\x4E2D');
+    EXPECT_EQ(r.Unrepresentable[1], U'\x1F600');
+    EXPECT_EQ(r.Unrepresentable[2], U'\xFFFD');
+}
+
+TEST(CodePage, RejectsOverlongAndSurrogateForms)
+{
+    EXPECT_FALSE(Utf8ToCp1252("\xC0\xAF").Ok()); // overlong '/'
+    EXPECT_FALSE(Utf8ToCp1252("\xED\xA0\x80").Ok()); // surrogate
+    EXPECT_FALSE(Utf8ToCp1252("\xE2\x82").Ok()); // truncated
+}
+
+} // namespace
