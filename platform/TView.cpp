@@ -1,0 +1,15 @@
+#include "platform/TView.h"
+
+#include "platform/TDocument.h"
+
+TView::TView(TDocument& document)
+    : Document(&document)
+{
+    document.AttachView(*this);
+}
+
+TView::~TView()
+{
+    if (Document)
+        Document->DetachView(*this);
+}
