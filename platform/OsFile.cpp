@@ -1,0 +1,131 @@
+#include "platform/OsFile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// POSIX has no mandatory share modes, so the sharing field (shCompat ... shReadWrite) is
+// accepted and ignored: another program may open the file whatever the mode says.
+int OpenFlags(uint32_t mode)
+{
+    int flags = O_CLOEXEC | O_NONBLOCK; // non-blocking only so that opening a FIFO cannot hang
+    const bool read = mode & ofRead;
+    const bool write = mode & ofWrite;
+    flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+    if (!write)
+        return flags; // the file must exist
+    if (!(mode & (ofRead | ofAtEnd | ofAppend)))
+        mode |= ofTruncate;
+    // Creation rules in order; the later one wins.
+    int creation = O_CREAT;
+    if (mode & ofTruncate)
+        creation = O_CREAT | O_TRUNC;
+    if (mode & ofNoReplace)
+        creation = O_CREAT | O_EXCL;
+    if (mode & ofNoCreate)
+        creation = 0;
+    return flags | creation;
+}
+
+bool RefuseNonRegular(int fd, uint32_t mode)
+{
+    if (!(mode & ofRead))
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return true;
+    if (S_ISREG(st.st_mode))
+        return false;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return true;
+}
+
+void CloseKeepingErrno(int fd)
+{
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+} // namespace
+
+TOsHandle OpenOsFile(const std::string& name, uint32_t mode, int64_t& position)
+{
+    int fd;
+    do
+        fd = ::open(name.c_str(), OpenFlags(mode), 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return InvalidOsHandle;
+    if (RefuseNonRegular(fd, mode)) {
+        CloseKeepingErrno(fd);
+        return InvalidOsHandle;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        CloseKeepingErrno(fd);
+        return InvalidOsHandle;
+    }
+    position = SeekOsFile(fd, 0, (mode & (ofAtEnd | ofAppend)) ? 2 : 0);
+    if (position < 0) {
+        CloseKeepingErrno(fd);
+        return InvalidOsHandle;
+    }
+    return fd;
+}
+
+int64_t SeekOsFile(TOsHandle handle, int64_t distance, int method)
+{
+    static constexpr int whence[] = { SEEK_SET, SEEK_CUR, SEEK_END };
+    if (method < 0 || method > 2) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::lseek(handle, static_cast<off_t>(distance), whence[method]);
+}
+
+ssize_t ReadOsFile(TOsHandle handle, void* buffer, size_t count)
+{
+    auto* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(handle, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+ssize_t WriteOsFile(TOsHandle handle, const void* bytes, size_t count)
+{
+    const auto* p = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(handle, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int CloseOsFile(TOsHandle handle)
+{
+    // Linux releases the descriptor even when close is interrupted, so it is never retried.
+    return ::close(handle);
+}
