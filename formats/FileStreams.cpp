@@ -1,0 +1,42 @@
+#include "formats/FileStreams.h"
+
+#include "formats/TVelFile.h"
+
+namespace {
+
+// Read, write, no-create, others may read: fails for a file that can only be read.
+constexpr uint32_t ReadFirstTry = ofRead | ofWrite | ofNoCreate | shRead;
+constexpr uint32_t ReadSecondTry = ofRead | shReadWrite;
+constexpr uint32_t WriteMode = ofWrite | ofTruncate | shNone;
+
+uint32_t WithBinary(uint32_t mode, TStreamMode streamMode)
+{
+    return streamMode == TStreamMode::Binary ? mode | ofBinary : mode;
+}
+
+} // namespace
+
+std::unique_ptr<TKInStream> OpenInStream(TVelFile& file, const std::string& path, TStreamMode mode)
+{
+    int64_t position = 0;
+    uint32_t openMode = WithBinary(ReadFirstTry, mode);
+    TOsHandle handle = OpenOsFile(path, openMode, position);
+    if (handle == InvalidOsHandle) {
+        openMode = WithBinary(ReadSecondTry, mode);
+        handle = OpenOsFile(path, openMode, position);
+        if (handle == InvalidOsHandle)
+            return nullptr;
+        file.ReadOnly = 1;
+    }
+    return std::make_unique<TKInStream>(handle, openMode, position);
+}
+
+std::unique_ptr<TKOutStream> OpenOutStream(TVelFile&, const std::string& path, TStreamMode mode)
+{
+    int64_t position = 0;
+    const uint32_t openMode = WithBinary(WriteMode, mode);
+    const TOsHandle handle = OpenOsFile(path, openMode, position);
+    if (handle == InvalidOsHandle)
+        return nullptr;
+    return std::make_unique<TKOutStream>(handle, openMode, position);
+}
