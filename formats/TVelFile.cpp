@@ -1,8 +1,12 @@
 #include "formats/TVelFile.h"
 
-// Placeholder until the native reader and writer land.
+#include <vector>
+
 TVelFile::TVelFile() = default;
-TVelFile::~TVelFile() { Notes.Flush(TShouldDelete::No); }
+TVelFile::~TVelFile()
+{
+    Notes.Flush(TShouldDelete::No);
+}
 
 void TVelFile::TakeNotesFrom(const TNoteArray& notes)
 {
@@ -19,6 +23,3 @@ bool TVelFile::GiveNotesTo(TNoteArray& notes)
     Notes.Flush(TShouldDelete::No);
     return true;
 }
-
-int TVelFile::ReadNative(const std::string&) { return frWrongFormat; }
-int TVelFile::WriteNative(const std::string&) { return frCannotCreate; }

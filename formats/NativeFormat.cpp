@@ -1,0 +1,472 @@
+// The native notes file: the chunked layout (read and written) and the two older layouts
+// (read only). All numbers are little-endian.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <zlib.h>
+
+#include "formats/FileStreams.h"
+#include "formats/TKCipher.h"
+#include "formats/TKProgress.h"
+#include "formats/TVelFile.h"
+
+namespace {
+
+constexpr uint16_t ChunkedMagic = 0xD58C;
+constexpr uint16_t OldHeaderMagic = 0xD4F3;
+constexpr char OldMagic[3] = { 'V', 'E', 'L' };
+constexpr uint16_t FormatNumber = 1;
+constexpr uint16_t VersionNumber = 5;
+constexpr uint16_t ChunkTag = 0x0501;
+constexpr uint16_t ctEnd = 0;
+constexpr uint16_t ctFileHeader = 1001;
+constexpr uint16_t ctNote = 1002;
+constexpr uint16_t OldRecordMark = 0xF000;
+constexpr uint32_t MaxField = 0xFFFF;
+constexpr size_t OldHeaderSize = 64;
+
+// Reads and writes move through a window this large, so a file costs few system calls; a
+// whole title or text always fits in it.
+constexpr size_t WindowSize = 128 * 1024;
+
+uint16_t Get16(const char* p)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(p);
+    return static_cast<uint16_t>(b[0] | b[1] << 8);
+}
+
+uint32_t Get32(const char* p)
+{
+    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
+}
+
+char* Put16(char* p, uint16_t v)
+{
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+    return p + 2;
+}
+
+char* Put32(char* p, uint32_t v)
+{
+    p = Put16(p, static_cast<uint16_t>(v & 0xFFFF));
+    return Put16(p, static_cast<uint16_t>(v >> 16));
+}
+
+uint32_t Crc(uint32_t crc, std::string_view bytes)
+{
+    return static_cast<uint32_t>(
+        crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool TrustChecks = false; // lets the fuzzer past the check value and password test
+#else
+constexpr bool TrustChecks = true;
+#endif
+
+// Bytes of the input stream, pulled in large pieces. Nothing is allocated beyond the size of
+// the file, and a count read from the file is honoured only when that many bytes are left.
+class TInput {
+public:
+    explicit TInput(TKFileBuf& buf)
+        : Buf(buf)
+    {
+        const int64_t size = buf.FileSize();
+        Left = size > 0 ? static_cast<uint64_t>(size) : 0;
+        Capacity = static_cast<size_t>(std::min<uint64_t>(WindowSize, std::max<uint64_t>(Left, 1)));
+        Window = std::make_unique<char[]>(Capacity);
+    }
+
+    // The next n bytes (n at most the window), or null when the file ends first.
+    char* Take(size_t n)
+    {
+        if (n > Available() && !Fill(n))
+            return nullptr;
+        char* p = Window.get() + Start;
+        Start += n;
+        return p;
+    }
+
+    [[nodiscard]] bool Read(void* to, size_t n)
+    {
+        const char* p = Take(n);
+        if (p)
+            std::memcpy(to, p, n);
+        return p != nullptr;
+    }
+
+    [[nodiscard]] bool Skip(uint64_t n)
+    {
+        if (n <= Available()) {
+            Start += static_cast<size_t>(n);
+            return true;
+        }
+        n -= Available();
+        Start = End = 0;
+        if (n > Left)
+            return false;
+        if (Buf.pubseekoff(static_cast<std::streamoff>(n), std::ios_base::cur) < 0)
+            return false;
+        Left -= n;
+        return true;
+    }
+
+private:
+    size_t Available() const { return End - Start; }
+
+    bool Fill(size_t n)
+    {
+        if (n > Capacity || n - Available() > Left)
+            return false;
+        std::memmove(Window.get(), Window.get() + Start, Available());
+        End = Available();
+        Start = 0;
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(Capacity - End, Left));
+        const std::streamsize got
+            = Buf.sgetn(Window.get() + End, static_cast<std::streamsize>(wanted));
+        if (got <= 0)
+            return false;
+        End += static_cast<size_t>(got);
+        Left -= static_cast<uint64_t>(got);
+        return Available() >= n;
+    }
+
+    TKFileBuf& Buf;
+    std::unique_ptr<char[]> Window;
+    size_t Capacity;
+    size_t Start = 0;
+    size_t End = 0;
+    uint64_t Left; // bytes of the file not yet pulled into the window
+};
+
+class TNativeReader {
+public:
+    TNativeReader(TVelFile& file, TKFileBuf& buf)
+        : File(file)
+        , In(buf)
+    {
+    }
+
+    int Read();
+
+private:
+    int Chunked();
+    int ChunkedNote();
+    int OldLayout();
+    int OldNote();
+    bool AskPassword();
+    void Insert(std::string_view title, std::string_view text);
+
+    TVelFile& File;
+    TInput In;
+    TKCipher Cipher;
+    bool PasswordAsked = false;
+};
+
+int TNativeReader::Read()
+{
+    char magic[OldHeaderSize];
+    if (!In.Read(magic, 2))
+        return frReadError;
+    const uint16_t word = Get16(magic);
+    if (word == ChunkedMagic)
+        return Chunked();
+    if (word == OldHeaderMagic) {
+        if (!In.Read(magic + 2, OldHeaderSize - 2))
+            return frWrongFormat;
+        if (Get16(magic + 2) != 1)
+            return frNewerVersion;
+        return OldLayout();
+    }
+    if (!In.Read(magic + 2, 1))
+        return frReadError;
+    if (std::memcmp(magic, OldMagic, sizeof OldMagic) != 0)
+        return frWrongFormat;
+    return OldLayout();
+}
+
+int TNativeReader::Chunked()
+{
+    char header[4];
+    if (!In.Read(header, sizeof header))
+        return frReadError;
+    if (Get16(header) != FormatNumber)
+        return frWrongFormat;
+    if (Get16(header + 2) > VersionNumber)
+        return frNewerVersion;
+
+    File.Encrypted = 0;
+    TKProgress progress("Notes Read", 0);
+    uint32_t count = 0;
+    for (;;) {
+        char chunk[8];
+        if (!In.Read(chunk, sizeof chunk))
+            return frReadError;
+        if (Get16(chunk) != ChunkTag)
+            return frBadChunk;
+        const uint16_t type = Get16(chunk + 2);
+        const uint32_t length = Get32(chunk + 4);
+        if (type == ctEnd)
+            return frOk;
+        if (type == ctFileHeader) {
+            char payload[4];
+            if (!In.Read(payload, sizeof payload))
+                return frBadChunk;
+            if (payload[3] != 0) {
+                File.Encrypted = 1;
+                if (!AskPassword())
+                    return frBadPassword;
+            }
+            if (length > 4 && !In.Skip(length - 4))
+                return frReadError;
+        } else if (type == ctNote) {
+            if (const int result = ChunkedNote(); result != frOk)
+                return result;
+            progress.Update(++count);
+        } else if (!In.Skip(length)) {
+            return frReadError;
+        }
+    }
+}
+
+bool TNativeReader::AskPassword()
+{
+    if (!PasswordAsked) {
+        PasswordAsked = true;
+        std::string entered;
+        if (File.AskPassword && File.AskPassword(entered))
+            File.Password = std::move(entered);
+        else
+            File.Password.clear();
+    }
+    return !File.Password.empty();
+}
+
+int TNativeReader::ChunkedNote()
+{
+    char fields[8];
+    if (!In.Read(fields, sizeof fields))
+        return frReadError;
+    const uint16_t titleLength = Get16(fields);
+    const uint16_t textLength = Get16(fields + 2);
+    const uint32_t checkValue = Get32(fields + 4);
+    const bool encrypted = File.Encrypted != 0;
+    if (encrypted) {
+        uint8_t header[TKCipher::HeaderSize];
+        if (!In.Read(header, sizeof header))
+            return frReadError;
+        if (!Cipher.TestNote(File.Password, checkValue, header) && TrustChecks)
+            return frBadPassword;
+    }
+    // The title's bytes stay valid while the text is taken: the window only moves on a refill,
+    // so the title is copied out first.
+    char* title = In.Take(titleLength);
+    if (!title)
+        return frReadError;
+    if (encrypted)
+        Cipher.DecryptBytes({ title, titleLength });
+    std::string titleBytes(title, titleLength);
+    char* text = In.Take(textLength);
+    if (!text)
+        return frReadError;
+    if (encrypted)
+        Cipher.DecryptBytes({ text, textLength });
+    const std::string_view textBytes(text, textLength);
+    const uint32_t actual = Crc(Crc(0, titleBytes), textBytes);
+    if (actual == checkValue || !TrustChecks)
+        Insert(titleBytes, textBytes); // a damaged note is dropped without a word
+    return frOk;
+}
+
+int TNativeReader::OldLayout()
+{
+    char count[4];
+    if (!In.Read(count, sizeof count)) // two bytes not read, then the note count
+        return frReadError;
+    for (uint16_t n = Get16(count + 2); n > 0; --n)
+        if (const int result = OldNote(); result != frOk)
+            return result;
+    return frOk;
+}
+
+int TNativeReader::OldNote()
+{
+    char fields[6];
+    if (!In.Read(fields, sizeof fields) || Get16(fields) != OldRecordMark)
+        return frReadError;
+    char* title = In.Take(Get16(fields + 4));
+    if (!title)
+        return frReadError;
+    std::string titleBytes(title, Get16(fields + 4));
+    if (!In.Read(fields, 4))
+        return frReadError;
+    const uint16_t textLength = Get16(fields + 2);
+    const char* text = In.Take(textLength);
+    if (!text)
+        return frReadError;
+    Insert(titleBytes, { text, textLength });
+    return frOk;
+}
+
+void TNativeReader::Insert(std::string_view title, std::string_view text)
+{
+    auto note = std::make_unique<TVelNote>(std::string(title), std::string(text));
+    if (!File.Notes.Add(note.get()))
+        throw std::bad_alloc();
+    note.release();
+}
+
+// Output gathered into large pieces before it reaches the stream.
+class TOutput {
+public:
+    explicit TOutput(TKFileBuf& buf)
+        : Buf(buf)
+        , Window(std::make_unique<char[]>(WindowSize))
+    {
+    }
+
+    // Room for n more bytes (n at most the window), or null after a failed write.
+    char* Space(size_t n)
+    {
+        if (Used + n > WindowSize && !Flush())
+            return nullptr;
+        char* p = Window.get() + Used;
+        Used += n;
+        return p;
+    }
+
+    [[nodiscard]] bool Put(std::string_view bytes)
+    {
+        char* p = Space(bytes.size());
+        if (p)
+            std::memcpy(p, bytes.data(), bytes.size());
+        return p != nullptr;
+    }
+
+    [[nodiscard]] bool Flush()
+    {
+        const auto n = static_cast<std::streamsize>(Used);
+        Used = 0;
+        return Ok && (Ok = Buf.sputn(Window.get(), n) == n);
+    }
+
+private:
+    TKFileBuf& Buf;
+    std::unique_ptr<char[]> Window;
+    size_t Used = 0;
+    bool Ok = true;
+};
+
+class TNativeWriter {
+public:
+    TNativeWriter(TVelFile& file, TKFileBuf& buf)
+        : File(file)
+        , Out(buf)
+    {
+    }
+
+    [[nodiscard]] bool Write();
+
+private:
+    bool Note(const TVelNote& note);
+
+    TVelFile& File;
+    TOutput Out;
+    TKCipher Cipher;
+};
+
+bool TNativeWriter::Write()
+{
+    TKProgress progress("Writing", File.Notes.Count());
+    progress.Update(0);
+    char head[6 + 8 + 4];
+    char* p = Put16(head, ChunkedMagic);
+    p = Put16(p, FormatNumber);
+    p = Put16(p, VersionNumber);
+    p = Put16(p, ChunkTag);
+    p = Put16(p, ctFileHeader);
+    p = Put32(p, 4);
+    p = Put16(p, static_cast<uint16_t>(File.Notes.Count() & 0xFFFF));
+    *p++ = 0;
+    *p++ = File.Encrypted ? 1 : 0;
+    if (!Out.Put({ head, sizeof head }))
+        return false;
+    uint32_t written = 0;
+    for (const TVelNote* note : File.Notes) {
+        if (!Note(*note))
+            return false;
+        progress.Update(++written);
+    }
+    char end[8];
+    p = Put16(end, ChunkTag);
+    p = Put16(p, ctEnd);
+    Put32(p, 0);
+    return Out.Put({ end, sizeof end }) && Out.Flush();
+}
+
+bool TNativeWriter::Note(const TVelNote& note)
+{
+    const bool encrypted = File.Encrypted != 0;
+    const auto titleLength = static_cast<uint16_t>(note.Title().size());
+    const auto textLength = static_cast<uint16_t>(note.Text().size());
+    const uint32_t checkValue = note.CheckValue();
+    const size_t headerSize = encrypted ? TKCipher::HeaderSize : 0;
+    char* p = Out.Space(16 + headerSize);
+    if (!p)
+        return false;
+    p = Put16(p, ChunkTag);
+    p = Put16(p, ctNote);
+    p = Put32(p, uint32_t { titleLength } + textLength + static_cast<uint32_t>(headerSize));
+    p = Put16(p, titleLength);
+    p = Put16(p, textLength);
+    p = Put32(p, checkValue);
+    if (!encrypted)
+        return Out.Put(note.Title()) && Out.Put(note.Text());
+    Cipher.BeginNote(File.Password, checkValue,
+        std::span<uint8_t, TKCipher::HeaderSize>(reinterpret_cast<uint8_t*>(p), headerSize));
+    // The bytes are encrypted in place in the output window, title first, one key stream.
+    for (const std::string& field : { std::cref(note.Title()), std::cref(note.Text()) }) {
+        char* bytes = Out.Space(field.size());
+        if (!bytes)
+            return false;
+        std::memcpy(bytes, field.data(), field.size());
+        Cipher.EncryptBytes({ bytes, field.size() });
+    }
+    return true;
+}
+
+bool FitsLengthFields(const TNoteArray& notes)
+{
+    return std::all_of(notes.begin(), notes.end(), [](const TVelNote* note) {
+        return note->Title().size() <= MaxField && note->Text().size() <= MaxField;
+    });
+}
+
+} // namespace
+
+int TVelFile::ReadNative(const std::string& path)
+{
+    auto in = OpenInStream(*this, path, TStreamMode::Binary);
+    if (!in)
+        return frCannotOpen;
+    const int result = TNativeReader(*this, in->FileBuf()).Read();
+    (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything
+    return result;
+}
+
+int TVelFile::WriteNative(const std::string& path)
+{
+    // A longer title or text cannot be stored in its 16-bit length field; refuse before the
+    // output exists, so no damaged file appears.
+    if (!FitsLengthFields(Notes))
+        return frWriteError;
+    auto out = OpenOutStream(*this, path, TStreamMode::Binary);
+    if (!out)
+        return frCannotCreate;
+    const bool written = TNativeWriter(*this, out->FileBuf()).Write();
+    const bool closed = out->Close();
+    return written && closed ? frOk : frWriteError;
+}
