@@ -1,0 +1,377 @@
+#include "notes/TVelDocument.h"
+
+#include <ctime>
+
+#include "formats/TVelFile.h"
+#include "notes/DocTemplates.h"
+#include "notes/FileSafety.h"
+#include "notes/PasswordPrompts.h"
+#include "platform/TKDesktop.h"
+
+namespace {
+
+constexpr unsigned IdsErrorReading = 10006;
+constexpr unsigned IdsGraphicsNotLoaded = 10007;
+constexpr unsigned IdsErrorWriting = 10008;
+constexpr int ErrorStyle = MB_OK | MB_ICONEXCLAMATION;
+
+int32_t Now()
+{
+    return static_cast<int32_t>(std::time(nullptr));
+}
+
+// The file layer has no card-file or comma-separated reader and writer yet; these are the
+// only places they plug in.
+int ReadCardfile(TVelFile&, const std::string&)
+{
+    return frWrongFormat;
+}
+int WriteCardfile(TVelFile&, const std::string&)
+{
+    return frWrongFormat;
+}
+int ReadCsv(TVelFile&, const std::string&)
+{
+    return frWrongFormat;
+}
+int WriteCsv(TVelFile&, const std::string&)
+{
+    return frWrongFormat;
+}
+
+} // namespace
+
+TVelDocument::TVelDocument(TDocTemplate* docTemplate)
+    : TDocument(docTemplate)
+    , SaveTime(Now())
+{
+}
+
+TVelDocument::~TVelDocument()
+{
+    SavedState.reset();
+    RemoveAutosave();
+}
+
+bool TVelDocument::Open(int mode, std::string_view path)
+{
+    if (!path.empty())
+        SetDocPath(path);
+    if (!GetDocPath().empty() && !Read(GetDocPath()))
+        return false;
+    MarkClean();
+    return true;
+}
+
+bool TVelDocument::Close()
+{
+    return TDocument::Close();
+}
+
+bool TVelDocument::Commit(bool force)
+{
+    if (!force && !IsDirty())
+        return true;
+    if (!TDocument::Commit(force))
+        return false;
+    const std::string path = GetDocPath();
+    const std::optional<std::string> temp
+        = path.empty() ? std::nullopt : TempSaveName(DirectoryPart(path));
+    if (!temp) {
+        LastResult = frCannotCreate;
+        PostError(IdsErrorWriting, ErrorStyle);
+        return false;
+    }
+    if (!Write(*temp, TWriteMode::Document)) {
+        // The name was free when chosen, so whatever is there now is this write's remains.
+        RemoveFile(*temp);
+        if (LastResult != frBadPassword)
+            PostError(IdsErrorWriting, ErrorStyle);
+        return false;
+    }
+    if (!ReplaceWithTemp(*temp, path, FileSafetyOptions.MakeBackups)) {
+        // The new contents survive in the temporary file; the old file is back in place.
+        LastResult = frWriteError;
+        PostError(IdsErrorWriting, ErrorStyle);
+        return false;
+    }
+    RemoveAutosave();
+    MarkClean();
+    return true;
+}
+
+bool TVelDocument::Revert(bool clear)
+{
+    if (!TDocument::Revert(clear))
+        return false;
+    if (!clear && !GetDocPath().empty() && !Reload())
+        return false;
+    SetDirty(false);
+    SaveTime = Now();
+    NotifyViews(vnDirtyChanged, 0);
+    RemoveAutosave();
+    return true;
+}
+
+// Reads the file again in place of the notes held; they come back if the read fails.
+bool TVelDocument::Reload()
+{
+    std::vector<TVelNote*> held(Notes.begin(), Notes.end());
+    Notes.Flush(TShouldDelete::No);
+    if (!Read(GetDocPath())) {
+        (void)Notes.AddAll(held); // cannot fail: the flush kept the room
+        return false;
+    }
+    for (TVelNote* note : held)
+        delete note;
+    NotifyViews(vnNotesReloaded, 0);
+    return true;
+}
+
+void TVelDocument::SetDocPath(std::string_view path)
+{
+    if (!ReadOnly && !GetDocPath().empty())
+        RemoveAutosave();
+    TDocument::SetDocPath(path);
+}
+
+bool TVelDocument::InitDoc()
+{
+    Encrypted = 0;
+    Password.clear();
+    ReadOnly = 0;
+    SetDirty(false);
+    SaveTime = Now();
+    SavedState.reset();
+    return true;
+}
+
+TVelNote* TVelDocument::GetNote(int position) const
+{
+    return static_cast<unsigned>(position) < Notes.Count() ? Notes.At(position) : nullptr;
+}
+
+int TVelDocument::AddNote(std::unique_ptr<TVelNote> note)
+{
+    TVelNote* added = note.get();
+    if (!added || !Notes.Add(added))
+        return -1;
+    note.release();
+    const int position = Notes.IndexOf(added);
+    SetDirty(true);
+    NotifyViews(vnNoteAdded, position);
+    NotifyViews(vnDirtyChanged, 1);
+    return position;
+}
+
+void TVelDocument::DeleteNote(int position)
+{
+    if (!GetNote(position))
+        return;
+    SetDirty(true);
+    Notes.Detach(position, TShouldDelete::Yes);
+    NotifyViews(vnNoteDeleted, position);
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+void TVelDocument::SetNoteText(int position, std::string text)
+{
+    TVelNote* note = GetNote(position);
+    if (!note)
+        return;
+    SetDirty(true);
+    note->SetText(std::move(text));
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+void TVelDocument::SetNoteCaret(int position, uint32_t offset)
+{
+    if (TVelNote* note = GetNote(position))
+        note->SetCaret(offset);
+}
+
+int TVelDocument::RenameNote(int position, std::string title)
+{
+    TVelNote* note = GetNote(position);
+    if (!note)
+        return -1;
+    SetDirty(true);
+    Notes.Detach(position, TShouldDelete::No);
+    note->SetTitle(std::move(title));
+    (void)Notes.Add(note); // cannot fail: the detach left its room
+    TNoteMove move { position, Notes.IndexOf(note) };
+    NotifyViews(vnNoteMoved, reinterpret_cast<std::intptr_t>(&move));
+    NotifyViews(vnDirtyChanged, 1);
+    return move.New;
+}
+
+TVelDocument::TFileKind TVelDocument::FileKind() const
+{
+    const TDocTemplate* docTemplate = GetTemplate();
+    if (docTemplate == &CardfileTemplate)
+        return TFileKind::Cardfile;
+    if (docTemplate == &CsvTemplate)
+        return TFileKind::Csv;
+    if (docTemplate == &AutosaveTemplate)
+        return TFileKind::Autosave;
+    return TFileKind::Native;
+}
+
+int TVelDocument::ReadByKind(TVelFile& file, const std::string& path)
+{
+    switch (FileKind()) {
+    case TFileKind::Cardfile: {
+        const int result = ReadCardfile(file, path);
+        if (result != frPicturesSkipped)
+            return result;
+        PostError(IdsGraphicsNotLoaded, ErrorStyle);
+        return frOk;
+    }
+    case TFileKind::Csv:
+        return ReadCsv(file, path);
+    case TFileKind::Autosave: {
+        const int result = file.ReadNative(path);
+        if (result == frOk)
+            file.ReadOnly = 1;
+        return result;
+    }
+    case TFileKind::Native:
+        break;
+    }
+    return file.ReadNative(path);
+}
+
+bool TVelDocument::Read(const std::string& path)
+{
+    TKWaitCursor wait;
+    TVelFile file;
+    file.AskPassword = AskFilePassword;
+    LastResult = ReadByKind(file, path);
+    if (LastResult == frOk && !file.GiveNotesTo(Notes))
+        LastResult = frReadError;
+    if (LastResult != frOk) {
+        // Nobody owns what a failed reader left in its list.
+        file.Notes.Flush(TShouldDelete::Yes);
+        PostError(IdsErrorReading, ErrorStyle);
+        return false;
+    }
+    SetEncrypted(file.Encrypted != 0);
+    if (Encrypted)
+        SetPassword(file.Password);
+    SetReadOnly(file.ReadOnly != 0);
+    return true;
+}
+
+// Autosave copies are always native, whatever the document's format: recovery opens them with
+// the native reader, which would refuse a card-file or comma-separated copy.
+int TVelDocument::WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode)
+{
+    if (mode == TWriteMode::Autosave)
+        return file.WriteNative(path);
+    switch (FileKind()) {
+    case TFileKind::Cardfile:
+        return WriteCardfile(file, path);
+    case TFileKind::Csv:
+        return WriteCsv(file, path);
+    case TFileKind::Autosave:
+        return frWrongFormat;
+    case TFileKind::Native:
+        break;
+    }
+    return file.WriteNative(path);
+}
+
+// Settles the password of an encrypted native write. False when nothing is to be written:
+// LastResult then tells a declined password (frBadPassword) from a skipped autosave (frOk).
+bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
+{
+    const bool native = mode == TWriteMode::Autosave || FileKind() == TFileKind::Native;
+    if (!native || !Encrypted)
+        return true;
+    if (Password.empty()) {
+        if (mode == TWriteMode::Autosave) {
+            LastResult = frOk; // no copy while there is no password
+            return false;
+        }
+        std::string entry;
+        if (!AskNewPassword(entry) || entry.empty()) {
+            LastResult = frBadPassword;
+            return false;
+        }
+        Password = std::move(entry); // not a change the user has to save
+    }
+    file.Encrypted = 1;
+    file.Password = Password;
+    return true;
+}
+
+bool TVelDocument::Write(const std::string& path, TWriteMode mode)
+{
+    TKWaitCursor wait;
+    TVelFile file;
+    if (!PrepareEncryption(file, mode))
+        return LastResult == frOk;
+    file.TakeNotesFrom(Notes);
+    LastResult = WriteByKind(file, path, mode);
+    file.Notes.Flush(TShouldDelete::No);
+    return LastResult == frOk;
+}
+
+void TVelDocument::Autosave()
+{
+    if (!IsDirty())
+        return;
+    const std::string name = AutosaveName(GetTitle());
+    // A document kept in the temporary directory under its autosave name is its own copy.
+    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
+        return;
+    if (!Write(name, TWriteMode::Autosave))
+        PostError(IdsErrorWriting, ErrorStyle);
+}
+
+void TVelDocument::RemoveAutosave()
+{
+    const std::string name = AutosaveName(GetTitle());
+    // An autosave copy opened for recovery is the document's own file: it stays until saved
+    // under another name and deleted by the user.
+    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
+        return;
+    RemoveFile(name);
+}
+
+void TVelDocument::MarkClean()
+{
+    SetDirty(false);
+    NotifyViews(vnDirtyChanged, 0);
+}
+
+void TVelDocument::SetReadOnly(bool readOnly)
+{
+    if (readOnly == (ReadOnly != 0))
+        return;
+    ReadOnly = readOnly;
+    NotifyViews(vnReadOnlyChanged, ReadOnly);
+    if (ReadOnly) {
+        NotifyViews(vnCommit, 0);
+        MarkClean();
+    }
+}
+
+void TVelDocument::SetEncrypted(bool encrypted)
+{
+    if (encrypted == (Encrypted != 0))
+        return;
+    Encrypted = encrypted;
+    Password.clear();
+    SetDirty(true);
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+void TVelDocument::SetPassword(std::string_view password)
+{
+    if (password == Password)
+        return;
+    Password = password;
+    SetDirty(true);
+    NotifyViews(vnDirtyChanged, 1);
+}

@@ -1,0 +1,123 @@
+// The notes document: owns the title-ordered note list of one notes file and changes it only
+// through note operations that keep the dirty flag and tell the views (notifications 100-105).
+// It reads and writes through the file layer in the format its template names, saves safely
+// through a temporary file, writes autosave copies, and keeps the read-only, encryption and
+// password options and a snapshot of its identity for the document manager.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "notes/TNoteArray.h"
+#include "platform/TDocument.h"
+
+class TVelFile;
+
+class TVelDocument : public TDocument {
+public:
+    enum : int {
+        vnNoteAdded = vnCustomBase, // item: the new position
+        vnNoteDeleted, // item: the position the note had
+        vnNoteMoved, // item: address of a TNoteMove
+        vnDirtyChanged, // item: the new dirty flag, 0 or 1
+        vnNotesReloaded, // item: 0; the whole list changed
+        vnReadOnlyChanged, // item: the new read-only flag
+    };
+    struct TNoteMove {
+        int32_t Old;
+        int32_t New;
+    };
+
+    // The snapshot of SaveState.
+    struct TState {
+        std::string Path; // empty when the document had none
+        uint32_t Encrypted;
+        std::string Password;
+        uint32_t ReadOnly;
+        int32_t SaveTime;
+        uint32_t Dirty; // the full dirty answer, views included
+        TDocTemplate* Template; // not owned
+    };
+
+    enum class TWriteMode { Document, Autosave };
+
+    explicit TVelDocument(TDocTemplate* docTemplate = nullptr);
+    ~TVelDocument() override;
+
+    bool Open(int mode, std::string_view path = {}) override;
+    bool Close() override;
+    bool Commit(bool force = false) override;
+    bool Revert(bool clear = false) override;
+    void SetDocPath(std::string_view path) override;
+    bool InitDoc() override;
+
+    int PropertyCount() const override;
+    int FindProperty(std::string_view name) const override;
+    int PropertyFlags(int index) const override;
+    std::string_view PropertyName(int index) const override;
+    int GetProperty(int index, void* dest, int textLength) override;
+    bool SetProperty(int index, const void* src) override;
+
+    unsigned NoteCount() const { return Notes.Count(); }
+    // The note at position, or null when position, taken as unsigned, is not below the count.
+    TVelNote* GetNote(int position) const;
+    const TNoteArray& GetNotes() const { return Notes; }
+
+    // Inserts in title order; returns the position, or -1 (the note is gone) when the list
+    // cannot grow.
+    int AddNote(std::unique_ptr<TVelNote> note);
+    // Positions out of range are ignored.
+    void DeleteNote(int position);
+    void SetNoteText(int position, std::string text);
+    void SetNoteCaret(int position, uint32_t offset);
+    // Returns the note's new position, or -1 for a position out of range.
+    int RenameNote(int position, std::string title);
+
+    // Adds the file's notes to the list; reports its own failure. True on success.
+    [[nodiscard]] bool Read(const std::string& path);
+    // Writes every note to path in the document's format; shows nothing. True on success.
+    [[nodiscard]] bool Write(const std::string& path, TWriteMode mode);
+    // The file layer's result of the last Read or Write; frBadPassword when the user did not
+    // give a password.
+    int LastFileResult() const { return LastResult; }
+
+    bool IsReadOnly() const { return ReadOnly != 0; }
+    bool IsEncrypted() const { return Encrypted != 0; }
+    const std::string& GetPassword() const { return Password; }
+    int32_t GetSaveTime() const { return SaveTime; }
+
+    void SetReadOnly(bool readOnly);
+    void SetEncrypted(bool encrypted);
+    void SetPassword(std::string_view password);
+
+    // Writes the autosave copy when the document is dirty; reports a failure itself.
+    void Autosave();
+
+    void SaveState();
+    void RestoreState();
+    void DiscardState();
+    const TState* GetSavedState() const { return SavedState.get(); }
+
+protected:
+    std::string_view DocumentClass() const override { return "TVelDocument"; }
+
+private:
+    enum class TFileKind { Native, Cardfile, Csv, Autosave };
+    TFileKind FileKind() const;
+    int ReadByKind(TVelFile& file, const std::string& path);
+    int WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode);
+    bool PrepareEncryption(TVelFile& file, TWriteMode mode);
+    bool Reload();
+    void MarkClean();
+    void RemoveAutosave();
+
+    TNoteArray Notes;
+    std::string Password;
+    uint32_t Encrypted = 0;
+    uint32_t ReadOnly = 0;
+    int32_t SaveTime = 0;
+    std::unique_ptr<TState> SavedState;
+    int LastResult = 0;
+};
