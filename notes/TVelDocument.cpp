@@ -1,6 +1,8 @@
 #include "notes/TVelDocument.h"
 
 #include <ctime>
+#include <optional>
+#include <vector>
 
 #include "formats/TVelFile.h"
 #include "notes/DocTemplates.h"
