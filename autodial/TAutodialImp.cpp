@@ -1,0 +1,175 @@
+#include "autodial/TAutodialImp.h"
+
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "autodial/Dialling.h"
+#include "platform/TKDesktop.h"
+#include "settings/Messages.h"
+
+namespace {
+
+constexpr unsigned MsgUnableToConfigure = 10003;
+constexpr unsigned MsgUnableToOpen = 10004;
+
+speed_t SpeedConstant(unsigned bitsPerSecond)
+{
+    switch (NearestDialSpeed(bitsPerSecond)) {
+    case 300:
+        return B300;
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    default:
+        return B19200;
+    }
+}
+
+using TClock = std::chrono::steady_clock;
+
+int MillisecondsLeft(TClock::time_point deadline)
+{
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+} // namespace
+
+std::string DialDevicePath(const TDialDevices& devices, int portIndex)
+{
+    const std::string& configured = devices[static_cast<size_t>(portIndex)];
+    return configured.empty() ? "/dev/ttyS" + std::to_string(portIndex) : configured;
+}
+
+TAutodialImp::TAutodialImp(TDialDevices devices, std::chrono::milliseconds writeTimeout)
+    : Devices(std::move(devices))
+    , WriteTimeout(writeTimeout)
+{
+}
+
+TAutodialImp::~TAutodialImp()
+{
+    Close();
+}
+
+bool TAutodialImp::Fail(unsigned messageId)
+{
+    Handle.Reset();
+    Desktop().Beep(MB_ICONEXCLAMATION);
+    ShowMessage(FormatTextId(messageId, PortName), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool TAutodialImp::Open(int portIndex, unsigned bitsPerSecond)
+{
+    Close();
+    const int port = NormalisedPortIndex(portIndex);
+    PortName = "COM" + std::to_string(port + 1);
+    const std::string path = DialDevicePath(Devices, port);
+    // A relative name would depend on the working directory; only absolute device paths open.
+    if (path.empty() || path.front() != '/')
+        return Fail(MsgUnableToOpen);
+    // Non-blocking so that a line without carrier cannot hold up open; no controlling terminal.
+    Handle = TUniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!Handle.Valid())
+        return Fail(MsgUnableToOpen);
+    // The port is not shared: a second dialler (another instance) is refused like a busy port.
+    if (::flock(Handle.Get(), LOCK_EX | LOCK_NB) != 0)
+        return Fail(MsgUnableToOpen);
+    // The kernel's serial queues have fixed sizes, so there is nothing to size here.
+    if (!ConfigureLine(bitsPerSecond))
+        return Fail(MsgUnableToConfigure);
+    IsOpen = true;
+    return true;
+}
+
+bool TAutodialImp::ConfigureLine(unsigned bitsPerSecond)
+{
+    // Only a terminal is ever written to: a configured path naming a file or a pipe stops here.
+    termios line {};
+    if (::tcgetattr(Handle.Get(), &line) != 0)
+        return false;
+    ::cfmakeraw(&line);
+    line.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    line.c_cflag |= CS8 | CREAD | CLOCAL; // CLOCAL: no carrier needed before dialling
+    line.c_cc[VMIN] = 0;
+    line.c_cc[VTIME] = 0;
+    const speed_t speed = SpeedConstant(bitsPerSecond);
+    if (::cfsetispeed(&line, speed) != 0 || ::cfsetospeed(&line, speed) != 0)
+        return false;
+    if (::tcsetattr(Handle.Get(), TCSANOW, &line) != 0)
+        return false;
+    // tcsetattr succeeds when any part applied; check the parts that matter took effect.
+    termios applied {};
+    if (::tcgetattr(Handle.Get(), &applied) != 0)
+        return false;
+    return (applied.c_cflag & (CSIZE | PARENB | CSTOPB)) == CS8 && ::cfgetospeed(&applied) == speed;
+}
+
+bool TAutodialImp::Send(std::string_view text)
+{
+    if (!IsOpen)
+        return false;
+    const auto deadline = TClock::now() + WriteTimeout;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(Handle.Get(), text.data() + written, text.size() - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        pollfd ready { Handle.Get(), POLLOUT, 0 };
+        const int waitMs = MillisecondsLeft(deadline);
+        if (waitMs == 0 || (::poll(&ready, 1, waitMs) < 0 && errno != EINTR))
+            break;
+        if (ready.revents & (POLLERR | POLLHUP | POLLNVAL))
+            break;
+    }
+    if (written < text.size()) {
+        Desktop().Beep(MB_ICONEXCLAMATION);
+        ShowMessage(FormatTextId(MsgUnableToConfigure, PortName), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+// close() waits (up to half a minute on a serial port) for queued output; wait a bounded time
+// instead and drop what a stalled line still holds.
+void TAutodialImp::WaitForOutput()
+{
+    const auto deadline = TClock::now() + WriteTimeout;
+    int pending = 0;
+    while (::ioctl(Handle.Get(), TIOCOUTQ, &pending) == 0 && pending > 0) {
+        if (MillisecondsLeft(deadline) == 0) {
+            ::tcflush(Handle.Get(), TCOFLUSH);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void TAutodialImp::Close()
+{
+    if (!IsOpen)
+        return;
+    WaitForOutput();
+    Handle.Reset();
+    IsOpen = false;
+}

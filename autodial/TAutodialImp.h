@@ -1,0 +1,43 @@
+// The serial-port half of dialling: opens COM1..COM4 (or the device configured for the port) as
+// a raw 8N1 terminal line, writes modem commands with a bounded wait, and closes the port.
+// Failures are shown to the user here, naming the port "COMn" whatever device stands behind it.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "autodial/TAutodial.h"
+#include "autodial/TAutodialSettings.h"
+#include "autodial/TUniqueFd.h"
+
+// The device behind a port index (already normalised to 0..3).
+std::string DialDevicePath(const TDialDevices& devices, int portIndex);
+
+class TAutodialImp {
+public:
+    explicit TAutodialImp(
+        TDialDevices devices = {}, std::chrono::milliseconds writeTimeout = DefaultWriteTimeout);
+    ~TAutodialImp();
+    TAutodialImp(const TAutodialImp&) = delete;
+    TAutodialImp& operator=(const TAutodialImp&) = delete;
+
+    // Port index outside 0..3 opens COM1; a speed not in the table uses its nearest entry.
+    bool Open(int portIndex, unsigned bitsPerSecond);
+    bool Send(std::string_view text);
+    void Close();
+
+    bool GetIsOpen() const { return IsOpen; }
+    const std::string& GetPortName() const { return PortName; }
+
+private:
+    bool Fail(unsigned messageId);
+    bool ConfigureLine(unsigned bitsPerSecond);
+    void WaitForOutput();
+
+    bool IsOpen = false;
+    TUniqueFd Handle;
+    std::string PortName;
+    TDialDevices Devices;
+    std::chrono::milliseconds WriteTimeout;
+};

@@ -1,0 +1,20 @@
+// The autodial settings the dialling code reads: serial port and speed, the two prefixes, the
+// modem initialisation string, pulse dialling, and the device path behind each of COM1 to COM4.
+// The settings group owns the stored values; the dialling code only borrows them.
+#pragma once
+
+#include <array>
+#include <string>
+
+// Dial-Device-1 .. Dial-Device-4; an empty entry means the port's standard device.
+using TDialDevices = std::array<std::string, 4>;
+
+struct TAutodialSettings {
+    int Port = 0; // 0 = COM1 .. 3 = COM4
+    int Speed = 0; // index into DialSpeeds
+    std::string Prefix;
+    std::string IntlPrefix = "00";
+    std::string ModemInit;
+    bool Pulse = false;
+    TDialDevices DialDevice;
+};
