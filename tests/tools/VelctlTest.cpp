@@ -1,0 +1,93 @@
+// velctl as a user runs it: exit status, standard output and standard error.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+TRun RunVelctl(const std::string& args)
+{
+    const fs::path err = fs::temp_directory_path() / ("velctl-err-" + std::to_string(getpid()));
+    const std::string command = std::string(VELCTL_PATH) + " " + args + " 2>" + err.string();
+    TRun r { -1, {}, {} };
+    FILE* p = popen(command.c_str(), "r");
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.Out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(err);
+    r.Err.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(err);
+    return r;
+}
+
+class Velctl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dir = fs::temp_directory_path() / ("velctl-test-" + std::to_string(getpid()));
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+    std::string InDir(const char* name) const { return (Dir / name).string(); }
+    fs::path Dir;
+};
+
+TEST_F(Velctl, ListsTheSampleInTitleOrder)
+{
+    const TRun r = RunVelctl("list " VEL_SAMPLES "/sample.vel");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("{\"title\":\"Keyboard\",\"text\":\"Ctrl+A adds a note", 0), 0u);
+    EXPECT_NE(r.Out.find("Caf\xC3\xA9 cr\xC3\xA8me"), std::string::npos);
+    EXPECT_TRUE(r.Err.empty());
+}
+
+TEST_F(Velctl, ConvertRoundTripsThroughTheSave)
+{
+    const std::string copy = InDir("copy.vel");
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + copy).Status, 0);
+    EXPECT_EQ(RunVelctl("list " + copy).Out, RunVelctl("list " VEL_SAMPLES "/sample.vel").Out);
+    // Nothing but the written file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(Velctl, FailuresSayWhatWentWrong)
+{
+    std::ofstream(InDir("junk.vel")) << "this is not a notes file";
+    const TRun bad = RunVelctl("list " + InDir("junk.vel"));
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Err.find("Error reading file"), std::string::npos);
+    EXPECT_NE(bad.Err.find("not a file of this format"), std::string::npos);
+
+    const TRun unwritable
+        = RunVelctl("convert " VEL_SAMPLES "/sample.vel " + InDir("no/such/dir.vel"));
+    EXPECT_EQ(unwritable.Status, 1);
+    EXPECT_NE(unwritable.Err.find("Error writing file"), std::string::npos);
+}
+
+TEST_F(Velctl, UsageErrorsExitWithTwo)
+{
+    EXPECT_EQ(RunVelctl("").Status, 2);
+    EXPECT_EQ(RunVelctl("frobnicate").Status, 2);
+    EXPECT_EQ(RunVelctl("list").Status, 2);
+    EXPECT_EQ(RunVelctl("convert a.vel").Status, 2);
+    EXPECT_EQ(RunVelctl("--help").Status, 0);
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+// JSON output of velctl: notes leave the program as UTF-8 strings with every control
+// character escaped, one object a line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The JSON string literal (quotes included) of Windows-1252 bytes.
+std::string JsonString(std::string_view cp1252);
+
+// {"title":"…","text":"…"}
+std::string NoteJson(std::string_view title, std::string_view text);

@@ -1,0 +1,21 @@
+#include "tools/velctl/TConsoleDesktop.h"
+
+#include <cstdio>
+
+#include "platform/CodePage.h"
+
+int TConsoleDesktop::MessageBox(std::string_view text, std::string_view, int flags)
+{
+    std::string line = Cp1252ToUtf8(text);
+    for (char& c : line)
+        if (c == '\n')
+            c = ' ';
+    std::fprintf(stderr, "velctl: %s\n", line.c_str());
+    switch (flags & MB_BUTTONMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return IDYES;
+    default:
+        return IDOK;
+    }
+}

@@ -1,0 +1,13 @@
+// The desktop of the command-line tool: messages go to standard error in UTF-8, questions
+// take their first button, and status text is not shown.
+#pragma once
+
+#include "platform/TKDesktop.h"
+
+class TConsoleDesktop final : public TKDesktop {
+public:
+    int MessageBox(std::string_view text, std::string_view caption, int flags) override;
+    void Beep(int) override { }
+    void SetWaitCursor(bool) override { }
+    void SetStatusText(std::string_view) override { }
+};
