@@ -1,0 +1,132 @@
+#include "tools/velctl/DialCommand.h"
+
+#include <csignal>
+#include <string>
+#include <string_view>
+
+#include "autodial/AutodialDialogs.h"
+#include "autodial/Dialling.h"
+#include "platform/TKDesktop.h"
+#include "settings/Messages.h"
+#include "settings/TAutodialConfig.h"
+#include "settings/UserSettings.h"
+#include "tools/velctl/TConsoleDesktop.h"
+
+namespace {
+
+int UsageError(const char* what)
+{
+    std::fprintf(stderr, "velctl: %s\nusage: velctl dial NUMBER   (Enter hangs up)\n", what);
+    return 2;
+}
+
+void IgnoreSignal(int) { }
+
+// While the handset is being picked up, Ctrl+C or a termination request ends the wait like
+// Enter does, so the modem still receives the hang-up command.
+class TInterruptsEndWait {
+public:
+    TInterruptsEndWait()
+    {
+        struct sigaction action { };
+        action.sa_handler = IgnoreSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: the blocked read returns
+        sigaction(SIGINT, &action, &PreviousInt);
+        sigaction(SIGTERM, &action, &PreviousTerm);
+    }
+    ~TInterruptsEndWait()
+    {
+        sigaction(SIGINT, &PreviousInt, nullptr);
+        sigaction(SIGTERM, &PreviousTerm, nullptr);
+    }
+    TInterruptsEndWait(const TInterruptsEndWait&) = delete;
+    TInterruptsEndWait& operator=(const TInterruptsEndWait&) = delete;
+
+private:
+    struct sigaction PreviousInt { };
+    struct sigaction PreviousTerm { };
+};
+
+// Prints messages like the console desktop; the information message ("Dialing ...") stays
+// until a line or the end of input arrives, as the message box stays until confirmed.
+class TDialConsoleDesktop final : public TKDesktop {
+public:
+    explicit TDialConsoleDesktop(std::FILE* input)
+        : Input(input)
+        , Previous(SetDesktop(this))
+    {
+    }
+    ~TDialConsoleDesktop() override { SetDesktop(Previous); }
+    TDialConsoleDesktop(const TDialConsoleDesktop&) = delete;
+    TDialConsoleDesktop& operator=(const TDialConsoleDesktop&) = delete;
+
+    int MessageBox(std::string_view text, std::string_view caption, int flags) override
+    {
+        const int answer = Console.MessageBox(text, caption, flags);
+        if ((flags & MB_ICONMASK) == MB_ICONINFORMATION) {
+            TInterruptsEndWait interrupts;
+            int c;
+            while ((c = std::fgetc(Input)) != EOF && c != '\n') { }
+        }
+        return answer;
+    }
+    void Beep(int) override { }
+    void SetWaitCursor(bool) override { }
+    void SetStatusText(std::string_view) override { }
+
+private:
+    TConsoleDesktop Console;
+    std::FILE* Input;
+    TKDesktop* Previous;
+};
+
+// The Autodial dialog confirmed as it opens: its copy-in and copy-out rules still apply.
+class TConfirmingForms final : public TAutodialForms {
+public:
+    bool RunAutodialDlg(TAutodialDlgXfer&) override { return true; }
+    bool RunAutodialSetupDlg(TAutodialSetupDlgXfer&) override { return false; }
+};
+
+TAutodialSettings StoredDialSettings()
+{
+    LoadSettings();
+    TAutodialSettings settings;
+    settings.Port = AutodialConfig.Port;
+    settings.Speed = AutodialConfig.Speed;
+    settings.Prefix = AutodialConfig.Prefix;
+    settings.IntlPrefix = AutodialConfig.IntlPrefix;
+    settings.ModemInit = AutodialConfig.ModemInit;
+    settings.Pulse = AutodialConfig.Pulse != 0;
+    settings.DialDevice = AutodialConfig.DialDevice;
+    return settings;
+}
+
+} // namespace
+
+int RunDialCommand(int argc, char** argv, const TAutodialSettings& settings, std::FILE* input)
+{
+    if (argc != 1)
+        return UsageError("dial takes one telephone number");
+    // The dialog would not accept anything else, so neither does the command line.
+    const std::string_view number = argv[0];
+    if (number.size() > NumberLimit || !PassesFilter(number, NumberFilter))
+        return UsageError("a number has at most 39 of the characters 0123456789+(),. -");
+    TDialConsoleDesktop desktop(input);
+    std::string confirmed(number);
+    std::string prefix = settings.Prefix;
+    bool usePrefix = false;
+    TConfirmingForms forms;
+    if (!RunAutodialDialog(forms, confirmed, prefix, usePrefix)) {
+        ShowMessage(InvalidInputText, MB_OK | MB_ICONEXCLAMATION); // in the stored prefix
+        return 1;
+    }
+    return DialNumber(confirmed, prefix, usePrefix, settings) ? 0 : 1;
+}
+
+int RunDialCommand(int argc, char** argv)
+{
+    if (argc != 1)
+        return UsageError("dial takes one telephone number");
+    return RunDialCommand(argc, argv, StoredDialSettings(), stdin);
+}
