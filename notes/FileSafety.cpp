@@ -139,6 +139,10 @@ bool ReplaceWithTemp(const std::string& temp, const std::string& path, bool make
         if (::link(path.c_str(), backup.c_str()) != 0)
             moved = ::rename(path.c_str(), backup.c_str()) == 0;
     }
+    // The new file takes the old one's permissions: a private notes file must stay private.
+    struct stat old { };
+    if (::stat(path.c_str(), &old) == 0)
+        (void)::chmod(temp.c_str(), old.st_mode & 07777);
     // rename replaces path in one step here, so the old file is never deleted beforehand.
     if (::rename(temp.c_str(), path.c_str()) == 0)
         return true;

@@ -117,6 +117,19 @@ TEST_F(FileSafety, ReplaceWithTempKeepsOneBackup)
     EXPECT_EQ(ReadText(Scratch + "WORK.BAK"), "second");
 }
 
+TEST_F(FileSafety, ReplacedFileKeepsItsPermissions)
+{
+    const std::string doc = Scratch + "private.vel";
+    WriteText(doc, "old");
+    ASSERT_EQ(::chmod(doc.c_str(), 0600), 0);
+    WriteText(Scratch + "t1", "new");
+    ASSERT_EQ(::chmod((Scratch + "t1").c_str(), 0644), 0);
+    ASSERT_TRUE(ReplaceWithTemp(Scratch + "t1", doc, true));
+    struct stat st { };
+    ASSERT_EQ(::stat(doc.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST_F(FileSafety, FailedReplaceLeavesTheOldFile)
 {
     const std::string doc = Scratch + "WORK.VEL";
