@@ -1,0 +1,24 @@
+#include "notes/AutosaveSchedule.h"
+
+void TAutosaveSchedule::Start(int64_t now, uint32_t periodMinutes)
+{
+    Next = now + int64_t(periodMinutes) * 60;
+}
+
+bool TAutosaveSchedule::Tick(int64_t now, bool autosaveOn, uint32_t periodMinutes)
+{
+    if (!autosaveOn || now < Next)
+        return false;
+    Next += int64_t(periodMinutes) * 60;
+    // After a suspend the schedule would lag by many periods and fire at every tick; one
+    // autosave catches up.
+    if (Next <= now)
+        Next = now + int64_t(periodMinutes) * 60;
+    return true;
+}
+
+bool DocumentAutosaveDue(int64_t now, int32_t saveTime, uint32_t periodMinutes)
+{
+    const uint32_t elapsed = static_cast<uint32_t>(now) - static_cast<uint32_t>(saveTime);
+    return elapsed >= uint64_t(periodMinutes) * 60;
+}

@@ -1,0 +1,92 @@
+#include "notes/PasswordDialogs.h"
+
+#include "notes/PasswordPrompts.h"
+#include "notes/TVelDocument.h"
+#include "platform/TKDesktop.h"
+#include "settings/Messages.h"
+
+namespace {
+
+enum : unsigned { IdsNullPassword = 10023, IdsPasswordMismatch = 10024 };
+
+void Refuse(std::string_view text)
+{
+    Desktop().Beep(MB_ICONEXCLAMATION);
+    ShowMessage(text, MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
+void EncryptedClicked(TFileOptsDlgXfer& xfer)
+{
+    xfer.Password.clear();
+    xfer.Confirm.clear();
+}
+
+bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc)
+{
+    TFileOptsDlgXfer xfer;
+    xfer.Encrypted = doc.IsEncrypted();
+    xfer.Password = doc.GetPassword();
+    xfer.Confirm = doc.GetPassword();
+    xfer.ReadOnly = doc.IsReadOnly();
+    if (!forms.RunFileOptsDlg(xfer))
+        return false;
+
+    doc.SetReadOnly(xfer.ReadOnly);
+    if (xfer.Encrypted) {
+        if (xfer.Password != xfer.Confirm) {
+            ShowMessageId(IdsPasswordMismatch, MB_ICONEXCLAMATION);
+            return false;
+        }
+        if (xfer.Password.empty()) {
+            ShowMessageId(IdsNullPassword, MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
+    doc.SetEncrypted(xfer.Encrypted);
+    if (xfer.Encrypted)
+        doc.SetPassword(xfer.Password);
+    return true;
+}
+
+bool AskNewPassword(TPasswordForms& forms, std::string& password)
+{
+    TSetPasswordDlgXfer xfer;
+    if (!forms.RunSetPasswordDlg(xfer))
+        return false;
+    if (xfer.Password.empty()) {
+        Refuse(NullPasswordsText);
+        return false;
+    }
+    if (xfer.Password != xfer.Confirm) {
+        Refuse(PasswordsDifferText);
+        return false;
+    }
+    password = xfer.Password;
+    return true;
+}
+
+bool AskPassword(TPasswordForms& forms, std::string& password)
+{
+    TGetPasswordDlgXfer xfer;
+    if (!forms.RunGetPasswordDlg(xfer))
+        return false;
+    if (xfer.Password.empty()) {
+        Refuse(NullPasswordText);
+        return false;
+    }
+    password = xfer.Password;
+    return true;
+}
+
+void InstallPasswordForms(TPasswordForms* forms)
+{
+    if (!forms) {
+        SetFilePasswordPrompt({});
+        SetNewPasswordPrompt({});
+        return;
+    }
+    SetFilePasswordPrompt([forms](std::string& pw) { return AskPassword(*forms, pw); });
+    SetNewPasswordPrompt([forms](std::string& pw) { return AskNewPassword(*forms, pw); });
+}

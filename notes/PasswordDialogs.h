@@ -1,0 +1,58 @@
+// The rule half of the File Options, Set Password and Get Password dialogs: their transfer
+// records and what happens when each opens and is confirmed. The forms live in the shell behind
+// TPasswordForms (tests script it); messages go through the message functions.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class TVelDocument;
+
+inline constexpr size_t PasswordLimit = 20; // characters an edit accepts
+inline constexpr unsigned FileOptsDlgHelpContext = 1016;
+
+// Texts of the password dialogs themselves.
+inline constexpr std::string_view NullPasswordsText = "Null passwords are not allowed";
+inline constexpr std::string_view PasswordsDifferText = "Passwords do not match";
+inline constexpr std::string_view NullPasswordText = "Null password entered";
+
+struct TFileOptsDlgXfer {
+    bool Encrypted = false;
+    std::string Password;
+    std::string Confirm;
+    bool ReadOnly = false; // shown, never changeable
+};
+
+struct TSetPasswordDlgXfer {
+    std::string Password;
+    std::string Confirm;
+};
+
+struct TGetPasswordDlgXfer {
+    std::string Password;
+};
+
+// Shows a form modally, editing the record in place; true on OK, false on Cancel. The File
+// Options form enables its password edits only while Encrypted is checked and calls
+// EncryptedClicked on every click of that box.
+class TPasswordForms {
+public:
+    virtual ~TPasswordForms() = default;
+    virtual bool RunFileOptsDlg(TFileOptsDlgXfer& xfer) = 0;
+    virtual bool RunSetPasswordDlg(TSetPasswordDlgXfer& xfer) = 0;
+    virtual bool RunGetPasswordDlg(TGetPasswordDlgXfer& xfer) = 0;
+};
+
+// A click on the Encrypted box starts both password entries afresh.
+void EncryptedClicked(TFileOptsDlgXfer& xfer);
+
+// True when the options were applied; false on Cancel or a refused entry (its message shown).
+bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc);
+// A new password, entered twice. False on Cancel or a refused entry.
+bool AskNewPassword(TPasswordForms& forms, std::string& password);
+// The password of a file being opened. False on Cancel or an empty entry.
+bool AskPassword(TPasswordForms& forms, std::string& password);
+
+// Routes the document's two password questions to these rules over forms (not owned).
+void InstallPasswordForms(TPasswordForms* forms);
