@@ -19,10 +19,11 @@ struct TRun {
     std::string Err;
 };
 
-TRun RunVelctl(const std::string& args)
+TRun RunVelctl(const std::string& args, const std::string& input = "")
 {
     const fs::path err = fs::temp_directory_path() / ("velctl-err-" + std::to_string(getpid()));
-    const std::string command = std::string(VELCTL_PATH) + " " + args + " 2>" + err.string();
+    const std::string command = "printf '" + input + "' | " + std::string(VELCTL_PATH) + " " + args
+        + " 2>" + err.string();
     TRun r { -1, {}, {} };
     FILE* p = popen(command.c_str(), "r");
     std::array<char, 4096> buf;
@@ -81,12 +82,40 @@ TEST_F(Velctl, FailuresSayWhatWentWrong)
     EXPECT_NE(unwritable.Err.find("Error writing file"), std::string::npos);
 }
 
+TEST_F(Velctl, EncryptsAndReadsWithAPasswordFromStdin)
+{
+    const std::string enc = InDir("enc.vel");
+    const TRun made = RunVelctl(
+        "convert --password-stdin --encrypt " VEL_SAMPLES "/sample.vel " + enc, "s3cret\\n");
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    EXPECT_EQ(made.Err.find("s3cret"), std::string::npos);
+    EXPECT_EQ(RunVelctl("list --password-stdin " + enc, "s3cret\\n").Out,
+        RunVelctl("list " VEL_SAMPLES "/sample.vel").Out);
+
+    const TRun wrong = RunVelctl("list --password-stdin " + enc, "other\\n");
+    EXPECT_EQ(wrong.Status, 1);
+    EXPECT_TRUE(wrong.Out.empty());
+    EXPECT_NE(wrong.Err.find("Error reading file"), std::string::npos);
+
+    // No terminal and no --password-stdin.
+    const TRun none = RunVelctl("list " + enc + " </dev/null");
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_NE(none.Err.find("Password not given"), std::string::npos);
+
+    const TRun empty = RunVelctl(
+        "convert --password-stdin --encrypt " VEL_SAMPLES "/sample.vel " + InDir("e2.vel"), "\\n");
+    EXPECT_EQ(empty.Status, 1);
+    EXPECT_NE(empty.Err.find("Null passwords are not allowed"), std::string::npos);
+    EXPECT_FALSE(fs::exists(InDir("e2.vel")));
+}
+
 TEST_F(Velctl, UsageErrorsExitWithTwo)
 {
     EXPECT_EQ(RunVelctl("").Status, 2);
     EXPECT_EQ(RunVelctl("frobnicate").Status, 2);
     EXPECT_EQ(RunVelctl("list").Status, 2);
     EXPECT_EQ(RunVelctl("convert a.vel").Status, 2);
+    EXPECT_EQ(RunVelctl("list --bogus x.vel").Status, 2);
     EXPECT_EQ(RunVelctl("--help").Status, 0);
 }
 

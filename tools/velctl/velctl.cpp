@@ -4,15 +4,17 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/velctl/Json.h"
 #include "tools/velctl/NotesFile.h"
 #include "tools/velctl/TConsoleDesktop.h"
+#include "tools/velctl/TConsolePasswordForms.h"
 
 namespace {
 
-constexpr const char* Usage = "usage: velctl list FILE\n"
-                              "       velctl convert IN OUT\n"
+constexpr const char* Usage = "usage: velctl list [--password-stdin] FILE\n"
+                              "       velctl convert [--password-stdin] [--encrypt] IN OUT\n"
                               "       velctl --help | --version\n";
 
 int UsageError(const char* what)
@@ -21,11 +23,51 @@ int UsageError(const char* what)
     return 2;
 }
 
+// The words after the command: options it knows, then its operands. "--" ends the options.
+struct TArguments {
+    std::vector<std::string> Operands;
+    bool PasswordStdin = false;
+    bool Encrypt = false;
+    std::string Unknown;
+};
+
+TArguments ParseArguments(int argc, char** argv, bool allowEncrypt)
+{
+    TArguments a;
+    bool options = true;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--password-stdin") {
+            a.PasswordStdin = true;
+        } else if (options && allowEncrypt && arg == "--encrypt") {
+            a.Encrypt = true;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            if (a.Unknown.empty())
+                a.Unknown = arg;
+        } else {
+            a.Operands.emplace_back(arg);
+        }
+    }
+    return a;
+}
+
+TConsolePasswordForms::TSource PasswordSource(const TArguments& a)
+{
+    return a.PasswordStdin ? TConsolePasswordForms::TSource::Stdin
+                           : TConsolePasswordForms::TSource::Terminal;
+}
+
 int List(int argc, char** argv)
 {
-    if (argc != 1)
+    const TArguments args = ParseArguments(argc, argv, false);
+    if (!args.Unknown.empty())
+        return UsageError(("unknown option: " + args.Unknown).c_str());
+    if (args.Operands.size() != 1)
         return UsageError("list takes one file");
-    auto doc = OpenNotesFile(argv[0]);
+    TConsolePasswordForms passwords(PasswordSource(args));
+    auto doc = OpenNotesFile(args.Operands[0]);
     if (!doc)
         return 1;
     std::string out;
@@ -43,12 +85,19 @@ int List(int argc, char** argv)
 
 int Convert(int argc, char** argv)
 {
-    if (argc != 2)
+    const TArguments args = ParseArguments(argc, argv, true);
+    if (!args.Unknown.empty())
+        return UsageError(("unknown option: " + args.Unknown).c_str());
+    if (args.Operands.size() != 2)
         return UsageError("convert takes an input and an output file");
-    auto doc = OpenNotesFile(argv[0]);
+    TConsolePasswordForms passwords(PasswordSource(args));
+    auto doc = OpenNotesFile(args.Operands[0]);
     if (!doc)
         return 1;
-    return SaveNotesFileAs(*doc, argv[1]) ? 0 : 1;
+    // An encrypted input stays encrypted under its password; --encrypt asks for one otherwise.
+    if (args.Encrypt)
+        doc->SetEncrypted(true);
+    return SaveNotesFileAs(*doc, args.Operands[1]) ? 0 : 1;
 }
 
 } // namespace

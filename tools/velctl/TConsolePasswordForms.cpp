@@ -1,0 +1,136 @@
+#include "tools/velctl/TConsolePasswordForms.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/CodePage.h"
+
+namespace {
+
+void Complain(const char* text)
+{
+    std::fprintf(stderr, "velctl: %s\n", text);
+}
+
+bool ReadLine(int fd, std::string& line)
+{
+    line.clear();
+    char c;
+    while (true) {
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return !line.empty();
+        if (c == '\n')
+            return true;
+        line += c;
+        if (line.size() > 4096) // nobody types this; stop reading a stream that is not a line
+            return true;
+    }
+}
+
+// Reads a line from the terminal with echo off, restoring the terminal afterwards.
+std::optional<std::string> ReadHidden(const char* prompt)
+{
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+        return std::nullopt;
+    termios saved {};
+    const bool haveTermios = ::tcgetattr(tty, &saved) == 0;
+    if (haveTermios) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    (void)!::write(tty, prompt, std::char_traits<char>::length(prompt));
+    std::string line;
+    const bool ok = ReadLine(tty, line);
+    if (haveTermios)
+        ::tcsetattr(tty, TCSAFLUSH, &saved);
+    ::close(tty);
+    if (!ok)
+        return std::nullopt;
+    return line;
+}
+
+} // namespace
+
+TConsolePasswordForms::TConsolePasswordForms(TSource source)
+    : Source(source)
+{
+    InstallPasswordForms(this);
+}
+
+TConsolePasswordForms::~TConsolePasswordForms()
+{
+    InstallPasswordForms(nullptr);
+}
+
+std::optional<std::string> TConsolePasswordForms::FromStdin()
+{
+    if (!StdinRead) {
+        StdinRead = true;
+        std::string line;
+        if (ReadLine(STDIN_FILENO, line))
+            StdinLine = line;
+    }
+    return StdinLine;
+}
+
+std::optional<std::string> TConsolePasswordForms::Obtain(const char* prompt)
+{
+    std::optional<std::string> utf8;
+    if (Source == TSource::Stdin) {
+        utf8 = FromStdin();
+    } else if (::isatty(STDIN_FILENO)) {
+        utf8 = ReadHidden(prompt);
+    }
+    if (!utf8) {
+        Complain("Password not given");
+        return std::nullopt;
+    }
+    if (!utf8->empty() && utf8->back() == '\r')
+        utf8->pop_back();
+    TCodePageResult bytes = Utf8ToCp1252(*utf8);
+    if (!bytes.Ok()) {
+        Complain("The password holds characters a notes file cannot store");
+        return std::nullopt;
+    }
+    if (bytes.Bytes.size() > PasswordLimit) {
+        Complain("The password is longer than 20 characters");
+        return std::nullopt;
+    }
+    return bytes.Bytes;
+}
+
+bool TConsolePasswordForms::RunGetPasswordDlg(TGetPasswordDlgXfer& xfer)
+{
+    auto pw = Obtain("Password: ");
+    if (!pw)
+        return false;
+    xfer.Password = *pw;
+    return true;
+}
+
+bool TConsolePasswordForms::RunSetPasswordDlg(TSetPasswordDlgXfer& xfer)
+{
+    auto pw = Obtain("New password: ");
+    if (!pw)
+        return false;
+    xfer.Password = *pw;
+    if (Source == TSource::Stdin) {
+        xfer.Confirm = *pw;
+        return true;
+    }
+    auto again = Obtain("Confirm password: ");
+    if (!again)
+        return false;
+    xfer.Confirm = *again;
+    return true;
+}
