@@ -27,9 +27,10 @@ constexpr uint16_t OldRecordMark = 0xF000;
 constexpr uint32_t MaxField = 0xFFFF;
 constexpr size_t OldHeaderSize = 64;
 
-// Reads and writes move through a window this large, so a file costs few system calls; a
-// whole title or text always fits in it.
+// Reads and writes move through windows this large, so a file costs few system calls. A whole
+// title or text always fits in the input window, a whole note chunk in the output window.
 constexpr size_t WindowSize = 128 * 1024;
+constexpr size_t OutputWindowSize = 256 * 1024;
 
 uint16_t Get16(const char* p)
 {
@@ -324,14 +325,14 @@ class TOutput {
 public:
     explicit TOutput(TKFileBuf& buf)
         : Buf(buf)
-        , Window(std::make_unique<char[]>(WindowSize))
+        , Window(std::make_unique<char[]>(OutputWindowSize))
     {
     }
 
     // Room for n more bytes (n at most the window), or null after a failed write.
     char* Space(size_t n)
     {
-        if (Used + n > WindowSize && !Flush())
+        if (Used + n > OutputWindowSize && !Flush())
             return nullptr;
         char* p = Window.get() + Used;
         Used += n;
@@ -395,8 +396,14 @@ bool TNativeWriter::Write()
     if (!Out.Put({ head, sizeof head }))
         return false;
     uint32_t written = 0;
-    for (const TVelNote* note : File.Notes) {
-        if (!Note(*note))
+    const auto last = File.Notes.end();
+    for (auto it = File.Notes.begin(); it != last; ++it) {
+        // Notes lie scattered on the heap; fetch the next ones early so the copy does not wait.
+        if (last - it > 4)
+            __builtin_prefetch(it[4]);
+        if (last - it > 1)
+            __builtin_prefetch(it[1]->Text().data());
+        if (!Note(**it))
             return false;
         progress.Update(++written);
     }
@@ -409,31 +416,31 @@ bool TNativeWriter::Write()
 
 bool TNativeWriter::Note(const TVelNote& note)
 {
-    const bool encrypted = File.Encrypted != 0;
-    const auto titleLength = static_cast<uint16_t>(note.Title().size());
-    const auto textLength = static_cast<uint16_t>(note.Text().size());
-    const uint32_t checkValue = note.CheckValue();
-    const size_t headerSize = encrypted ? TKCipher::HeaderSize : 0;
-    char* p = Out.Space(16 + headerSize);
-    if (!p)
+    const std::string& title = note.Title();
+    const std::string& text = note.Text();
+    const auto titleLength = static_cast<uint16_t>(title.size());
+    const auto textLength = static_cast<uint16_t>(text.size());
+    const size_t headerSize = File.Encrypted ? TKCipher::HeaderSize : 0;
+    // The whole chunk goes into the window at once; the check value is taken from the copy
+    // there, so the note's bytes are read from memory only once.
+    char* chunk = Out.Space(16 + headerSize + titleLength + textLength);
+    if (!chunk)
         return false;
-    p = Put16(p, ChunkTag);
+    char* bytes = chunk + 16 + headerSize;
+    std::memcpy(bytes, title.data(), titleLength);
+    std::memcpy(bytes + titleLength, text.data(), textLength);
+    const uint32_t checkValue = Crc(0, { bytes, size_t { titleLength } + textLength });
+    char* p = Put16(chunk, ChunkTag);
     p = Put16(p, ctNote);
     p = Put32(p, uint32_t { titleLength } + textLength + static_cast<uint32_t>(headerSize));
     p = Put16(p, titleLength);
     p = Put16(p, textLength);
     p = Put32(p, checkValue);
-    if (!encrypted)
-        return Out.Put(note.Title()) && Out.Put(note.Text());
-    Cipher.BeginNote(File.Password, checkValue,
-        std::span<uint8_t, TKCipher::HeaderSize>(reinterpret_cast<uint8_t*>(p), headerSize));
-    // The bytes are encrypted in place in the output window, title first, one key stream.
-    for (const std::string& field : { std::cref(note.Title()), std::cref(note.Text()) }) {
-        char* bytes = Out.Space(field.size());
-        if (!bytes)
-            return false;
-        std::memcpy(bytes, field.data(), field.size());
-        Cipher.EncryptBytes({ bytes, field.size() });
+    if (headerSize != 0) {
+        // Title and text are encrypted in place, one key stream after the header's.
+        Cipher.BeginNote(File.Password, checkValue,
+            std::span<uint8_t, TKCipher::HeaderSize>(reinterpret_cast<uint8_t*>(p), headerSize));
+        Cipher.EncryptBytes({ bytes, size_t { titleLength } + textLength });
     }
     return true;
 }
