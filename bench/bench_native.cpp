@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "formats/TVelFile.h"
+#include "notes/DocTemplates.h"
+#include "notes/TVelDocument.h"
 
 namespace {
 
@@ -149,6 +151,27 @@ void BM_ReadNative(benchmark::State& state)
     Report(state, total, f.ReadBaseline);
 }
 
+// The document's whole open: the read, the hand-over into the title-ordered list and the flags.
+void BM_DocumentRead(benchmark::State& state)
+{
+    TFixture& f = Fixture();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        {
+            TVelDocument doc(&VelTemplate);
+            doc.SetDocPath(f.Path);
+            doc.InitDoc();
+            if (!doc.Open(0) || doc.NoteCount() != NoteCount)
+                state.SkipWithError("open failed");
+            const double elapsed = Seconds(start);
+            state.SetIterationTime(elapsed);
+            total += elapsed;
+        }
+    }
+    Report(state, total, f.ReadBaseline);
+}
+
 void BM_WriteBaseline(benchmark::State& state)
 {
     TFixture& f = Fixture();
@@ -227,6 +250,7 @@ void BM_PeakMemory(benchmark::State& state)
 
 BENCHMARK(BM_ReadBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ReadNative)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_DocumentRead)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_WriteBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_WriteNative)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_NoteArrayAdd)->Unit(benchmark::kMillisecond);
