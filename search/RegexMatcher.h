@@ -1,0 +1,41 @@
+// Runs a compiled expression over a text: the leftmost match, and from that position the one
+// a backtracking matcher would take first (greedy closures that give back one repetition at a
+// time, '?' that never revisits). Simulated with ordered thread lists instead of backtracking,
+// so time is linear in the text for a given expression and nothing recurses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "search/RegexProgram.h"
+
+class TRegexMatcher {
+public:
+    struct TMatch {
+        size_t Pos;
+        size_t End;
+    };
+
+    // The leftmost match in text[start, end), where '^' holds only at start.
+    std::optional<TMatch> Search(const TRegexProgram& program, std::string_view text, size_t start);
+
+private:
+    struct TThread {
+        uint16_t Element; // == element count: the thread has matched
+        uint16_t Next; // state entered after consuming one byte
+        uint32_t Start;
+    };
+
+    void AddState(std::vector<TThread>& list, unsigned state, size_t pos, uint32_t start);
+    size_t NextCandidate(size_t pos) const;
+
+    // Scratch of the search in progress; kept between searches to avoid allocating per note.
+    const TRegexProgram* Program = nullptr;
+    std::string_view Text;
+    size_t SearchStart = 0;
+    std::vector<TThread> Current, Next;
+    std::vector<uint32_t> Visited; // per state: position + 1 of the list it was last added to
+};

@@ -1,0 +1,42 @@
+#include "search/TKRegexSearchString.h"
+
+#include "platform/TKDesktop.h"
+#include "settings/Messages.h"
+
+TKRegexSearchString::TKRegexSearchString(std::string pattern)
+    : Pattern(std::move(pattern))
+{
+    const unsigned error = CompileRegex(Pattern, Program);
+    if (error != 0) {
+        Valid = 0;
+        Desktop().Beep(MB_ICONEXCLAMATION);
+        ShowMessageId(error, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+int TKRegexSearchString::Find(std::string_view text, int start, int flags)
+{
+    MatchText.clear();
+    MatchPos = -1;
+    if (!Valid || (flags & (sfIgnoreCase | sfBackward | sfWholeWords)) != 0)
+        return -1;
+    const auto match = Matcher.Search(Program, text, start < 0 ? 0 : static_cast<size_t>(start));
+    if (!match)
+        return -1;
+    MatchPos = static_cast<int>(match->Pos);
+    MatchText.assign(text.substr(match->Pos, match->End - match->Pos));
+    return MatchPos;
+}
+
+bool TKRegexSearchString::MatchesWhole(std::string_view text, int start, int flags)
+{
+    MatchText.clear();
+    const size_t from = start < 0 ? 0 : static_cast<size_t>(start);
+    if (!Valid || from > text.size())
+        return false;
+    const auto match = Matcher.Search(Program, text, from);
+    if (!match || match->Pos != from || match->End != text.size())
+        return false;
+    MatchText.assign(text.substr(from));
+    return true;
+}

@@ -1,0 +1,27 @@
+// The regular-expression pattern: the leftmost match of the program's own expression syntax,
+// forwards only and with case significant. A pattern that fails to compile is still made; it
+// showed its message and reports !IsValid(), and every Find on it returns -1.
+#pragma once
+
+#include "search/RegexMatcher.h"
+#include "search/RegexProgram.h"
+#include "search/TKSearchString.h"
+
+class TKRegexSearchString : public TKSearchString {
+public:
+    // Compiles the pattern; a failure shows 10020, 10021 or 10022.
+    explicit TKRegexSearchString(std::string pattern);
+
+    // -1 at once when any of the search flags is set.
+    int Find(std::string_view text, int start, int flags) override;
+    // Flags are not consulted.
+    bool MatchesWhole(std::string_view text, int start, int flags) override;
+    int GetMatchPos() const override { return MatchPos; }
+    const std::string& GetPattern() const override { return Pattern; }
+
+private:
+    std::string Pattern;
+    TRegexProgram Program;
+    TRegexMatcher Matcher;
+    int MatchPos = -1;
+};

@@ -1,0 +1,21 @@
+// The plain pattern: the literal text, optionally with ASCII letters folded, as a whole word
+// only, forwards or backwards. It sets the process-wide case mode of string comparison from
+// sfIgnoreCase each time it compares.
+#pragma once
+
+#include "search/TKSearchString.h"
+
+class TKSimpleSearchString : public TKSearchString {
+public:
+    // The dialogs never make a plain pattern from an empty text.
+    explicit TKSimpleSearchString(std::string pattern);
+
+    int Find(std::string_view text, int start, int flags) override;
+    bool MatchesWhole(std::string_view text, int start, int flags) override;
+    int GetMatchPos() const override { return MatchPos; }
+    const std::string& GetPattern() const override { return Pattern; }
+
+private:
+    std::string Pattern;
+    int MatchPos = -1;
+};

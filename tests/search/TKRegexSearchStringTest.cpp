@@ -1,0 +1,235 @@
+#include "search/TKRegexSearchString.h"
+
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/TKScriptedDesktop.h"
+#include "search/RegexMatcher.h"
+#include "search/RegexProgram.h"
+
+namespace {
+
+struct TCompileCase {
+    std::string Pattern;
+    unsigned Error;
+    int Cells;
+};
+
+// clang-format off
+const TCompileCase CompileCases[] = {
+    { "",                     10020, 0 },
+    { "*a",                   10020, 0 },
+    { "+a",                   10020, 0 },
+    { "?",                    10020, 0 },
+    { "\\x",                  10020, 0 },  // \x alone is byte 0, which ends the expression
+    { "a**",                  10022, 0 },
+    { "a+?",                  10022, 0 },
+    { "^*",                   10022, 0 },
+    { std::string(128, 'a'),  10022, 0 },
+    { std::string(127, 'a'),  0,     127 },
+    { "a*",                   0,     2 },
+    { "^a$",                  0,     3 },
+    { "[abc]",                0,     17 },
+    { "[a]*" + std::string(109, 'b'), 0, 127 },
+    { "[a]*" + std::string(110, 'b'), 10022, 0 },
+    { "a\\xgbbb",             0,     1 },  // the zero byte ends the expression there
+    { "$*",                   0,     2 },  // '$' not last is an ordinary byte
+    { "\\",                   0,     1 },
+};
+// clang-format on
+
+TEST(TRegexCompiler, MessagesAndCells)
+{
+    for (const TCompileCase& c : CompileCases) {
+        TRegexProgram program;
+        EXPECT_EQ(CompileRegex(c.Pattern, program), c.Error) << c.Pattern;
+        if (c.Error == 0) {
+            EXPECT_EQ(program.Cells, c.Cells) << c.Pattern;
+        }
+    }
+}
+
+TEST(TKRegexSearchString, InvalidPatternShowsOneWarningAndNeverMatches)
+{
+    TKScriptedDesktop desktop;
+    TKRegexSearchString pattern("a**");
+    EXPECT_FALSE(pattern.IsValid());
+    ASSERT_EQ(desktop.Messages.size(), 1u);
+    EXPECT_EQ(desktop.Messages[0].Text, "Error with regular expression");
+    EXPECT_EQ(desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(pattern.Find("a**", 0, 0), -1);
+    EXPECT_FALSE(pattern.MatchesWhole("a", 0, 0));
+    EXPECT_EQ(pattern.GetPattern(), "a**");
+
+    TKRegexSearchString good("a");
+    EXPECT_TRUE(good.IsValid());
+    EXPECT_EQ(desktop.Messages.size(), 1u);
+}
+
+struct TFindCase {
+    const char* Pattern;
+    const char* Text;
+    int Start;
+    int Flags;
+    int Pos;
+    const char* Match;
+};
+
+// clang-format off
+const TFindCase FindCases[] = {
+    { "ab*c",       "xac",            0, 0,            1, "ac" },
+    { "ab+c",       "xac",            0, 0,           -1, "" },
+    { "ab+c",       "xabbbc",         0, 0,            1, "abbbc" },
+    { "^b",         "abc",            1, 0,            1, "b" },   // '^' holds at the search start
+    { "^a",         "bab",            0, 0,           -1, "" },
+    { "x?x",        "x",              0, 0,           -1, "" },   // '?' never gives its byte back
+    { "x?x",        "xx",             0, 0,            0, "xx" },
+    { "a*ab",       "aaab",           0, 0,            0, "aaab" }, // '*' gives back one at a time
+    { "a.*b",       "a1b2b\nb",       0, 0,            0, "a1b2b" }, // '.' stops at a line feed
+    { "[c-a]+",     "xcbad",          0, 0,            1, "cba" },
+    { "[^a-z]",     "abc1",           0, 0,            3, "1" },
+    { "[^a]",       "a\n",            0, 0,            1, "\n" },
+    { "[-a]+",      "x-a-",           0, 0,            1, "-a-" },
+    { "[a\\]]+",    "x]a]",           0, 0,            1, "]a]" },
+    { "[ab",        "xxb",            0, 0,            2, "b" },   // an open class runs to the end
+    { "[\xE9]",     "i",              0, 0,            0, "i" },   // classes hold bytes 0-127 only
+    { "[i]",        "\xE9",           0, 0,            0, "\xE9" },
+    { "\xE9t\xE9",  "l'\xE9t\xE9",    0, 0,            2, "\xE9t\xE9" },
+    { "abc$",       "abc\r\nabc",     0, 0,            5, "abc" },  // CR comes before the line feed
+    { "abc$",       "abc\nx",         0, 0,            0, "abc" },
+    { "a$b",        "a$b",            0, 0,            0, "a$b" },
+    { "a^b",        "a^b",            0, 0,            0, "a^b" },
+    { "\\x41\\101\\^A\\t\\S", "AA\x01\t ", 0, 0,       0, "AA\x01\t " },
+    { "\\x414",     "\x14",           0, 0,            0, "\x14" }, // low 8 bits of three digits
+    { "\\.\\*",     "a.*",            0, 0,            1, ".*" },
+    { "a\\",        "a\\",            0, 0,            0, "a\\" },
+    { "ab*",        "xabbb",          2, 0,            -1, "" },
+    { "b*",         "abb",            0, 0,            0, "" },    // a zero-length match
+    { "b*",         "abb",            1, 0,            1, "bb" },
+    { "$",          "ab",             0, 0,            2, "" },
+    { "ab",         "ab",             0, sfBackward,   -1, "" },
+    { "ab",         "ab",             0, sfIgnoreCase, -1, "" },
+    { "ab",         "ab",             0, sfWholeWords, -1, "" },
+    { "AB",         "ab",             0, 0,            -1, "" },
+};
+// clang-format on
+
+TEST(TKRegexSearchString, FindTable)
+{
+    for (const TFindCase& c : FindCases) {
+        TKRegexSearchString pattern(c.Pattern);
+        ASSERT_TRUE(pattern.IsValid()) << c.Pattern;
+        EXPECT_EQ(pattern.Find(c.Text, c.Start, c.Flags), c.Pos) << c.Pattern << " in " << c.Text;
+        EXPECT_EQ(pattern.GetMatchPos(), c.Pos);
+        EXPECT_EQ(pattern.GetMatchText(), c.Match) << c.Pattern << " in " << c.Text;
+    }
+}
+
+TEST(TKRegexSearchString, MatchesWholeOnlyWhenTheLeftmostMatchSpansTheRest)
+{
+    TKRegexSearchString pattern("ab*");
+    EXPECT_TRUE(pattern.MatchesWhole("abbb", 0, sfBackward));
+    EXPECT_EQ(pattern.GetMatchText(), "abbb");
+    EXPECT_FALSE(pattern.MatchesWhole("abbbx", 0, 0));
+    EXPECT_TRUE(pattern.GetMatchText().empty());
+    EXPECT_FALSE(pattern.MatchesWhole("xab", 0, 0));
+    EXPECT_TRUE(pattern.MatchesWhole("xab", 1, 0));
+}
+
+// The straightforward backtracking reading of the matching rules, to check the thread-list
+// matcher against on small random cases.
+bool MatchHere(
+    const TRegexProgram& p, size_t i, std::string_view t, size_t pos, size_t start, size_t& end)
+{
+    if (i == p.Elements.size()) {
+        end = pos;
+        return true;
+    }
+    const TRegexElement& e = p.Elements[i];
+    if (e.Op == TRegexOp::StartAnchor)
+        return pos == start && MatchHere(p, i + 1, t, pos, start, end);
+    if (e.Op == TRegexOp::EndAnchor)
+        return (pos == t.size() || t[pos] == '\n') && MatchHere(p, i + 1, t, pos, start, end);
+    const bool here = pos < t.size() && e.Matches(static_cast<unsigned char>(t[pos]));
+    switch (e.Closure) {
+    case TRegexClosure::None:
+        return here && MatchHere(p, i + 1, t, pos + 1, start, end);
+    case TRegexClosure::Optional:
+        return MatchHere(p, i + 1, t, here ? pos + 1 : pos, start, end);
+    default:
+        break;
+    }
+    size_t k = 0;
+    while (pos + k < t.size() && e.Matches(static_cast<unsigned char>(t[pos + k])))
+        ++k;
+    const size_t least = e.Closure == TRegexClosure::Plus ? 1 : 0;
+    for (size_t j = k + 1; j-- > least;) {
+        if (MatchHere(p, i + 1, t, pos + j, start, end))
+            return true;
+    }
+    return false;
+}
+
+TEST(TRegexMatcher, AgreesWithBacktrackingOnRandomCases)
+{
+    const char* atoms[] = { "a", "b", ".", "[ab]", "[^a]", "\\n" };
+    const char* closures[] = { "", "", "*", "+", "?" };
+    std::mt19937 random(7);
+    TRegexMatcher matcher;
+    for (int round = 0; round < 4000; ++round) {
+        std::string expression = random() % 4 == 0 ? "^" : "";
+        const int atomCount = 1 + static_cast<int>(random() % 5);
+        for (int k = 0; k < atomCount; ++k) {
+            expression += atoms[random() % 6];
+            expression += closures[random() % 5];
+        }
+        if (random() % 4 == 0)
+            expression += "$";
+        std::string text;
+        const int length = static_cast<int>(random() % 9);
+        for (int k = 0; k < length; ++k)
+            text += "ab\n"[random() % 3];
+        const size_t start = random() % (text.size() + 1);
+
+        TRegexProgram program;
+        ASSERT_EQ(CompileRegex(expression, program), 0u) << expression;
+        std::optional<TRegexMatcher::TMatch> expected;
+        for (size_t s = start; s <= text.size() && !expected; ++s) {
+            size_t end = 0;
+            if (MatchHere(program, 0, text, s, start, end))
+                expected = TRegexMatcher::TMatch { s, end };
+        }
+        const auto got = matcher.Search(program, text, start);
+        ASSERT_EQ(got.has_value(), expected.has_value()) << expression << " in " << text;
+        if (got) {
+            EXPECT_EQ(got->Pos, expected->Pos) << expression << " in " << text;
+            EXPECT_EQ(got->End, expected->End) << expression << " in " << text;
+        }
+    }
+}
+
+// A backtracking matcher would need exponential time or deep recursion on these.
+TEST(TRegexMatcher, LongTextsWithManyClosuresFinish)
+{
+    const std::string text(64000, 'a');
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += "a*";
+    const char* patterns[] = { "a*a*a*a*a*a*a*a*b", "a*b", ".*.*.*x", "[a]*[a]*[a]*$x" };
+    TRegexMatcher matcher;
+    for (const std::string& expression : { std::string(patterns[0]), std::string(patterns[1]),
+             std::string(patterns[2]), std::string(patterns[3]), many + "b" }) {
+        TRegexProgram program;
+        ASSERT_EQ(CompileRegex(expression, program), 0u);
+        EXPECT_FALSE(matcher.Search(program, text, 0)) << expression;
+    }
+    TRegexProgram program;
+    ASSERT_EQ(CompileRegex(many, program), 0u);
+    const auto all = matcher.Search(program, text, 0);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->End, text.size());
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "search/TKSimpleSearchString.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/StringCase.h"
+
+namespace {
+
+struct TFindCase {
+    const char* Pattern;
+    const char* Text;
+    int Start;
+    int Flags;
+    int Pos;
+    const char* Match;
+};
+
+constexpr int IC = sfIgnoreCase;
+constexpr int BW = sfBackward;
+constexpr int WW = sfWholeWords;
+
+// clang-format off
+const TFindCase FindCases[] = {
+    { "cat",  "concat cat",     0, WW,      7, "cat" },
+    { "cat",  "concat cat",     0, 0,       3, "cat" },
+    { "foo",  "foo_bar",        0, WW,      0, "foo" },
+    { "foo",  "foo1 foo",       0, WW,      5, "foo" },
+    { "foo",  "x\xE9" "foo\xE9", 0, WW,     2, "foo" },  // bytes from 128 up are not word characters
+    { "abc",  "abcabc",         5, BW,      0, "abc" },
+    { "abc",  "abcabc",         6, BW,      3, "abc" },
+    { "abc",  "abcabc",         2, BW,     -1, "" },
+    { "ab",   "abab",           2, BW,      0, "ab" },   // an occurrence ending at start counts
+    { "ab",   "abab",          99, BW,      2, "ab" },
+    { "cat",  "cat concat",    10, BW | WW, 0, "cat" },  // the rejected one's start bounds the next
+    { "ABC",  "xabc",           0, IC,      1, "abc" },
+    { "ABC",  "xabc",           0, 0,      -1, "" },
+    { "abc",  "xxABCabc",       8, IC | BW, 5, "abc" },
+    { "\xC9", "\xE9\xC9",       0, IC,      1, "\xC9" }, // É does not find é
+    { "[1]",  "a[1]",           0, IC,      1, "[1]" },  // no letters: exact path
+    { "abc",  "abcabc",         1, 0,       3, "abc" },
+    { "abc",  "abcabc",         4, 0,      -1, "" },
+    { "abc",  "ab",             0, 0,      -1, "" },
+    { "abc",  "abc",           -5, 0,       0, "abc" },
+    { "abc",  "abc",            9, 0,      -1, "" },
+};
+// clang-format on
+
+TEST(TKSimpleSearchString, FindTable)
+{
+    for (const TFindCase& c : FindCases) {
+        TKSimpleSearchString pattern(c.Pattern);
+        const int pos = pattern.Find(c.Text, c.Start, c.Flags);
+        EXPECT_EQ(pos, c.Pos) << c.Pattern << " in " << c.Text << " from " << c.Start;
+        EXPECT_EQ(pattern.GetMatchPos(), c.Pos);
+        EXPECT_EQ(pattern.GetMatchText(), c.Match);
+    }
+}
+
+// The vectorised path tests sixteen candidates per step: long texts with the match at every
+// offset around the block edges, in both cases, against a plain loop.
+TEST(TKSimpleSearchString, FoldedSearchAgreesWithScalarAtEveryOffset)
+{
+    for (size_t len = 1; len <= 5; ++len) {
+        const std::string needle = std::string("kEy@x").substr(0, len);
+        for (size_t at = 0; at < 70; ++at) {
+            std::string text(80, 'k');
+            for (size_t i = 0; i < text.size(); i += 3)
+                text[i] = 'e';
+            text.replace(at, len, "KeY@X", len);
+            size_t expected = std::string::npos;
+            for (size_t p = 0; p + len <= text.size() && expected == std::string::npos; ++p) {
+                bool eq = true;
+                for (size_t k = 0; k < len; ++k)
+                    eq = eq && std::tolower(text[p + k]) == std::tolower(needle[k]);
+                if (eq)
+                    expected = p;
+            }
+            TKSimpleSearchString pattern(needle);
+            EXPECT_EQ(pattern.Find(text, 0, sfIgnoreCase), static_cast<int>(expected))
+                << needle << " at " << at;
+        }
+    }
+}
+
+TEST(TKSimpleSearchString, MatchesWholeNeedsTheWholeRest)
+{
+    TKSimpleSearchString pattern("abc");
+    EXPECT_FALSE(pattern.MatchesWhole("ab", 0, 0));
+    EXPECT_TRUE(pattern.GetMatchText().empty());
+    EXPECT_FALSE(pattern.MatchesWhole("abcd", 0, 0));
+    EXPECT_FALSE(pattern.MatchesWhole("ABC", 0, 0));
+    EXPECT_TRUE(pattern.MatchesWhole("ABC", 0, sfIgnoreCase | sfWholeWords | sfBackward));
+    EXPECT_EQ(pattern.GetMatchText(), "ABC");
+    EXPECT_TRUE(pattern.MatchesWhole("xabc", 1, 0));
+    EXPECT_EQ(pattern.GetMatchText(), "abc");
+}
+
+TEST(TKSimpleSearchString, SetsTheProcessCaseModeFromTheFlags)
+{
+    TKSimpleSearchString pattern("a");
+    pattern.Find("a", 0, sfIgnoreCase);
+    EXPECT_EQ(StringCaseMode(), TCaseMode::Insensitive);
+    pattern.Find("b", 0, 0);
+    EXPECT_EQ(StringCaseMode(), TCaseMode::Sensitive);
+    pattern.MatchesWhole("a", 0, sfIgnoreCase);
+    EXPECT_EQ(StringCaseMode(), TCaseMode::Insensitive);
+    SetStringCaseMode(TCaseMode::Sensitive);
+}
+
+} // namespace
