@@ -1,0 +1,39 @@
+// What the search commands need of the notes view and its document: the notes in list order,
+// the current note, the editor's text and selection, committing and changing the current note.
+// The notes view implements it; tests use an in-memory one. Positions are byte offsets into
+// the editor's Windows-1252 text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TKSearchTarget {
+public:
+    struct TSelection {
+        int Start;
+        int End; // equal to Start when nothing is selected
+    };
+
+    virtual ~TKSearchTarget() = default;
+
+    virtual int NoteCount() const = 0;
+    // Note i's stored title and text (without the editor's uncommitted changes); valid until
+    // the notes change.
+    virtual std::string_view NoteTitle(int index) const = 0;
+    virtual std::string_view NoteText(int index) const = 0;
+    virtual bool IsReadOnly() const = 0;
+
+    // Index of the note the editor shows, or -1.
+    virtual int CurrentNote() const = 0;
+    // Stores the editor's text and caret into the current note (only if it was modified).
+    virtual void Commit() = 0;
+    // Selects note i in the title list and loads its text into the editor.
+    virtual void MakeCurrent(int index) = 0;
+
+    // The editor's whole text, as edited.
+    virtual std::string EditorText() const = 0;
+    virtual TSelection Selection() const = 0;
+    virtual void SetSelection(int start, int end) = 0;
+    // Replaces the selection; the caret then stands after the inserted text, nothing selected.
+    virtual void ReplaceSelection(std::string_view text) = 0;
+};

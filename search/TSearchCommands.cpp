@@ -1,0 +1,330 @@
+#include "search/TSearchCommands.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/StringCase.h"
+#include "platform/TKDesktop.h"
+#include "settings/Messages.h"
+
+namespace {
+
+constexpr unsigned MsgNotFound = 10005;
+constexpr unsigned MsgNoSearchString = 10015;
+constexpr unsigned MsgInvalidSearchString = 10016;
+constexpr unsigned MsgReplacePrompt = 11003;
+constexpr unsigned MsgGotoPrompt = 11007;
+constexpr unsigned MsgReplaceCount = 11008;
+constexpr int GotoMaxChars = 127;
+
+void Warn(const std::string& text)
+{
+    Desktop().Beep(MB_ICONEXCLAMATION);
+    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void WarnNotFound(std::string_view sought)
+{
+    Warn(FormatTextId(MsgNotFound, sought));
+}
+
+unsigned char FoldAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
+
+bool ContainsFolded(std::string_view text, std::string_view part)
+{
+    if (part.size() > text.size())
+        return false;
+    for (size_t p = 0; p + part.size() <= text.size(); ++p) {
+        size_t k = 0;
+        while (k < part.size()
+            && FoldAscii(static_cast<unsigned char>(text[p + k]))
+                == FoldAscii(static_cast<unsigned char>(part[k])))
+            ++k;
+        if (k == part.size())
+            return true;
+    }
+    return false;
+}
+
+// Text inserted by the replace run in hand, in the current note's coordinates.
+struct TInserted {
+    int Start;
+    int End;
+};
+
+bool OverlapsInserted(const std::vector<TInserted>& inserted, int start, int end)
+{
+    for (const TInserted& r : inserted) {
+        const bool overlaps
+            = start == end ? (r.Start < start && start < r.End) : (start < r.End && r.Start < end);
+        if (overlaps)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int SearchFlags(const TSearchConfig& config)
+{
+    return (config.IgnoreCase ? sfIgnoreCase : 0) | (config.WholeWords ? sfWholeWords : 0)
+        | (config.Forward ? 0 : sfBackward);
+}
+
+std::string ExpandReplacement(std::string_view replaceText, std::string_view matched)
+{
+    std::string out;
+    out.reserve(replaceText.size() + matched.size());
+    for (size_t i = 0; i < replaceText.size(); ++i) {
+        if (replaceText[i] == '%' && (i == 0 || replaceText[i - 1] != '\\'))
+            out += matched;
+        else
+            out += replaceText[i];
+    }
+    return out;
+}
+
+TSearchCommands::TSearchCommands(
+    TKSearchTarget& target, TKSearchDialogs& dialogs, TSearchConfig& state)
+    : Target(target)
+    , Dialogs(dialogs)
+    , State(state)
+{
+}
+
+bool TSearchCommands::CeFind() const
+{
+    return Target.NoteCount() > 0;
+}
+
+bool TSearchCommands::CeReplace() const
+{
+    return Target.CurrentNote() >= 0 && !Target.IsReadOnly();
+}
+
+bool TSearchCommands::CeNext() const
+{
+    return State.CurrentPattern && State.CurrentPattern->IsValid() && Target.NoteCount() > 0;
+}
+
+bool TSearchCommands::CeGoto() const
+{
+    return Target.NoteCount() > 0;
+}
+
+// The selection up to its first carriage return: the first guess for the text to find.
+std::string TSearchCommands::SelectedText() const
+{
+    if (Target.CurrentNote() < 0)
+        return {};
+    const auto [s, e] = Target.Selection();
+    if (e <= s)
+        return {};
+    const std::string text = Target.EditorText();
+    std::string_view selected = std::string_view(text).substr(s, e - s);
+    return std::string(selected.substr(0, selected.find('\r')));
+}
+
+void TSearchCommands::CmFind()
+{
+    std::string initial = SelectedText();
+    if (initial.empty() && State.CurrentPattern)
+        initial = State.CurrentPattern->GetPattern();
+    State.CurrentPattern.reset();
+    if (!Dialogs.ExecuteFind(initial) || !State.CurrentPattern)
+        return;
+    if (!State.CurrentPattern->IsValid()) {
+        Warn(LoadText(MsgInvalidSearchString));
+        return;
+    }
+    if (!FindNext())
+        WarnNotFound(State.CurrentPattern->GetPattern());
+}
+
+void TSearchCommands::CmNext()
+{
+    if (!State.CurrentPattern || !State.CurrentPattern->IsValid()) {
+        Warn(LoadText(MsgNoSearchString));
+        return;
+    }
+    if (!FindNext())
+        WarnNotFound(State.CurrentPattern->GetPattern());
+}
+
+void TSearchCommands::CmReplace()
+{
+    std::string initial = SelectedText();
+    if (initial.empty() && State.CurrentPattern)
+        initial = State.CurrentPattern->GetPattern();
+    State.CurrentPattern.reset();
+    State.ReplaceText.clear();
+    if (!Dialogs.ExecuteReplace(initial) || !State.CurrentPattern)
+        return;
+    if (!State.CurrentPattern->IsValid()) {
+        Warn(LoadText(MsgInvalidSearchString));
+        return;
+    }
+    RunReplacements();
+}
+
+// Replace All always ends. A match that overlaps text the run itself inserted is passed over,
+// not replaced: backwards the next search ends at its start, forwards it begins one further on.
+// A zero-length match moves the next search one position on. So every search starts strictly
+// further on in the note, each step consumes original text, and the notes are finite.
+void TSearchCommands::RunReplacements()
+{
+    TKSearchString& pattern = *State.CurrentPattern;
+    const bool backward = !State.Forward;
+    unsigned count = 0;
+    bool found = false;
+    std::vector<TInserted> inserted;
+    int insertedNote = Target.CurrentNote();
+    while (FindNext()) {
+        const auto [s, e] = Target.Selection();
+        if (Target.CurrentNote() != insertedNote) {
+            inserted.clear();
+            insertedNote = Target.CurrentNote();
+        }
+        if (OverlapsInserted(inserted, s, e)) {
+            const int next = backward || s == e ? s : s + 1;
+            Target.SetSelection(next, next);
+            continue;
+        }
+        found = true;
+        const std::string matched = pattern.GetMatchText();
+        const std::string replacement = ExpandReplacement(State.ReplaceText, matched);
+        int answer = IDYES;
+        if (State.PromptOnReplace) {
+            answer = ShowMessage(FormatTextId(MsgReplacePrompt, matched, replacement),
+                MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDCANCEL)
+                return;
+        }
+        if (answer == IDYES) {
+            Target.ReplaceSelection(replacement);
+            ++count;
+            const int shift = static_cast<int>(replacement.size()) - (e - s);
+            for (TInserted& r : inserted) {
+                if (r.Start >= e) {
+                    r.Start += shift;
+                    r.End += shift;
+                }
+            }
+            inserted.push_back({ s, s + static_cast<int>(replacement.size()) });
+            if (s == e) {
+                // The caret stands at the end of the insertion, where the same empty match
+                // would be found again.
+                EmptyMatchNote = insertedNote;
+                EmptyMatchPos = Target.Selection().Start;
+            }
+        }
+        if (!State.ReplaceAll)
+            break;
+    }
+    if (!found) {
+        WarnNotFound(pattern.GetPattern());
+        return;
+    }
+    if (State.ReplaceAll && !State.PromptOnReplace) {
+        char text[300];
+        std::snprintf(
+            text, sizeof text, LoadText(MsgReplaceCount).c_str(), count, count == 1 ? "" : "s");
+        ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+    }
+}
+
+// The match in the editor's text from the selection, as Next steps: forwards it starts one
+// past a selection that is itself a match, so the same match is not found again.
+std::optional<int> TSearchCommands::FindInEditor(TKSearchString& pattern, int flags)
+{
+    const auto [s, e] = Target.Selection();
+    const bool backward = (flags & sfBackward) != 0;
+    if (backward && s == 0)
+        return std::nullopt;
+    const std::string text = Target.EditorText();
+    int start = s;
+    if (!backward && e > s) {
+        std::string_view selected = std::string_view(text).substr(s, e - s);
+        selected = selected.substr(0, selected.find('\r'));
+        if (pattern.MatchesWhole(selected, 0, flags & sfIgnoreCase))
+            start = s + 1;
+    }
+    int p = pattern.Find(text, start, flags);
+    // The zero-length match where the last search stopped is not found again: step one on.
+    const bool sameEmptyMatch = s == e && Target.CurrentNote() == EmptyMatchNote
+        && s == EmptyMatchPos && p == s && pattern.GetMatchText().empty();
+    if (sameEmptyMatch)
+        p = s < static_cast<int>(text.size()) ? pattern.Find(text, s + 1, flags) : -1;
+    if (p < 0)
+        return std::nullopt;
+    return p;
+}
+
+bool TSearchCommands::FindNext()
+{
+    const bool found = FindNextMatch();
+    const bool empty = found && State.CurrentPattern->GetMatchText().empty();
+    EmptyMatchNote = empty ? Target.CurrentNote() : -1;
+    EmptyMatchPos = empty ? Target.Selection().Start : -1;
+    return found;
+}
+
+bool TSearchCommands::FindNextMatch()
+{
+    TKWaitCursor wait;
+    TKSearchString& pattern = *State.CurrentPattern;
+    const int flags = SearchFlags(State);
+    const int current = Target.CurrentNote();
+    if (current >= 0) {
+        if (const auto p = FindInEditor(pattern, flags)) {
+            Target.SetSelection(*p, *p + static_cast<int>(pattern.GetMatchText().size()));
+            return true;
+        }
+    }
+    if (!State.AllNotes)
+        return false;
+    const int count = Target.NoteCount();
+    const bool backward = (flags & sfBackward) != 0;
+    // Backwards with no current note the search starts from the last note.
+    const int first = backward ? (current >= 0 ? current - 1 : count - 1) : current + 1;
+    const int step = backward ? -1 : 1;
+    for (int i = first; i >= 0 && i < count; i += step) {
+        const std::string_view text = Target.NoteText(i);
+        const int p = pattern.Find(text, backward ? static_cast<int>(text.size()) : 0, flags);
+        if (p < 0)
+            continue;
+        const int length = static_cast<int>(pattern.GetMatchText().size());
+        Target.Commit();
+        Target.MakeCurrent(i);
+        Target.SetSelection(p, p + length);
+        return true;
+    }
+    return false;
+}
+
+void TSearchCommands::CmGoto()
+{
+    const auto entered
+        = Dialogs.InputText("Search Goto", LoadText(MsgGotoPrompt), State.GotoText, GotoMaxChars);
+    if (!entered)
+        return;
+    State.GotoText = *entered;
+    SetStringCaseMode(TCaseMode::Insensitive);
+    const int count = Target.NoteCount();
+    const int current = Target.CurrentNote();
+    {
+        TKWaitCursor wait;
+        for (int i = 0; i < count; ++i) {
+            const int index = (current + 1 + i) % count;
+            if (ContainsFolded(Target.NoteTitle(index), State.GotoText)) {
+                Target.Commit();
+                Target.MakeCurrent(index);
+                return;
+            }
+        }
+    }
+    WarnNotFound(State.GotoText);
+}

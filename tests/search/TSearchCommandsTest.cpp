@@ -1,0 +1,432 @@
+#include "search/TSearchCommands.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/StringCase.h"
+#include "platform/TKScriptedDesktop.h"
+#include "search/TKRegexSearchString.h"
+#include "search/TKSimpleSearchString.h"
+
+namespace {
+
+// Notes in list order, an editor that holds the current note's text until it is committed.
+class TTestTarget : public TKSearchTarget {
+public:
+    struct TNote {
+        std::string Title;
+        std::string Text;
+    };
+
+    explicit TTestTarget(std::vector<TNote> notes, int current = 0)
+        : Notes(std::move(notes))
+    {
+        if (current >= 0)
+            MakeCurrent(current);
+    }
+
+    int NoteCount() const override { return static_cast<int>(Notes.size()); }
+    std::string_view NoteTitle(int i) const override { return Notes[i].Title; }
+    std::string_view NoteText(int i) const override { return Notes[i].Text; }
+    bool IsReadOnly() const override { return ReadOnly; }
+    int CurrentNote() const override { return Current; }
+    void Commit() override
+    {
+        ++Commits;
+        if (Current >= 0 && Modified)
+            Notes[Current].Text = Editor;
+        Modified = false;
+    }
+    void MakeCurrent(int i) override
+    {
+        Current = i;
+        Editor = Notes[i].Text;
+        Sel = { 0, 0 };
+        Modified = false;
+    }
+    std::string EditorText() const override { return Editor; }
+    TSelection Selection() const override { return Sel; }
+    void SetSelection(int s, int e) override { Sel = { s, e }; }
+    void ReplaceSelection(std::string_view text) override
+    {
+        Editor.replace(Sel.Start, Sel.End - Sel.Start, text);
+        Sel.Start = Sel.End = Sel.Start + static_cast<int>(text.size());
+        Modified = true;
+    }
+
+    // Types into the editor without committing.
+    void Type(std::string text)
+    {
+        Editor = std::move(text);
+        Modified = true;
+    }
+    std::string Selected() const { return Editor.substr(Sel.Start, Sel.End - Sel.Start); }
+
+    std::vector<TNote> Notes;
+    int Current = -1;
+    std::string Editor;
+    TSelection Sel { 0, 0 };
+    bool Modified = false;
+    bool ReadOnly = false;
+    int Commits = 0;
+};
+
+// Stands in for the dialogs: each run takes the next scripted answer and makes its pattern.
+class TTestDialogs : public TKSearchDialogs {
+public:
+    explicit TTestDialogs(TSearchConfig& state)
+        : State(state)
+    {
+    }
+
+    struct TAnswer {
+        std::optional<std::string> Text; // nullopt: Cancel
+        bool Regex = false;
+        std::string Replacement;
+        bool ReplaceAll = false;
+    };
+
+    bool ExecuteFind(std::string_view initial) override { return Run(initial); }
+    bool ExecuteReplace(std::string_view initial) override
+    {
+        State.ReplaceAll = 0;
+        if (!Run(initial))
+            return false;
+        State.ReplaceText = LastReplacement;
+        State.ReplaceAll = LastReplaceAll;
+        return true;
+    }
+    std::optional<std::string> InputText(
+        std::string_view caption, std::string_view prompt, std::string_view initial, int) override
+    {
+        Prompts.push_back(
+            std::string(caption) + "|" + std::string(prompt) + "|" + std::string(initial));
+        auto answer = Inputs.front();
+        Inputs.pop_front();
+        return answer;
+    }
+
+    std::deque<TAnswer> Answers;
+    std::deque<std::optional<std::string>> Inputs;
+    std::vector<std::string> Initials;
+    std::vector<std::string> Prompts;
+
+private:
+    bool Run(std::string_view initial)
+    {
+        Initials.emplace_back(initial);
+        const TAnswer answer = Answers.front();
+        Answers.pop_front();
+        LastReplacement = answer.Replacement;
+        LastReplaceAll = answer.ReplaceAll;
+        if (!answer.Text || answer.Text->empty())
+            return false;
+        if (answer.Regex) {
+            State.IgnoreCase = State.WholeWords = 0; // as the dialogs store the options
+            State.Forward = 1;
+        }
+        if (answer.Regex)
+            State.CurrentPattern = std::make_unique<TKRegexSearchString>(*answer.Text);
+        else
+            State.CurrentPattern = std::make_unique<TKSimpleSearchString>(*answer.Text);
+        return true;
+    }
+
+    TSearchConfig& State;
+    std::string LastReplacement;
+    bool LastReplaceAll = false;
+};
+
+struct TFixture {
+    explicit TFixture(std::initializer_list<TTestTarget::TNote> notes, int current = 0)
+        : Target(notes, current)
+        , Dialogs(State)
+        , Commands(Target, Dialogs, State)
+    {
+    }
+    void SetPattern(std::string text)
+    {
+        State.CurrentPattern = std::make_unique<TKSimpleSearchString>(std::move(text));
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& m : Desktop.Messages)
+            texts.push_back(m.Text);
+        return texts;
+    }
+
+    TKScriptedDesktop Desktop;
+    TSearchConfig State;
+    TTestTarget Target;
+    TTestDialogs Dialogs;
+    TSearchCommands Commands;
+};
+
+using TTexts = std::vector<std::string>;
+
+struct TNextCase {
+    const char* Name;
+    int Forward;
+    int AllNotes;
+    int Current;
+    int SelStart, SelEnd;
+    int ExpectNote; // -1: not found
+    int ExpectStart;
+};
+
+// Notes: 0 "x ab ab", 1 "ab", 2 "none". Pattern "ab".
+// clang-format off
+const TNextCase NextCases[] = {
+    { "caret before a match selects it",          1, 1,  0, 2, 2,  0, 2 },
+    { "selection on a match moves on",            1, 1,  0, 2, 4,  0, 5 },
+    { "selection that is no match is not skipped", 1, 1, 0, 2, 3,  0, 2 },
+    { "after the last match: next note",          1, 1,  0, 5, 7,  1, 0 },
+    { "after the last match, one note only",      1, 0,  0, 5, 7, -1, 0 },
+    { "never wraps past the last note",           1, 1,  2, 0, 0, -1, 0 },
+    { "backwards, caret right after a match",     0, 1,  0, 7, 7,  0, 5 },
+    { "backwards, from the selection start",      0, 1,  0, 5, 7,  0, 2 },
+    { "backwards at 0 goes to earlier notes",     0, 1,  1, 0, 0,  0, 5 },
+    { "backwards at 0, one note only",            0, 0,  1, 0, 0, -1, 0 },
+    { "backwards, no note: from the last note",   0, 1, -1, 0, 0,  1, 0 },
+    { "forwards, no note: from note 0",           1, 1, -1, 0, 0,  0, 2 },
+};
+// clang-format on
+
+TEST(TSearchCommands, NextTable)
+{
+    for (const TNextCase& c : NextCases) {
+        TFixture f({ { "a", "x ab ab" }, { "b", "ab" }, { "c", "none" } }, c.Current);
+        f.SetPattern("ab");
+        f.State.Forward = c.Forward;
+        f.State.AllNotes = c.AllNotes;
+        f.Target.Sel = { c.SelStart, c.SelEnd };
+        const int noteBefore = f.Target.Current;
+        f.Commands.CmNext();
+        if (c.ExpectNote < 0) {
+            EXPECT_EQ(f.Texts(), TTexts { "Text not found:\n'ab'" }) << c.Name;
+            EXPECT_EQ(f.Target.Current, noteBefore) << c.Name;
+            EXPECT_EQ(f.Target.Sel.Start, c.SelStart) << c.Name;
+            continue;
+        }
+        EXPECT_TRUE(f.Desktop.Messages.empty()) << c.Name;
+        EXPECT_EQ(f.Target.Current, c.ExpectNote) << c.Name;
+        EXPECT_EQ(f.Target.Sel.Start, c.ExpectStart) << c.Name;
+        EXPECT_EQ(f.Target.Sel.End, c.ExpectStart + 2) << c.Name;
+        EXPECT_EQ(f.Desktop.MaxWaitDepth, 1) << c.Name;
+        EXPECT_EQ(f.Desktop.WaitDepth, 0) << c.Name;
+    }
+}
+
+TEST(TSearchCommands, MatchInAnotherNoteCommitsTheEditedTextFirst)
+{
+    TFixture f({ { "a", "one" }, { "b", "two target" } });
+    f.Target.Type("one edited");
+    f.SetPattern("target");
+    f.Commands.CmNext();
+    EXPECT_EQ(f.Target.Notes[0].Text, "one edited");
+    EXPECT_EQ(f.Target.Current, 1);
+    EXPECT_EQ(f.Target.Selected(), "target");
+}
+
+TEST(TSearchCommands, NextSearchesTheTextAsEditedNotAsStored)
+{
+    TFixture f({ { "a", "stored" } });
+    f.Target.Type("typed word");
+    f.SetPattern("word");
+    f.Commands.CmNext();
+    EXPECT_EQ(f.Target.Selected(), "word");
+    EXPECT_EQ(f.Target.Commits, 0);
+}
+
+TEST(TSearchCommands, NextWithoutUsablePatternSaysNoSearchString)
+{
+    TFixture f({ { "a", "x" } });
+    EXPECT_FALSE(f.Commands.CeNext());
+    f.Commands.CmNext();
+    f.State.CurrentPattern = std::make_unique<TKRegexSearchString>("*x"); // shows its own message
+    EXPECT_FALSE(f.Commands.CeNext());
+    f.Commands.CmNext();
+    EXPECT_EQ(f.Texts(),
+        (TTexts { "No search string", "Illegal regular expression", "No search string" }));
+    EXPECT_EQ(f.Desktop.Beeps.size(), 3u);
+}
+
+TEST(TSearchCommands, FindStartsFromTheSelectionCutAtItsLineBreak)
+{
+    TFixture f({ { "a", "some text\r\nmore text" } });
+    f.Target.Sel = { 5, 15 };
+    f.Dialogs.Answers.push_back({ std::string("text"), false, "", false });
+    f.Commands.CmFind();
+    EXPECT_EQ(f.Dialogs.Initials, TTexts { "text" });
+    EXPECT_EQ(f.Target.Selected(), "text");
+    EXPECT_EQ(f.Target.Sel.Start, 16); // the selected "text" itself was a match
+
+    f.Target.Sel = { 0, 0 };
+    f.Dialogs.Answers.push_back({ std::nullopt, false, "", false });
+    f.Commands.CmFind();
+    EXPECT_EQ(f.Dialogs.Initials.back(), "text"); // the pattern's text when nothing is selected
+    EXPECT_FALSE(f.State.CurrentPattern); // cancelled: no pattern is current
+}
+
+TEST(TSearchCommands, FindReportsInvalidAndMissingPatterns)
+{
+    TFixture f({ { "a", "abc" } });
+    f.Dialogs.Answers.push_back({ std::string("a**"), true, "", false });
+    f.Commands.CmFind();
+    f.Dialogs.Answers.push_back({ std::string("zzz"), false, "", false });
+    f.Commands.CmFind();
+    EXPECT_EQ(f.Texts(),
+        (TTexts {
+            "Error with regular expression", "Invalid search string", "Text not found:\n'zzz'" }));
+    EXPECT_EQ(f.Target.Sel.Start, 0);
+}
+
+TEST(TSearchCommands, ExpandReplacement)
+{
+    EXPECT_EQ(ExpandReplacement("[%]", "abc"), "[abc]");
+    EXPECT_EQ(ExpandReplacement("\\%", "abc"), "\\%");
+    EXPECT_EQ(ExpandReplacement("%%", "abc"), "abcabc");
+    EXPECT_EQ(ExpandReplacement("%", "5%"), "5%"); // a '%' inside the match is not expanded
+    EXPECT_EQ(ExpandReplacement("%%", "a\\"), "a\\a\\"); // nor does a match's backslash escape
+    EXPECT_EQ(ExpandReplacement("", "abc"), "");
+}
+
+struct TReplaceCase {
+    const char* Name;
+    const char* Text;
+    const char* Find;
+    bool Regex;
+    const char* Replacement;
+    int Forward;
+    bool All;
+    int Prompt;
+    std::vector<int> Answers;
+    const char* ExpectText;
+    TTexts ExpectMessages;
+};
+
+TEST(TSearchCommands, ReplaceTable)
+{
+    const std::string q1 = "Replace\n'cat'\nwith\n'dog' ?";
+    // clang-format off
+    const TReplaceCase cases[] = {
+        { "one, skips the selected one", "cat cat cat", "cat", false, "dog", 1, false, 0, {},
+          "cat dog cat", {} },
+        { "all, three",          "cat cat cat", "cat", false, "dog", 1, true, 0, {},
+          "dog dog dog", { "3 replacements made" } },
+        { "all, one",            "a cat", "cat", false, "dog", 1, true, 0, {},
+          "a dog", { "1 replacement made" } },
+        { "all, none",           "a cow", "cat", false, "dog", 1, true, 0, {},
+          "a cow", { "Text not found:\n'cat'" } },
+        { "all, prompted, no count", "cat cat", "cat", false, "dog", 1, true, 1, { IDYES, IDNO },
+          "dog cat", { q1, q1 } },
+        { "cancel keeps what was done", "cat cat cat", "cat", false, "dog", 1, true, 1,
+          { IDYES, IDCANCEL }, "dog cat cat", { q1, q1 } },
+        { "all, replacement holds the match", "aa", "a", false, "aa", 1, true, 0, {},
+          "aaaa", { "2 replacements made" } },
+        { "all backwards, inserted match passed over", "xab", "ab", false, "aab", 0, true, 0, {},
+          "xaab", { "1 replacement made" } },
+        { "all backwards", "ab ab ab", "ab", false, "<%>", 0, true, 0, {},
+          "<ab> <ab> <ab>", { "3 replacements made" } },
+        { "all, zero-length regex matches", "ab", "x*", true, "-", 1, true, 0, {},
+          "-a-b-", { "3 replacements made" } },
+        { "all, regex matching empty or more", "aab", "a*", true, "-", 1, true, 0, {},
+          "--b-", { "3 replacements made" } },
+        { "all, empty replacement", "a,b,c", ",", false, "", 1, true, 0, {},
+          "abc", { "2 replacements made" } },
+    };
+    // clang-format on
+    for (const TReplaceCase& c : cases) {
+        TFixture f({ { "n", c.Text } });
+        const int end = static_cast<int>(f.Target.Editor.size());
+        f.Target.Sel = c.Forward ? TKSearchTarget::TSelection { 0, c.All ? 0 : 3 }
+                                 : TKSearchTarget::TSelection { end, end };
+        f.State.Forward = c.Forward;
+        f.State.PromptOnReplace = c.Prompt;
+        for (int a : c.Answers)
+            f.Desktop.Answers.push_back(a);
+        f.Dialogs.Answers.push_back({ std::string(c.Find), c.Regex, c.Replacement, c.All });
+        f.Commands.CmReplace();
+        EXPECT_EQ(f.Target.Editor, c.ExpectText) << c.Name;
+        EXPECT_EQ(f.Texts(), c.ExpectMessages) << c.Name;
+    }
+}
+
+TEST(TSearchCommands, ReplaceAllContinuesThroughTheFollowingNotes)
+{
+    TFixture f({ { "a", "cat" }, { "b", "no" }, { "c", "cat cat" } });
+    f.State.PromptOnReplace = 0;
+    f.Dialogs.Answers.push_back({ std::string("cat"), false, "dog", true });
+    f.Commands.CmReplace();
+    EXPECT_EQ(f.Target.Notes[0].Text, "dog"); // committed when the search moved on
+    EXPECT_EQ(f.Target.Current, 2);
+    EXPECT_EQ(f.Target.Editor, "dog dog");
+    EXPECT_EQ(f.Texts(), TTexts { "3 replacements made" });
+}
+
+TEST(TSearchCommands, EnablersFollowNotesCurrentAndReadOnly)
+{
+    TFixture none({}, -1);
+    EXPECT_FALSE(none.Commands.CeFind());
+    EXPECT_FALSE(none.Commands.CeGoto());
+    EXPECT_FALSE(none.Commands.CeReplace());
+    TFixture f({ { "a", "x" } });
+    EXPECT_TRUE(f.Commands.CeFind());
+    EXPECT_TRUE(f.Commands.CeReplace());
+    f.Target.ReadOnly = true;
+    EXPECT_FALSE(f.Commands.CeReplace());
+    f.SetPattern("x");
+    EXPECT_TRUE(f.Commands.CeNext());
+}
+
+struct TGotoCase {
+    const char* Text;
+    int Current;
+    int ExpectNote; // -1: not found
+};
+
+TEST(TSearchCommands, GotoTable)
+{
+    // clang-format off
+    const TGotoCase cases[] = {
+        { "rep",  0,  1 },
+        { "rep",  1,  2 },   // 'Budget REPORT' matches as well
+        { "rep",  2,  1 },   // wraps round to the start
+        { "",     2,  3 },   // every title holds the empty text
+        { "",     3,  0 },
+        { "Idea", 3,  3 },   // ends with the current note itself
+        { "rep", -1,  1 },
+        { "zzz",  0, -1 },
+    };
+    // clang-format on
+    for (const TGotoCase& c : cases) {
+        TFixture f({ { "Agenda", "" }, { "Report", "" }, { "Budget REPORT", "" }, { "idea", "" } },
+            c.Current);
+        f.State.GotoText = "old";
+        f.Dialogs.Inputs.push_back(std::string(c.Text));
+        SetStringCaseMode(TCaseMode::Sensitive);
+        f.Commands.CmGoto();
+        EXPECT_EQ(f.Dialogs.Prompts, TTexts { "Search Goto|Text to find:|old" });
+        EXPECT_EQ(f.State.GotoText, c.Text);
+        EXPECT_EQ(StringCaseMode(), TCaseMode::Insensitive);
+        if (c.ExpectNote < 0) {
+            EXPECT_EQ(f.Texts(), TTexts { "Text not found:\n'zzz'" });
+            EXPECT_EQ(f.Target.Current, c.Current);
+        } else {
+            EXPECT_EQ(f.Target.Current, c.ExpectNote) << c.Text << " from " << c.Current;
+        }
+    }
+    SetStringCaseMode(TCaseMode::Sensitive);
+
+    TFixture f({ { "a", "" } });
+    f.Dialogs.Inputs.push_back(std::nullopt);
+    f.State.GotoText = "kept";
+    f.Commands.CmGoto();
+    EXPECT_EQ(f.State.GotoText, "kept");
+}
+
+} // namespace
