@@ -1,0 +1,147 @@
+#include "search/SearchDialogs.h"
+
+#include "platform/StringCase.h"
+#include "platform/TKDesktop.h"
+#include "search/TKRegexSearchString.h"
+#include "search/TKSimpleSearchString.h"
+#include "settings/Messages.h"
+
+namespace {
+
+constexpr unsigned MsgNoSearchString = 10015;
+
+// The history in the list, the initial text in the edit field (selecting an equal entry).
+void FillFindData(TComboBoxData& data, const TKHistoryList& history, std::string_view initial)
+{
+    FillComboData(data, history);
+    data.SelIndex = -1;
+    for (size_t i = 0; i < data.Strings.size(); ++i) {
+        if (StringsEqual(data.Strings[i], initial)) {
+            data.SelIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    data.Selection = std::string(initial);
+}
+
+struct TBoxes {
+    int CaseSensitive;
+    int WholeWordsBox;
+    int RegexBox;
+    int ForwardBox;
+    int AllNotesBox;
+};
+
+TBoxes BoxesFromOptions(const TSearchConfig& c)
+{
+    return { c.IgnoreCase ? 0 : 1, c.WholeWords, c.RegularExpression,
+        (c.Forward || c.RegularExpression) ? 1 : 0, c.AllNotes };
+}
+
+// A regular expression always searches forwards, case-sensitively and not by whole words.
+void StoreOptions(TSearchConfig& c, const TBoxes& b)
+{
+    c.AllNotes = b.AllNotesBox;
+    c.RegularExpression = b.RegexBox;
+    c.IgnoreCase = (b.CaseSensitive || b.RegexBox) ? 0 : 1;
+    c.WholeWords = (b.WholeWordsBox && !b.RegexBox) ? 1 : 0;
+    c.Forward = (b.ForwardBox || b.RegexBox) ? 1 : 0;
+}
+
+bool RefuseEmpty(const std::string& text)
+{
+    if (!text.empty())
+        return false;
+    Desktop().Beep(MB_ICONEXCLAMATION);
+    ShowMessageId(MsgNoSearchString, MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
+void MakePattern(TSearchConfig& c, const std::string& text)
+{
+    c.CurrentPattern.reset();
+    if (c.RegularExpression)
+        c.CurrentPattern = std::make_shared<TKRegexSearchString>(text);
+    else
+        c.CurrentPattern = std::make_shared<TKSimpleSearchString>(text);
+}
+
+} // namespace
+
+TSearchBoxEnables ApplyRegexRule(int regexBox, int& forwardBox, int& backwardBox)
+{
+    if (!regexBox)
+        return { true, true, true };
+    if (backwardBox) {
+        forwardBox = 1;
+        backwardBox = 0;
+    }
+    return { false, false, false };
+}
+
+TSearchDialogs::TSearchDialogs(TKSearchForms& forms, TSearchConfig& config)
+    : Forms(forms)
+    , Config(config)
+{
+}
+
+bool TSearchDialogs::ExecuteFind(std::string_view initialText)
+{
+    KSearchDialogXfer& x = FindXfer;
+    FillFindData(x.FindData, *Config.FindHistory, initialText);
+    const TBoxes boxes = BoxesFromOptions(Config);
+    x.CaseSensitive = boxes.CaseSensitive;
+    x.WholeWordsBox = boxes.WholeWordsBox;
+    x.RegexBox = boxes.RegexBox;
+    x.ForwardBox = boxes.ForwardBox;
+    x.BackwardBox = boxes.ForwardBox ? 0 : 1;
+    x.AllNotesBox = boxes.AllNotesBox;
+    if (Forms.RunFindForm(x) != IDOK)
+        return false;
+    const std::string text = x.FindData.Selection;
+    if (RefuseEmpty(text))
+        return false;
+    Config.FindHistory->Add(text);
+    StoreOptions(
+        Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });
+    MakePattern(Config, text);
+    return true;
+}
+
+bool TSearchDialogs::ExecuteReplace(std::string_view initialText)
+{
+    KReplaceDialogXfer& x = ReplaceXfer;
+    Config.ReplaceAll = 0;
+    FillComboData(x.ReplaceData, *Config.ReplaceHistory);
+    FillFindData(x.FindData, *Config.FindHistory, initialText);
+    const TBoxes boxes = BoxesFromOptions(Config);
+    x.CaseSensitive = boxes.CaseSensitive;
+    x.WholeWordsBox = boxes.WholeWordsBox;
+    x.RegexBox = boxes.RegexBox;
+    x.PromptBox = Config.PromptOnReplace;
+    x.ForwardBox = boxes.ForwardBox;
+    x.BackwardBox = boxes.ForwardBox ? 0 : 1;
+    x.AllNotesBox = boxes.AllNotesBox;
+    const int result = Forms.RunReplaceForm(x);
+    if (result == IDREPLACEALL)
+        Config.ReplaceAll = 1;
+    else if (result != IDOK)
+        return false;
+    const std::string text = x.FindData.Selection;
+    if (RefuseEmpty(text))
+        return false;
+    Config.FindHistory->Add(text);
+    Config.ReplaceHistory->Add(x.ReplaceData.Selection);
+    Config.ReplaceText = x.ReplaceData.Selection;
+    StoreOptions(
+        Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });
+    Config.PromptOnReplace = x.PromptBox;
+    MakePattern(Config, text);
+    return true;
+}
+
+std::optional<std::string> TSearchDialogs::InputText(
+    std::string_view caption, std::string_view prompt, std::string_view initial, int maxChars)
+{
+    return Forms.InputText(caption, prompt, initial, maxChars);
+}

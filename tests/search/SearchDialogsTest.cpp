@@ -1,0 +1,187 @@
+#include "search/SearchDialogs.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/StringCase.h"
+#include "platform/TKScriptedDesktop.h"
+
+namespace {
+
+// Each run records the record it was shown and hands it to the script, which plays the user.
+class TScriptedForms : public TKSearchForms {
+public:
+    std::function<int(KSearchDialogXfer&)> Find;
+    std::function<int(KReplaceDialogXfer&)> Replace;
+    KSearchDialogXfer ShownFind;
+    KReplaceDialogXfer ShownReplace;
+
+    int RunFindForm(KSearchDialogXfer& x) override
+    {
+        ShownFind = x;
+        return Find(x);
+    }
+    int RunReplaceForm(KReplaceDialogXfer& x) override
+    {
+        ShownReplace = x;
+        return Replace(x);
+    }
+    std::optional<std::string> InputText(
+        std::string_view, std::string_view, std::string_view, int) override
+    {
+        return std::nullopt;
+    }
+};
+
+struct TFixture {
+    TFixture()
+        : Dialogs(Forms, Config)
+    {
+    }
+    TKScriptedDesktop Desktop;
+    TSearchConfig Config;
+    TScriptedForms Forms;
+    TSearchDialogs Dialogs;
+};
+
+TEST(SearchDialogs, FindFillsFromHistoryAndOptions)
+{
+    TFixture f;
+    f.Config.FindHistory->Add("older");
+    f.Config.FindHistory->Add("newest");
+    f.Config.Forward = 0;
+    f.Forms.Find = [](KSearchDialogXfer&) { return IDCANCEL; };
+
+    EXPECT_FALSE(f.Dialogs.ExecuteFind(""));
+    const KSearchDialogXfer& shown = f.Forms.ShownFind;
+    EXPECT_EQ(shown.FindData.Strings, (std::vector<std::string> { "newest", "older" }));
+    EXPECT_EQ(shown.FindData.Selection, ""); // no selection and no earlier search: empty
+    EXPECT_EQ(shown.FindData.SelIndex, -1);
+    EXPECT_EQ(shown.CaseSensitive, 0);
+    EXPECT_EQ(shown.ForwardBox, 0);
+    EXPECT_EQ(shown.BackwardBox, 1);
+    EXPECT_EQ(shown.AllNotesBox, 1);
+    EXPECT_FALSE(f.Config.CurrentPattern);
+
+    EXPECT_FALSE(f.Dialogs.ExecuteFind("older"));
+    EXPECT_EQ(f.Forms.ShownFind.FindData.SelIndex, 1);
+    EXPECT_EQ(f.Forms.ShownFind.FindData.Selection, "older");
+
+    f.Config.RegularExpression = 1; // a regular expression always shows Forward
+    EXPECT_FALSE(f.Dialogs.ExecuteFind(""));
+    EXPECT_EQ(f.Forms.ShownFind.ForwardBox, 1);
+    EXPECT_EQ(f.Forms.ShownFind.BackwardBox, 0);
+}
+
+TEST(SearchDialogs, OkStoresOptionsHistoryAndPattern)
+{
+    TFixture f;
+    f.Forms.Find = [](KSearchDialogXfer& x) {
+        x.FindData.Selection = "Word";
+        x.CaseSensitive = 1;
+        x.WholeWordsBox = 1;
+        x.ForwardBox = 0;
+        x.BackwardBox = 1;
+        x.AllNotesBox = 0;
+        return IDOK;
+    };
+    ASSERT_TRUE(f.Dialogs.ExecuteFind(""));
+    EXPECT_EQ(f.Config.FindHistory->Entry(0), "Word");
+    EXPECT_EQ(f.Config.IgnoreCase, 0);
+    EXPECT_EQ(f.Config.WholeWords, 1);
+    EXPECT_EQ(f.Config.Forward, 0);
+    EXPECT_EQ(f.Config.AllNotes, 0);
+    ASSERT_TRUE(f.Config.CurrentPattern);
+    EXPECT_EQ(f.Config.CurrentPattern->GetPattern(), "Word");
+    EXPECT_EQ(f.Config.CurrentPattern->Find("a Word", 0, 0), 2); // a plain pattern
+
+    // A regular expression ignores the disabled boxes: case-sensitive, forwards, not by words.
+    f.Forms.Find = [](KSearchDialogXfer& x) {
+        x.FindData.Selection = "a*";
+        x.RegexBox = 1;
+        x.CaseSensitive = 0;
+        x.WholeWordsBox = 1;
+        x.ForwardBox = 0;
+        return IDOK;
+    };
+    ASSERT_TRUE(f.Dialogs.ExecuteFind(""));
+    EXPECT_EQ(f.Config.IgnoreCase, 0);
+    EXPECT_EQ(f.Config.WholeWords, 0);
+    EXPECT_EQ(f.Config.Forward, 1);
+    EXPECT_EQ(f.Config.CurrentPattern->GetMatchPos(), -1);
+    EXPECT_EQ(f.Config.CurrentPattern->Find("baa", 1, 0), 1); // a regular expression
+}
+
+TEST(SearchDialogs, EmptyTextIsRefusedAndInvalidPatternStillBecomesCurrent)
+{
+    TFixture f;
+    f.Forms.Find = [](KSearchDialogXfer& x) {
+        x.FindData.Selection = "";
+        return IDOK;
+    };
+    EXPECT_FALSE(f.Dialogs.ExecuteFind(""));
+    EXPECT_EQ(f.Config.FindHistory->Count(), 0u);
+    f.Forms.Find = [](KSearchDialogXfer& x) {
+        x.FindData.Selection = "a**";
+        x.RegexBox = 1;
+        return IDOK;
+    };
+    EXPECT_TRUE(f.Dialogs.ExecuteFind(""));
+    ASSERT_TRUE(f.Config.CurrentPattern);
+    EXPECT_FALSE(f.Config.CurrentPattern->IsValid());
+    ASSERT_EQ(f.Desktop.Messages.size(), 2u);
+    EXPECT_EQ(f.Desktop.Messages[0].Text, "No search string");
+    EXPECT_EQ(f.Desktop.Messages[1].Text, "Error with regular expression");
+}
+
+TEST(SearchDialogs, ReplaceShowsLastReplacementAndAcceptsAnEmptyOne)
+{
+    TFixture f;
+    f.Config.ReplaceHistory->Add("last");
+    f.Config.PromptOnReplace = 0;
+    f.Config.ReplaceAll = 1;
+    f.Forms.Replace = [](KReplaceDialogXfer& x) {
+        EXPECT_EQ(x.ReplaceData.Selection, "last");
+        x.FindData.Selection = "cat";
+        x.ReplaceData.Selection = "";
+        x.PromptBox = 1;
+        return IDOK;
+    };
+    ASSERT_TRUE(f.Dialogs.ExecuteReplace(""));
+    EXPECT_EQ(f.Forms.ShownReplace.PromptBox, 0);
+    EXPECT_EQ(f.Config.ReplaceAll, 0);
+    EXPECT_EQ(f.Config.ReplaceText, "");
+    EXPECT_EQ(f.Config.ReplaceHistory->Count(), 2u);
+    EXPECT_EQ(f.Config.ReplaceHistory->Entry(0), "");
+    EXPECT_EQ(f.Config.PromptOnReplace, 1);
+
+    f.Forms.Replace = [](KReplaceDialogXfer& x) {
+        x.FindData.Selection = "cat";
+        x.ReplaceData.Selection = "dog";
+        return IDREPLACEALL;
+    };
+    ASSERT_TRUE(f.Dialogs.ExecuteReplace(""));
+    EXPECT_EQ(f.Config.ReplaceAll, 1);
+    EXPECT_EQ(f.Config.ReplaceText, "dog");
+
+    f.Forms.Replace = [](KReplaceDialogXfer&) { return IDCANCEL; };
+    EXPECT_FALSE(f.Dialogs.ExecuteReplace(""));
+    EXPECT_EQ(f.Config.ReplaceAll, 0);
+}
+
+TEST(SearchDialogs, RegexRule)
+{
+    int forward = 0, backward = 1;
+    const TSearchBoxEnables on = ApplyRegexRule(1, forward, backward);
+    EXPECT_FALSE(on.CaseSensitive || on.WholeWords || on.Backward);
+    EXPECT_EQ(forward, 1);
+    EXPECT_EQ(backward, 0);
+    const TSearchBoxEnables off = ApplyRegexRule(0, forward, backward);
+    EXPECT_TRUE(off.CaseSensitive && off.WholeWords && off.Backward);
+    EXPECT_EQ(forward, 1); // Forward stays chosen
+}
+
+} // namespace
