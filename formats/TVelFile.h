@@ -25,6 +25,12 @@ public:
 
     [[nodiscard]] int ReadNative(const std::string& path);
     [[nodiscard]] int WriteNative(const std::string& path);
+    // Card files: both layouts are read ("MGC" and "RRG"), the "MGC" layout is written.
+    [[nodiscard]] int ReadCardFile(const std::string& path);
+    [[nodiscard]] int WriteCardFile(const std::string& path);
+    // Comma-separated text: one record per note, title first, then one field per text line.
+    [[nodiscard]] int ReadCsv(const std::string& path);
+    [[nodiscard]] int WriteCsv(const std::string& path);
 
     TNoteArray Notes;
     uint32_t ReadOnly = 0; // set when the file could be opened only for reading

@@ -22,23 +22,22 @@ int32_t Now()
     return static_cast<int32_t>(std::time(nullptr));
 }
 
-// The file layer has no card-file or comma-separated reader and writer yet; these are the
-// only places they plug in.
-int ReadCardfile(TVelFile&, const std::string&)
+// The card-file and comma-separated readers and writers of the file layer.
+int ReadCardfile(TVelFile& file, const std::string& path)
 {
-    return frWrongFormat;
+    return file.ReadCardFile(path);
 }
-int WriteCardfile(TVelFile&, const std::string&)
+int WriteCardfile(TVelFile& file, const std::string& path)
 {
-    return frWrongFormat;
+    return file.WriteCardFile(path);
 }
-int ReadCsv(TVelFile&, const std::string&)
+int ReadCsv(TVelFile& file, const std::string& path)
 {
-    return frWrongFormat;
+    return file.ReadCsv(path);
 }
-int WriteCsv(TVelFile&, const std::string&)
+int WriteCsv(TVelFile& file, const std::string& path)
 {
-    return frWrongFormat;
+    return file.WriteCsv(path);
 }
 
 } // namespace

@@ -1,0 +1,125 @@
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats/TVelFile.h"
+#include "notes/DocTemplates.h"
+#include "notes/TVelDocument.h"
+#include "platform/TKScriptedDesktop.h"
+#include "tests/formats/TestFiles.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+using TNotes = std::vector<std::pair<std::string, std::string>>;
+
+std::pair<int, TNotes> Read(const std::string& path)
+{
+    TVelFile file;
+    const int result = file.ReadCsv(path);
+    TNotes notes;
+    for (const TVelNote* note : file.Notes)
+        notes.emplace_back(note->Title(), note->Text());
+    file.Notes.Flush(TShouldDelete::Yes);
+    return { result, notes };
+}
+
+int Write(const std::string& path, const TNotes& notes)
+{
+    TNoteArray owned;
+    for (const auto& [title, text] : notes)
+        EXPECT_TRUE(owned.Add(new TVelNote(title, text)));
+    TVelFile file;
+    file.TakeNotesFrom(owned);
+    return file.WriteCsv(path);
+}
+
+} // namespace
+
+TEST(CsvFile, ReadsLenientlyAndNeverFails)
+{
+    // clang-format off
+    const std::pair<std::string, TNotes> cases[] = {
+        { "a,b,c",                    { { "a", "b\r\nc\r\n" } } },
+        { "a",                        { { "a", "" } } },
+        { "a,,b",                     { { "a", "\r\nb\r\n" } } },
+        { "a,b,",                     { { "a", "b\r\n" } } },
+        { "\"x\"\"y\",z",             { { "x\"y", "z\r\n" } } },
+        { "\"abc\"def,g",             { { "abc", "g\r\n" } } },
+        { "One Two,Three",            { { "One", "Three\r\n" } } },
+        { "\"open,b\nnext,c",         { { "next", "c\r\n" }, { "open,b", "" } } },
+        { "\"open",                   { { "open", "" } } },
+        { "  a , \"b\" ,\tc\t\r\n",   { { "a", "b\r\nc\r\n" } } },
+        { "a\r\nb\r\n",               { { "a", "" }, { "b", "" } } },
+        { "a,b\r\r\nc\rd",            { { "a", "b\r\n" }, { "cd", "" } } }, // every CR dropped
+        { ",x",                       { { "", "x\r\n" } } },
+        { "\"\"",                     { { "", "" } } },
+        { "a\n\nb",                   { { "a", "" } } },           // a blank line ends the file
+        { "a\n \t\nb",                { { "a", "" } } },
+        { "\nb",                      {} },
+        { "",                         {} },
+        { "\"",                       { { "", "" } } },
+        { "\"a\"\"",                  { { "a\"", "" } } },
+        { "z\nA\nm",                  { { "A", "" }, { "m", "" }, { "z", "" } } }, // title order
+        { "\0\xFF,\x1A"s,             { { "\0\xFF"s, "\x1A\r\n" } } },
+    };
+    // clang-format on
+    TTempDir dir;
+    const std::string path = dir.Path("f.csv");
+    for (const auto& [bytes, notes] : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        WriteBytes(path, bytes);
+        EXPECT_EQ(Read(path), std::make_pair(int { frOk }, notes));
+    }
+    EXPECT_EQ(Read(dir.Path("missing")).first, frCannotOpen);
+}
+
+TEST(CsvFile, WritesQuotedRecordsThatReadBack)
+{
+    TKScriptedDesktop desktop;
+    TTempDir dir;
+    const std::string path = dir.Path("f.csv");
+    ASSERT_EQ(Write(path, { { "Shop", "bread\r\n\"good\" milk" }, { "Empty", "" } }), frOk);
+    EXPECT_EQ(ReadBytes(path), "\"Empty\"\r\n\"Shop\",\"bread\",\"\"\"good\"\" milk\"\r\n");
+    EXPECT_EQ(desktop.StatusTexts[desktop.StatusTexts.size() - 2], "Writing: 2/2");
+
+    // A text without a final line break comes back with one; all else survives.
+    const TNotes notes = {
+        { "", "" },
+        { "blank lines", "\r\n\r\nx\r\n" },
+        { "commas, \"quotes\"", " lead, and trail \r\n" },
+        { "no final break", "a\r\nb" },
+        { std::string(70000, 'T'), std::string(70000, 't') + "\r\n" },
+    };
+    ASSERT_EQ(Write(path, notes), frOk);
+    TNotes expected = notes;
+    expected[3].second += "\r\n";
+    EXPECT_EQ(Read(path), std::make_pair(int { frOk }, expected));
+
+    EXPECT_EQ(Write(dir.Path("no/such/dir.csv"), {}), frCannotCreate);
+    EXPECT_EQ(Write("/dev/full", { { "t", "x" } }), frWriteError); // fails at the final flush
+}
+
+TEST(CsvFile, OverlongNoteOpensButCannotBeSavedNatively)
+{
+    TKScriptedDesktop desktop;
+    TTempDir dir;
+    WriteBytes(dir.Path("big.csv"), "big," + std::string(70000, 'x') + "\r\n");
+    TVelDocument doc(&CsvTemplate);
+    doc.SetDocPath(dir.Path("big.csv"));
+    doc.InitDoc();
+    ASSERT_TRUE(doc.Open(0));
+    ASSERT_EQ(doc.NoteCount(), 1u);
+    EXPECT_EQ(doc.GetNote(0)->Text().size(), 70002u);
+    EXPECT_TRUE(desktop.Messages.empty());
+
+    doc.SetTemplate(&VelTemplate);
+    EXPECT_FALSE(doc.Write(dir.Path("big.vel"), TVelDocument::TWriteMode::Document));
+    EXPECT_EQ(doc.LastFileResult(), frWriteError);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("big.vel")));
+    doc.SetTemplate(&CardfileTemplate);
+    EXPECT_FALSE(doc.Write(dir.Path("big.crd"), TVelDocument::TWriteMode::Document));
+    EXPECT_EQ(doc.LastFileResult(), frWriteError);
+}
