@@ -1,0 +1,16 @@
+// The "Vel2HTX" export: writes the notes of a document as the source text of a hypertext
+// document beside the notes file (extension ".htx"). Each note is a topic; notes titled "!!..."
+// are left out, and the "!!DEFINITIONS" note's text goes into the preamble.
+#pragma once
+
+#include <memory>
+
+class TVelDocument;
+class TAddOn;
+
+// True when the file was written, also after an invalid note ended the export early; false
+// after the failure was shown. A document without notes writes nothing and gives true.
+bool ExportHtx(const TVelDocument& document);
+
+// The add-on that runs ExportHtx on the view's document.
+std::unique_ptr<TAddOn> MakeHtxAddOn();
