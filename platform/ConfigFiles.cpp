@@ -1,0 +1,246 @@
+#include "platform/ConfigFiles.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/CodePage.h"
+
+namespace {
+
+class TFd {
+public:
+    explicit TFd(int fd = -1)
+        : Fd(fd)
+    {
+    }
+    ~TFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return Fd; }
+    int Release()
+    {
+        int fd = Fd;
+        Fd = -1;
+        return fd;
+    }
+
+private:
+    int Fd;
+};
+
+std::string DirectoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A settings file kept as a symbolic link (dotfile managers do this) is replaced at its target.
+std::string ResolveLink(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool ReplaceFile(const std::string& path, int dirFd, std::string_view bytes, bool keepOld)
+{
+    std::string temp = DirectoryOf(path) + "/.vel-save-XXXXXX";
+    TFd fd(::mkstemp(temp.data()));
+    if (fd.Get() < 0)
+        return false;
+    bool ok = ::fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
+    ok = ::close(fd.Release()) == 0 && ok;
+    if (ok && keepOld) {
+        const std::string aside = path + ".damaged";
+        ::unlink(aside.c_str());
+        ok = ::link(path.c_str(), aside.c_str()) == 0 || ::rename(path.c_str(), aside.c_str()) == 0;
+    }
+    if (ok)
+        ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    ::fsync(dirFd);
+    return true;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1
+            : (c >> 5) == 6      ? 2
+            : (c >> 4) == 14     ? 3
+            : (c >> 3) == 30     ? 4
+                                 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        char32_t u = length == 1 ? c : c & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            u = (u << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t Smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        if (u < Smallest[length] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string UserConfigDir()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] ? home : ".") + "/.config";
+}
+
+TConfigFile ReadConfigFile(const std::string& path)
+{
+    TConfigFile result;
+    TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        result.State = errno == ENOENT || errno == ENOTDIR ? TConfigFileState::Missing
+                                                           : TConfigFileState::Unreadable;
+        return result;
+    }
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0) {
+        result.State = TConfigFileState::Unreadable;
+        return result;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(MaxConfigFileSize)) {
+        result.State = TConfigFileState::Damaged;
+        return result;
+    }
+    std::string text;
+    char buffer[16384];
+    while (text.size() <= MaxConfigFileSize) {
+        ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.State = TConfigFileState::Unreadable;
+            return result;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    // A file that grew past the limit while read, or holds zero bytes, is not a text file.
+    if (text.size() > MaxConfigFileSize || text.find('\0') != std::string::npos) {
+        result.State = TConfigFileState::Damaged;
+        return result;
+    }
+    result.State = TConfigFileState::Text;
+    result.Text = std::move(text);
+    return result;
+}
+
+bool MakeConfigDirs(const std::string& path)
+{
+    const std::string dir = DirectoryOf(path);
+    for (size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos != dir.size() && dir[pos] != '/')
+            continue;
+        const std::string part = dir.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool UpdateConfigFile(
+    const std::string& path, const std::function<std::string(const TConfigFile&)>& update)
+{
+    const std::string target = ResolveLink(path);
+    if (!MakeConfigDirs(target))
+        return false;
+    TFd dirFd(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.Get() < 0)
+        return false;
+    while (::flock(dirFd.Get(), LOCK_EX) != 0)
+        if (errno != EINTR)
+            return false;
+    const TConfigFile current = ReadConfigFile(target);
+    if (current.State == TConfigFileState::Unreadable)
+        return false;
+    const std::string text = update(current);
+    return ReplaceFile(target, dirFd.Get(), text, current.State == TConfigFileState::Damaged);
+}
+
+std::string FileTextFromCp1252(std::string_view cp1252)
+{
+    return Cp1252ToUtf8(cp1252);
+}
+
+std::optional<std::string> Cp1252FromFileText(std::string_view fileText)
+{
+    bool ascii = true;
+    for (unsigned char c : fileText)
+        ascii = ascii && c < 0x80;
+    if (ascii)
+        return std::string(fileText);
+    if (!IsUtf8(fileText))
+        return std::string(fileText); // legacy Windows-1252 bytes
+    TCodePageResult converted = Utf8ToCp1252(fileText);
+    if (!converted.Ok())
+        return std::nullopt;
+    return std::move(converted.Bytes);
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
