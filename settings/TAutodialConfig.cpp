@@ -1,0 +1,3 @@
+#include "settings/TAutodialConfig.h"
+
+TAutodialConfig AutodialConfig;

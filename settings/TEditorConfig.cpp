@@ -1,0 +1,3 @@
+#include "settings/TEditorConfig.h"
+
+TEditorConfig EditorConfig;

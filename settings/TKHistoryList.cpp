@@ -1,0 +1,81 @@
+#include "settings/TKHistoryList.h"
+
+#include <algorithm>
+
+#include "platform/StringCase.h"
+#include "settings/Messages.h"
+#include "settings/TKConfigKey.h"
+
+namespace {
+
+// The lists hold at most a few entries; a damaged count must not cost billions of reads.
+constexpr int32_t MaxStoredCount = 1000;
+
+std::string CountKey(std::string_view name)
+{
+    return std::string(name) + "-Count";
+}
+
+std::string EntryKey(std::string_view name, int32_t n)
+{
+    return std::string(name) + "-" + std::to_string(n);
+}
+
+} // namespace
+
+TKHistoryList::TKHistoryList(uint32_t capacity, bool allowEmpty)
+    : Capacity(capacity)
+    , AllowEmpty(allowEmpty)
+{
+}
+
+bool TKHistoryList::Add(std::string_view text)
+{
+    if ((text.empty() && !AllowEmpty) || Capacity == 0)
+        return false;
+    auto same = std::find_if(Entries.begin(), Entries.end(),
+        [&](const std::string& entry) { return StringsEqual(entry, text); });
+    if (same != Entries.end())
+        Entries.erase(same);
+    if (Entries.size() >= Capacity)
+        Entries.resize(Capacity - 1);
+    Entries.insert(Entries.begin(), std::string(text));
+    return true;
+}
+
+void TKHistoryList::Load(TKConfigKey& key, std::string_view name)
+{
+    int32_t count = 0;
+    key.ReadInt(CountKey(name), count);
+    count = std::min(count, MaxStoredCount);
+    // Oldest first, so entry 1 ends up newest.
+    for (int32_t n = count; n >= 1; --n) {
+        std::string text;
+        if (key.ReadString(EntryKey(name, n), text) && (!text.empty() || AllowEmpty))
+            Add(text);
+    }
+}
+
+void TKHistoryList::Load(TKConfigKey& key, unsigned nameId)
+{
+    Load(key, LoadText(nameId));
+}
+
+void TKHistoryList::Save(TKConfigKey& key, std::string_view name) const
+{
+    key.WriteInt(CountKey(name), static_cast<uint32_t>(Entries.size()));
+    for (size_t i = 0; i < Entries.size(); ++i)
+        key.WriteString(EntryKey(name, static_cast<int32_t>(i + 1)), Entries[i]);
+}
+
+void TKHistoryList::Save(TKConfigKey& key, unsigned nameId) const
+{
+    Save(key, LoadText(nameId));
+}
+
+void FillComboData(TComboBoxData& data, const TKHistoryList& list)
+{
+    data.Clear();
+    for (unsigned i = 0; i < list.Count(); ++i)
+        data.AddString(list.Entry(i), i == 0);
+}

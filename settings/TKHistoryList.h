@@ -1,0 +1,42 @@
+// The last few texts a user gave, newest first: the find and replace texts (owned by
+// SearchConfig) and the recently used files (owned by the document manager). Giving a text again
+// moves it to the front; when the list is full the oldest drops out. Equality follows the
+// process-wide case mode of platform/StringCase.h. Stored as "<name>-Count" and "<name>-1"...
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/TComboBoxData.h"
+
+class TKConfigKey;
+
+class TKHistoryList {
+public:
+    TKHistoryList(uint32_t capacity, bool allowEmpty);
+    virtual ~TKHistoryList() = default;
+
+    // False when the text is empty and empty texts are not allowed (or the capacity is 0).
+    bool Add(std::string_view text);
+    unsigned Count() const { return static_cast<unsigned>(Entries.size()); }
+    // index 0 is the newest; index < Count().
+    const std::string& Entry(unsigned index) const { return Entries[index]; }
+    uint32_t GetCapacity() const { return Capacity; }
+    bool GetAllowEmpty() const { return AllowEmpty; }
+
+    // Adds the stored entries (it does not empty the list first).
+    void Load(TKConfigKey& key, std::string_view name);
+    void Load(TKConfigKey& key, unsigned nameId);
+    void Save(TKConfigKey& key, std::string_view name) const;
+    void Save(TKConfigKey& key, unsigned nameId) const;
+
+private:
+    uint32_t Capacity;
+    bool AllowEmpty;
+    std::vector<std::string> Entries;
+};
+
+// Empties data, then adds every entry newest first with the newest selected.
+void FillComboData(TComboBoxData& data, const TKHistoryList& list);

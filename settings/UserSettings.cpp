@@ -1,0 +1,164 @@
+#include "settings/UserSettings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "settings/Messages.h"
+#include "settings/TAutodialConfig.h"
+#include "settings/TEditorConfig.h"
+#include "settings/TKProfileKey.h"
+#include "settings/TPrinterConfig.h"
+#include "settings/TSearchConfig.h"
+#include "settings/Units.h"
+
+TRect MainWindowRect { 50, 50, 500, 450 };
+
+namespace {
+
+TKHistoryList* RecentFiles = nullptr;
+
+void ReadNewFont(TKConfigKey& key, unsigned id, std::unique_ptr<KFont>& font)
+{
+    KFont scratch;
+    if (key.ReadFont(id, scratch))
+        font = std::make_unique<KFont>(scratch);
+}
+
+void ReadExistingFont(TKConfigKey& key, unsigned id, const std::unique_ptr<KFont>& font)
+{
+    if (font)
+        key.ReadFont(id, *font);
+}
+
+void WriteFontIfAny(TKConfigKey& key, unsigned id, const std::unique_ptr<KFont>& font)
+{
+    if (font)
+        key.WriteFont(id, *font);
+}
+
+void WriteAll(TKConfigKey& key)
+{
+    key.WriteRect(skSize, MainWindowRect);
+    WriteFontIfAny(key, skEditTitleFont, EditorConfig.TitleFont);
+    WriteFontIfAny(key, skEditTextFont, EditorConfig.TextFont);
+    key.WriteInt(skListSize, EditorConfig.ListSize);
+    key.WriteInt(skEditTabSize, EditorConfig.TabSize);
+    key.WriteInt(skMakeBackups, EditorConfig.MakeBackups);
+    key.WriteInt(skAutosave, EditorConfig.Autosave);
+    key.WriteInt(skSavePeriod, EditorConfig.SavePeriod);
+    WriteFontIfAny(key, skPrintTitleFont, PrinterConfig.TitleFont);
+    WriteFontIfAny(key, skPrintTextFont, PrinterConfig.TextFont);
+    WriteFontIfAny(key, skPrintBorderFont, PrinterConfig.BorderFont);
+    key.WriteString(skHeader, PrinterConfig.Header);
+    key.WriteString(skFooter, PrinterConfig.Footer);
+    key.WriteRect(skMargins, PrinterConfig.Margins);
+    key.WriteInt(skPrintTabSize, PrinterConfig.TabSize);
+    key.WriteInt(skGutter, PrinterConfig.Gutter);
+    key.WriteInt(skColumns, PrinterConfig.Columns);
+    key.WriteInt(skDialPort, AutodialConfig.Port);
+    key.WriteInt(skDialSpeed, AutodialConfig.Speed);
+    key.WriteString(skDialPrefix, AutodialConfig.Prefix);
+    key.WriteString(skDialIntlPrefix, AutodialConfig.IntlPrefix);
+    key.WriteString(skDialModemInit, AutodialConfig.ModemInit);
+    key.WriteInt(skDialPulse, AutodialConfig.Pulse);
+    SearchConfig.FindHistory->Save(key, skFind);
+    SearchConfig.ReplaceHistory->Save(key, skReplace);
+    key.WriteString(skGotoString, SearchConfig.GotoText);
+    if (RecentFiles)
+        RecentFiles->Save(key, RecentFilesKey);
+}
+
+} // namespace
+
+void SetRecentFileList(TKHistoryList* list)
+{
+    RecentFiles = list;
+}
+
+TKHistoryList* RecentFileList()
+{
+    return RecentFiles;
+}
+
+std::unique_ptr<TKConfigKey> OpenSettingsKey(TKeyAccess access)
+{
+    const char* choice = std::getenv("VEL_SETTINGS");
+    if (choice && std::strcmp(choice, "profile") == 0)
+        return std::make_unique<TKProfileKey>("Vel-1.0", "kestrel.ini");
+    return std::make_unique<TKRegistryKey>(
+        TRegistryRoot::CurrentUser, "Software\\Kestrel\\Vel\\1.0", access);
+}
+
+void LoadSettings()
+{
+    std::unique_ptr<TKConfigKey> key = OpenSettingsKey(TKeyAccess::ReadOnly);
+    MetricUnits = MetricFromLocale();
+    MainWindowRect = { 50, 50, 500, 450 };
+    key->ReadRect(skSize, MainWindowRect);
+    key->ReadInt(skListSize, EditorConfig.ListSize);
+    key->ReadInt(skEditTabSize, EditorConfig.TabSize);
+    ReadNewFont(*key, skEditTitleFont, EditorConfig.TitleFont);
+    ReadNewFont(*key, skEditTextFont, EditorConfig.TextFont);
+    key->ReadInt(skMakeBackups, EditorConfig.MakeBackups);
+    key->ReadInt(skAutosave, EditorConfig.Autosave);
+    key->ReadInt(skSavePeriod, EditorConfig.SavePeriod);
+    ReadExistingFont(*key, skPrintTitleFont, PrinterConfig.TitleFont);
+    ReadExistingFont(*key, skPrintTextFont, PrinterConfig.TextFont);
+    ReadExistingFont(*key, skPrintBorderFont, PrinterConfig.BorderFont);
+    key->ReadString(skHeader, PrinterConfig.Header);
+    key->ReadString(skFooter, PrinterConfig.Footer);
+    key->ReadRect(skMargins, PrinterConfig.Margins);
+    key->ReadInt(skPrintTabSize, PrinterConfig.TabSize);
+    key->ReadInt(skGutter, PrinterConfig.Gutter);
+    key->ReadInt(skColumns, PrinterConfig.Columns);
+    key->ReadInt(skDialPort, AutodialConfig.Port);
+    key->ReadInt(skDialSpeed, AutodialConfig.Speed);
+    key->ReadString(skDialPrefix, AutodialConfig.Prefix);
+    key->ReadString(skDialIntlPrefix, AutodialConfig.IntlPrefix);
+    key->ReadString(skDialModemInit, AutodialConfig.ModemInit);
+    key->ReadInt(skDialPulse, AutodialConfig.Pulse);
+    SearchConfig.FindHistory->Load(*key, skFind);
+    SearchConfig.ReplaceHistory->Load(*key, skReplace);
+    SearchConfig.Forward = 1;
+    SearchConfig.AllNotes = 1;
+    SearchConfig.RegularExpression = 0;
+    SearchConfig.WholeWords = 0;
+    SearchConfig.PromptOnReplace = 1;
+    SearchConfig.IgnoreCase = 1;
+    key->ReadString(skGotoString, SearchConfig.GotoText);
+    if (RecentFiles)
+        RecentFiles->Load(*key, RecentFilesKey);
+}
+
+void SaveSettings()
+{
+    (void)SaveSettingsChecked();
+}
+
+bool SaveSettingsChecked()
+{
+    std::unique_ptr<TKConfigKey> key = OpenSettingsKey(TKeyAccess::Writable);
+    WriteAll(*key);
+    return key->IsValid() && key->Flush();
+}
+
+void ResetSettings()
+{
+    MainWindowRect = { 50, 50, 500, 450 };
+    EditorConfig = TEditorConfig();
+    PrinterConfig = TPrinterConfig();
+    AutodialConfig = TAutodialConfig();
+    SearchConfig = TSearchConfig();
+    if (RecentFiles)
+        *RecentFiles = TKHistoryList(RecentFiles->GetCapacity(), RecentFiles->GetAllowEmpty());
+}
+
+bool StoreDefaultSettings()
+{
+    ResetSettings();
+    std::unique_ptr<TKConfigKey> key = OpenSettingsKey(TKeyAccess::Writable);
+    WriteAll(*key);
+    key->DeleteValue(LoadText(skEditTitleFont));
+    key->DeleteValue(LoadText(skEditTextFont));
+    return key->IsValid() && key->Flush();
+}

@@ -1,0 +1,124 @@
+#include "settings/TKHistoryList.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/StringCase.h"
+#include "settings/TKProfileKey.h"
+#include "settings/TKRegistryKey.h"
+#include "tests/settings/ScratchConfig.h"
+
+namespace {
+
+std::vector<std::string> Entries(const TKHistoryList& list)
+{
+    std::vector<std::string> entries;
+    for (unsigned i = 0; i < list.Count(); ++i)
+        entries.push_back(list.Entry(i));
+    return entries;
+}
+
+using TList = std::vector<std::string>;
+
+TEST(TKHistoryList, NewestFirstWithoutDuplicatesWithinCapacity)
+{
+    TKHistoryList list(3, false);
+    for (const char* text : { "a", "b", "c" })
+        EXPECT_TRUE(list.Add(text));
+    EXPECT_EQ(Entries(list), (TList { "c", "b", "a" }));
+    list.Add("a");
+    EXPECT_EQ(Entries(list), (TList { "a", "c", "b" }));
+    list.Add("d");
+    EXPECT_EQ(Entries(list), (TList { "d", "a", "c" }));
+    EXPECT_FALSE(list.Add(""));
+
+    TKHistoryList replace(10, true);
+    EXPECT_TRUE(replace.Add(""));
+    EXPECT_EQ(replace.Count(), 1u);
+    EXPECT_FALSE(TKHistoryList(0, true).Add("x"));
+}
+
+TEST(TKHistoryList, EqualityFollowsTheProcessWideCaseMode)
+{
+    ASSERT_EQ(StringCaseMode(), TCaseMode::Sensitive); // the start-up mode
+    TKHistoryList list(10, false);
+    list.Add("Word");
+    list.Add("word");
+    EXPECT_EQ(Entries(list), (TList { "word", "Word" }));
+    SetStringCaseMode(TCaseMode::Insensitive);
+    list.Add("WORD");
+    SetStringCaseMode(TCaseMode::Sensitive);
+    EXPECT_EQ(Entries(list), (TList { "WORD", "Word" }));
+    SetStringCaseMode(TCaseMode::Insensitive);
+    EXPECT_FALSE(StringsEqual("\xC9t\xE9", "\xE9T\xE9")); // only ASCII letters fold
+    SetStringCaseMode(TCaseMode::Sensitive);
+}
+
+TEST(TKHistoryList, SaveAndLoadKeepTheOrder)
+{
+    for (bool profile : { false, true }) {
+        TScratchConfig scratch;
+        auto open = [&](TKeyAccess access) -> std::unique_ptr<TKConfigKey> {
+            if (profile)
+                return std::make_unique<TKProfileKey>("Vel-1.0", "kestrel.ini");
+            return std::make_unique<TKRegistryKey>(
+                TRegistryRoot::CurrentUser, "Software\\Kestrel\\Vel\\1.0", access);
+        };
+        TKHistoryList saved(10, true);
+        for (const char* text : { "", "one", "two", "three" })
+            saved.Add(text);
+        saved.Save(*open(TKeyAccess::Writable), 12028);
+
+        TKHistoryList loaded(10, true);
+        loaded.Load(*open(TKeyAccess::ReadOnly), 12028);
+        // The profile file cannot give back an empty text.
+        const TList expected
+            = profile ? TList { "three", "two", "one" } : TList { "three", "two", "one", "" };
+        EXPECT_EQ(Entries(loaded), expected);
+        const std::string file
+            = TScratchConfig::Read(profile ? scratch.ProfileFile() : scratch.RegistryFile());
+        EXPECT_NE(file.find(profile ? "Replace-Count=4" : "\"Replace-Count\"=dword:00000004"),
+            std::string::npos);
+        EXPECT_NE(
+            file.find(profile ? "Replace-1=three" : "\"Replace-1\"=\"three\""), std::string::npos);
+    }
+}
+
+TEST(TKHistoryList, LoadCopesWithGapsLongAndDamagedCounts)
+{
+    TScratchConfig scratch;
+    std::string ini = "[Vel-1.0]\nFind-Count=12\n";
+    for (int n = 1; n <= 12; ++n)
+        if (n != 2)
+            ini += "Find-" + std::to_string(n) + "=t" + std::to_string(n) + "\n";
+    TScratchConfig::Write(scratch.ProfileFile(), ini);
+    TKProfileKey key("Vel-1.0", "kestrel.ini");
+    TKHistoryList list(10, false);
+    list.Load(key, "Find");
+    EXPECT_EQ(
+        Entries(list), (TList { "t1", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10", "t11" }));
+
+    TScratchConfig::Write(scratch.ProfileFile(), "[Vel-1.0]\nFind-Count=2147483647\nFind-1=x\n");
+    TKProfileKey huge("Vel-1.0", "kestrel.ini");
+    TKHistoryList capped(10, false);
+    capped.Load(huge, "Find"); // must not try two billion reads
+    EXPECT_EQ(Entries(capped), (TList { "x" }));
+}
+
+TEST(TKHistoryList, FillComboDataSelectsTheNewest)
+{
+    TKHistoryList list(10, false);
+    list.Add("old");
+    list.Add("new");
+    TComboBoxData data;
+    data.AddString("stale", true);
+    FillComboData(data, list);
+    EXPECT_EQ(data.Strings, (TList { "new", "old" }));
+    EXPECT_EQ(data.ItemDatas.size(), 2u);
+    EXPECT_EQ(data.SelIndex, 0);
+    EXPECT_EQ(data.Selection, "new");
+    FillComboData(data, TKHistoryList(10, false));
+    EXPECT_EQ(data.SelIndex, -1);
+    EXPECT_EQ(data.Selection, "");
+}
+
+} // namespace
