@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/velctl/ExportHtxCommand.h"
+#include "tools/velctl/GrepCommand.h"
 #include "tools/velctl/Json.h"
 #include "tools/velctl/NotesFile.h"
 #include "tools/velctl/TConsoleDesktop.h"
@@ -15,6 +18,8 @@ namespace {
 
 constexpr const char* Usage = "usage: velctl list [--password-stdin] FILE\n"
                               "       velctl convert [--password-stdin] [--encrypt] IN OUT\n"
+                              "       velctl export-htx FILE\n"
+                              "       velctl grep [-i] [-w] [-E] PATTERN FILE\n"
                               "       velctl --help | --version\n";
 
 int UsageError(const char* what)
@@ -100,6 +105,22 @@ int Convert(int argc, char** argv)
     return SaveNotesFileAs(*doc, args.Operands[1]) ? 0 : 1;
 }
 
+int Grep(int argc, char** argv)
+{
+    TConsolePasswordForms passwords(TConsolePasswordForms::TSource::Terminal);
+    std::unique_ptr<TVelDocument> doc;
+    return RunGrepCommand(argc, argv, [&doc](const std::string& path) -> const TNoteArray* {
+        doc = OpenNotesFile(path);
+        return doc ? &doc->GetNotes() : nullptr;
+    });
+}
+
+int ExportHtx(int argc, char** argv)
+{
+    TConsolePasswordForms passwords(TConsolePasswordForms::TSource::Terminal);
+    return RunExportHtxCommand(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,5 +145,9 @@ int main(int argc, char** argv)
         return List(argc - 2, argv + 2);
     if (command == "convert")
         return Convert(argc - 2, argv + 2);
+    if (command == "grep")
+        return Grep(argc - 2, argv + 2);
+    if (command == "export-htx")
+        return ExportHtx(argc - 2, argv + 2);
     return UsageError(("unknown command: " + std::string(command)).c_str());
 }
