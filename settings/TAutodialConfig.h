@@ -1,6 +1,7 @@
 // The modem and dialling options. One global instance, AutodialConfig.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,8 @@ public:
     std::string IntlPrefix = "00"; // dialled for a leading "+"
     std::string ModemInit;
     int32_t Pulse = 0; // flag
+    // The device behind COM1..COM4 (such as /dev/ttyUSB0); empty means /dev/ttyS0../dev/ttyS3.
+    std::array<std::string, 4> DialDevice;
 };
 
 extern TAutodialConfig AutodialConfig;

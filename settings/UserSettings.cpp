@@ -61,6 +61,8 @@ void WriteAll(TKConfigKey& key)
     key.WriteString(skDialIntlPrefix, AutodialConfig.IntlPrefix);
     key.WriteString(skDialModemInit, AutodialConfig.ModemInit);
     key.WriteInt(skDialPulse, AutodialConfig.Pulse);
+    for (int i = 0; i < 4; ++i)
+        key.WriteString(DialDeviceKeys[i], AutodialConfig.DialDevice[i]);
     SearchConfig.FindHistory->Save(key, skFind);
     SearchConfig.ReplaceHistory->Save(key, skReplace);
     key.WriteString(skGotoString, SearchConfig.GotoText);
@@ -117,6 +119,8 @@ void LoadSettings()
     key->ReadString(skDialIntlPrefix, AutodialConfig.IntlPrefix);
     key->ReadString(skDialModemInit, AutodialConfig.ModemInit);
     key->ReadInt(skDialPulse, AutodialConfig.Pulse);
+    for (int i = 0; i < 4; ++i)
+        key->ReadString(DialDeviceKeys[i], AutodialConfig.DialDevice[i]);
     SearchConfig.FindHistory->Load(*key, skFind);
     SearchConfig.ReplaceHistory->Load(*key, skReplace);
     SearchConfig.Forward = 1;

@@ -42,6 +42,9 @@ enum TSettingKey : unsigned {
 };
 // The recent-file list's key has no string resource.
 inline constexpr const char* RecentFilesKey = "MRU-List";
+// Dial-Device-1 .. Dial-Device-4: the serial device of each port, a setting of this platform.
+inline constexpr const char* DialDeviceKeys[4]
+    = { "Dial-Device-1", "Dial-Device-2", "Dial-Device-3", "Dial-Device-4" };
 
 // Screen pixels; default 50, 50, 500, 450.
 extern TRect MainWindowRect;

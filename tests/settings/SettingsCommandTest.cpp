@@ -35,7 +35,8 @@ TEST(SettingsCommand, PrintsEveryKeyInTableOrderAndResets)
         "Print-Border-Font=Arial,200,R\nHeader=caf\xC3\xA9\nFooter=&c&p\nMargins=1440 1440 1440 "
         "1440\n"
         "Print-Tab-Size=720\nColumns=1\nGutter=720\nDial-Port=0\nDial-Speed=0\nDial-Prefix=\n"
-        "Dial-Intl-Prefix=00\nDial-Modem-Init=\nDial-Pulse=0\nFind-Count=1\nFind-1=x\n"
+        "Dial-Intl-Prefix=00\nDial-Modem-Init=\nDial-Pulse=0\n"
+        "Dial-Device-1=\nDial-Device-2=\nDial-Device-3=\nDial-Device-4=\nFind-Count=1\nFind-1=x\n"
         "Replace-Count=0\nGoto-String=\nMRU-List-Count=0\n");
     const std::string before = TScratchConfig::Read(scratch.RegistryFile());
 

@@ -70,6 +70,8 @@ void PrintSettings(const TKHistoryList& recentFiles)
     PrintLine(LoadText(skDialIntlPrefix), AutodialConfig.IntlPrefix);
     PrintLine(LoadText(skDialModemInit), AutodialConfig.ModemInit);
     PrintInt(skDialPulse, AutodialConfig.Pulse);
+    for (int i = 0; i < 4; ++i)
+        PrintLine(DialDeviceKeys[i], AutodialConfig.DialDevice[i]);
     PrintHistory(LoadText(skFind), *SearchConfig.FindHistory);
     PrintHistory(LoadText(skReplace), *SearchConfig.ReplaceHistory);
     PrintLine(LoadText(skGotoString), SearchConfig.GotoText);

@@ -7,10 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "notes/FileSafety.h"
+#include "settings/TEditorConfig.h"
+#include "settings/UserSettings.h"
+#include "tools/velctl/DialCommand.h"
 #include "tools/velctl/ExportHtxCommand.h"
 #include "tools/velctl/GrepCommand.h"
 #include "tools/velctl/Json.h"
 #include "tools/velctl/NotesFile.h"
+#include "tools/velctl/SettingsCommand.h"
 #include "tools/velctl/TConsoleDesktop.h"
 #include "tools/velctl/TConsolePasswordForms.h"
 
@@ -20,6 +25,8 @@ constexpr const char* Usage = "usage: velctl list [--password-stdin] FILE\n"
                               "       velctl convert [--password-stdin] [--encrypt] IN OUT\n"
                               "       velctl export-htx FILE\n"
                               "       velctl grep [-i] [-w] [-E] PATTERN FILE\n"
+                              "       velctl settings [--reset]\n"
+                              "       velctl dial NUMBER\n"
                               "       velctl --help | --version\n";
 
 int UsageError(const char* what)
@@ -96,6 +103,9 @@ int Convert(int argc, char** argv)
     if (args.Operands.size() != 2)
         return UsageError("convert takes an input and an output file");
     TConsolePasswordForms passwords(PasswordSource(args));
+    // Saving keeps a backup of a replaced file when the user asked the program for backups.
+    LoadSettings();
+    FileSafetyOptions.MakeBackups = EditorConfig.MakeBackups != 0;
     auto doc = OpenNotesFile(args.Operands[0]);
     if (!doc)
         return 1;
@@ -149,5 +159,9 @@ int main(int argc, char** argv)
         return Grep(argc - 2, argv + 2);
     if (command == "export-htx")
         return ExportHtx(argc - 2, argv + 2);
+    if (command == "settings")
+        return RunSettingsCommand(argc - 2, argv + 2);
+    if (command == "dial")
+        return RunDialCommand(argc - 2, argv + 2);
     return UsageError(("unknown command: " + std::string(command)).c_str());
 }
