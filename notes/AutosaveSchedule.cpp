@@ -10,10 +10,6 @@ bool TAutosaveSchedule::Tick(int64_t now, bool autosaveOn, uint32_t periodMinute
     if (!autosaveOn || now < Next)
         return false;
     Next += int64_t(periodMinutes) * 60;
-    // After a suspend the schedule would lag by many periods and fire at every tick; one
-    // autosave catches up.
-    if (Next <= now)
-        Next = now + int64_t(periodMinutes) * 60;
     return true;
 }
 

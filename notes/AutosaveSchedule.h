@@ -13,7 +13,8 @@ public:
     // Set up when the main window is: the first autosave is one period away.
     void Start(int64_t now, uint32_t periodMinutes);
     // One timer tick: true when an autosave is due, in which case the schedule moves on by
-    // one period.
+    // one period from its previous value (not from now), so a schedule left behind while
+    // autosave was off catches up one period per tick.
     [[nodiscard]] bool Tick(int64_t now, bool autosaveOn, uint32_t periodMinutes);
     int64_t NextAutosave() const { return Next; }
 

@@ -166,10 +166,17 @@ TEST(AutosaveSchedule, FiresOncePerPeriodAndOnlyWhenOn)
     EXPECT_TRUE(s.Tick(1300, true, 5));
     EXPECT_FALSE(s.Tick(1315, true, 5));
     EXPECT_EQ(s.NextAutosave(), 1600);
-    // A long suspend: one autosave, then a full period again.
-    EXPECT_TRUE(s.Tick(100000, true, 5));
-    EXPECT_FALSE(s.Tick(100015, true, 5));
-    EXPECT_EQ(s.NextAutosave(), 100300);
+    // Left behind: each tick advances by one period until the schedule is ahead again.
+    EXPECT_TRUE(s.Tick(2200, true, 5));
+    EXPECT_TRUE(s.Tick(2215, true, 5));
+    EXPECT_EQ(s.NextAutosave(), 2200);
+    EXPECT_TRUE(s.Tick(2230, true, 5));
+    EXPECT_FALSE(s.Tick(2245, true, 5));
+    // Save-Period 0 checks at every tick.
+    TAutosaveSchedule zero;
+    zero.Start(1000, 0);
+    EXPECT_TRUE(zero.Tick(1000, true, 0));
+    EXPECT_TRUE(zero.Tick(1015, true, 0));
 }
 
 TEST(AutosaveSchedule, DocumentMustBeOpenForAPeriod)
