@@ -68,6 +68,41 @@ TEST_F(Velctl, ConvertRoundTripsThroughTheSave)
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
 }
 
+TEST_F(Velctl, ConvertsBetweenEveryFormat)
+{
+    const std::string sample = RunVelctl("list " VEL_SAMPLES "/sample.vel").Out;
+    std::string from = VEL_SAMPLES "/sample.vel";
+    for (const char* name : { "a.crd", "b.vel", "c.crd" }) {
+        ASSERT_EQ(RunVelctl("convert " + from + " " + InDir(name)).Status, 0) << name;
+        EXPECT_EQ(RunVelctl("list " + InDir(name)).Out, sample) << name;
+        from = InDir(name);
+    }
+    // CSV gives every text a final line break; after that first pass nothing changes.
+    ASSERT_EQ(RunVelctl("convert " + from + " " + InDir("d.csv")).Status, 0);
+    const std::string csv = RunVelctl("list " + InDir("d.csv")).Out;
+    EXPECT_NE(csv, sample);
+    from = InDir("d.csv");
+    for (const char* name : { "e.vel", "f.crd", "g.csv" }) {
+        ASSERT_EQ(RunVelctl("convert " + from + " " + InDir(name)).Status, 0) << name;
+        EXPECT_EQ(RunVelctl("list " + InDir(name)).Out, csv) << name;
+        from = InDir(name);
+    }
+}
+
+TEST_F(Velctl, ExportsHtxBesideTheFileAndGrepsMatches)
+{
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + InDir("n.vel")).Status, 0);
+    const TRun exported = RunVelctl("export-htx " + InDir("n.vel"));
+    EXPECT_EQ(exported.Status, 0) << exported.Err;
+    std::ifstream htx(InDir("n.htx"));
+    const std::string text(std::istreambuf_iterator<char>(htx), {});
+    EXPECT_NE(text.find("\\topic Keyboard"), std::string::npos);
+
+    const TRun grep = RunVelctl("grep -i MILK " + InDir("n.vel"));
+    EXPECT_EQ(grep.Status, 0);
+    EXPECT_EQ(grep.Out, "{\"note\":2,\"pos\":7,\"title\":\"Shopping\",\"match\":\"Milk\"}\n");
+}
+
 TEST_F(Velctl, FailuresSayWhatWentWrong)
 {
     std::ofstream(InDir("junk.vel")) << "this is not a notes file";
