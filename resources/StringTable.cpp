@@ -75,6 +75,7 @@ constexpr TEntry Table[] = {
     { 10025, "No document path" },
     { 10026, "Unable to create file:\n%1" },
     { 10027, "Invalid note - aborting" },
+    { 10028, "A note cannot hold these characters:\n%1" },
     { 11001, "Okay to delete note:\n'%1' ?" },
     { 11002, "Dialing %1...\nPlease pick up the handset" },
     { 11003, "Replace\n'%1'\nwith\n'%2' ?" },
