@@ -1,0 +1,223 @@
+#include "shell/view/TEdit64.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "platform/TKDesktop.h"
+#include "resources/CommandIds.h"
+#include "settings/Messages.h"
+#include "settings/Units.h"
+#include "shell/view/TEditorTextAdapter.h"
+
+namespace {
+
+QString WithBreaks(QString text)
+{
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+} // namespace
+
+TEdit64::TEdit64(QWidget* parent)
+    : QPlainTextEdit(parent)
+    // A focused text edit claims these through ShortcutOverride; the command table gives them
+    // to Add note and Clear All.
+    , ProgramKeys { QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_Delete) }
+{
+    setObjectName(QStringLiteral("NoteEditor"));
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setTabChangesFocus(false);
+    QPalette colours = palette();
+    for (const QPalette::ColorRole role : { QPalette::Highlight, QPalette::HighlightedText })
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    setPalette(colours);
+}
+
+QString TEdit64::Text() const
+{
+    // toPlainText would turn no-break spaces into spaces.
+    return WithBreaks(document()->toRawText());
+}
+
+int TEdit64::NoteLength() const
+{
+    const QTextDocument* doc = document();
+    return doc->characterCount() - 1 + (doc->blockCount() - 1);
+}
+
+bool TEdit64::ReplaceSelection(const QString& text)
+{
+    const QString selected = WithBreaks(textCursor().selectedText());
+    if (NoteLength() - EditorText::NoteLength(selected) + EditorText::NoteLength(text)
+        > EditorText::MaxNoteBytes) {
+        Desktop().Beep(MB_OK);
+        return false;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    // The replacement cannot be undone, so nothing before it can be either.
+    document()->setUndoRedoEnabled(false);
+    document()->setUndoRedoEnabled(true);
+    document()->setModified(true);
+    return true;
+}
+
+void TEdit64::SetTabSize(int twips)
+{
+    const QScreen* screen = this->screen();
+    const int dpi = screen ? qRound(screen->logicalDotsPerInchX()) : logicalDpiX();
+    setTabStopDistance(MulDiv(twips, dpi, 1440));
+}
+
+bool TEdit64::AcceptInsertion(const QString& text)
+{
+    const std::vector<char32_t> refused = EditorText::Unstorable(text);
+    if (!refused.empty()) {
+        Desktop().Beep(MB_ICONEXCLAMATION);
+        ShowMessage(EditorText::RefusalText(refused), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    const QString selected = WithBreaks(textCursor().selectedText());
+    if (NoteLength() - EditorText::NoteLength(selected) + EditorText::NoteLength(text)
+        > EditorText::MaxNoteBytes) {
+        Desktop().Beep(MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool TEdit64::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        if (ProgramKeys.contains(pressed)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void TEdit64::keyPressEvent(QKeyEvent* event)
+{
+    if (!isReadOnly()) {
+        const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        const QString typed = newLine ? QStringLiteral("\n") : event->text();
+        const bool inserts = newLine || (!command && !typed.isEmpty() && (typed.at(0).isPrint() || typed == u'\t'));
+        if (inserts && !AcceptInsertion(typed)) {
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TEdit64::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty() && !AcceptInsertion(event->commitString())) {
+        QInputMethodEvent dropped(event->preeditString(), event->attributes());
+        QPlainTextEdit::inputMethodEvent(&dropped);
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+bool TEdit64::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasText();
+}
+
+void TEdit64::insertFromMimeData(const QMimeData* source)
+{
+    if (!source->hasText())
+        return;
+    QString text = source->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    if (!AcceptInsertion(text))
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void TEdit64::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    ShowContextMenu(event->globalPos());
+}
+
+bool TEdit64::ProcessCommand(int id)
+{
+    switch (id) {
+    case CM_EDITUNDO:
+        undo();
+        return true;
+    case CM_EDITCUT:
+        cut();
+        return true;
+    case CM_EDITCOPY:
+        copy();
+        return true;
+    case CM_EDITPASTE:
+        paste();
+        return true;
+    case CM_EDITCLEAR:
+        if (!isReadOnly())
+            textCursor().removeSelectedText();
+        return true;
+    case CM_EDITDELETE:
+        if (!isReadOnly()) {
+            QTextCursor cursor(document());
+            cursor.select(QTextCursor::Document);
+            cursor.removeSelectedText();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TEdit64::EnableCommand(TCommandEnabler& ce)
+{
+    const bool writable = !isReadOnly() && isEnabled();
+    const bool selection = textCursor().hasSelection();
+    switch (ce.Id()) {
+    case CM_EDITUNDO:
+        ce.Enable(writable && document()->isUndoAvailable());
+        return true;
+    case CM_EDITCUT:
+    case CM_EDITCLEAR:
+        ce.Enable(writable && selection);
+        return true;
+    case CM_EDITCOPY:
+        ce.Enable(selection);
+        return true;
+    case CM_EDITPASTE: {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ce.Enable(writable && data && data->hasText());
+        return true;
+    }
+    case CM_EDITDELETE:
+        ce.Enable(writable && !document()->isEmpty());
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,51 @@
+// The editor of the current note: plain text wrapped at the right edge with no horizontal
+// scroll bar, the selection drawn alike with and without the focus, and the note's limit of
+// 63,999 bytes. Everything that enters (keys, paste, drops, input methods) is checked first:
+// text a note cannot hold in Windows-1252 is refused with a message, text over the limit with
+// a beep. It handles the Edit menu commands itself while it has the focus.
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QPlainTextEdit>
+
+#include "shell/base/TCommandTarget.h"
+#include "shell/view/ContextMenu.h"
+
+class TEdit64 : public QPlainTextEdit, public TCommandTarget, public TContextMenuHolder {
+    Q_OBJECT
+public:
+    explicit TEdit64(QWidget* parent);
+
+    // The editor's text with every line break as '\n'.
+    QString Text() const;
+    // Bytes the text takes in a note (line breaks count two).
+    int NoteLength() const;
+    // Replaces the selection without an undo step; false (nothing changed) when the result
+    // would pass the limit.
+    bool ReplaceSelection(const QString& text);
+    bool IsModified() const { return document()->isModified(); }
+    void SetModified(bool modified) { document()->setModified(modified); }
+    // Sets the tab interval in twips, drawn at the screen's resolution.
+    void SetTabSize(int twips);
+
+    // Keys the program's accelerators own even while the editor has the focus.
+    void SetProgramKeys(QList<QKeySequence> keys) { ProgramKeys = std::move(keys); }
+
+    bool ProcessCommand(int id) override;
+    bool EnableCommand(TCommandEnabler& ce) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Whether text may replace the selection; refuses it (message or beep) otherwise.
+    bool AcceptInsertion(const QString& text);
+
+    QList<QKeySequence> ProgramKeys;
+};

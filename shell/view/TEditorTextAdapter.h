@@ -1,0 +1,42 @@
+// Between the editor's Unicode text and a note's Windows-1252 bytes. The editor holds one '\n'
+// per line break; a note holds CR LF (a lone CR or LF read from a file also counts as one line
+// break), so one editor position may stand for two bytes. All conversions and position
+// mappings between the two sides go through here.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace EditorText {
+
+// The most bytes a note may reach through the editor.
+inline constexpr int MaxNoteBytes = 63'999;
+
+QString FromNote(std::string_view bytes);
+
+struct TNoteBytes {
+    std::string Bytes; // every storable character, line breaks as CR LF
+    std::vector<char32_t> Unstorable; // the characters Windows-1252 cannot hold, each once
+    bool Ok() const { return Unstorable.empty(); }
+};
+// '\n', U+2029 and U+2028 become CR LF.
+TNoteBytes ToNote(const QString& text);
+
+// The characters of text that a note cannot hold, each once, in order; empty when all can.
+std::vector<char32_t> Unstorable(const QString& text);
+// How many note bytes text becomes (line breaks count two).
+int NoteLength(const QString& text);
+
+// The editor position of byte offset in bytes; an offset inside a CR LF counts as its start,
+// or as its end when roundUp is set. Offsets beyond the text give its end.
+int EditorPosition(std::string_view bytes, int offset, bool roundUp = false);
+// The byte offset of editor position pos in bytes.
+int ByteOffset(std::string_view bytes, int pos);
+
+// The message that refuses text holding unstorable characters; they are named by code point
+// ("U+4E2D"), since the message itself travels as Windows-1252.
+std::string RefusalText(const std::vector<char32_t>& unstorable);
+
+} // namespace EditorText

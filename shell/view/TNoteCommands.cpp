@@ -1,0 +1,290 @@
+#include "shell/view/TNoteCommands.h"
+
+#include "autodial/Dialling.h"
+#include "formats/TAddOnList.h"
+#include "notes/TVelDocument.h"
+#include "platform/TKDesktop.h"
+#include "resources/CommandIds.h"
+#include "search/SearchDialogs.h"
+#include "search/TSearchCommands.h"
+#include "settings/Messages.h"
+#include "settings/TAutodialConfig.h"
+#include "settings/TSearchConfig.h"
+#include "shell/view/NoteTools.h"
+#include "shell/view/TEdit64.h"
+#include "shell/view/TEditorTextAdapter.h"
+#include "shell/view/TVelView.h"
+#include "shell/view/TViewForms.h"
+
+namespace {
+
+// Titles from the Add and Rename prompts: a buffer of 128 characters with its terminator.
+constexpr int MaxTitleChars = 127;
+
+TAutodialSettings DialSettings()
+{
+    TAutodialSettings settings;
+    settings.Port = AutodialConfig.Port;
+    settings.Speed = AutodialConfig.Speed;
+    settings.Prefix = AutodialConfig.Prefix;
+    settings.IntlPrefix = AutodialConfig.IntlPrefix;
+    settings.ModemInit = AutodialConfig.ModemInit;
+    settings.Pulse = AutodialConfig.Pulse != 0;
+    settings.DialDevice = AutodialConfig.DialDevice;
+    return settings;
+}
+
+} // namespace
+
+TNoteCommands::TNoteCommands(TVelView& view)
+    : View(view)
+    , Doc(view.Document())
+    , QtForms(std::make_unique<TViewForms>(&view))
+{
+    SetForms(nullptr, nullptr);
+}
+
+TNoteCommands::~TNoteCommands() = default;
+
+void TNoteCommands::SetForms(TKSearchForms* forms, TAutodialForms* autodialForms)
+{
+    Forms = forms ? forms : QtForms.get();
+    DialForms = autodialForms ? autodialForms : QtForms.get();
+    Search.reset();
+    SearchDialogs = std::make_unique<TSearchDialogs>(*Forms, SearchConfig);
+    Search = std::make_unique<TSearchCommands>(View, *SearchDialogs, SearchConfig);
+}
+
+void TNoteCommands::SetClipboard(TKTextClipboard* clipboard)
+{
+    Clipboard = TNoteClipboard(clipboard);
+}
+
+bool TNoteCommands::HasCurrent() const
+{
+    return View.CurrentIndex() >= 0;
+}
+
+bool TNoteCommands::Writable() const
+{
+    return !Doc.IsReadOnly();
+}
+
+bool TNoteCommands::Process(int id)
+{
+    if (id >= CM_ADDON1 && id < CM_ADDON1 + int(TAddOnList::Capacity)) {
+        RunAddOn(static_cast<unsigned>(id - CM_ADDON1));
+        return true;
+    }
+    const int count = static_cast<int>(Doc.NoteCount());
+    const int current = View.CurrentIndex();
+    switch (id) {
+    case CM_NOTEADD: Add(); break;
+    case CM_NOTECUT: CutNote(); break;
+    case CM_NOTECOPY: CopyNote(); break;
+    case CM_NOTEPASTE: PasteNote(); break;
+    case CM_NOTEDELETE: DeleteNote(); break;
+    case CM_NOTEDUPLICATE: Duplicate(); break;
+    case CM_NOTERENAME: Rename(); break;
+    case CM_NOTEREVERT: Revert(); break;
+    case CM_NOTEFIRST: GoTo(0); break;
+    case CM_NOTELAST: GoTo(count - 1); break;
+    case CM_NOTENEXT: GoTo(count > 0 ? (current + 1) % count : -1); break;
+    case CM_NOTEPREVIOUS: GoTo(current == 0 ? count - 1 : current - 1); break;
+    case CM_SELECTALL: SelectAll(); break;
+    case CM_TIMESTAMP: Timestamp(); break;
+    case CM_FILLTEXT: FillText(); break;
+    case CM_EDITFIND: Search->CmFind(); break;
+    case CM_EDITREPLACE: Search->CmReplace(); break;
+    case CM_EDITFINDNEXT: Search->CmNext(); break;
+    case CM_GOTO: Search->CmGoto(); break;
+    case CM_AUTODIAL: Autodial(); break;
+    default: return false;
+    }
+    return true;
+}
+
+bool TNoteCommands::Enable(TCommandEnabler& ce)
+{
+    const bool current = HasCurrent();
+    const bool writable = Writable();
+    const bool selection = View.Editor().textCursor().hasSelection();
+    switch (ce.Id()) {
+    case CM_NOTEADD: ce.Enable(writable); break;
+    case CM_NOTECUT:
+    case CM_NOTEDELETE:
+    case CM_NOTEDUPLICATE:
+    case CM_NOTERENAME: ce.Enable(current && writable); break;
+    case CM_NOTECOPY: ce.Enable(current); break;
+    case CM_NOTEPASTE: ce.Enable(writable && Clipboard.HasText()); break;
+    case CM_NOTEREVERT: ce.Enable(View.EditorModified()); break;
+    case CM_NOTEFIRST:
+    case CM_NOTELAST:
+    case CM_NOTENEXT:
+    case CM_NOTEPREVIOUS: ce.Enable(current); break;
+    case CM_SELECTALL: ce.Enable(!View.Editor().document()->isEmpty()); break;
+    case CM_TIMESTAMP: ce.Enable(writable && Doc.NoteCount() > 0); break;
+    case CM_FILLTEXT: ce.Enable(writable && selection); break;
+    case CM_EDITFIND: ce.Enable(Search->CeFind()); break;
+    case CM_EDITFINDNEXT: ce.Enable(Search->CeNext()); break;
+    case CM_EDITREPLACE: ce.Enable(Search->CeReplace()); break;
+    case CM_GOTO: ce.Enable(Search->CeGoto()); break;
+    case CM_AUTODIAL: ce.Enable(current && selection); break;
+    default: return EnableAddOn(ce);
+    }
+    return true;
+}
+
+bool TNoteCommands::EnableAddOn(TCommandEnabler& ce)
+{
+    const int k = ce.Id() - CM_ADDON1;
+    if (k < 0 || k >= int(TAddOnList::Capacity))
+        return false;
+    const TAddOnList* addOns = TVelView::AddOns();
+    if (addOns && unsigned(k) < addOns->Count()) {
+        ce.SetText(EditorText::FromNote(addOns->MenuText(unsigned(k))));
+        ce.Enable(true);
+    } else {
+        // The placeholder "AddOn" (590) stays, disabled; further items do not exist.
+        ce.Enable(false);
+    }
+    return true;
+}
+
+void TNoteCommands::Add()
+{
+    if (!Writable())
+        return;
+    const std::optional<std::string> title
+        = Forms->InputText("Add Note", LoadText(11005), "", MaxTitleChars);
+    if (!title)
+        return;
+    View.CommitNote(false);
+    Doc.AddNote(std::make_unique<TVelNote>(*title, std::string()));
+}
+
+void TNoteCommands::CopyNote()
+{
+    if (!HasCurrent())
+        return;
+    View.CommitNote(false);
+    Clipboard.PutNote(*Doc.GetNote(View.CurrentIndex()));
+}
+
+void TNoteCommands::CutNote()
+{
+    if (!HasCurrent() || !Writable())
+        return;
+    View.CommitNote(false);
+    if (Clipboard.PutNote(*Doc.GetNote(View.CurrentIndex())))
+        Doc.DeleteNote(View.CurrentIndex());
+}
+
+void TNoteCommands::PasteNote()
+{
+    if (!Writable())
+        return;
+    TNoteClipboard::TRead read = Clipboard.ReadNote();
+    switch (read.Result) {
+    case TNoteClipboard::TResult::Note:
+        View.CommitNote(false);
+        Doc.AddNote(std::move(read.Note));
+        break;
+    case TNoteClipboard::TResult::TooLarge:
+        View.ShowWarning("Text on clipboard too large");
+        break;
+    case TNoteClipboard::TResult::Unavailable:
+        View.ShowWarning(LoadText(10001));
+        break;
+    case TNoteClipboard::TResult::Unstorable:
+        View.ShowWarning(EditorText::RefusalText(read.Unstorable));
+        break;
+    }
+}
+
+void TNoteCommands::DeleteNote()
+{
+    if (!HasCurrent() || !Writable())
+        return;
+    const std::string question = FormatTextId(11001, Doc.GetNote(View.CurrentIndex())->Title());
+    if (Desktop().MessageBox(question, "Delete Note", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    View.CommitNote(false);
+    Doc.DeleteNote(View.CurrentIndex());
+}
+
+void TNoteCommands::Duplicate()
+{
+    if (!HasCurrent() || !Writable())
+        return;
+    View.CommitNote(false);
+    Doc.AddNote(std::make_unique<TVelNote>(*Doc.GetNote(View.CurrentIndex())));
+}
+
+void TNoteCommands::Rename()
+{
+    if (!HasCurrent() || !Writable())
+        return;
+    const std::string current = Doc.GetNote(View.CurrentIndex())->Title();
+    const std::optional<std::string> title
+        = Forms->InputText("Rename Note", LoadText(11006), current, MaxTitleChars);
+    if (title)
+        View.RenameCurrentNote(*title);
+}
+
+void TNoteCommands::Revert()
+{
+    if (HasCurrent())
+        View.SelectNote(View.CurrentIndex());
+}
+
+void TNoteCommands::GoTo(int index)
+{
+    if (!HasCurrent() || index < 0)
+        return;
+    View.CommitNote(false);
+    View.SelectNote(index);
+}
+
+void TNoteCommands::SelectAll()
+{
+    View.Editor().selectAll();
+}
+
+void TNoteCommands::Timestamp()
+{
+    if (Writable() && HasCurrent())
+        View.ReplaceEditorSelection(TimestampText());
+}
+
+void TNoteCommands::FillText()
+{
+    if (!Writable() || !View.Editor().textCursor().hasSelection())
+        return;
+    const std::string text = View.EditorBytes();
+    const TKSearchTarget::TSelection selection = View.Selection();
+    View.ReplaceEditorSelection(::FillText(
+        std::string_view(text).substr(selection.Start, selection.End - selection.Start)));
+}
+
+void TNoteCommands::RunAddOn(unsigned k)
+{
+    const TAddOnList* addOns = TVelView::AddOns();
+    TAddOn* addOn = addOns ? addOns->At(k) : nullptr;
+    if (!addOn)
+        return;
+    View.CommitNote(false);
+    addOn->Export(Doc, &View);
+}
+
+void TNoteCommands::Autodial()
+{
+    if (!HasCurrent())
+        return;
+    const std::string text = View.EditorBytes();
+    const TKSearchTarget::TSelection selection = View.Selection();
+    if (selection.End <= selection.Start)
+        return;
+    DialSelectedNumber(std::string_view(text).substr(selection.Start, selection.End - selection.Start),
+        DialSettings(), *DialForms);
+}

@@ -1,0 +1,460 @@
+#include "shell/view/TVelView.h"
+
+#include <QFocusEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "notes/TVelDocument.h"
+#include "platform/TKDesktop.h"
+#include "resources/CommandIds.h"
+#include "settings/Messages.h"
+#include "settings/TEditorConfig.h"
+#include "settings/Units.h"
+#include "shell/base/TStatusGadgets.h"
+#include "shell/view/ScreenFont.h"
+#include "shell/view/TEdit64.h"
+#include "shell/view/TEditorTextAdapter.h"
+#include "shell/view/TKListBox.h"
+#include "shell/view/TNoteCommands.h"
+#include "shell/view/TNoteListModel.h"
+
+namespace {
+
+const TAddOnList* InstalledAddOns = nullptr;
+TCommandTarget* ContextFallback = nullptr;
+
+// Menu 101 (the editor's) and menu 102 (the title list's).
+constexpr TMenuItem EditorMenu[] = {
+    { CM_EDITCUT, "Cu&t" },
+    { CM_EDITUNDO, "&Undo" },
+    { CM_EDITCOPY, "&Copy" },
+    { CM_EDITPASTE, "&Paste" },
+    { CM_EDITCLEAR, "Cle&ar" },
+};
+constexpr TMenuItem ListMenu[] = {
+    { CM_NOTEADD, "&Add" },
+    { CM_NOTECUT, "Cu&t" },
+    { CM_NOTECOPY, "&Copy" },
+    { CM_NOTEPASTE, "&Paste" },
+    { CM_NOTEDELETE, "&Delete" },
+    { CM_NOTEDUPLICATE, "D&uplicate" },
+    { CM_NOTERENAME, "&Rename" },
+};
+
+} // namespace
+
+void TVelView::SetAddOns(const TAddOnList* addOns)
+{
+    InstalledAddOns = addOns;
+}
+
+const TAddOnList* TVelView::AddOns()
+{
+    return InstalledAddOns;
+}
+
+void TVelView::SetContextFallback(TCommandTarget* target)
+{
+    ContextFallback = target;
+}
+
+TVelView::TVelView(TVelDocument& doc, QWidget* parent)
+    : TViewWindow(doc, parent)
+    , Doc(doc)
+    , List(new TKListBox(this))
+    , Edit(new TEdit64(this))
+    , Model(new TNoteListModel(doc, this))
+    , Commands(std::make_unique<TNoteCommands>(*this))
+{
+    setObjectName(QStringLiteral("NotesView"));
+    List->setModel(Model);
+    setFocusPolicy(Qt::StrongFocus);
+
+    List->SetContextMenu(BuildContextMenu(ListMenu));
+    List->SetRoute([this] { return TCommandRoute { this, ContextFallback }; });
+    Edit->SetContextMenu(BuildContextMenu(EditorMenu));
+    Edit->SetRoute([this] { return TCommandRoute { Edit, this, ContextFallback }; });
+
+    QObject::connect(List, &TKListBox::UserSelected, this, [this](int row) { UserSelected(row); });
+    QObject::connect(List, &TKListBox::RowDoubleClicked, this, [this](int) {
+        Commands->Rename();
+    });
+    QObject::connect(Edit->document(), &QTextDocument::modificationChanged, this,
+        [this](bool changed) {
+            if (changed && !Updating && !ModifiedShown)
+                SetModifiedIndicator(true);
+        });
+
+    ApplyFonts();
+    Edit->SetTabSize(EditorConfig.TabSize);
+    Layout();
+    SelectNote(-1);
+    FillTitleList();
+    WritePosition();
+    SetModifiedIndicator(Doc.IsDirty(), true);
+}
+
+TVelView::~TVelView() = default;
+
+bool TVelView::Notify(int event, std::intptr_t item)
+{
+    switch (event) {
+    case vnCommit:
+        CommitNote(item != 0);
+        return true;
+    case vnRevert:
+        if (Current >= 0)
+            SelectNote(Current);
+        return true;
+    case vnIsDirty:
+        return EditorModified();
+    case TVelDocument::vnNoteAdded:
+        NoteAdded(static_cast<int>(item));
+        return true;
+    case TVelDocument::vnNoteDeleted:
+        NoteDeleted(static_cast<int>(item));
+        return true;
+    case TVelDocument::vnNoteMoved: {
+        const auto* move = reinterpret_cast<const TVelDocument::TNoteMove*>(item);
+        NoteMoved(move->Old, move->New);
+        return true;
+    }
+    case TVelDocument::vnDirtyChanged:
+        SetModifiedIndicator(item != 0);
+        return true;
+    case TVelDocument::vnNotesReloaded:
+        FillTitleList();
+        return true;
+    case TVelDocument::vnReadOnlyChanged:
+        SetReadOnlyIndicator(item != 0);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool TVelView::ProcessCommand(int id)
+{
+    return Commands->Process(id);
+}
+
+bool TVelView::EnableCommand(TCommandEnabler& ce)
+{
+    return Commands->Enable(ce);
+}
+
+void TVelView::CommitNote(bool force)
+{
+    if (Current < 0 || !Doc.GetNote(Current))
+        return;
+    const bool modified = Edit->IsModified();
+    const EditorText::TNoteBytes text
+        = modified ? EditorText::ToNote(Edit->Text()) : EditorText::TNoteBytes { LoadedBytes, {} };
+    Doc.SetNoteCaret(Current,
+        static_cast<uint32_t>(EditorText::ByteOffset(text.Bytes, Edit->textCursor().selectionStart())));
+    if (!modified && !force)
+        return;
+    if (!text.Ok()) {
+        // Only reachable if something bypassed the editor's checks; the note keeps its text.
+        ShowWarning(EditorText::RefusalText(text.Unstorable));
+        return;
+    }
+    LoadedBytes = text.Bytes;
+    Doc.SetNoteText(Current, text.Bytes);
+    Updating = true;
+    Edit->SetModified(false);
+    Updating = false;
+}
+
+void TVelView::SelectNote(int index)
+{
+    const TVelNote* note = index >= 0 ? Doc.GetNote(index) : nullptr;
+    Updating = true;
+    if (!note) {
+        Current = -1;
+        LoadedBytes.clear();
+        List->SetSelectedIndex(-1);
+        Edit->setPlainText(QString());
+        Edit->SetModified(false);
+        Edit->setEnabled(false);
+        Updating = false;
+        WritePosition();
+        return;
+    }
+    if (Current == -1)
+        Edit->setEnabled(true);
+    Current = index;
+    List->SetSelectedIndex(index);
+
+    Edit->setUpdatesEnabled(false);
+    LoadedBytes = note->Text();
+    Edit->setPlainText(EditorText::FromNote(LoadedBytes));
+    Edit->SetModified(false);
+    Edit->setFocus(Qt::OtherFocusReason);
+    QTextCursor cursor = Edit->textCursor();
+    cursor.setPosition(EditorText::EditorPosition(LoadedBytes, static_cast<int>(note->Caret())));
+    Edit->setTextCursor(cursor);
+    // The caret's line becomes the first visible one; the scroll bar counts visual lines.
+    const QTextBlock block = cursor.block();
+    int line = block.firstLineNumber();
+    if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0)
+        line += layout->lineForTextPosition(cursor.positionInBlock()).lineNumber();
+    Edit->verticalScrollBar()->setValue(line);
+    Edit->setUpdatesEnabled(true);
+    Edit->viewport()->update();
+    Updating = false;
+    WritePosition();
+}
+
+void TVelView::FillTitleList()
+{
+    Updating = true;
+    Model->Clear();
+    Updating = false;
+    SelectNote(-1);
+    Updating = true;
+    Model->Fill();
+    Updating = false;
+    if (Doc.NoteCount() > 0)
+        SelectNote(0);
+    UpdateStatus();
+}
+
+void TVelView::UpdateStatus()
+{
+    SetModifiedIndicator(Edit->IsModified() || Doc.IsDirty(), true);
+    SetReadOnlyIndicator(Doc.IsReadOnly());
+}
+
+bool TVelView::ReplaceEditorSelection(std::string_view bytes)
+{
+    return Current >= 0 && Edit->ReplaceSelection(EditorText::FromNote(bytes));
+}
+
+void TVelView::RenameCurrentNote(std::string title)
+{
+    if (Current < 0)
+        return;
+    CommitNote(false);
+    Doc.RenameNote(Current, std::move(title));
+}
+
+bool TVelView::SetEditorText(std::string_view bytes)
+{
+    if (Current < 0)
+        return false;
+    Edit->selectAll();
+    return Edit->ReplaceSelection(EditorText::FromNote(bytes));
+}
+
+void TVelView::CutSelection()
+{
+    Edit->ProcessCommand(CM_EDITCUT);
+}
+
+void TVelView::CopySelection()
+{
+    Edit->ProcessCommand(CM_EDITCOPY);
+}
+
+void TVelView::PasteText()
+{
+    Edit->ProcessCommand(CM_EDITPASTE);
+}
+
+void TVelView::ShowWarning(std::string_view text)
+{
+    Desktop().Beep(MB_ICONEXCLAMATION);
+    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void TVelView::ShowInfo(std::string_view text)
+{
+    Desktop().Beep(MB_ICONINFORMATION);
+    ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+}
+
+void TVelView::ApplyEditorSettings()
+{
+    if (EditorConfig.NewTitleFont)
+        EditorConfig.TitleFont = std::move(EditorConfig.NewTitleFont);
+    if (EditorConfig.NewTextFont)
+        EditorConfig.TextFont = std::move(EditorConfig.NewTextFont);
+    ApplyFonts();
+    Edit->SetTabSize(EditorConfig.TabSize);
+    Layout();
+    update();
+}
+
+std::string TVelView::EditorBytes() const
+{
+    // An unchanged editor gives back the very bytes it was loaded from, lone CR or LF included.
+    return Edit->IsModified() ? EditorText::ToNote(Edit->Text()).Bytes : LoadedBytes;
+}
+
+bool TVelView::EditorModified() const
+{
+    return Current >= 0 && Edit->IsModified();
+}
+
+void TVelView::SetForms(TKSearchForms* forms, TAutodialForms* autodialForms)
+{
+    Commands->SetForms(forms, autodialForms);
+}
+
+void TVelView::SetClipboard(TKTextClipboard* clipboard)
+{
+    Commands->SetClipboard(clipboard);
+}
+
+int TVelView::NoteCount() const
+{
+    return static_cast<int>(Doc.NoteCount());
+}
+
+std::string_view TVelView::NoteTitle(int index) const
+{
+    const TVelNote* note = Doc.GetNote(index);
+    return note ? std::string_view(note->Title()) : std::string_view();
+}
+
+std::string_view TVelView::NoteText(int index) const
+{
+    const TVelNote* note = Doc.GetNote(index);
+    return note ? std::string_view(note->Text()) : std::string_view();
+}
+
+bool TVelView::IsReadOnly() const
+{
+    return Doc.IsReadOnly();
+}
+
+TKSearchTarget::TSelection TVelView::Selection() const
+{
+    const std::string bytes = EditorBytes();
+    const QTextCursor cursor = Edit->textCursor();
+    return { EditorText::ByteOffset(bytes, cursor.selectionStart()),
+        EditorText::ByteOffset(bytes, cursor.selectionEnd()) };
+}
+
+void TVelView::SetSelection(int start, int end)
+{
+    const std::string bytes = EditorBytes();
+    QTextCursor cursor = Edit->textCursor();
+    cursor.setPosition(EditorText::EditorPosition(bytes, start));
+    cursor.setPosition(EditorText::EditorPosition(bytes, end, end > start), QTextCursor::KeepAnchor);
+    Edit->setTextCursor(cursor);
+    Edit->ensureCursorVisible();
+}
+
+void TVelView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void TVelView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (Edit->isEnabled())
+        Edit->setFocus(event->reason());
+}
+
+void TVelView::Layout()
+{
+    const int listSize = std::clamp(EditorConfig.ListSize, 0, 100);
+    const int right = width();
+    const int bottom = height();
+    const int split = MulDiv(bottom, listSize, 100);
+    List->setGeometry(0, 0, right, split);
+    Edit->setGeometry(0, split, right, bottom - split);
+}
+
+void TVelView::ApplyFonts()
+{
+    if (EditorConfig.TitleFont && EditorConfig.TitleFont->IsUsable())
+        List->setFont(ScreenFont(*EditorConfig.TitleFont));
+    if (EditorConfig.TextFont && EditorConfig.TextFont->IsUsable())
+        Edit->setFont(ScreenFont(*EditorConfig.TextFont));
+}
+
+void TVelView::WritePosition()
+{
+    if (TStatusGadgets* gadgets = StatusGadgets())
+        gadgets->SetPositionText(QString::asprintf("%u/%u", unsigned(Current + 1), Doc.NoteCount()));
+}
+
+void TVelView::SetModifiedIndicator(bool on, bool force)
+{
+    if (on == ModifiedShown && !force)
+        return;
+    ModifiedShown = on;
+    if (TStatusGadgets* gadgets = StatusGadgets())
+        gadgets->SetModifiedText(on ? QStringLiteral("#") : QString());
+}
+
+void TVelView::SetReadOnlyIndicator(bool on)
+{
+    if (TStatusGadgets* gadgets = StatusGadgets())
+        gadgets->SetReadOnlyText(on ? QStringLiteral("RO") : QString());
+    Edit->setReadOnly(on);
+}
+
+void TVelView::UserSelected(int index)
+{
+    if (Updating)
+        return;
+    CommitNote(false);
+    SelectNote(index);
+}
+
+void TVelView::CommitMoved(int position)
+{
+    if (Current < 0)
+        return;
+    Current = position;
+    CommitNote(false);
+}
+
+void TVelView::NoteAdded(int position)
+{
+    CommitMoved(Current >= position ? Current + 1 : Current);
+    Updating = true;
+    Model->NoteInserted(position);
+    Updating = false;
+    SelectNote(position);
+    SetModifiedIndicator(true);
+}
+
+void TVelView::NoteDeleted(int position)
+{
+    if (Current != position)
+        CommitMoved(Current > position ? Current - 1 : Current);
+    Updating = true;
+    Model->NoteRemoved(position);
+    Updating = false;
+    const int count = NoteCount();
+    if (count > 0)
+        SelectNote(position < count ? position : position - 1);
+    else
+        SelectNote(-1);
+    SetModifiedIndicator(true);
+}
+
+void TVelView::NoteMoved(int oldPosition, int newPosition)
+{
+    if (Current == oldPosition) {
+        CommitMoved(newPosition);
+    } else if (Current >= 0) {
+        int shifted = Current > oldPosition ? Current - 1 : Current;
+        CommitMoved(shifted >= newPosition ? shifted + 1 : shifted);
+    }
+    Updating = true;
+    Model->NoteRemoved(oldPosition);
+    Model->NoteInserted(newPosition);
+    Updating = false;
+    SelectNote(newPosition);
+    SetModifiedIndicator(true);
+}

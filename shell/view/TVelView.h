@@ -1,0 +1,112 @@
+// The notes view: the title list across the top and the editor of the current note below,
+// kept in step with the document. The list has one row per note; the editor shows the current
+// note's text as last loaded plus the user's uncommitted edits, which reach the note only
+// through CommitNote. The document's notifications keep list, editor and status gadgets right;
+// the note commands live in TNoteCommands. The view owns its children, never the document.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "search/TKSearchTarget.h"
+#include "shell/base/TViewWindow.h"
+
+class QResizeEvent;
+class TAddOnList;
+class TAutodialForms;
+class TEdit64;
+class TKListBox;
+class TKSearchForms;
+class TKTextClipboard;
+class TNoteCommands;
+class TNoteListModel;
+class TVelDocument;
+
+class TVelView : public TViewWindow, public TKSearchTarget {
+public:
+    TVelView(TVelDocument& doc, QWidget* parent);
+    ~TVelView() override;
+
+    static constexpr const char* ViewName = "Vel View";
+
+    // The application's add-ons (not owned), shown as commands 590 up; null for none.
+    static void SetAddOns(const TAddOnList* addOns);
+    static const TAddOnList* AddOns();
+    // Where a context menu's command goes when neither the control nor the view takes it
+    // (the frame); not owned, null for nowhere.
+    static void SetContextFallback(TCommandTarget* target);
+
+    bool Notify(int event, std::intptr_t item) override;
+    bool ProcessCommand(int id) override;
+    bool EnableCommand(TCommandEnabler& ce) override;
+
+    void CommitNote(bool force);
+    void SelectNote(int index);
+    void FillTitleList();
+    void UpdateStatus();
+    // Replaces the editor's selection (no undo); false when the note's limit refuses it.
+    bool ReplaceEditorSelection(std::string_view bytes);
+    void RenameCurrentNote(std::string title);
+    bool SetEditorText(std::string_view bytes);
+    void CutSelection();
+    void CopySelection();
+    void PasteText();
+    void ShowWarning(std::string_view text);
+    void ShowInfo(std::string_view text);
+    // Tab stops, layout and fonts from the editor settings, after the Editor Setup dialog.
+    void ApplyEditorSettings();
+
+    TVelDocument& Document() const { return Doc; }
+    int CurrentIndex() const { return Current; }
+    TEdit64& Editor() const { return *Edit; }
+    TKListBox& TitleList() const { return *List; }
+    // The editor's text as note bytes; exactly the loaded bytes while unchanged.
+    std::string EditorBytes() const;
+    bool EditorModified() const;
+
+    // Replace the Qt forms and the system clipboard (tests); not owned, null restores.
+    void SetForms(TKSearchForms* forms, TAutodialForms* autodialForms);
+    void SetClipboard(TKTextClipboard* clipboard);
+
+    // TKSearchTarget: positions are bytes of EditorBytes().
+    int NoteCount() const override;
+    std::string_view NoteTitle(int index) const override;
+    std::string_view NoteText(int index) const override;
+    bool IsReadOnly() const override;
+    int CurrentNote() const override { return Current; }
+    void Commit() override { CommitNote(false); }
+    void MakeCurrent(int index) override { SelectNote(index); }
+    std::string EditorText() const override { return EditorBytes(); }
+    TSelection Selection() const override;
+    void SetSelection(int start, int end) override;
+    void ReplaceSelection(std::string_view text) override { ReplaceEditorSelection(text); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void Layout();
+    void ApplyFonts();
+    void WritePosition();
+    void SetModifiedIndicator(bool on, bool force = false);
+    void SetReadOnlyIndicator(bool on);
+    void UserSelected(int index);
+    // Commits the current note when it now sits at position (after a change of the set of
+    // notes that no command committed first, as from automation).
+    void CommitMoved(int position);
+    void NoteAdded(int position);
+    void NoteDeleted(int position);
+    void NoteMoved(int oldPosition, int newPosition);
+
+    TVelDocument& Doc;
+    TKListBox* List;
+    TEdit64* Edit;
+    TNoteListModel* Model;
+    std::unique_ptr<TNoteCommands> Commands;
+    int Current = -1;
+    bool ModifiedShown = false;
+    bool Updating = false; // list changes made by the program, not the user
+    std::string LoadedBytes; // the note's text as loaded, for an exact round trip
+};
