@@ -1,0 +1,159 @@
+#include "shell/view/TEdit64.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QMenu>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+
+#include "resources/CommandIds.h"
+#include "settings/Messages.h"
+#include "tests/shell/view/ViewHarness.h"
+
+namespace {
+
+// Opens the control's context menu and returns (text, enabled) of its items; the menu is
+// closed again without choosing.
+std::vector<std::pair<QString, bool>> ContextMenuItems(QAbstractScrollArea* control)
+{
+    std::vector<std::pair<QString, bool>> items;
+    QTimer::singleShot(0, [&items] {
+        QMenu* menu = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* open = qobject_cast<QMenu*>(widget); open && open->isVisible())
+                menu = open;
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            items.emplace_back(action->text(), action->isEnabled());
+        menu->close();
+    });
+    // A right click reaches a scroll area through its viewport.
+    QWidget* viewport = control->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(viewport, &event);
+    return items;
+}
+
+} // namespace
+
+TEST(TEdit64Test, RefusesCharactersANoteCannotHold)
+{
+    TViewHarness h({ { "n", "ab" } });
+    QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown, u"\u4E2D"_qs, {});
+    EXPECT_EQ(h.Editor().Text(), u"ab"_qs);
+    ASSERT_EQ(h.Desktop.Messages.size(), 1u);
+    EXPECT_EQ(h.Desktop.Messages[0].Text, FormatTextId(10028, "U+4E2D"));
+    EXPECT_EQ(h.Desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
+
+    QGuiApplication::clipboard()->setText(u"ok \u20AC then \u0394"_qs);
+    h.Command(CM_EDITPASTE);
+    EXPECT_EQ(h.Editor().Text(), u"ab"_qs);
+    EXPECT_EQ(h.Desktop.Messages.size(), 2u);
+    QGuiApplication::clipboard()->setText(u"\u20AC\r\nz"_qs);
+    h.Command(CM_EDITPASTE);
+    EXPECT_EQ(h.Editor().Text(), u"\u20AC\nzab"_qs);
+    h.Command(CM_NOTENEXT);
+    EXPECT_EQ(h.Text(0), "\x80\r\nzab");
+}
+
+TEST(TEdit64Test, StopsAtTheNoteLimit)
+{
+    // 63,997 bytes plus one line break is 63,999: the limit.
+    TViewHarness h({ { "n", std::string(63'996, 'x') } });
+    QTest::keyClick(&h.Editor(), Qt::Key_End, Qt::ControlModifier);
+    h.Type("y");
+    EXPECT_EQ(h.Editor().NoteLength(), 63'997);
+    QTest::keyClick(&h.Editor(), Qt::Key_Return);
+    EXPECT_EQ(h.Editor().NoteLength(), 63'999);
+    h.Type("z");
+    QTest::keyClick(&h.Editor(), Qt::Key_Return);
+    EXPECT_EQ(h.Editor().NoteLength(), 63'999);
+    EXPECT_EQ(h.Desktop.Beeps.size(), 2u);
+    EXPECT_FALSE(h.View->ReplaceEditorSelection("more"));
+    QTest::keyClick(&h.Editor(), Qt::Key_Backspace);
+    h.Type("w");
+    EXPECT_EQ(h.Editor().NoteLength(), 63'998);
+    h.Command(CM_NOTENEXT);
+    EXPECT_TRUE(h.Text(0) == std::string(63'996, 'x') + "yw");
+}
+
+TEST(TEdit64Test, WrapsLongLinesWithoutHorizontalScrolling)
+{
+    TViewHarness h({ { "n", std::string(2000, 'w') + " " + std::string(400, 'v') } });
+    EXPECT_EQ(h.Editor().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(h.Editor().lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_GT(h.Editor().document()->firstBlock().layout()->lineCount(), 3);
+}
+
+TEST(TEdit64Test, SelectionLooksTheSameWithoutTheFocus)
+{
+    TViewHarness h({ { "n", "select me" } });
+    const QPalette colours = h.Editor().palette();
+    for (const QPalette::ColorRole role : { QPalette::Highlight, QPalette::HighlightedText })
+        EXPECT_EQ(colours.color(QPalette::Inactive, role), colours.color(QPalette::Active, role));
+}
+
+TEST(TEdit64Test, ProgramAcceleratorsWinOverTheFocusedEditor)
+{
+    TViewHarness h({ { "n", "text" } });
+    int added = 0;
+    auto* add = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), h.Window.get());
+    QObject::connect(add, &QShortcut::activated, [&] { ++added; });
+    h.Editor().setFocus();
+    ASSERT_TRUE(h.Editor().hasFocus());
+    QTest::keyClick(&h.Editor(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(added, 1);
+    EXPECT_FALSE(h.Editor().textCursor().hasSelection()); // the editor's own select-all did not run
+}
+
+TEST(TEdit64Test, EditCommandsAndTheirEnablers)
+{
+    TViewHarness h({ { "n", "hello world" } });
+    EXPECT_FALSE(h.Enabled(CM_EDITCUT));
+    EXPECT_FALSE(h.Enabled(CM_EDITUNDO));
+    EXPECT_TRUE(h.Enabled(CM_EDITDELETE));
+    h.Command(CM_SELECTALL);
+    EXPECT_TRUE(h.Enabled(CM_EDITCUT));
+    h.Command(CM_EDITCLEAR);
+    EXPECT_TRUE(h.Editor().Text().isEmpty());
+    EXPECT_TRUE(h.Enabled(CM_EDITUNDO));
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), u"hello world"_qs);
+    h.Command(CM_EDITDELETE); // Clear All reaches the note at the next commit
+    EXPECT_FALSE(h.Enabled(CM_EDITDELETE));
+    EXPECT_EQ(h.Text(0), "hello world");
+    h.View->CommitNote(false);
+    EXPECT_EQ(h.Text(0), "");
+
+    // The title list has no Edit commands: with its focus they are disabled.
+    h.List().setFocus();
+    EXPECT_FALSE(h.Enabled(CM_EDITDELETE));
+    EXPECT_FALSE(h.Command(CM_EDITDELETE));
+}
+
+TEST(TEdit64Test, ContextMenusUseTheCommandEnablers)
+{
+    TViewHarness empty;
+    QGuiApplication::clipboard()->setText(u"clip"_qs);
+    const auto listItems = ContextMenuItems(&empty.List());
+    ASSERT_EQ(listItems.size(), 7u);
+    const std::vector<QString> texts { u"&Add"_qs, u"Cu&t"_qs, u"&Copy"_qs, u"&Paste"_qs,
+        u"&Delete"_qs, u"D&uplicate"_qs, u"&Rename"_qs };
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(listItems[i].first, texts[i]);
+        EXPECT_EQ(listItems[i].second, i == 0 || i == 3) << i; // only Add and Paste
+    }
+
+    TViewHarness h({ { "n", "text" } });
+    h.Command(CM_SELECTALL);
+    const auto editItems = ContextMenuItems(&h.Editor());
+    ASSERT_EQ(editItems.size(), 5u);
+    EXPECT_EQ(editItems[0], std::make_pair(u"Cu&t"_qs, true));
+    EXPECT_EQ(editItems[1], std::make_pair(u"&Undo"_qs, false));
+    EXPECT_EQ(editItems[4], std::make_pair(u"Cle&ar"_qs, true));
+}
