@@ -1,0 +1,493 @@
+#include "platform/TDdeInstance.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::map<uint32_t, std::unique_ptr<TDdeInstance>>& Registry()
+{
+    static std::map<uint32_t, std::unique_ptr<TDdeInstance>> instances;
+    return instances;
+}
+
+uint32_t LastInstance = 0;
+
+// Data handle numbers start above the yes and acknowledge answers, so neither is mistaken
+// for data.
+constexpr uint32_t FirstDataId = 0x10000;
+
+} // namespace
+
+std::string_view CfTextOf(std::string_view bytes)
+{
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+TDdeInstance::TDdeInstance(uint32_t id, TDdeCallback callback)
+    : InstanceId(id)
+    , Callback(callback)
+{
+}
+
+TDdeInstance::~TDdeInstance() = default;
+
+TDdeInstance* TDdeInstance::Initialize(TDdeCallback callback)
+{
+    if (!callback)
+        return nullptr;
+    uint32_t id = ++LastInstance;
+    while (id == 0 || Registry().contains(id))
+        id = ++LastInstance;
+    auto& slot = Registry()[id];
+    slot.reset(new TDdeInstance(id, callback));
+    return slot.get();
+}
+
+TDdeInstance* TDdeInstance::Find(uint32_t id)
+{
+    auto found = Registry().find(id);
+    return found == Registry().end() ? nullptr : found->second.get();
+}
+
+bool TDdeInstance::Uninitialize(uint32_t id)
+{
+    auto found = Registry().find(id);
+    if (found == Registry().end() || found->second->Depth > 0 || found->second->Flushing)
+        return false;
+    std::unique_ptr<TDdeInstance> instance = std::move(found->second);
+    Registry().erase(found);
+    if (instance->Events) {
+        for (const auto& [conv, record] : instance->Conversations)
+            if (instance->Clients.contains(record.Client))
+                instance->Events->Disconnected(record.Client, conv);
+    }
+    return true;
+}
+
+THsz TDdeInstance::CreateStringHandle(std::string_view text, int codePage)
+{
+    return codePage == CP_WINANSI ? Strings.Create(text) : THsz::None;
+}
+
+THData TDdeInstance::CreateDataHandle(std::string_view bytes, THsz item, unsigned format)
+{
+    if (bytes.size() > MaxDataBytes)
+        return THData::None;
+    THData id;
+    do {
+        if (++LastData < FirstDataId)
+            LastData = FirstDataId;
+        id = THData { LastData };
+    } while (Data.contains(id));
+    Strings.Keep(item);
+    Data.emplace(id, TDataRecord { std::string(bytes), item, format });
+    return id;
+}
+
+const std::string* TDdeInstance::GetData(THData data) const
+{
+    auto found = Data.find(data);
+    return found == Data.end() ? nullptr : &found->second.Bytes;
+}
+
+bool TDdeInstance::FreeDataHandle(THData data)
+{
+    auto found = Data.find(data);
+    if (found == Data.end())
+        return false;
+    Strings.Free(found->second.Item);
+    Data.erase(found);
+    return true;
+}
+
+bool TDdeInstance::NameService(THsz service, TDdeNameService action)
+{
+    if (action == TDdeNameService::Unregister) {
+        for (auto it = Services.begin(); it != Services.end();) {
+            if (service == THsz::None || *it == service) {
+                Strings.Free(*it);
+                it = Services.erase(it);
+            } else
+                ++it;
+        }
+        return true;
+    }
+    if (!Strings.IsValid(service))
+        return false;
+    for (THsz registered : Services)
+        if (registered == service)
+            return true;
+    Strings.Keep(service);
+    Services.push_back(service);
+    return true;
+}
+
+bool TDdeInstance::PostAdvise(THsz topic, THsz item)
+{
+    if (!Strings.IsValid(topic) || !Strings.IsValid(item))
+        return false;
+    Strings.Keep(topic);
+    Strings.Keep(item);
+    PendingAdvise.emplace_back(topic, item);
+    Settle();
+    return true;
+}
+
+std::optional<TDdeConvInfo> TDdeInstance::QueryConvInfo(THConv conv) const
+{
+    auto found = Conversations.find(conv);
+    if (found == Conversations.end())
+        return std::nullopt;
+    const TConversation& c = found->second;
+    unsigned status = ST_CONNECTED;
+    if (!c.Loops.empty())
+        status |= ST_ADVISE;
+    if (c.Self)
+        status |= ST_ISSELF;
+    return TDdeConvInfo { c.Client, c.Service, c.Topic, status };
+}
+
+bool TDdeInstance::Disconnect(THConv conv)
+{
+    auto found = Conversations.find(conv);
+    if (found == Conversations.end() || found->second.Closing)
+        return false;
+    found->second.Closing = true;
+    found->second.TellServer = false;
+    const TDdeClient client = found->second.Client;
+    if (!found->second.InTransaction)
+        PendingClose.insert(conv);
+    if (Events && Clients.contains(client))
+        Events->Disconnected(client, conv);
+    Settle();
+    return true;
+}
+
+THData TDdeInstance::Call(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
+    THData data, uintptr_t data1, uintptr_t data2)
+{
+    ++Depth;
+    const THData result = Callback(type, format, conv, hsz1, hsz2, data, data1, data2);
+    --Depth;
+    return result;
+}
+
+TDdeInstance::TConversation* TDdeInstance::Usable(TDdeClient client, THConv conv)
+{
+    auto found = Conversations.find(conv);
+    if (found == Conversations.end() || !Clients.contains(client))
+        return nullptr;
+    TConversation& c = found->second;
+    if (c.Client != client || c.Closing || c.InTransaction)
+        return nullptr;
+    return &c;
+}
+
+void TDdeInstance::EndTransaction(THConv conv)
+{
+    auto found = Conversations.find(conv);
+    if (found == Conversations.end())
+        return;
+    found->second.InTransaction = false;
+    if (found->second.Closing)
+        PendingClose.insert(conv);
+}
+
+THData TDdeInstance::Transact(unsigned type, unsigned format, TDdeClient client, THConv conv,
+    std::string_view item, THData data)
+{
+    TConversation* c = Usable(client, conv);
+    if (!c)
+        return THData::None;
+    THsz itemHsz = THsz::None;
+    if (type != XTYP_EXECUTE) {
+        itemHsz = Strings.Create(item);
+        if (itemHsz == THsz::None)
+            return THData::None;
+    }
+    c->InTransaction = true;
+    const THData result = Call(type, format, conv, c->Topic, itemHsz, data);
+    Strings.Free(itemHsz);
+    EndTransaction(conv);
+    return result;
+}
+
+void TDdeInstance::Forget(THConv conv)
+{
+    auto found = Conversations.find(conv);
+    if (found == Conversations.end())
+        return;
+    // No transaction may start while the server hears of the end.
+    found->second.Closing = true;
+    found->second.InTransaction = true;
+    if (found->second.TellServer)
+        Call(XTYP_DISCONNECT, 0, conv, THsz::None, THsz::None, THData::None);
+    found = Conversations.find(conv);
+    if (found == Conversations.end())
+        return;
+    for (const TLoop& loop : found->second.Loops)
+        Strings.Free(loop.Item);
+    Strings.Free(found->second.Topic);
+    Strings.Free(found->second.Service);
+    Conversations.erase(found);
+}
+
+void TDdeInstance::FlushPending()
+{
+    if (Flushing)
+        return;
+    Flushing = true;
+    while (!PendingClose.empty() || !PendingAdvise.empty()) {
+        if (!PendingClose.empty()) {
+            const THConv conv = *PendingClose.begin();
+            PendingClose.erase(PendingClose.begin());
+            Forget(conv);
+            continue;
+        }
+        const auto [topic, item] = PendingAdvise.front();
+        PendingAdvise.erase(PendingAdvise.begin());
+        ServeAdvise(topic, item);
+        Strings.Free(topic);
+        Strings.Free(item);
+    }
+    Flushing = false;
+}
+
+void TDdeInstance::ServeAdvise(THsz topic, THsz item)
+{
+    std::vector<std::pair<THConv, unsigned>> loops;
+    for (const auto& [conv, c] : Conversations) {
+        if (c.Closing || Strings.Compare(c.Topic, topic) != 0)
+            continue;
+        for (const TLoop& loop : c.Loops)
+            if (Strings.Compare(loop.Item, item) == 0)
+                loops.emplace_back(conv, loop.Format);
+    }
+    for (size_t i = 0; i < loops.size(); ++i) {
+        const auto [conv, format] = loops[i];
+        auto found = Conversations.find(conv);
+        if (found == Conversations.end() || found->second.Closing || found->second.InTransaction)
+            continue;
+        found->second.InTransaction = true;
+        const TDdeClient client = found->second.Client;
+        const THData answer
+            = Call(XTYP_ADVREQ, format, conv, topic, item, THData::None, loops.size() - i - 1);
+        EndTransaction(conv);
+        auto record = Data.find(answer);
+        if (record == Data.end())
+            continue;
+        TDdeAdvise advise { conv, Strings.Query(topic), Strings.Query(item), format,
+            std::move(record->second.Bytes) };
+        const bool sameFormat = record->second.Format == format;
+        FreeDataHandle(answer);
+        if (sameFormat && Events && Clients.contains(client))
+            Events->Advise(client, advise);
+    }
+}
+
+TDdeClient TDdeInstance::OpenClient(TDdeClientKind kind)
+{
+    TDdeClient client;
+    do
+        client = TDdeClient { ++LastClient };
+    while (client == TDdeClient::None || Clients.contains(client));
+    Clients.emplace(client, kind);
+    return client;
+}
+
+void TDdeInstance::CloseClient(TDdeClient client)
+{
+    std::vector<THConv> owned;
+    for (const auto& [conv, c] : Conversations)
+        if (c.Client == client)
+            owned.push_back(conv);
+    for (THConv conv : owned)
+        Disconnect(client, conv);
+    Clients.erase(client);
+}
+
+THsz TDdeInstance::RegisteredService(std::string_view service)
+{
+    if (service.empty())
+        return Services.empty() ? THsz::None : Services.front();
+    // Interning folds case, so a registered name's other spellings meet its own handle.
+    const THsz probe = Strings.Create(service);
+    THsz found = THsz::None;
+    for (THsz registered : Services)
+        if (registered == probe)
+            found = registered;
+    Strings.Free(probe);
+    return found;
+}
+
+THConv TDdeInstance::Connect(TDdeClient client, std::string_view service, std::string_view topic)
+{
+    auto kind = Clients.find(client);
+    if (kind == Clients.end())
+        return THConv::None;
+    size_t owned = 0;
+    for (const auto& [conv, c] : Conversations)
+        owned += c.Client == client;
+    const THsz serviceHsz = RegisteredService(service);
+    if (owned >= MaxClientConversations || serviceHsz == THsz::None)
+        return THConv::None;
+    const THsz topicHsz = Strings.Create(topic);
+    if (topicHsz == THsz::None)
+        return THConv::None;
+    const bool self = kind->second == TDdeClientKind::Self;
+    if (Call(XTYP_CONNECT, 0, THConv::None, topicHsz, serviceHsz, THData::None, 0, self)
+        == THData::None) {
+        Strings.Free(topicHsz);
+        Settle();
+        return THConv::None;
+    }
+    THConv conv;
+    do
+        conv = THConv { ++LastConv };
+    while (conv == THConv::None || Conversations.contains(conv));
+    Strings.Keep(serviceHsz);
+    TConversation& c = Conversations[conv];
+    c = TConversation { client, serviceHsz, topicHsz, self, {} };
+    c.InTransaction = true;
+    Call(XTYP_CONNECT_CONFIRM, 0, conv, topicHsz, serviceHsz, THData::None, 0, self);
+    EndTransaction(conv);
+    Settle();
+    return conv;
+}
+
+std::vector<TDdeServiceTopic> TDdeInstance::WildConnect(
+    TDdeClient client, std::string_view service, std::string_view topic)
+{
+    std::vector<TDdeServiceTopic> answer;
+    auto kind = Clients.find(client);
+    if (kind == Clients.end())
+        return answer;
+    const THsz topicHsz = topic.empty() ? THsz::None : Strings.Create(topic);
+    const THsz serviceHsz = service.empty() ? THsz::None : Strings.Create(service);
+    if ((!topic.empty() && topicHsz == THsz::None)
+        || (!service.empty() && serviceHsz == THsz::None)) {
+        Strings.Free(topicHsz);
+        Strings.Free(serviceHsz);
+        return answer;
+    }
+    const bool self = kind->second == TDdeClientKind::Self;
+    const THData pairs
+        = Call(XTYP_WILDCONNECT, 0, THConv::None, topicHsz, serviceHsz, THData::None, 0, self);
+    if (const std::string* bytes = GetData(pairs)) {
+        for (size_t at = 0; at + sizeof(THszPair) <= bytes->size(); at += sizeof(THszPair)) {
+            THszPair pair;
+            std::memcpy(&pair, bytes->data() + at, sizeof pair);
+            if (pair.Service == THsz::None && pair.Topic == THsz::None)
+                break;
+            answer.push_back({ Strings.Query(pair.Service), Strings.Query(pair.Topic) });
+        }
+        FreeDataHandle(pairs);
+    }
+    Strings.Free(topicHsz);
+    Strings.Free(serviceHsz);
+    Settle();
+    return answer;
+}
+
+bool TDdeInstance::Disconnect(TDdeClient client, THConv conv)
+{
+    auto found = Conversations.find(conv);
+    if (found == Conversations.end() || found->second.Client != client || found->second.Closing)
+        return false;
+    found->second.Closing = true;
+    if (!found->second.InTransaction)
+        PendingClose.insert(conv);
+    Settle();
+    return true;
+}
+
+std::optional<std::string> TDdeInstance::Request(
+    TDdeClient client, THConv conv, std::string_view item, unsigned format)
+{
+    const THData answer = Transact(XTYP_REQUEST, format, client, conv, item, THData::None);
+    std::optional<std::string> bytes;
+    auto record = Data.find(answer);
+    if (record != Data.end()) {
+        if (record->second.Format == format)
+            bytes = std::move(record->second.Bytes);
+        FreeDataHandle(answer);
+    }
+    Settle();
+    return bytes;
+}
+
+bool TDdeInstance::Poke(
+    TDdeClient client, THConv conv, std::string_view item, unsigned format, std::string_view data)
+{
+    if (data.size() > MaxDataBytes)
+        return false;
+    const THData handle = CreateDataHandle(data, THsz::None, format);
+    const bool acknowledged = Transact(XTYP_POKE, format, client, conv, item, handle) == DdeAck;
+    FreeDataHandle(handle);
+    Settle();
+    return acknowledged;
+}
+
+bool TDdeInstance::Execute(TDdeClient client, THConv conv, std::string_view commands)
+{
+    if (commands.size() >= MaxDataBytes)
+        return false;
+    std::string text(commands);
+    text.push_back('\0');
+    const THData handle = CreateDataHandle(text, THsz::None, CF_TEXT);
+    const bool acknowledged = Transact(XTYP_EXECUTE, 0, client, conv, {}, handle) == DdeAck;
+    FreeDataHandle(handle);
+    Settle();
+    return acknowledged;
+}
+
+bool TDdeInstance::StartAdvise(
+    TDdeClient client, THConv conv, std::string_view item, unsigned format)
+{
+    TConversation* c = Usable(client, conv);
+    if (!c)
+        return false;
+    const THsz itemHsz = Strings.Create(item);
+    if (itemHsz == THsz::None)
+        return false;
+    for (const TLoop& loop : c->Loops) {
+        if (loop.Item == itemHsz && loop.Format == format) {
+            Strings.Free(itemHsz);
+            return true;
+        }
+    }
+    bool started = c->Loops.size() < MaxAdviseLoops
+        && Transact(XTYP_ADVSTART, format, client, conv, item, THData::None) != THData::None;
+    auto found = Conversations.find(conv);
+    started = started && found != Conversations.end() && !found->second.Closing;
+    if (started)
+        found->second.Loops.push_back({ itemHsz, format });
+    else
+        Strings.Free(itemHsz);
+    Settle();
+    return started;
+}
+
+bool TDdeInstance::StopAdvise(
+    TDdeClient client, THConv conv, std::string_view item, unsigned format)
+{
+    TConversation* c = Usable(client, conv);
+    const THsz probe = Strings.Create(item);
+    bool stopped = false;
+    if (c && probe != THsz::None) {
+        for (auto it = c->Loops.begin(); it != c->Loops.end(); ++it) {
+            if (it->Item == probe && it->Format == format) {
+                Strings.Free(it->Item);
+                c->Loops.erase(it);
+                stopped = true;
+                break;
+            }
+        }
+    }
+    Strings.Free(probe);
+    if (stopped)
+        Transact(XTYP_ADVSTOP, format, client, conv, item, THData::None);
+    Settle();
+    return stopped;
+}
