@@ -1,0 +1,174 @@
+// StdDDECallback: the transactions of the library, the topic dispatcher and wild connections.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "dde/DdeExecute.h"
+#include "dde/DdeServer.h"
+#include "platform/TDdeInstance.h"
+
+namespace {
+
+TDdeInstance* Library()
+{
+    return TDdeInstance::Find(ServerState().Instance);
+}
+
+bool Supports(const DdeItem& item, unsigned format)
+{
+    return std::find(item.Formats.begin(), item.Formats.end(), format) != item.Formats.end();
+}
+
+bool IsSelf(THConv conv)
+{
+    TDdeInstance* library = Library();
+    const std::optional<TDdeConvInfo> info = library ? library->QueryConvInfo(conv) : std::nullopt;
+    return info && (info->Status & ST_ISSELF);
+}
+
+THData Execute(DdeTopic& topic, THConv conv, THData data)
+{
+    if (topic.ExecuteHandler) {
+        const TDdeExecuteHandler handler = topic.ExecuteHandler;
+        return handler(topic.NameHandle, data) ? DdeAck : THData::None;
+    }
+    if (topic.Commands.empty() || data == THData::None)
+        return THData::None;
+    TDdeInstance* library = Library();
+    const std::string* bytes = library ? library->GetData(data) : nullptr;
+    if (!bytes)
+        return THData::None;
+    return RunCommandString(topic, conv, CfTextOf(*bytes)) ? DdeAck : THData::None;
+}
+
+// Handlers are copied before they run: a handler may drop or redefine its own item.
+std::optional<THData> Dispatch(
+    unsigned type, unsigned format, THConv conv, THsz topicName, THsz itemName, THData data)
+{
+    DdeTopic* topic = FindTopic(topicName);
+    if (!topic)
+        return std::nullopt;
+    if (type == XTYP_EXECUTE)
+        return Execute(*topic, conv, data);
+    if (type == XTYP_CONNECT)
+        return DdeTrue;
+    DdeItem* item = FindItem(*topic, itemName);
+    if (!item || !Supports(*item, format))
+        return std::nullopt;
+    switch (type) {
+    case XTYP_ADVSTART:
+        return DdeTrue;
+    case XTYP_REQUEST:
+    case XTYP_ADVREQ: {
+        const TDdeRequestHandler request = item->Request ? item->Request : topic->DefaultRequest;
+        return request ? request(format, topicName, itemName) : THData::None;
+    }
+    case XTYP_POKE:
+    case XTYP_ADVDATA: {
+        const TDdePokeHandler poke = item->Poke ? item->Poke : topic->DefaultPoke;
+        if (!poke || !poke(format, topicName, itemName, data))
+            return THData::None;
+        if (!IsSelf(conv))
+            if (TDdeInstance* library = Library())
+                library->PostAdvise(topicName, itemName);
+        return DdeAck;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void AddPair(std::vector<THszPair>& pairs, THsz topic)
+{
+    pairs.push_back({ ServerState().ServiceHandle, topic });
+}
+
+THData WildConnect(THsz topicName, THsz serviceName)
+{
+    DdeServerState& state = ServerState();
+    TDdeInstance* library = Library();
+    if (!library
+        || (serviceName != THsz::None
+            && library->CompareStringHandles(serviceName, state.ServiceHandle) != 0))
+        return THData::None;
+    std::vector<THszPair> pairs;
+    if (topicName != THsz::None) {
+        if (const DdeTopic* topic = FindTopic(topicName))
+            AddPair(pairs, topic->NameHandle);
+    } else {
+        for (const DdeTopic& topic : state.Topics)
+            AddPair(pairs, topic.NameHandle);
+    }
+    if (pairs.empty())
+        return THData::None;
+    pairs.push_back({ THsz::None, THsz::None });
+    const std::string_view bytes(
+        reinterpret_cast<const char*>(pairs.data()), pairs.size() * sizeof(THszPair));
+    return library->CreateDataHandle(bytes, THsz::None, 0);
+}
+
+// Handlers find the conversation of the transaction here; nested transactions restore it.
+class TTransactionScope {
+public:
+    explicit TTransactionScope(THConv conv)
+        : Outer(ServerState().Transaction)
+    {
+        ServerState().Transaction = conv;
+    }
+    ~TTransactionScope() { ServerState().Transaction = Outer; }
+    TTransactionScope(const TTransactionScope&) = delete;
+    TTransactionScope& operator=(const TTransactionScope&) = delete;
+
+private:
+    THConv Outer;
+};
+
+void Forget(THConv conv)
+{
+    DdeServerState& state = ServerState();
+    DdeConversation* record = FindConversation(conv);
+    if (!record)
+        return;
+    // A result nobody can ask for any more would stay in the topic's item list for good.
+    if (record->ResultItem != THsz::None)
+        if (DdeTopic* topic = FindTopic(record->TopicHandle))
+            if (DdeItem* item = FindItem(*topic, record->ResultItem))
+                DropItem(*item);
+    state.Conversations.remove_if(
+        [conv](const DdeConversation& each) { return each.Conversation == conv; });
+}
+
+} // namespace
+
+THData StdDDECallback(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
+    THData data, uintptr_t data1, uintptr_t data2)
+{
+    DdeServerState& state = ServerState();
+    TTransactionScope scope(conv);
+    auto fallback = [&]() {
+        return state.Fallback ? state.Fallback(type, format, conv, hsz1, hsz2, data, data1, data2)
+                              : THData::None;
+    };
+    switch (type) {
+    case XTYP_CONNECT:
+    case XTYP_ADVSTART:
+    case XTYP_REQUEST:
+    case XTYP_ADVREQ:
+    case XTYP_POKE:
+    case XTYP_ADVDATA:
+    case XTYP_EXECUTE:
+        if (std::optional<THData> answer = Dispatch(type, format, conv, hsz1, hsz2, data))
+            return *answer;
+        return fallback();
+    case XTYP_WILDCONNECT:
+        return WildConnect(hsz1, hsz2);
+    case XTYP_CONNECT_CONFIRM:
+        state.Conversations.push_front({ conv, hsz1, THsz::None });
+        return THData::None;
+    case XTYP_DISCONNECT:
+        Forget(conv);
+        return THData::None;
+    default:
+        return fallback();
+    }
+}

@@ -1,0 +1,213 @@
+#include "dde/DdeExecute.h"
+
+#include "platform/TDdeInstance.h"
+#include "platform/TitleOrder.h"
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsPlainArgument(char c)
+{
+    return IsLetter(c) || IsDigit(c) || c == '$' || c == '.' || c == '_';
+}
+
+bool SameNameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldCase1252(static_cast<unsigned char>(a[i]))
+            != FoldCase1252(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+void SkipBlanks(std::string_view text, size_t& pos)
+{
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+}
+
+// One argument from text[pos]; pos then stands on the character that ended it.
+std::string ParseArgument(std::string_view text, size_t& pos)
+{
+    std::string arg;
+    if (pos >= text.size() || text[pos] != '"') {
+        while (pos < text.size() && IsPlainArgument(text[pos]))
+            arg += text[pos++];
+        return arg;
+    }
+    ++pos;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '"' && pos + 1 < text.size() && text[pos + 1] == '"') {
+            arg += '"';
+            pos += 2;
+        } else if (c == '"') {
+            ++pos;
+            break;
+        } else if (c == '\\' && pos + 1 < text.size()) {
+            arg += text[pos + 1];
+            pos += 2;
+        } else {
+            arg += c;
+            ++pos;
+        }
+    }
+    return arg;
+}
+
+// The argument list after its "(": every argument counts, even an empty one. Only white space
+// may stand between an argument and the closing parenthesis.
+bool ParseArguments(std::string_view text, size_t& pos, std::vector<std::string>& args)
+{
+    for (;;) {
+        SkipBlanks(text, pos);
+        args.push_back(ParseArgument(text, pos));
+        if (pos >= text.size())
+            return false;
+        const char end = text[pos++];
+        if (end == ',')
+            continue;
+        if (end == ')')
+            return true;
+        // Any other character would be swallowed, silently cutting the argument short.
+        if (!IsBlank(end))
+            return false;
+        SkipBlanks(text, pos);
+        if (pos >= text.size() || text[pos] != ')')
+            return false;
+        ++pos;
+        return true;
+    }
+}
+
+void StoreResult(THsz topicName, THConv conv, std::string_view text)
+{
+    DdeConversation* record = FindConversation(conv);
+    DdeTopic* topic = FindTopic(topicName);
+    if (!record || !topic || record->ResultItem == THsz::None)
+        return;
+    DdeItem* item = FindItem(*topic, record->ResultItem);
+    if (!item)
+        return;
+    THData old = item->ResultData;
+    item->ResultData = ServerTextData(text.substr(0, 255), item->NameHandle, CF_TEXT);
+    if (TDdeInstance* library = TDdeInstance::Find(ServerState().Instance))
+        library->FreeDataHandle(old);
+}
+
+// A result answers one request, and only the conversation that asked for it.
+THData DeliverResult(unsigned format, THsz topicName, THsz itemName)
+{
+    DdeTopic* topic = FindTopic(topicName);
+    DdeItem* item = topic ? FindItem(*topic, itemName) : nullptr;
+    if (!item || item->Owner != ServerState().Transaction)
+        return THData::None;
+    THData data = item->ResultData;
+    item->ResultData = THData::None;
+    if (data == THData::None)
+        data = ServerTextData("", item->NameHandle, format);
+    DropItem(*item);
+    return data;
+}
+
+} // namespace
+
+DdeCommand* FindCommand(DdeTopic& topic, std::string_view name)
+{
+    for (DdeCommand& command : topic.Commands)
+        if (SameNameText(command.Name, name))
+            return &command;
+    return nullptr;
+}
+
+std::optional<std::string_view> ParseCommandGroup(
+    std::string_view text, size_t& pos, DdeTopic& topic, TDdeCommandGroup& group)
+{
+    group = {};
+    SkipBlanks(text, pos);
+    if (pos >= text.size() || text[pos] != '[')
+        return "Missing '['";
+    ++pos;
+    SkipBlanks(text, pos);
+    const size_t nameStart = pos;
+    if (pos < text.size() && IsLetter(text[pos]))
+        while (++pos < text.size() && (IsLetter(text[pos]) || IsDigit(text[pos])))
+            ;
+    group.Command
+        = pos > nameStart ? FindCommand(topic, text.substr(nameStart, pos - nameStart)) : nullptr;
+    if (!group.Command)
+        return "Invalid Command";
+    SkipBlanks(text, pos);
+    if (pos < text.size() && text[pos] == '(' && !ParseArguments(text, ++pos, group.Args))
+        return "Missing ')'";
+    SkipBlanks(text, pos);
+    if (pos >= text.size() || text[pos] != ']')
+        return "Missing ']'";
+    ++pos;
+    if (group.Args.size() < group.Command->MinArgs)
+        return "Too few arguments";
+    if (group.Args.size() > group.Command->MaxArgs)
+        return "Too many arguments";
+    SkipBlanks(text, pos);
+    return std::nullopt;
+}
+
+bool RunCommandString(DdeTopic& topic, THConv conv, std::string_view text)
+{
+    // Handlers may run nested message loops, so the topic is looked up again for each group.
+    const THsz topicName = topic.NameHandle;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        DdeTopic* current = FindTopic(topicName);
+        if (!current)
+            return false;
+        TDdeCommandGroup group;
+        if (std::optional<std::string_view> error = ParseCommandGroup(text, pos, *current, group)) {
+            StoreResult(topicName, conv, *error);
+            return false;
+        }
+        std::string result;
+        const TDdeCommandHandler handler = group.Command->Handler;
+        const bool done = handler && handler(*current, result, group.Args);
+        StoreResult(topicName, conv, result);
+        if (!done)
+            return false;
+    }
+    return true;
+}
+
+bool ResultCommand(DdeTopic& topic, std::string& result, std::span<const std::string> args)
+{
+    DdeConversation* record = FindConversation(ServerState().Transaction);
+    if (!record || record->TopicHandle != topic.NameHandle || args.size() != 1 || args[0].empty())
+        return false;
+    // The result item may not take over an item of the topic or another conversation's result.
+    if (DdeItem* existing = FindItem(topic, args[0]);
+        existing && existing->Owner != record->Conversation)
+        return false;
+    if (record->ResultItem != THsz::None)
+        if (DdeItem* old = FindItem(topic, record->ResultItem))
+            DropItem(*old);
+    DdeItem* item = DefineItem(topic.Name, args[0], { CF_TEXT }, DeliverResult, {});
+    if (!item)
+        return false;
+    item->Owner = record->Conversation;
+    record->ResultItem = item->NameHandle;
+    return true;
+}

@@ -1,0 +1,105 @@
+// The general DDE server: one service name, a table of topics with their items and execute
+// commands, the standard "System" topic answered by itself, and StdDDECallback, which routes
+// every transaction of the library to the handlers the application defines. One server per
+// process; the server owns its records and their handles. Everything runs on the UI thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DdeTypes.h"
+
+struct DdeTopic;
+
+using TDdeRequestHandler = std::function<THData(unsigned format, THsz topic, THsz item)>;
+// True when the data was accepted.
+using TDdePokeHandler = std::function<bool(unsigned format, THsz topic, THsz item, THData data)>;
+// True on success; may write a result text (at most 255 characters are kept).
+using TDdeCommandHandler
+    = std::function<bool(DdeTopic& topic, std::string& result, std::span<const std::string> args)>;
+// Receives whole execute strings; true on success.
+using TDdeExecuteHandler = std::function<bool(THsz topic, THData data)>;
+
+struct DdeItem {
+    std::string Name;
+    THsz NameHandle = THsz::None;
+    DdeTopic* Topic = nullptr;
+    std::vector<unsigned> Formats;
+    TDdeRequestHandler Request;
+    TDdePokeHandler Poke;
+    THData ResultData = THData::None; // result items only: the last command's result text
+    THConv Owner = THConv::None; // result items only: the conversation whose Result command made it
+};
+
+struct DdeCommand {
+    DdeTopic* Topic = nullptr;
+    std::string Name;
+    TDdeCommandHandler Handler;
+    unsigned MinArgs = 0;
+    unsigned MaxArgs = 0;
+};
+
+// Lists keep the newest entry first.
+struct DdeTopic {
+    std::string Name;
+    THsz NameHandle = THsz::None;
+    std::list<DdeItem> Items;
+    TDdeExecuteHandler ExecuteHandler;
+    TDdeRequestHandler DefaultRequest;
+    TDdePokeHandler DefaultPoke;
+    std::list<DdeCommand> Commands;
+};
+
+struct DdeConversation {
+    THConv Conversation;
+    THsz TopicHandle;
+    THsz ResultItem; // name handle of the result item, or none
+};
+
+struct DdeServerState {
+    std::string ServiceName;
+    THsz ServiceHandle = THsz::None;
+    std::list<DdeTopic> Topics;
+    uint32_t Instance = 0;
+    TDdeCallback Fallback = nullptr;
+    std::list<DdeConversation> Conversations;
+    THConv Transaction = THConv::None; // the conversation of the transaction being handled
+};
+
+// Fails when the library cannot be initialised or a server is already running.
+bool ServerStart(std::string_view serviceName, uint32_t* instance, TDdeCallback fallback);
+// Definitions return null while no server is running.
+DdeTopic* DefineTopic(std::string_view name, TDdeExecuteHandler execute = {},
+    TDdeRequestHandler defaultRequest = {}, TDdePokeHandler defaultPoke = {});
+DdeItem* DefineItem(std::string_view topic, std::string_view item, std::vector<unsigned> formats,
+    TDdeRequestHandler request, TDdePokeHandler poke);
+DdeCommand* DefineCommand(std::string_view topic, std::string_view command,
+    TDdeCommandHandler handler, unsigned minArgs, unsigned maxArgs);
+bool DropItem(std::string_view topic, std::string_view item);
+bool DropCommand(std::string_view topic, std::string_view command);
+bool DropTopic(std::string_view topic);
+void ServerStop();
+
+THData StdDDECallback(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
+    THData data, uintptr_t data1, uintptr_t data2);
+
+DdeServerState& ServerState();
+DdeTopic* FindTopic(THsz name);
+DdeTopic* FindTopic(std::string_view name);
+DdeItem* FindItem(DdeTopic& topic, THsz name);
+DdeItem* FindItem(DdeTopic& topic, std::string_view name);
+DdeConversation* FindConversation(THConv conv);
+void DropItem(DdeItem& item);
+
+// The CF_TEXT text of a data handle of the server's instance; empty when there is none.
+std::string ServerDataText(THData data);
+// A new data handle holding text and its terminating zero.
+THData ServerTextData(std::string_view text, THsz item, unsigned format);
+
+// The name of a clipboard format in a "Formats" answer.
+std::string FormatName(unsigned format);

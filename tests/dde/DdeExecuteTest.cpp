@@ -1,0 +1,125 @@
+#include "dde/DdeExecute.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dde/DdeServer.h"
+#include "platform/TDdeInstance.h"
+
+namespace {
+
+std::vector<std::string> Log;
+
+TDdeCommandHandler Recorder(std::string name, bool succeed = true)
+{
+    return [name, succeed](DdeTopic&, std::string& result, std::span<const std::string> args) {
+        std::string call = name + "(";
+        for (size_t i = 0; i < args.size(); ++i)
+            call += (i ? "|" : "") + args[i];
+        Log.push_back(call + ")");
+        if (!succeed)
+            result = "nope";
+        return succeed;
+    };
+}
+
+// A server whose "Editor" topic has recording commands with the argument counts of the real
+// ones, and a client that has asked for the result item "R".
+class DdeExecute : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Log.clear();
+        uint32_t id = 0;
+        ASSERT_TRUE(ServerStart("Vel", &id, nullptr));
+        Library = TDdeInstance::Find(id);
+        for (const char* name : { "FileNew", "EditCopy", "EditCut" })
+            DefineCommand("Editor", name, Recorder(name), 0, 0);
+        for (const char* name : { "FileOpen", "NoteAdd", "NoteSelect" })
+            DefineCommand("Editor", name, Recorder(name), 1, 1);
+        DefineCommand("Editor", "Fail", Recorder("Fail", false), 0, 0);
+        Client = Library->OpenClient(TDdeClientKind::Other);
+        Conv = Library->Connect(Client, "Vel", "Editor");
+        ASSERT_TRUE(Library->Execute(Client, Conv, "[Result(R)]"));
+    }
+    void TearDown() override { ServerStop(); }
+
+    std::string Result()
+    {
+        const std::optional<std::string> bytes = Library->Request(Client, Conv, "R", CF_TEXT);
+        return bytes ? std::string(CfTextOf(*bytes)) : "<not processed>";
+    }
+
+    TDdeInstance* Library = nullptr;
+    TDdeClient Client {};
+    THConv Conv {};
+};
+
+struct TCase {
+    std::string_view Commands;
+    std::vector<std::string> Calls;
+    bool Acknowledged;
+    const char* Result;
+};
+
+TEST_F(DdeExecute, CommandStringsRunGroupByGroupUntilTheFirstError)
+{
+    // clang-format off
+    const TCase cases[] = {
+        { "[FileNew]",                    { "FileNew()" },            true,  "" },
+        { "[FileNew()]",                  {},                         false, "Too many arguments" },
+        { "[FileOpen(c:\\x)]",            {},                         false, "Missing ')'" },
+        { "[FileOpen(\"c:\\\\x\\\\y\")]", { "FileOpen(c:\\x\\y)" },   true,  "" },
+        { "[NoteAdd(a ,b)]",              {},                         false, "Missing ')'" },
+        { "[NoteAdd( abc )]",             { "NoteAdd(abc)" },         true,  "" },
+        { "[EditCopy][EditCut",           { "EditCopy()" },           false, "Missing ']'" },
+        { " \t[ editcopy ]\r\n ",         { "EditCopy()" },           true,  "" },
+        { "EditCopy",                     {},                         false, "Missing '['" },
+        { "[Copy]",                       {},                         false, "Invalid Command" },
+        { "[NoteSelect]",                 {},                         false, "Too few arguments" },
+        { "[FileOpen(a,b)]",              {},                         false, "Too many arguments" },
+        { "[FileOpen(,)]",                {},                         false, "Too many arguments" },
+        { "[NoteAdd(a)",                  {},                         false, "Missing ']'" },
+        { "[NoteAdd(\"abc)]",             {},                         false, "Missing ')'" },
+        { "[NoteAdd(\"abc\\",             {},                         false, "Missing ')'" },
+        { "[NoteAdd(\"say \"\"hi\"\"\")]", { "NoteAdd(say \"hi\")" }, true,  "" },
+        { "[NoteAdd(\"a\\\"b, c\")]",     { "NoteAdd(a\"b, c)" },     true,  "" },
+        { "[NoteAdd(x$._1)]",             { "NoteAdd(x$._1)" },       true,  "" },
+        { "[NoteAdd(\"\")][NoteAdd()]",   { "NoteAdd()", "NoteAdd()" }, true, "" },
+        { "[NoteAdd(\xE9)]",              {},                         false, "Missing ')'" },
+        { "[NoteAdd(a:)]",                {},                         false, "Missing ')'" },
+        { "[NoteAdd(\"a\"b)]",            {},                         false, "Missing ')'" },
+        { "[1abc]",                       {},                         false, "Invalid Command" },
+        { "[]",                           {},                         false, "Invalid Command" },
+        { "[EditCopy] junk",              { "EditCopy()" },           false, "Missing '['" },
+        { "[Fail][EditCopy]",             { "Fail()" },               false, "nope" },
+        { "",                             {},                         true,  "" },
+        { { "[EditCopy]\0[Copy]", 17 },    { "EditCopy()" },           true,  "" },
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Commands));
+        Log.clear();
+        ASSERT_TRUE(Library->Execute(Client, Conv, "[Result(R)]"));
+        EXPECT_EQ(Library->Execute(Client, Conv, c.Commands), c.Acknowledged);
+        EXPECT_EQ(Log, c.Calls);
+        EXPECT_EQ(Result(), c.Result);
+    }
+}
+
+TEST_F(DdeExecute, ParseStopsAfterTheGroupAndItsTrailingWhiteSpace)
+{
+    DdeTopic* topic = FindTopic(std::string_view("Editor"));
+    ASSERT_NE(topic, nullptr);
+    const std::string_view text = "[NoteAdd(\"x\")]  [FileNew]";
+    size_t pos = 0;
+    TDdeCommandGroup group;
+    EXPECT_FALSE(ParseCommandGroup(text, pos, *topic, group));
+    EXPECT_EQ(group.Command->Name, "NoteAdd");
+    EXPECT_EQ(group.Args, std::vector<std::string> { "x" });
+    EXPECT_EQ(text.substr(pos), "[FileNew]");
+}
+
+} // namespace
