@@ -1,0 +1,23 @@
+// The program's command line. Only '-' starts a switch ('/' starts an absolute path here);
+// switches mean nothing except --help, --version and --screenshot=PATH, and "--" ends them.
+// The first other argument is the file to open, made absolute with its letter case kept.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TCommandLine {
+    bool Help = false;
+    bool Version = false;
+    // Save a picture of the main window here once it is shown, then end.
+    std::string Screenshot;
+    std::optional<std::string> File;
+};
+
+// args: the arguments after the program's name, as the file system's bytes.
+TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& cwd);
+
+// The answers of --help and --version.
+std::string UsageText();
+std::string VersionText();

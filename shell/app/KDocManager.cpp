@@ -1,0 +1,330 @@
+#include "shell/app/KDocManager.h"
+
+#include <filesystem>
+
+#include "notes/AutosaveSchedule.h"
+#include "notes/DocTemplates.h"
+#include "notes/FileSafety.h"
+#include "platform/TKDesktop.h"
+#include "resources/CommandIds.h"
+#include "settings/Messages.h"
+#include "settings/TEditorConfig.h"
+#include "settings/UserSettings.h"
+#include "shell/app/TFileChooser.h"
+#include "shell/base/TViewWindow.h"
+
+namespace {
+
+constexpr unsigned IdsUnableToOpen = 32504;
+constexpr unsigned IdsUnableToClose = 32505;
+constexpr unsigned IdsDocChanged = 32506;
+constexpr unsigned IdsNotChanged = 32509;
+constexpr unsigned IdsAlreadyLoaded = 32512;
+constexpr int DocErrorStyle = MB_OK | MB_ICONEXCLAMATION;
+constexpr unsigned RecentFileCapacity = 4;
+
+struct TBusy {
+    explicit TBusy(int& depth)
+        : Depth(depth)
+    {
+        ++Depth;
+    }
+    ~TBusy() { --Depth; }
+    int& Depth;
+};
+
+std::string Absolute(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+} // namespace
+
+KDocManager::KDocManager(TDocManagerHost& host, TFileChooser& chooser)
+    : Host(host)
+    , Chooser(chooser)
+    , Recent(RecentFileCapacity, false)
+{
+    SetRecentFileList(&Recent);
+}
+
+KDocManager::~KDocManager()
+{
+    SetRecentFileList(nullptr);
+    delete View.data();
+    Doc.reset();
+}
+
+bool KDocManager::ProcessCommand(int id)
+{
+    switch (id) {
+    case CM_FILENEW:
+        CmFileNew();
+        return true;
+    case CM_FILEOPEN:
+        CmFileOpen();
+        return true;
+    case CM_FILESAVE:
+        CmFileSave();
+        return true;
+    case CM_FILESAVEAS:
+        CmFileSaveAs();
+        return true;
+    case CM_WRITE:
+        CmWrite();
+        return true;
+    case CM_INSERT:
+        CmInsert();
+        return true;
+    default:
+        if (id >= CM_RECENTFILE1 && id < CM_RECENTFILE1 + 4) {
+            CmRecentFile(id);
+            return true;
+        }
+        return false;
+    }
+}
+
+bool KDocManager::EnableCommand(TCommandEnabler& ce)
+{
+    switch (ce.Id()) {
+    case CM_FILENEW:
+    case CM_FILEOPEN:
+    case CM_WRITE:
+        ce.Enable(true);
+        return true;
+    case CM_FILESAVE:
+        ce.Enable(Doc && Doc->IsDirty());
+        return true;
+    case CM_FILESAVEAS:
+        ce.Enable(Doc != nullptr);
+        return true;
+    case CM_INSERT:
+        CeInsert(ce);
+        return true;
+    default:
+        if (ce.Id() >= CM_RECENTFILE1 && ce.Id() < CM_RECENTFILE1 + 4) {
+            CeRecentFile(ce);
+            return true;
+        }
+        return false;
+    }
+}
+
+void KDocManager::CeInsert(TCommandEnabler& ce)
+{
+    ce.Enable(Doc && !Doc->IsReadOnly());
+}
+
+void KDocManager::CeRecentFile(TCommandEnabler& ce)
+{
+    ce.Enable(static_cast<unsigned>(ce.Id() - CM_RECENTFILE1) < Recent.Count());
+}
+
+void KDocManager::ShowOnlyFileTypes(bool foreign, bool autosave)
+{
+    CardfileTemplate.SetHidden(!foreign);
+    CsvTemplate.SetHidden(!foreign);
+    AutosaveTemplate.SetHidden(!autosave);
+}
+
+std::vector<TDocTemplate*> KDocManager::VisibleTemplates() const
+{
+    std::vector<TDocTemplate*> visible;
+    for (TDocTemplate* t : DocTemplates())
+        if (t->IsVisible())
+            visible.push_back(t);
+    return visible;
+}
+
+bool KDocManager::IsOpen(const std::string& path) const
+{
+    if (!Doc || Doc->GetDocPath().empty())
+        return false;
+    return Doc->GetDocPath() == path || SameFile(Doc->GetDocPath(), path);
+}
+
+void KDocManager::TitleChanged()
+{
+    Host.SetDocTitle(Doc ? Doc->GetTitle() : std::string());
+}
+
+void KDocManager::CmFileNew()
+{
+    ShowOnlyFileTypes(false, false);
+    CreateAnyDoc({}, dtNewDoc);
+}
+
+void KDocManager::CmFileOpen()
+{
+    ShowOnlyFileTypes(true, true);
+    if (TVelDocument* doc = CreateAnyDoc({}, 0))
+        Recent.Add(doc->GetDocPath());
+    else if (!Doc)
+        CmFileNew();
+}
+
+void KDocManager::CmFileSave()
+{
+    if (!Doc)
+        return;
+    if (Doc->GetDocPath().empty()) {
+        CmFileSaveAs();
+        return;
+    }
+    if (!Doc->IsDirty()) {
+        Doc->PostError(IdsNotChanged, DocErrorStyle);
+        return;
+    }
+    (void)Doc->Commit(false);
+}
+
+void KDocManager::CmRecentFile(int id)
+{
+    ReadOnlyChoice = false;
+    ShowOnlyFileTypes(true, false);
+    const unsigned index = static_cast<unsigned>(id - CM_RECENTFILE1);
+    if (index >= Recent.Count())
+        return;
+    const std::string path = Recent.Entry(index);
+    if (OpenPath(path, 0, false))
+        Recent.Add(path);
+    else if (!Doc)
+        CmFileNew();
+}
+
+TVelDocument* KDocManager::CreateAnyDoc(const std::string& path, int flags)
+{
+    ReadOnlyChoice = false;
+    EncryptChoice = false;
+    TDocTemplate* chosen = nullptr;
+    std::string file = path;
+    const std::vector<TDocTemplate*> visible = VisibleTemplates();
+    if (flags & dtNewDoc) {
+        chosen = visible.empty() ? &VelTemplate : visible.front();
+    } else if (file.empty()) {
+        const int index = SelectDocPath(visible, file, false);
+        if (index == 0)
+            return nullptr;
+        chosen = visible[index - 1];
+    } else {
+        chosen = &VelTemplate;
+        for (TDocTemplate* t : visible)
+            if (t->MatchesPath(file)) {
+                chosen = t;
+                break;
+            }
+    }
+    // One document at a time: the open one goes first, and stays when it refuses.
+    if (Doc && !CloseDoc(*Doc))
+        return nullptr;
+    TVelDocument* doc = CreateDoc(*chosen, file, flags);
+    if (doc && !(flags & dtNewDoc) && ReadOnlyChoice)
+        doc->SetReadOnly(true);
+    return doc;
+}
+
+TVelDocument* KDocManager::CreateDoc(TDocTemplate& docTemplate, const std::string& path, int flags)
+{
+    std::unique_ptr<TDocument> made = docTemplate.ConstructDoc();
+    auto* doc = dynamic_cast<TVelDocument*>(made.get());
+    if (!doc)
+        return nullptr;
+    made.release();
+    std::unique_ptr<TVelDocument> owned(doc);
+    if (!(flags & dtNewDoc))
+        owned->SetDocPath(Absolute(path));
+    owned->InitDoc();
+    // Open with the path already set: setting it again would delete the autosave copy of the
+    // file being opened, which may be all that is left of the user's last session.
+    if (!owned->Open(0)) {
+        owned->PostError(IdsUnableToOpen, DocErrorStyle);
+        return nullptr;
+    }
+    Doc = std::move(owned);
+    TViewWindow* view = CreateViewWindow(*Doc, Host.MainWindow());
+    View = view;
+    Host.ViewCreated(view);
+    TitleChanged();
+    return Doc.get();
+}
+
+bool KDocManager::OpenPath(const std::string& path, int flags, bool viewOnly)
+{
+    if (Busy)
+        return false;
+    if (path.empty()) {
+        ShowOnlyFileTypes(true, true);
+        return CreateAnyDoc({}, flags) != nullptr;
+    }
+    const std::string absolute = Absolute(path);
+    TDocTemplate* chosen = &VelTemplate;
+    for (TDocTemplate* t : DocTemplates())
+        if (t->MatchesPath(absolute)) {
+            chosen = t;
+            break;
+        }
+    if (IsOpen(absolute)) {
+        Doc->PostError(IdsAlreadyLoaded, DocErrorStyle);
+        return false;
+    }
+    if (Doc && !CloseDoc(*Doc))
+        return false;
+    TVelDocument* doc = CreateDoc(*chosen, absolute, flags);
+    if (doc && viewOnly)
+        doc->SetReadOnly(true);
+    return doc != nullptr;
+}
+
+bool KDocManager::FlushDoc(TVelDocument& doc)
+{
+    while (doc.IsDirty()) {
+        const int answer = ShowMessage(
+            FormatTextId(IdsDocChanged, doc.GetTitle()), MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDNO)
+            return doc.Revert(true);
+        if (answer != IDYES)
+            return false;
+        if (doc.GetDocPath().empty() ? SaveAsDialog(doc) : doc.Commit(false))
+            return true;
+    }
+    return true;
+}
+
+bool KDocManager::CanClose()
+{
+    if (Busy)
+        return false;
+    TBusy busy(Busy);
+    return !Doc || FlushDoc(*Doc);
+}
+
+bool KDocManager::CloseDoc(TVelDocument& doc)
+{
+    if (Busy)
+        return false;
+    {
+        TBusy busy(Busy);
+        if (!FlushDoc(doc))
+            return false;
+    }
+    if (!doc.Close()) {
+        doc.PostError(IdsUnableToClose, DocErrorStyle);
+        return false;
+    }
+    if (&doc != Doc.get())
+        return true;
+    Host.ViewClosed();
+    delete View.data();
+    Doc.reset();
+    TitleChanged();
+    return true;
+}
+
+void KDocManager::AutosaveTick(int64_t now)
+{
+    if (Doc && DocumentAutosaveDue(now, Doc->GetSaveTime(), EditorConfig.SavePeriod))
+        Doc->Autosave();
+}

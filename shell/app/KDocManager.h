@@ -1,0 +1,102 @@
+// The document manager of the single-document program: it owns the one open document and its
+// view, the recent-file list and the shared Read Only / Encrypt choices of the file dialogs, and
+// carries out New, Open, Save, Save As, Write, Insert, the recent files, opening by name and the
+// autosave tick. Views are made through the installed view factory and handed to the host.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "notes/TVelDocument.h"
+#include "settings/TKHistoryList.h"
+#include "shell/base/TCommandTarget.h"
+#include "shell/base/TViewWindow.h"
+
+class TDocTemplate;
+class TFileChooser;
+class QWidget;
+
+// Creation flag: a new untitled document rather than a file.
+inline constexpr int dtNewDoc = 0x8000;
+
+// What the document manager needs of the application around it.
+class TDocManagerHost {
+public:
+    virtual ~TDocManagerHost() = default;
+    // Parent of views and owner of dialogs; may be null in tests.
+    virtual QWidget* MainWindow() = 0;
+    virtual void ViewCreated(TViewWindow* view) = 0;
+    virtual void ViewClosed() = 0;
+    // The document's title changed; empty when no document remains.
+    virtual void SetDocTitle(const std::string& title) = 0;
+};
+
+class KDocManager : public TCommandTarget {
+public:
+    KDocManager(TDocManagerHost& host, TFileChooser& chooser);
+    ~KDocManager() override;
+
+    bool ProcessCommand(int id) override;
+    bool EnableCommand(TCommandEnabler& ce) override;
+
+    TVelDocument* GetCurrentDoc() const { return Doc.get(); }
+    TViewWindow* GetCurrentView() const { return View.data(); }
+    TKHistoryList& RecentFiles() { return Recent; }
+
+    void CmFileNew();
+    void CmFileOpen();
+    void CmFileSave();
+    void CmFileSaveAs();
+    void CmWrite();
+    void CmInsert();
+    void CmRecentFile(int id);
+    void CeInsert(TCommandEnabler& ce);
+    void CeRecentFile(TCommandEnabler& ce);
+
+    // Non-zero on success. An empty path shows the Open dialog.
+    bool OpenPath(const std::string& path, int flags, bool viewOnly);
+    // The save prompt of the open document before the program ends; true when it may go.
+    bool CanClose();
+    // Asks the document whether it may close (saving it when told to), then deletes it.
+    bool CloseDoc(TVelDocument& doc);
+    // Without a path: saves when dirty. With one: the document takes that name and format.
+    bool SaveDocAs(const std::string* path, bool encrypt);
+    // The frame's timer: writes the autosave copy once a period has passed since the last save.
+    void AutosaveTick(int64_t now);
+
+    // The File menu's recent-file items: "&1 path", relative to cwd when the file lies in it.
+    static std::vector<std::string> RecentFileMenuTexts(
+        const TKHistoryList& list, const std::string& cwd);
+
+    // The shared dialog choices, as the last Open and Save dialogs left them.
+    bool ReadOnlyChoice = false;
+    bool EncryptChoice = false;
+
+protected:
+    TVelDocument* CreateAnyDoc(const std::string& path, int flags);
+    TDocTemplate* SelectAnySave(TVelDocument& doc);
+    // 0 when nothing was chosen, else 1 + the index of the chosen template.
+    int SelectDocPath(const std::vector<TDocTemplate*>& templates, std::string& path, bool save);
+
+private:
+    TVelDocument* CreateDoc(TDocTemplate& docTemplate, const std::string& path, int flags);
+    // The save prompt: Yes saves (an untitled document through Save As), No discards, Cancel
+    // keeps it. A failed save asks again, so nothing is lost by a full disk.
+    bool FlushDoc(TVelDocument& doc);
+    bool SaveAsDialog(TVelDocument& doc);
+    bool IsOpen(const std::string& path) const;
+    void ShowOnlyFileTypes(bool foreign, bool autosave);
+    std::vector<TDocTemplate*> VisibleTemplates() const;
+    void TitleChanged();
+
+    TDocManagerHost& Host;
+    TFileChooser& Chooser;
+    std::unique_ptr<TVelDocument> Doc;
+    QPointer<TViewWindow> View;
+    TKHistoryList Recent;
+    // Set while a dialog or prompt of this manager runs; a second operation (a timer or an
+    // automation call from the nested event loop) must not replace the document underneath.
+    int Busy = 0;
+};

@@ -1,0 +1,50 @@
+#include "shell/app/TGuardedApplication.h"
+
+#include <cstdlib>
+#include <exception>
+
+#include "platform/TKDesktop.h"
+#include "shell/app/VelApp.h"
+
+namespace {
+
+constexpr const char* UncaughtCaption = "Uncaught Exception";
+
+[[noreturn]] void EndAfterException(std::string_view text)
+{
+    Desktop().Beep(MB_ICONSTOP);
+    Desktop().MessageBox(text, UncaughtCaption, MB_OK | MB_ICONSTOP);
+    if (VelApp* app = RunningApp())
+        app->EmergencyAutosave();
+    // Destroying the document now would delete the copy just written: end at once.
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+TGuardedApplication::TGuardedApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Vel"));
+    setApplicationVersion(QStringLiteral("1.0"));
+    setOrganizationName(QStringLiteral("Kestrel"));
+    setDesktopFileName(QStringLiteral("vel"));
+}
+
+bool TGuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        EndAfterException(error.what());
+    } catch (...) {
+        EndAfterException("Unknown Exception!");
+    }
+}
+
+void FatalTerminate()
+{
+    Desktop().Beep(MB_ICONSTOP);
+    Desktop().MessageBox("Unexpected Exception detected!", "FATAL ERROR", MB_OK | MB_ICONSTOP);
+    std::abort();
+}

@@ -1,0 +1,87 @@
+#include "shell/app/TKFileOpenDialog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGridLayout>
+
+#include "platform/TDocTemplate.h"
+
+QString DefaultSuffixOf(const TDocTemplate* docTemplate)
+{
+    // Lower case: the filters are "*.vel" and Linux names are case-sensitive, so "NOTES.VEL"
+    // would look foreign beside every other file of the type.
+    return docTemplate ? QString::fromStdString(docTemplate->DefaultExt()).toLower() : QString();
+}
+
+TKFileOpenDialog::TKFileOpenDialog(QWidget* owner, TFileDialogData& data)
+    : QFileDialog(owner)
+    , Data(data)
+{
+    // Qt's own widget dialog, so the program's check boxes fit into it.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setWindowTitle(tr("Open"));
+    if (Data.Kind == TFileDialogData::TKind::Open) {
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setFileMode(QFileDialog::ExistingFile);
+        ReadOnlyBox = new QCheckBox(tr("&Read Only"), this);
+        ReadOnlyBox->setChecked(Data.ReadOnly);
+        AddCheckBox(ReadOnlyBox);
+    }
+    SetUpTypes();
+}
+
+void TKFileOpenDialog::SetUpTypes()
+{
+    QStringList filters;
+    for (const TDocTemplate* t : Data.Templates)
+        filters << QString::fromStdString(t->Description() + " (" + t->Filter() + ")")
+                       .replace(';', ' ');
+    // The description already names the pattern: "Vel Files (*.vel)" is shown once.
+    for (int i = 0; i < filters.size(); ++i) {
+        const TDocTemplate* t = Data.Templates[i];
+        if (!t->Description().empty() && t->Description().find(t->Filter()) != std::string::npos)
+            filters[i] = QString::fromStdString(t->Description());
+    }
+    setNameFilters(filters);
+    if (Data.Selected < 0 || Data.Selected >= static_cast<int>(Data.Templates.size()))
+        Data.Selected = 0;
+    if (!filters.isEmpty())
+        selectNameFilter(filters[Data.Selected]);
+    const TDocTemplate* selected = Data.Templates.empty() ? nullptr : Data.Templates[Data.Selected];
+    const QString start = selected && !selected->Directory().empty()
+        ? QString::fromStdString(selected->Directory())
+        : QDir::currentPath();
+    setDirectory(start);
+    setDefaultSuffix(DefaultSuffixOf(selected));
+    connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+        const int index = nameFilters().indexOf(filter);
+        if (index < 0)
+            return;
+        Data.Selected = index;
+        setDefaultSuffix(DefaultSuffixOf(Data.Templates[index]));
+    });
+}
+
+void TKFileOpenDialog::AddCheckBox(QCheckBox* box)
+{
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void TKFileOpenDialog::ReadBack()
+{
+    const QStringList files = selectedFiles();
+    Data.Path = files.isEmpty() ? std::string() : QFile::encodeName(files.front()).toStdString();
+    const int index = nameFilters().indexOf(selectedNameFilter());
+    if (index >= 0)
+        Data.Selected = index;
+    if (ReadOnlyBox)
+        Data.ReadOnly = ReadOnlyBox->isChecked();
+}
+
+bool TKFileOpenDialog::Run()
+{
+    const bool ok = exec() == QDialog::Accepted;
+    ReadBack();
+    return ok && !Data.Path.empty();
+}

@@ -1,0 +1,322 @@
+#include "shell/app/TVelFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include "platform/TKDesktop.h"
+#include "resources/CommandIds.h"
+#include "settings/Messages.h"
+#include "settings/TEditorConfig.h"
+#include "settings/UserSettings.h"
+#include "shell/app/CommandTable.h"
+#include "shell/app/TAcceleratorFilter.h"
+#include "shell/app/TCommandRouter.h"
+#include "shell/app/TMainMenu.h"
+#include "shell/app/VelIcons.h"
+#include "shell/base/TViewWindow.h"
+
+namespace {
+
+constexpr int ToolBarRefreshMs = 250;
+
+QString PlainText(const char* menuText)
+{
+    QString text = QString::fromLatin1(menuText);
+    text = text.left(text.indexOf('\t')).remove('&');
+    return text.endsWith(QLatin1String("...")) ? text.chopped(3) : text;
+}
+
+const char* MenuTextOf(int id)
+{
+    for (const TMenuEntry& entry : MenuResource(100))
+        if (entry.Kind == TMenuEntryKind::Item && entry.Id == id)
+            return entry.Text;
+    return "";
+}
+
+} // namespace
+
+// The frame's own step in the route: Exit.
+class TVelFrame::TOwnCommands : public TCommandTarget {
+public:
+    explicit TOwnCommands(TVelFrame& frame)
+        : Frame(frame)
+    {
+    }
+    bool ProcessCommand(int id) override
+    {
+        if (id != CM_EXIT)
+            return false;
+        // Queued: the command may come from a menu whose event loop must unwind first.
+        QTimer::singleShot(0, &Frame, [frame = &Frame] { frame->close(); });
+        return true;
+    }
+    bool EnableCommand(TCommandEnabler& ce) override
+    {
+        if (ce.Id() != CM_EXIT)
+            return false;
+        ce.Enable(true);
+        return true;
+    }
+
+private:
+    TVelFrame& Frame;
+};
+
+TVelFrame::TVelFrame()
+    : CommandRouter(std::make_unique<TCommandRouter>(*this))
+    , Own(std::make_unique<TOwnCommands>(*this))
+{
+    setWindowTitle(QStringLiteral("Vel"));
+    setWindowIcon(AppIcon());
+    setAcceptDrops(true);
+    const TRect& r = MainWindowRect;
+    move(r.Left, r.Top);
+    resize(std::max(1, r.Right - r.Left), std::max(1, r.Bottom - r.Top));
+    CommandRouter->SetView([this] { return ClientWindow(); });
+    CommandRouter->SetFrame(Own.get());
+    MainMenu = new TMainMenu(*menuBar(), *CommandRouter);
+    AcceleratorFilter = new TAcceleratorFilter(*this, *CommandRouter);
+    BuildToolBar();
+    BuildStatusBar();
+    SetStatusGadgets(this);
+    auto* refresh = new QTimer(this);
+    connect(refresh, &QTimer::timeout, this, &TVelFrame::UpdateToolBar);
+    refresh->start(ToolBarRefreshMs);
+}
+
+TVelFrame::~TVelFrame()
+{
+    if (TimerId)
+        killTimer(TimerId);
+    if (StatusGadgets() == this)
+        SetStatusGadgets(nullptr);
+}
+
+bool TVelFrame::ProcessCommand(int id)
+{
+    const bool handled = CommandRouter->Route(id);
+    UpdateToolBar();
+    return handled;
+}
+
+bool TVelFrame::EnableCommand(TCommandEnabler& ce)
+{
+    return CommandRouter->Enable(ce);
+}
+
+void TVelFrame::BuildToolBar()
+{
+    Tools = addToolBar(tr("Tool bar"));
+    Tools->setObjectName(QStringLiteral("ToolBar"));
+    Tools->setMovable(false);
+    Tools->setIconSize(QSize(24, 24));
+    for (int id : MenuTable::ToolBar) {
+        if (id == 0) {
+            Tools->addSeparator();
+            continue;
+        }
+        QAction* action = Tools->addAction(ToolBarIcon(id), PlainText(MenuTextOf(id)));
+        action->setData(id);
+        action->setStatusTip(HintText(id));
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, [this, id] { ProcessCommand(id); });
+    }
+}
+
+QAction* TVelFrame::ToolButton(int id) const
+{
+    for (QAction* action : Tools->actions())
+        if (action->data().toInt() == id)
+            return action;
+    return nullptr;
+}
+
+void TVelFrame::UpdateToolBar()
+{
+    for (QAction* action : Tools->actions())
+        if (const int id = action->data().toInt(); id > 0)
+            action->setEnabled(CommandRouter->IsEnabled(id));
+}
+
+void TVelFrame::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    const int digit = bar->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    auto gadget = [&](int characters, Qt::Alignment alignment) {
+        auto* label = new QLabel(bar);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setAlignment(alignment | Qt::AlignVCenter);
+        label->setFixedWidth(characters * digit + 2 * label->frameWidth() + 6);
+        bar->addPermanentWidget(label);
+        return label;
+    };
+    Position = gadget(10, Qt::AlignRight);
+    ReadOnly = gadget(2, Qt::AlignHCenter);
+    Modified = gadget(1, Qt::AlignHCenter);
+}
+
+void TVelFrame::ShowStatusText(const QString& text)
+{
+    statusBar()->showMessage(text);
+    statusBar()->repaint();
+}
+
+void TVelFrame::SetPositionText(const QString& text)
+{
+    Position->setText(text);
+}
+
+void TVelFrame::SetReadOnlyText(const QString& text)
+{
+    ReadOnly->setText(text);
+}
+
+void TVelFrame::SetModifiedText(const QString& text)
+{
+    Modified->setText(text);
+}
+
+QString TVelFrame::PositionText() const
+{
+    return Position->text();
+}
+
+QString TVelFrame::ReadOnlyText() const
+{
+    return ReadOnly->text();
+}
+
+QString TVelFrame::ModifiedText() const
+{
+    return Modified->text();
+}
+
+void TVelFrame::SetClientWindow(TViewWindow* view)
+{
+    if (QWidget* old = centralWidget(); old && old != view)
+        takeCentralWidget();
+    Client = view;
+    if (view) {
+        setCentralWidget(view);
+        view->show();
+        view->setFocus();
+    }
+    UpdateToolBar();
+}
+
+bool TVelFrame::SetDocTitle(const std::string& docName, int index)
+{
+    if (index < 0)
+        return true;
+    const QString name = QFile::decodeName(QByteArray::fromStdString(docName));
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Vel") : name + QStringLiteral(" - Vel"));
+    return true;
+}
+
+void TVelFrame::SetupWindow(int64_t now)
+{
+    Autosave.Start(now, static_cast<uint32_t>(EditorConfig.SavePeriod));
+    TimerId = startTimer(AutosaveTimerPeriodMs);
+    if (TimerId == 0) {
+        Desktop().Beep(MB_ICONSTOP);
+        ShowMessage(TimerRefusedText, MB_OK | MB_ICONSTOP);
+    }
+}
+
+void TVelFrame::TimerTick(int64_t now)
+{
+    if (Autosave.Tick(
+            now, EditorConfig.Autosave != 0, static_cast<uint32_t>(EditorConfig.SavePeriod))
+        && OnAutosaveTick)
+        OnAutosaveTick(now);
+}
+
+void TVelFrame::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == TimerId) {
+        TimerTick(std::time(nullptr));
+        return;
+    }
+    QMainWindow::timerEvent(event);
+}
+
+void TVelFrame::StoreWindowRect()
+{
+    if (!isVisible()
+        || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    // The outer position with the inner size: the same pair move() and resize() take, so a
+    // restart does not grow the window by its decorations each time.
+    MainWindowRect = TRect { x(), y(), x() + width(), y() + height() };
+}
+
+void TVelFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    StoreWindowRect();
+}
+
+void TVelFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    StoreWindowRect();
+}
+
+void TVelFrame::closeEvent(QCloseEvent* event)
+{
+    // A dialog or prompt is running over the document: closing now would delete what it works
+    // on. Bring it forward instead; the user closes it and then the window.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (Closing || (modal && modal != this)) {
+        event->ignore();
+        if (modal) {
+            modal->raise();
+            modal->activateWindow();
+        }
+        QApplication::beep();
+        return;
+    }
+    Closing = true;
+    const bool allowed = !CanCloseHook || CanCloseHook();
+    Closing = false;
+    if (allowed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TVelFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void TVelFrame::dropEvent(QDropEvent* event)
+{
+    // Only the first file is opened.
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        event->acceptProposedAction();
+        const std::string path = QFile::encodeName(url.toLocalFile()).toStdString();
+        // After the drop has been released: opening may show dialogs.
+        QTimer::singleShot(0, this, [this, path] {
+            if (OnFileDropped)
+                OnFileDropped(path);
+        });
+        return;
+    }
+}

@@ -1,0 +1,99 @@
+// The main window: menu 100 and the accelerators, the tool bar, the status bar with its hint
+// area and the position, "RO" and "#" gadgets, and the notes view as its client. It shows the
+// document's title in the caption, keeps its normal-state rectangle in MainWindowRect and drives
+// the autosave schedule with its 15-second timer. It also starts the route of every command.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "notes/AutosaveSchedule.h"
+#include "shell/base/TCommandTarget.h"
+#include "shell/base/TStatusGadgets.h"
+#include "shell/base/TViewWindow.h"
+
+class QLabel;
+class QToolBar;
+class TAcceleratorFilter;
+class TCommandRouter;
+class TMainMenu;
+
+class TVelFrame : public QMainWindow, public TCommandTarget, public TStatusGadgets {
+public:
+    TVelFrame();
+    ~TVelFrame() override;
+
+    // The whole route, from the focused control on: for menus, keys, buttons and any control's
+    // context menu (which reaches it as window()).
+    bool ProcessCommand(int id) override;
+    bool EnableCommand(TCommandEnabler& ce) override;
+
+    TCommandRouter& Router() { return *CommandRouter; }
+    TMainMenu& Menu() { return *MainMenu; }
+    TAcceleratorFilter& Accelerators() { return *AcceleratorFilter; }
+    QToolBar& ToolBar() { return *Tools; }
+    // The tool-bar button of a command, or null.
+    QAction* ToolButton(int id) const;
+
+    void SetClientWindow(TViewWindow* view);
+    TViewWindow* ClientWindow() const { return Client.data(); }
+
+    // Caption: "name - Vel", or "Vel" without a name. A negative index changes nothing.
+    bool SetDocTitle(const std::string& docName, int index = 0);
+
+    // Starts the autosave schedule and its timer; a refused timer is reported once.
+    void SetupWindow(int64_t now);
+    // One firing of the timer.
+    void TimerTick(int64_t now);
+    const TAutosaveSchedule& Schedule() const { return Autosave; }
+
+    // Brings buttons up to date with their enablers (also done on a short idle timer).
+    void UpdateToolBar();
+    void ShowStatusText(const QString& text);
+
+    std::function<void(int64_t now)> OnAutosaveTick;
+    std::function<bool()> CanCloseHook;
+    std::function<void(const std::string& path)> OnFileDropped;
+
+    // TStatusGadgets
+    void SetPositionText(const QString& text) override;
+    void SetReadOnlyText(const QString& text) override;
+    void SetModifiedText(const QString& text) override;
+    QString PositionText() const;
+    QString ReadOnlyText() const;
+    QString ModifiedText() const;
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    class TOwnCommands;
+    void BuildToolBar();
+    void BuildStatusBar();
+    void StoreWindowRect();
+
+    std::unique_ptr<TCommandRouter> CommandRouter;
+    std::unique_ptr<TOwnCommands> Own;
+    TMainMenu* MainMenu = nullptr;
+    TAcceleratorFilter* AcceleratorFilter = nullptr;
+    QToolBar* Tools = nullptr;
+    QLabel* Position = nullptr;
+    QLabel* ReadOnly = nullptr;
+    QLabel* Modified = nullptr;
+    QPointer<TViewWindow> Client;
+    TAutosaveSchedule Autosave;
+    int TimerId = 0;
+    bool Closing = false;
+};
+
+// The text of the timer failure, shown once.
+inline constexpr const char* TimerRefusedText
+    = "Unable to allocate timer.\nAutosave will not function";

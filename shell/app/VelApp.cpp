@@ -1,0 +1,357 @@
+#include "shell/app/VelApp.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "formats/HtxExport.h"
+#include "notes/FileSafety.h"
+#include "notes/PasswordDialogs.h"
+#include "resources/CommandIds.h"
+#include "settings/TEditorConfig.h"
+#include "settings/UserSettings.h"
+#include "shell/app/FileTypeRegistration.h"
+#include "shell/app/TAcceleratorFilter.h"
+#include "shell/app/TCommandRouter.h"
+#include "shell/app/THelpWindow.h"
+#include "shell/app/TInterimPasswordForms.h"
+#include "shell/app/TKFileSaveDialog.h"
+#include "shell/app/TMainMenu.h"
+#include "shell/app/TPrintingHooks.h"
+#include "shell/app/TQtDesktop.h"
+#include "shell/app/TVelFrame.h"
+#include "shell/app/VelAboutDlg.h"
+#include "shell/base/TViewWindow.h"
+
+namespace {
+
+VelApp* Running = nullptr;
+
+// Context-help mode: Escape ends it; the question-mark pointer stays until then.
+class THelpModeFilter : public QObject {
+public:
+    explicit THelpModeFilter(VelApp& app)
+        : App(app)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && App.InHelpMode()) {
+            App.LeaveHelpMode();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    VelApp& App;
+};
+
+} // namespace
+
+VelApp* RunningApp()
+{
+    return Running;
+}
+
+VelApp::VelApp(TFileChooser* chooser)
+    : QtChooser(chooser ? nullptr : std::make_unique<TQtFileChooser>())
+    , Docs(std::make_unique<KDocManager>(*this, chooser ? *chooser : *QtChooser))
+{
+    Running = this;
+}
+
+VelApp::~VelApp()
+{
+    LeaveHelpMode();
+    if (Printing)
+        Printing.reset();
+    MainFrame.reset();
+    Docs.reset();
+    delete Help.data();
+    if (PasswordForms)
+        InstallPasswordForms(nullptr);
+    if (Running == this)
+        Running = nullptr;
+}
+
+int VelApp::Run(const TCommandLine& line, const std::string& executable)
+{
+    Line = line;
+    QtDesktop = std::make_unique<TQtDesktop>();
+    PasswordForms = std::make_unique<TInterimPasswordForms>();
+    InstallPasswordForms(PasswordForms.get());
+    if (!Line.Screenshot.empty()) {
+        SaveSettingsOnExit = false;
+        RegisterFileTypeOnStart = false;
+    }
+    InitApplication(executable);
+    InitInstance();
+    QtDesktop->SetMainWindow(MainFrame.get());
+    QtDesktop->SetStatusSink(
+        [frame = MainFrame.get()](const QString& text) { frame->ShowStatusText(text); });
+    PasswordForms->SetOwner(MainFrame.get());
+    if (QtChooser)
+        QtChooser->SetOwner(MainFrame.get());
+    if (!Line.Screenshot.empty())
+        QTimer::singleShot(1000, MainFrame.get(), [this] { TakeScreenshot(); });
+    const int status = QApplication::exec();
+    TermInstance();
+    return status;
+}
+
+void VelApp::InitApplication(const std::string& executable)
+{
+    if (RegisterFileTypeOnStart)
+        RegisterFileType(TXdgDirectories::FromEnvironment(), executable);
+}
+
+void VelApp::InitInstance()
+{
+    AddOnList.Add(MakeHtxAddOn());
+    LoadSettings();
+    FileSafetyOptions.MakeBackups = EditorConfig.MakeBackups != 0;
+    InitMainWindow();
+    MainFrame->show();
+    // A bare X server has no window manager to activate the window.
+    MainFrame->activateWindow();
+    MainFrame->SetupWindow(std::time(nullptr));
+    MainFrame->OnFileDropped = [this](const std::string& path) { OpenDropped(path); };
+    if (StartAutomation)
+        StartAutomation();
+    QTimer::singleShot(0, MainFrame.get(), [this] { MainFrame->ProcessCommand(CM_COMMANDLINE); });
+}
+
+void VelApp::InitMainWindow()
+{
+    MainFrame = std::make_unique<TVelFrame>();
+    TCommandRouter& router = MainFrame->Router();
+    router.SetDocManager(Docs.get());
+    router.SetApplication(this);
+    router.SetInterceptor([this](int id) {
+        if (!HelpMode || id == CM_COMMANDLINE)
+            return false;
+        LeaveHelpMode();
+        HelpContext(unsigned(id));
+        return true;
+    });
+    MainFrame->Menu().RecentFileTexts = [this] {
+        const std::string cwd = std::filesystem::current_path().string();
+        return KDocManager::RecentFileMenuTexts(Docs->RecentFiles(), cwd);
+    };
+    MainFrame->Menu().OnItemHelp = [this](int id) { HelpContext(unsigned(id)); };
+    MainFrame->Accelerators().OnHelp = [this] { HelpContents(); };
+    MainFrame->Accelerators().OnContextHelp = [this] { EnterHelpMode(); };
+    MainFrame->CanCloseHook = [this] { return CanClose(); };
+    MainFrame->OnAutosaveTick = [this](int64_t now) { Docs->AutosaveTick(now); };
+    if (OnFrameCreated)
+        OnFrameCreated(*MainFrame);
+}
+
+void VelApp::CmCommandLine()
+{
+    if (Line.File && Docs->OpenPath(*Line.File, 0, false))
+        return;
+    Docs->CmFileNew();
+}
+
+void VelApp::OpenDropped(const std::string& path)
+{
+    (void)Docs->OpenPath(path, 0, false);
+}
+
+bool VelApp::CanClose()
+{
+    if (!Docs->CanClose())
+        return false;
+    CloseConfirmed = true;
+    if (HelpUsedFlag && Help)
+        Help->close();
+    return true;
+}
+
+void VelApp::TermInstance()
+{
+    // An end not asked through the window (the session ending) still settles the changes:
+    // the question repeats until it is answered Yes or No.
+    while (!CloseConfirmed && !CanClose()) { }
+    // The frame goes first and takes the view with it; then the document; then the settings.
+    MainFrame.reset();
+    if (TVelDocument* doc = Docs->GetCurrentDoc()) {
+        doc->SetDirty(false); // its save prompt was answered by CanClose
+        (void)Docs->CloseDoc(*doc);
+    }
+    if (SaveSettingsOnExit)
+        SaveSettings();
+}
+
+bool VelApp::ProcessCommand(int id)
+{
+    TVelDocument* doc = Docs->GetCurrentDoc();
+    switch (id) {
+    case CM_COMMANDLINE:
+        CmCommandLine();
+        return true;
+    case CM_HELPABOUT: {
+        VelAboutDlg about(MainWindow());
+        about.exec();
+        return true;
+    }
+    case CM_HELPCONTENTS:
+        HelpContents();
+        return true;
+    case CM_HELPUSING:
+        HelpUsing();
+        return true;
+    case CM_HELPREFERENCE:
+        HelpContext(2001);
+        return true;
+    case CM_FILEPRINTERSETUP:
+        if (Printable(false))
+            Printing->PrintSetup(MainWindow());
+        return true;
+    case CM_FILEPRINT:
+    case CM_FILEPRINTPREVIEW:
+        if (!doc || !MainWindow() || !Printable(false))
+            return true;
+        doc->NotifyViews(vnCommit, 0);
+        if (id == CM_FILEPRINT)
+            Printing->Print(*doc, MainWindow());
+        else
+            Printing->PrintPreview(*doc, MainWindow());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VelApp::Printable(bool needNotes)
+{
+    TVelDocument* doc = Docs->GetCurrentDoc();
+    if (!doc || !Printing || (needNotes && doc->NoteCount() == 0))
+        return false;
+    return Printing->PrinterUsable();
+}
+
+bool VelApp::EnableCommand(TCommandEnabler& ce)
+{
+    switch (ce.Id()) {
+    case CM_HELPABOUT:
+    case CM_HELPCONTENTS:
+    case CM_HELPUSING:
+    case CM_HELPREFERENCE:
+        ce.Enable(true);
+        return true;
+    case CM_FILEPRINTERSETUP:
+        ce.Enable(Printable(false));
+        return true;
+    case CM_FILEPRINT:
+    case CM_FILEPRINTPREVIEW:
+        ce.Enable(Printable(true));
+        return true;
+    default:
+        return false;
+    }
+}
+
+QWidget* VelApp::MainWindow()
+{
+    return MainFrame.get();
+}
+
+void VelApp::ViewCreated(TViewWindow* view)
+{
+    if (!MainFrame)
+        return;
+    MainFrame->SetClientWindow(view && view->IsUsable() ? view : nullptr);
+}
+
+void VelApp::ViewClosed()
+{
+    if (!MainFrame)
+        return;
+    MainFrame->SetClientWindow(nullptr);
+    MainFrame->SetDocTitle({});
+}
+
+void VelApp::SetDocTitle(const std::string& title)
+{
+    if (MainFrame)
+        MainFrame->SetDocTitle(title);
+}
+
+bool VelApp::HelpContents()
+{
+    if (!Help)
+        Help = new THelpWindow;
+    return HelpUsedFlag = Help->ShowContents();
+}
+
+bool VelApp::HelpUsing()
+{
+    if (!Help)
+        Help = new THelpWindow;
+    return HelpUsedFlag = Help->ShowUsingHelp();
+}
+
+bool VelApp::HelpContext(unsigned context)
+{
+    if (!Help)
+        Help = new THelpWindow;
+    return HelpUsedFlag = Help->ShowContext(context);
+}
+
+void VelApp::EnterHelpMode()
+{
+    if (HelpMode)
+        return;
+    HelpMode = true;
+    HelpModeFilter = std::make_unique<THelpModeFilter>(*this);
+    qApp->installEventFilter(HelpModeFilter.get());
+    QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+}
+
+void VelApp::LeaveHelpMode()
+{
+    if (!HelpMode)
+        return;
+    HelpMode = false;
+    HelpModeFilter.reset();
+    QApplication::restoreOverrideCursor();
+}
+
+void VelApp::SetPrintingHooks(std::unique_ptr<TPrintingHooks> hooks)
+{
+    Printing = std::move(hooks);
+}
+
+void VelApp::EmergencyAutosave()
+{
+    try {
+        if (TVelDocument* doc = Docs ? Docs->GetCurrentDoc() : nullptr) {
+            doc->NotifyViews(vnCommit, 0);
+            doc->Autosave();
+        }
+    } catch (...) {
+        // The copy is a last attempt; the report of the first exception has been shown.
+    }
+}
+
+void VelApp::TakeScreenshot()
+{
+    const QString path = QString::fromStdString(Line.Screenshot);
+    const bool saved = MainFrame->grab().save(path, "PNG");
+    std::fprintf(saved ? stdout : stderr, "%s: %s\n",
+        saved ? "screenshot" : "cannot write screenshot", Line.Screenshot.c_str());
+    std::fflush(stdout);
+    // Nothing was changed by this run: end without the save prompt.
+    CloseConfirmed = true;
+    QApplication::exit(saved ? 0 : 1);
+}

@@ -1,0 +1,101 @@
+// The application: start-up in its fixed order (file type, add-on, settings, main window,
+// drops, automation, then the command line), the application's commands (help, About,
+// printing), context help, the hooks of the document manager, and shutdown ending with the
+// settings saved. It owns the document manager, the add-on list and the help window.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "formats/TAddOnList.h"
+#include "shell/app/CommandLine.h"
+#include "shell/app/KDocManager.h"
+#include "shell/app/THelpWindow.h"
+#include "shell/base/TCommandTarget.h"
+
+class QObject;
+class TInterimPasswordForms;
+class TPrintingHooks;
+class TQtDesktop;
+class TQtFileChooser;
+class TVelFrame;
+
+class VelApp : public TCommandTarget, public TDocManagerHost {
+public:
+    // chooser: the file dialogs (null: Qt's); not owned.
+    explicit VelApp(TFileChooser* chooser = nullptr);
+    ~VelApp() override;
+
+    // The whole run: start-up, event loop, shutdown. Returns the exit status.
+    int Run(const TCommandLine& line, const std::string& executable);
+
+    // Start-up steps, public so tests can take them one by one.
+    void InitApplication(const std::string& executable);
+    void InitInstance();
+    void InitMainWindow();
+    // Command 199: the file of the command line, or a new document.
+    void CmCommandLine();
+    void OpenDropped(const std::string& path);
+    bool CanClose();
+    void TermInstance();
+
+    bool ProcessCommand(int id) override;
+    bool EnableCommand(TCommandEnabler& ce) override;
+
+    // TDocManagerHost
+    QWidget* MainWindow() override;
+    void ViewCreated(TViewWindow* view) override;
+    void ViewClosed() override;
+    void SetDocTitle(const std::string& title) override;
+
+    KDocManager& DocManager() { return *Docs; }
+    TVelFrame* Frame() const { return MainFrame.get(); }
+    TAddOnList& AddOns() { return AddOnList; }
+    THelpWindow* HelpWindow() const { return Help.data(); }
+
+    // Help requests; each records its result in the help-used flag.
+    bool HelpContents();
+    bool HelpUsing();
+    bool HelpContext(unsigned context);
+    void EnterHelpMode();
+    void LeaveHelpMode();
+    bool InHelpMode() const { return HelpMode; }
+    bool HelpUsed() const { return HelpUsedFlag; }
+
+    void SetPrintingHooks(std::unique_ptr<TPrintingHooks> hooks);
+    void SetCommandLine(TCommandLine line) { Line = std::move(line); }
+
+    // Step 8: starts the automation server once the main window exists.
+    std::function<void()> StartAutomation;
+    // Called once the main window is built (the view's context menus route through it).
+    std::function<void(TVelFrame&)> OnFrameCreated;
+    // False for runs that must not overwrite the user's settings (screenshots, tests).
+    bool SaveSettingsOnExit = true;
+    bool RegisterFileTypeOnStart = true;
+
+    // After an exception escaped the event loop: a recovery copy of the changed document.
+    void EmergencyAutosave();
+
+private:
+    bool Printable(bool needNotes);
+    void TakeScreenshot();
+
+    std::unique_ptr<TQtDesktop> QtDesktop;
+    std::unique_ptr<TQtFileChooser> QtChooser;
+    std::unique_ptr<TInterimPasswordForms> PasswordForms;
+    std::unique_ptr<KDocManager> Docs;
+    std::unique_ptr<TVelFrame> MainFrame;
+    std::unique_ptr<TPrintingHooks> Printing;
+    std::unique_ptr<QObject> HelpModeFilter;
+    QPointer<THelpWindow> Help;
+    TAddOnList AddOnList;
+    TCommandLine Line;
+    bool HelpMode = false;
+    bool HelpUsedFlag = false;
+    bool CloseConfirmed = false; // the save prompt was answered and the run may end
+};
+
+// The application of the running program (null before and after), for the exception reports.
+VelApp* RunningApp();

@@ -1,0 +1,45 @@
+// The program `vel`: answers --help and --version without a display, then builds the Qt
+// application with the notes view and runs the application object.
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "shell/app/CommandLine.h"
+#include "shell/app/TCommandRouter.h"
+#include "shell/app/TGuardedApplication.h"
+#include "shell/app/TVelFrame.h"
+#include "shell/app/VelApp.h"
+#include "shell/view/TVelView.h"
+
+int main(int argc, char** argv)
+{
+    std::set_terminate(FatalTerminate);
+    // Before the Qt application, which needs a display: these two only print.
+    std::vector<std::string> raw(argv + 1, argv + argc);
+    const TCommandLine early = ParseCommandLine(raw, "/");
+    if (early.Help || early.Version) {
+        std::fputs((early.Help ? UsageText() : VersionText()).c_str(), stdout);
+        return 0;
+    }
+
+    TGuardedApplication qapp(argc, argv);
+    // Qt has taken its own options out of argv by now.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const TCommandLine line
+        = ParseCommandLine(args, QFile::encodeName(QDir::currentPath()).toStdString());
+
+    SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
+        return new TVelView(doc, parent);
+    });
+    VelApp app;
+    TVelView::SetAddOns(&app.AddOns());
+    app.OnFrameCreated
+        = [](TVelFrame& frame) { TVelView::SetContextFallback(&frame.Router().Tail()); };
+    const int status
+        = app.Run(line, QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    TVelView::SetContextFallback(nullptr);
+    TVelView::SetAddOns(nullptr);
+    return status;
+}
