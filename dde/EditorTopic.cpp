@@ -1,0 +1,373 @@
+#include "dde/EditorTopic.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dde/DdeServer.h"
+#include "notes/FileSafety.h"
+#include "notes/TVelDocument.h"
+#include "platform/TDdeInstance.h"
+
+namespace {
+
+uint32_t Instance = 0;
+uint32_t Busy = 0; // 1 only while Exit runs
+TKDdeApplication* Application = nullptr;
+
+using TArgs = std::span<const std::string>;
+
+// Every answer is a new data handle holding the text and its terminator, for the item asked.
+THData Reply(std::string_view text, THsz item, unsigned format)
+{
+    TDdeInstance* library = TDdeInstance::Find(Instance);
+    if (!library || format != CF_TEXT)
+        return THData::None;
+    std::string bytes(text);
+    bytes.push_back('\0');
+    return library->CreateDataHandle(bytes, item, format);
+}
+
+TVelDocument* Document()
+{
+    return Application ? Application->CurrentDocument() : nullptr;
+}
+
+// The current note, or null.
+TVelNote* CurrentNote()
+{
+    TVelDocument* doc = Document();
+    return doc ? doc->GetNote(Application->CurrentNote()) : nullptr;
+}
+
+bool Writable()
+{
+    TVelDocument* doc = Document();
+    return doc && !doc->IsReadOnly();
+}
+
+// Editing needs a current note: without one the editor is empty and disabled, and text put
+// there would reach no note.
+bool EditorWritable()
+{
+    return Writable() && CurrentNote();
+}
+
+bool FitsEditor(size_t inserted, size_t replaced)
+{
+    return Application->EditorTextLength() - replaced + inserted <= EditorTextLimit;
+}
+
+// A decimal integer with optional leading white space and sign; trailing white space is
+// allowed, anything else makes it no number.
+std::optional<long long> ReadDecimal(std::string_view text)
+{
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    size_t pos = 0;
+    while (pos < text.size() && blank(text[pos]))
+        ++pos;
+    const bool negative = pos < text.size() && text[pos] == '-';
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
+        ++pos;
+    const size_t digits = pos;
+    long long value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        if (value > 1'000'000'000'000LL)
+            return std::nullopt;
+        value = value * 10 + (text[pos] - '0');
+    }
+    if (pos == digits)
+        return std::nullopt;
+    while (pos < text.size() && blank(text[pos]))
+        ++pos;
+    if (pos != text.size())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+// The position of an existing note named by text, or -1.
+int NotePosition(std::string_view text)
+{
+    const std::optional<long long> value = ReadDecimal(text);
+    TVelDocument* doc = Document();
+    if (!value || !doc || *value < 0 || *value >= static_cast<long long>(doc->NoteCount()))
+        return -1;
+    return static_cast<int>(*value);
+}
+
+bool MakeCurrent(std::string_view text)
+{
+    const int position = NotePosition(text);
+    if (position < 0)
+        return false;
+    Application->CommitNote(false);
+    Application->SelectNote(position);
+    return true;
+}
+
+THData VersionValue(unsigned format, THsz, THsz item)
+{
+    return Reply("1.0.0", item, format);
+}
+
+THData FileChangedValue(unsigned format, THsz, THsz item)
+{
+    TVelDocument* doc = Document();
+    return Reply(doc ? (doc->IsDirty() ? "yes" : "no") : "Error", item, format);
+}
+
+THData FileNameValue(unsigned format, THsz, THsz item)
+{
+    TVelDocument* doc = Document();
+    return Reply(doc && !doc->GetDocPath().empty() ? doc->GetDocPath() : "Error", item, format);
+}
+
+THData FileWritableValue(unsigned format, THsz, THsz item)
+{
+    TVelDocument* doc = Document();
+    return Reply(doc ? (doc->IsReadOnly() ? "no" : "yes") : "Error", item, format);
+}
+
+THData StatusValue(unsigned format, THsz, THsz item)
+{
+    return Reply(Busy ? "Busy" : "Ready", item, format);
+}
+
+THData NoteCountValue(unsigned format, THsz, THsz item)
+{
+    TVelDocument* doc = Document();
+    return Reply(doc ? std::to_string(doc->NoteCount()) : "Error", item, format);
+}
+
+THData NoteTitleValue(unsigned format, THsz, THsz item)
+{
+    const TVelNote* note = CurrentNote();
+    return Reply(note ? note->Title() : "Error", item, format);
+}
+
+THData NoteTextValue(unsigned format, THsz, THsz item)
+{
+    if (!CurrentNote())
+        return Reply("Error", item, format);
+    Application->CommitNote(false);
+    const TVelNote* note = CurrentNote();
+    return Reply(note ? note->Text() : "Error", item, format);
+}
+
+THData NoteCurrentValue(unsigned format, THsz, THsz item)
+{
+    const bool current = CurrentNote() != nullptr;
+    return Reply(current ? std::to_string(Application->CurrentNote()) : "Error", item, format);
+}
+
+bool PokeNoteTitle(unsigned, THsz, THsz, THData data)
+{
+    const std::string title = ServerDataText(data);
+    if (!EditorWritable() || title.size() > NoteTitleLimit)
+        return false;
+    Application->CommitNote(false);
+    return Document()->RenameNote(Application->CurrentNote(), title) >= 0;
+}
+
+bool PokeNoteText(unsigned, THsz, THsz, THData data)
+{
+    const std::string text = ServerDataText(data);
+    if (!EditorWritable() || text.size() > EditorTextLimit)
+        return false;
+    Application->SetEditorText(text);
+    return true;
+}
+
+bool PokeNoteCurrent(unsigned, THsz, THsz, THData data)
+{
+    return Application && MakeCurrent(ServerDataText(data));
+}
+
+bool ReplaceSelection(std::string_view text)
+{
+    if (!EditorWritable() || !FitsEditor(text.size(), Application->EditorSelectionLength()))
+        return false;
+    Application->ReplaceSelection(text);
+    return true;
+}
+
+bool PokePaste(unsigned, THsz, THsz, THData data)
+{
+    return ReplaceSelection(ServerDataText(data));
+}
+
+bool EditCopy(DdeTopic&, std::string&, TArgs)
+{
+    Application->CopySelection();
+    return true;
+}
+
+bool EditCut(DdeTopic&, std::string&, TArgs)
+{
+    if (!EditorWritable())
+        return false;
+    Application->CutSelection();
+    return true;
+}
+
+bool EditPaste(DdeTopic&, std::string&, TArgs)
+{
+    if (!EditorWritable())
+        return false;
+    Application->PasteText();
+    return true;
+}
+
+bool FileNew(DdeTopic&, std::string&, TArgs)
+{
+    Application->CommitNote(false);
+    return Application->FileNew();
+}
+
+bool FileAbandon(DdeTopic&, std::string&, TArgs)
+{
+    Application->CommitNote(false);
+    if (TVelDocument* doc = Document())
+        doc->SetDirty(false);
+    return Application->FileNew();
+}
+
+bool FileOpen(DdeTopic&, std::string&, TArgs args)
+{
+    return Application->OpenPath(args[0], TKDdeApplication::TOpenMode::Edit);
+}
+
+bool FileView(DdeTopic&, std::string&, TArgs args)
+{
+    return Application->OpenPath(args[0], TKDdeApplication::TOpenMode::ViewOnly);
+}
+
+// Write puts the bytes straight into the file, so the document's own file is left to Save,
+// which goes through a temporary file.
+bool FileWrite(DdeTopic&, std::string&, TArgs args)
+{
+    TVelDocument* doc = Document();
+    if (!doc || args[0].empty()
+        || (!doc->GetDocPath().empty() && SameFile(args[0], doc->GetDocPath())))
+        return false;
+    Application->CommitNote(false);
+    return doc->Write(args[0], TVelDocument::TWriteMode::Document);
+}
+
+bool FileSave(DdeTopic&, std::string&, TArgs)
+{
+    TVelDocument* doc = Document();
+    if (!doc)
+        return false;
+    Application->CommitNote(false);
+    return doc->Commit(false);
+}
+
+bool FileSaveAs(DdeTopic&, std::string&, TArgs args)
+{
+    return Document() && Application->SaveDocAs(args[0], false);
+}
+
+bool Insert(DdeTopic&, std::string&, TArgs args)
+{
+    return ReplaceSelection(args[0]);
+}
+
+bool Exit(DdeTopic&, std::string&, TArgs)
+{
+    Busy = 1;
+    Application->PostExit();
+    Busy = 0;
+    return true;
+}
+
+bool NoteAdd(DdeTopic&, std::string&, TArgs args)
+{
+    if (!Writable() || args[0].size() > NoteTitleLimit)
+        return false;
+    Application->CommitNote(false);
+    return Document()->AddNote(std::make_unique<TVelNote>(args[0], std::string())) >= 0;
+}
+
+bool NoteSelect(DdeTopic&, std::string&, TArgs args)
+{
+    return MakeCurrent(args[0]);
+}
+
+struct TItemDef {
+    const char* Name;
+    THData (*Request)(unsigned, THsz, THsz);
+    bool (*Poke)(unsigned, THsz, THsz, THData);
+};
+
+struct TCommandDef {
+    const char* Name;
+    bool (*Handler)(DdeTopic&, std::string&, TArgs);
+    unsigned MinArgs;
+    unsigned MaxArgs;
+};
+
+// In definition order; the lists keep the newest first, so TopicItemList answers in reverse.
+// clang-format off
+constexpr TItemDef EditorItems[] = {
+    { "FileChanged", FileChangedValue, nullptr },
+    { "FileName", FileNameValue, nullptr },
+    { "FileWritable", FileWritableValue, nullptr },
+    { "Status", StatusValue, nullptr },
+    { "NoteCount", NoteCountValue, nullptr },
+    { "NoteTitle", NoteTitleValue, PokeNoteTitle },
+    { "NoteText", NoteTextValue, PokeNoteText },
+    { "NoteCurrent", NoteCurrentValue, PokeNoteCurrent },
+    { "Paste", nullptr, PokePaste },
+};
+
+constexpr TCommandDef EditorCommands[] = {
+    { "EditCopy", EditCopy, 0, 0 },
+    { "EditCut", EditCut, 0, 0 },
+    { "EditPaste", EditPaste, 0, 0 },
+    { "FileNew", FileNew, 0, 0 },
+    { "FileAbandon", FileAbandon, 0, 0 },
+    { "FileOpen", FileOpen, 1, 1 },
+    { "FileView", FileView, 1, 1 },
+    { "FileWrite", FileWrite, 1, 1 },
+    { "FileSave", FileSave, 0, 0 },
+    { "FileSaveAs", FileSaveAs, 1, 1 },
+    { "Insert", Insert, 1, 1 },
+    { "Exit", Exit, 0, 0 },
+    { "NoteAdd", NoteAdd, 1, 1 },
+    { "NoteSelect", NoteSelect, 1, 1 },
+};
+// clang-format on
+
+} // namespace
+
+bool StartDdeTopic(TKDdeApplication& application)
+{
+    if (!ServerStart(DdeServiceName, &Instance, nullptr))
+        return false;
+    Application = &application;
+    DefineItem("System", "Version", { CF_TEXT }, VersionValue, {});
+    for (const TItemDef& item : EditorItems)
+        DefineItem(DdeEditorTopic, item.Name, { CF_TEXT },
+            item.Request ? TDdeRequestHandler(item.Request) : TDdeRequestHandler(),
+            item.Poke ? TDdePokeHandler(item.Poke) : TDdePokeHandler());
+    for (const TCommandDef& command : EditorCommands)
+        DefineCommand(
+            DdeEditorTopic, command.Name, command.Handler, command.MinArgs, command.MaxArgs);
+    return true;
+}
+
+void StopDdeTopic()
+{
+    ServerStop();
+    Application = nullptr;
+    Instance = 0;
+    Busy = 0;
+}
+
+uint32_t DdeInstanceId()
+{
+    return Instance;
+}

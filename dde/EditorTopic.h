@@ -1,0 +1,25 @@
+// The program's DDE interface: the service "Vel", the topic "Editor" with the items and
+// commands that report and change the open notes document and its current note, and the item
+// "Version" of the "System" topic. The topic borrows the application for as long as it runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dde/TKDdeApplication.h"
+
+inline constexpr const char* DdeServiceName = "Vel";
+inline constexpr const char* DdeEditorTopic = "Editor";
+// The editor holds at most this many bytes of text.
+inline constexpr size_t EditorTextLimit = 63999;
+// A title must fit the 16-bit length field of the notes file.
+inline constexpr size_t NoteTitleLimit = 0xFFFF;
+
+// Starts the server and defines the topic's items and commands; false when the server could
+// not start.
+bool StartDdeTopic(TKDdeApplication& application);
+// Stops the server; the application is no longer used afterwards.
+void StopDdeTopic();
+
+// The instance identifier of the running server (0 when none).
+uint32_t DdeInstanceId();

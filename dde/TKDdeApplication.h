@@ -1,0 +1,50 @@
+// What the "Editor" topic needs of the running application: the current notes document, the
+// document manager's open, new and save-as operations, the notes view's current note and the
+// view's editor. The shell implements it over its document manager and view; tests use an
+// in-memory one. Texts are Windows-1252 bytes. Each operation behaves as the user's own
+// command would, its messages and its question about unsaved changes included.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+class TVelDocument;
+
+class TKDdeApplication {
+public:
+    enum class TOpenMode { Edit, ViewOnly };
+
+    virtual ~TKDdeApplication() = default;
+
+    // The open notes document; null only while the document manager is replacing it.
+    virtual TVelDocument* CurrentDocument() = 0;
+    // The document manager's OpenPath(path, 0, view-only): an empty path shows the Open dialog,
+    // the path of the open document is refused with "Document already loaded.". True when a
+    // document was opened.
+    virtual bool OpenPath(std::string_view path, TOpenMode mode) = 0;
+    // The document manager's New command: closes the current document, asking to save it when
+    // it is changed, and starts a new one. True when a new document took its place.
+    virtual bool FileNew() = 0;
+    // The document manager's SaveDocAs(path, encrypt); an empty path is no path.
+    virtual bool SaveDocAs(std::string_view path, bool encrypt) = 0;
+    // Posts the Exit command (24310) to the notes view's window; it runs after this returns.
+    virtual void PostExit() = 0;
+
+    // The notes view: the position of the note in the editor, or -1.
+    virtual int CurrentNote() const = 0;
+    // CommitNote: stores the editor's changed text and caret into the current note.
+    virtual void CommitNote(bool force) = 0;
+    // SelectNote: shows note index (or none, -1) in the editor.
+    virtual void SelectNote(int index) = 0;
+
+    // The editor, in bytes.
+    virtual size_t EditorTextLength() const = 0;
+    virtual size_t EditorSelectionLength() const = 0;
+    // Both mark the editor modified, as typing would; the text reaches the note when committed.
+    virtual void SetEditorText(std::string_view text) = 0;
+    virtual void ReplaceSelection(std::string_view text) = 0;
+    virtual void CutSelection() = 0;
+    virtual void CopySelection() = 0;
+    // Pastes the clipboard's text within the editor's limit, as the editor's Paste does.
+    virtual void PasteText() = 0;
+};
