@@ -1,0 +1,88 @@
+#include "tools/velctl/PrintCommand.h"
+
+#include <QGuiApplication>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/TKScriptedDesktop.h"
+#include "tests/shell/printing/PdfFiles.h"
+#include "tools/velctl/NotesFile.h"
+
+namespace {
+
+int Argc = 1;
+char Name[] = "PrintCommandTest";
+char* Argv[] = { Name, nullptr };
+QGuiApplication App(Argc, Argv);
+
+struct PrintCommandTest : testing::Test {
+    PrintCommandTest()
+    {
+        TVelDocument doc;
+        for (const char* title : { "Carrots", "Apples", "Bananas" })
+            (void)doc.AddNote(std::make_unique<TVelNote>(title, std::string("About ") + title));
+        EXPECT_TRUE(SaveNotesFileAs(doc, Notes));
+    }
+
+    int Run(std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        testing::internal::CaptureStdout();
+        const int status = RunPrintCommand(static_cast<int>(argv.size()), argv.data());
+        Out = testing::internal::GetCapturedStdout();
+        return status;
+    }
+
+    TScratchDirectory Scratch;
+    TKScriptedDesktop Desktop;
+    std::string Notes = Scratch.Path("fruit.vel");
+    std::string Pdf = Scratch.Path("fruit.pdf");
+    std::string Out;
+};
+
+TEST_F(PrintCommandTest, WritesThePdfAndPrintsThePageCount)
+{
+    ASSERT_EQ(Run({ Notes, "--pdf", Pdf }), 0);
+    EXPECT_EQ(Out, "1\n");
+    EXPECT_EQ(PdfPageCount(Pdf), 1);
+    const std::string text = PdfText(Pdf);
+    EXPECT_NE(text.find("fruit.vel"), std::string::npos); // the default header: the title
+    EXPECT_LT(text.find("Apples"), text.find("Bananas"));
+    EXPECT_LT(text.find("Bananas"), text.find("Carrots"));
+    EXPECT_NE(text.find("About Carrots"), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, TitlesOnlyAndOneNote)
+{
+    ASSERT_EQ(Run({ "--titles-only", Notes, "--pdf", Pdf }), 0);
+    std::string text = PdfText(Pdf);
+    EXPECT_NE(text.find("Bananas"), std::string::npos);
+    EXPECT_EQ(text.find("About"), std::string::npos);
+
+    ASSERT_EQ(Run({ "--note", "2", Notes, "--pdf", Pdf }), 0);
+    text = PdfText(Pdf);
+    EXPECT_NE(text.find("About Bananas"), std::string::npos);
+    EXPECT_EQ(text.find("Apples"), std::string::npos);
+    EXPECT_EQ(text.find("Carrots"), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, RefusesBadArgumentsAndMissingNotes)
+{
+    // clang-format off
+    const std::vector<std::vector<std::string>> usage = {
+        { Notes }, { "--pdf", Pdf }, { Notes, "--pdf" }, { "--note", "0", Notes, "--pdf", Pdf },
+        { "--note", "x", Notes, "--pdf", Pdf }, { "--bogus", Notes, "--pdf", Pdf },
+        { Notes, Notes, "--pdf", Pdf },
+    };
+    // clang-format on
+    for (const auto& args : usage)
+        EXPECT_EQ(Run(args), 2) << args.size();
+    EXPECT_EQ(Run({ "--note", "4", Notes, "--pdf", Pdf }), 1);
+    EXPECT_EQ(Run({ Scratch.Path("missing.vel"), "--pdf", Pdf }), 1);
+    EXPECT_EQ(Run({ Notes, "--pdf", Scratch.Path("no/such/dir/out.pdf") }), 1);
+}
+
+} // namespace
