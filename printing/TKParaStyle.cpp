@@ -9,12 +9,11 @@ constexpr int64_t MaxLineHeight = int64_t(1) << 24;
 
 } // namespace
 
-TKParaStyle::TKParaStyle(std::string name, KFont* font, TKDevice& dc, const TSpacing& spacingTwips)
+TKParaStyle::TKParaStyle(
+    std::string name, const KFont* font, TKDevice& dc, const TSpacing& spacingTwips)
     : Name(std::move(name))
-    , Font(font)
+    , Font(font ? std::make_unique<KFont>(*font) : nullptr)
 {
-    if (Font)
-        Font->ReleaseHandle();
     const int previousMode = dc.SetMapMode(MM_TEXT);
     Select(dc);
     const TTextMetrics metrics = dc.GetTextMetrics();
@@ -33,12 +32,6 @@ TKParaStyle::TKParaStyle(std::string name, KFont* font, TKDevice& dc, const TSpa
     Spacing.Before = TwipsToDevice(spacingTwips.Before, dpiY);
     Spacing.Right = TwipsToDevice(spacingTwips.Right, dpiX);
     Spacing.After = TwipsToDevice(spacingTwips.After, dpiY);
-}
-
-TKParaStyle::~TKParaStyle()
-{
-    if (Font)
-        Font->ReleaseHandle();
 }
 
 void TKParaStyle::Select(TKDevice& dc) const

@@ -1,11 +1,13 @@
 // One paragraph style of printing ("Title", "Text" or "Border") as measured on the printer: the
 // font from the printing settings, the advance width of every character code, the line height
 // and the indents and spaces around a paragraph in device units. The printout owns its styles;
-// the font belongs to the settings, and a style realises it afresh for its own device.
+// a style keeps its own copy of the settings' font, realised for its device, so a font replaced
+// in the settings meanwhile (the Page Setup font buttons) is never left dangling.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/TKDevice.h"
@@ -27,9 +29,7 @@ public:
     };
 
     // Measures font (may be null: the device's own font) on dc; spacing is given in twips.
-    TKParaStyle(std::string name, KFont* font, TKDevice& dc, const TSpacing& spacingTwips);
-    // A handle realised for one device is wrong on the next, so the font is released.
-    ~TKParaStyle();
+    TKParaStyle(std::string name, const KFont* font, TKDevice& dc, const TSpacing& spacingTwips);
     TKParaStyle(const TKParaStyle&) = delete;
     TKParaStyle& operator=(const TKParaStyle&) = delete;
 
@@ -37,7 +37,7 @@ public:
     void Select(TKDevice& dc) const;
 
     std::string Name;
-    KFont* Font;
+    std::unique_ptr<KFont> Font; // null for the device's own font
     std::array<int32_t, 256> CharWidths {};
     int32_t LineHeight = 1;
     TSpacing Spacing; // device units

@@ -93,8 +93,8 @@ bool TVelPrintout::MeasurePage()
 
 void TVelPrintout::MakeStyles()
 {
+    // No font of the old styles may stay selected once they are gone.
     SelectStyle(nullptr);
-    // The old styles release the fonts the new ones are about to realise.
     TitleStyle.reset();
     TextStyle.reset();
     BorderStyle.reset();

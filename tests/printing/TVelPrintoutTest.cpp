@@ -242,6 +242,20 @@ TEST_F(PrintoutTest, PagesAreFoundInOrderAndDrawnAgainAlike)
         EXPECT_GE(printout->PageStart(n)->Note, printout->PageStart(n - 1)->Note);
 }
 
+TEST_F(PrintoutTest, EachSetUpMeasuresTheFontsTheSettingsHoldThen)
+{
+    Add("a", "b");
+    auto printout = Make();
+    // A font button replaces the settings' font while the preview keeps its printout.
+    Config.TitleFont = std::make_unique<KFont>("Other", 240, 0);
+    printout->SetPrintParams(&Dc, { Dc.Width, Dc.Height });
+    EXPECT_EQ(printout->GetTitleStyle()->LineHeight, 100);
+    printout->BeginPrinting();
+    printout->PrintPage(1, {}, 0);
+    ASSERT_FALSE(Dc.Lines.empty());
+    EXPECT_EQ(Dc.Lines[0].Face, "Other");
+}
+
 TEST_F(PrintoutTest, FontsTallerThanTheColumnStillEndTheLayout)
 {
     Config.TitleFont = std::make_unique<KFont>("Huge", 1440 * 5, 0); // 3000 units a line
