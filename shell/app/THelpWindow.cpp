@@ -8,6 +8,16 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+// The pages live in a static library: its resources must be registered by name.
+static void InitHelpResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(vel);
+        return true;
+    }();
+    (void)done;
+}
+
 namespace {
 
 const QString HelpRoot = QStringLiteral(":/help/");
@@ -51,6 +61,7 @@ THelpWindow::THelpWindow(QWidget* parent)
 
 QUrl THelpWindow::ContextUrl(unsigned context)
 {
+    InitHelpResources();
     const QString anchor = QString::number(context);
     const QString marker = QStringLiteral("name=\"%1\"").arg(anchor);
     const QStringList pages = QDir(HelpRoot).entryList({ QStringLiteral("*.html") }, QDir::Files);
@@ -64,6 +75,7 @@ QUrl THelpWindow::ContextUrl(unsigned context)
 
 bool THelpWindow::Show(const QUrl& url)
 {
+    InitHelpResources();
     if (url.isEmpty() || !QFile::exists(HelpRoot + url.fileName()))
         return false;
     Browser->setSource(url);

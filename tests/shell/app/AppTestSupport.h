@@ -28,6 +28,16 @@
 
 namespace apptest {
 
+// One Qt application for the whole test program, made before the first test.
+inline QApplication& TestApplication()
+{
+    static int argc = 1;
+    static char name[] = "vel-test";
+    static char* argv[] = { name, nullptr };
+    static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
+    return *app;
+}
+
 // The editor of the test view: records what reaches it, handles one command (24323, Copy).
 class TTestEditor : public QPlainTextEdit, public TCommandTarget {
 public:
@@ -147,6 +157,7 @@ class TAppFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        TestApplication();
         ResetSettings();
         SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
             return new TTestView(doc, parent);

@@ -1,0 +1,234 @@
+#include "shell/app/KDocManager.h"
+
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "notes/FileSafety.h"
+#include "resources/CommandIds.h"
+#include "settings/TEditorConfig.h"
+
+using namespace apptest;
+
+namespace {
+
+class KDocManagerTest : public TAppFixture {
+protected:
+    void OpenNotes(const std::string& name = "notes.vel")
+    {
+        Path = MakeNotesFile(name, { "a", "b" });
+        ASSERT_TRUE(Docs().OpenPath(Path, 0, false));
+    }
+    void Edit()
+    {
+        View()->Editor->setFocus();
+        QTest::keyClicks(View()->Editor, "edited");
+        ASSERT_TRUE(Doc()->IsDirty());
+    }
+    bool Shown(const std::string& text) const
+    {
+        for (const auto& m : Desktop.Messages)
+            if (m.Text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::string Path;
+};
+
+TEST_F(KDocManagerTest, FailedSaveAsPutsEveryPropertyBack)
+{
+    OpenNotes();
+    Edit();
+    Chooser.Answers = { { Scratch.Path("missing/dir/copy.crd"), 1 } };
+    Docs().CmFileSaveAs();
+    EXPECT_EQ(Doc()->GetDocPath(), Path);
+    EXPECT_EQ(Doc()->GetTemplate(), &VelTemplate);
+    EXPECT_TRUE(Doc()->IsDirty());
+    EXPECT_EQ(Frame()->windowTitle(), "notes.vel - Vel");
+    EXPECT_EQ(Docs().RecentFiles().Count(), 0u);
+    // The dialog offered Vel, Cardfile and CSV, not Autosave.
+    ASSERT_EQ(Chooser.Seen.size(), 1u);
+    EXPECT_EQ(Chooser.Seen[0].Templates.size(), 3u);
+
+    Chooser.Answers = { { Scratch.Path("copy.csv"), 2 } };
+    Docs().CmFileSaveAs();
+    EXPECT_EQ(Doc()->GetDocPath(), Scratch.Path("copy.csv"));
+    EXPECT_EQ(Doc()->GetTemplate(), &CsvTemplate);
+    EXPECT_FALSE(Doc()->IsDirty());
+    EXPECT_EQ(Frame()->windowTitle(), "copy.csv - Vel");
+    ASSERT_EQ(Docs().RecentFiles().Count(), 1u);
+    EXPECT_EQ(Docs().RecentFiles().Entry(0), Scratch.Path("copy.csv"));
+}
+
+TEST_F(KDocManagerTest, SavingOrOpeningTheOpenFileAgainIsRefused)
+{
+    OpenNotes();
+    Chooser.Answers = { { Path, 0 } };
+    Docs().CmFileSaveAs();
+    EXPECT_TRUE(Shown("Document already loaded."));
+    EXPECT_EQ(Doc()->GetDocPath(), Path);
+    Desktop.Messages.clear();
+    TVelDocument* open = Doc();
+    EXPECT_FALSE(Docs().OpenPath(Path, 0, false));
+    EXPECT_TRUE(Shown("Document already loaded."));
+    EXPECT_EQ(Doc(), open);
+}
+
+TEST_F(KDocManagerTest, WriteAndInsertLeaveTheIdentityAlone)
+{
+    OpenNotes();
+    Edit();
+    Chooser.Answers = { { Scratch.Path("written.crd"), 1 } };
+    Docs().CmWrite();
+    EXPECT_TRUE(std::filesystem::exists(Scratch.Path("written.crd")));
+    EXPECT_EQ(Doc()->GetDocPath(), Path);
+    EXPECT_EQ(Doc()->GetTemplate(), &VelTemplate);
+    EXPECT_TRUE(Doc()->IsDirty());
+    EXPECT_EQ(Frame()->windowTitle(), "notes.vel - Vel");
+    EXPECT_EQ(Docs().RecentFiles().Count(), 0u) << "a written copy is no recent file";
+
+    Chooser.Answers = { { Scratch.Path("written.crd"), 1 } };
+    Docs().CmInsert();
+    EXPECT_EQ(Doc()->NoteCount(), 4u);
+    EXPECT_EQ(Doc()->GetDocPath(), Path);
+    EXPECT_EQ(Doc()->GetTemplate(), &VelTemplate);
+    EXPECT_TRUE(Doc()->IsDirty());
+    EXPECT_EQ(Frame()->windowTitle(), "notes.vel - Vel");
+}
+
+TEST_F(KDocManagerTest, EncryptBoxStartsFromTheDocument)
+{
+    Docs().CmFileNew();
+    Doc()->SetEncrypted(true);
+    Docs().CmFileSaveAs(); // cancelled
+    ASSERT_EQ(Chooser.Seen.size(), 1u);
+    EXPECT_TRUE(Chooser.Seen[0].Encrypt) << "untitled: the document's own flag";
+    EXPECT_TRUE(Doc()->IsEncrypted());
+    Desktop.Answers = { IDNO }; // discard the untitled document
+    OpenNotes();
+    Doc()->SetEncrypted(true);
+    Docs().CmFileSaveAs();
+    EXPECT_FALSE(Chooser.Seen[1].Encrypt) << "with a path: clear";
+}
+
+TEST_F(KDocManagerTest, OpenDialogReadOnlyBoxAndFailedOpen)
+{
+    Docs().CmFileNew();
+    Desktop.Answers = {};
+    const std::string other = MakeNotesFile("other.vel", { "x" });
+    Chooser.Answers = { { other, 0, true } };
+    Docs().CmFileOpen();
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetDocPath(), other);
+    EXPECT_TRUE(Doc()->IsReadOnly());
+    EXPECT_EQ(Chooser.Seen[0].Templates.size(), 4u);
+    EXPECT_EQ(Docs().RecentFiles().Entry(0), other);
+    // A file that cannot be read: reported, and a new document takes its place.
+    std::ofstream(Scratch.Path("bad.vel")) << "not notes";
+    Chooser.Answers = { { Scratch.Path("bad.vel"), 0 } };
+    Docs().CmFileOpen();
+    EXPECT_TRUE(Shown("Unable to open document."));
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetTitle(), "Untitled");
+}
+
+TEST_F(KDocManagerTest, ClosingAChangedDocumentNeverLosesIt)
+{
+    OpenNotes();
+    Edit();
+    // Cancel keeps it.
+    Desktop.Answers = { IDCANCEL };
+    EXPECT_FALSE(Docs().CanClose());
+    EXPECT_TRUE(Doc()->IsDirty());
+    // A failed save asks again; Cancel then keeps the document, still changed.
+    std::filesystem::remove_all(Scratch.Dir);
+    Desktop.Answers = { IDYES, IDOK, IDCANCEL };
+    EXPECT_FALSE(Docs().CanClose());
+    EXPECT_TRUE(Shown("Error writing file"));
+    EXPECT_EQ(
+        std::count_if(Desktop.Messages.begin(), Desktop.Messages.end(),
+            [](const auto& m) { return m.Text.find("has been changed") != std::string::npos; }),
+        3);
+    EXPECT_TRUE(Doc()->IsDirty());
+    std::filesystem::create_directories(Scratch.Dir);
+}
+
+TEST_F(KDocManagerTest, UntitledDocumentSavedOnCloseGoesThroughSaveAs)
+{
+    Docs().CmFileNew();
+    Doc()->AddNote(std::make_unique<TVelNote>("n", "t"));
+    Desktop.Answers = { IDYES };
+    Chooser.Answers = { { Scratch.Path("kept.vel"), 0 } };
+    EXPECT_TRUE(Docs().CanClose());
+    ASSERT_EQ(Chooser.Seen.size(), 1u);
+    EXPECT_EQ(Chooser.Seen[0].Kind, TFileDialogData::TKind::Save);
+    EXPECT_TRUE(std::filesystem::exists(Scratch.Path("kept.vel")));
+    EXPECT_FALSE(Doc()->IsDirty());
+}
+
+TEST_F(KDocManagerTest, RecentFileItemsAreRelativeToTheWorkingDirectory)
+{
+    struct TCase {
+        const char* Entry;
+        const char* Cwd;
+        const char* Shown;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        { "/notes/a.vel", "/notes", "&1 a.vel" },
+        { "/notes/a.vel", "/notes/", "&1 a.vel" },
+        { "/notes/a.vel", "/not", "&1 /notes/a.vel" },
+        { "/notes/sub/a.vel", "/notes", "&1 sub/a.vel" },
+        { "/Notes/a.vel", "/notes", "&1 /Notes/a.vel" },
+        { "/notes/a.vel", "/", "&1 notes/a.vel" },
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        TKHistoryList list(4, false);
+        list.Add(c.Entry);
+        EXPECT_EQ(
+            KDocManager::RecentFileMenuTexts(list, c.Cwd), std::vector<std::string>({ c.Shown }))
+            << c.Entry << " in " << c.Cwd;
+    }
+}
+
+TEST_F(KDocManagerTest, RecentFileOfTheOpenDocumentKeepsIt)
+{
+    OpenNotes();
+    Docs().RecentFiles().Add(Path);
+    TVelDocument* open = Doc();
+    Frame()->ProcessCommand(CM_RECENTFILE1);
+    EXPECT_TRUE(Shown("Document already loaded."));
+    EXPECT_EQ(Doc(), open);
+}
+
+TEST_F(KDocManagerTest, CommandLineOpensItsFileOrANewDocument)
+{
+    const std::string path = MakeNotesFile("Notes.VEL", { "a" });
+    App->SetCommandLine(ParseCommandLine({ "-x", "-y", "Notes.VEL", "other.vel" }, Scratch.Dir));
+    Frame()->ProcessCommand(CM_COMMANDLINE);
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetDocPath(), path);
+    EXPECT_EQ(Frame()->windowTitle(), "Notes.VEL - Vel");
+
+    App->SetCommandLine(ParseCommandLine({ "missing.vel" }, Scratch.Dir));
+    App->CmCommandLine();
+    EXPECT_TRUE(Shown("Error reading file"));
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetTitle(), "Untitled");
+}
+
+TEST_F(KDocManagerTest, AutosaveTickWritesOnlyADueChangedDocument)
+{
+    OpenNotes();
+    Edit();
+    Doc()->NotifyViews(vnCommit, 0);
+    EditorConfig.SavePeriod = 5;
+    const std::string copy = AutosaveName(Doc()->GetTitle());
+    Docs().AutosaveTick(Doc()->GetSaveTime() + 299);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    Docs().AutosaveTick(Doc()->GetSaveTime() + 300);
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    std::filesystem::remove(copy);
+}
+
+} // namespace
