@@ -14,7 +14,8 @@
 
 class QtDevice final : public TKDevice {
 public:
-    // painter is active on device.
+    // device gives the page, resolution and metrics; painter draws on it, or on a preview
+    // surface through a transform that maps device pixels onto that surface.
     QtDevice(QPainter& painter, QPaintDevice& device);
 
     int HorzRes() const override;
