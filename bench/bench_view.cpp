@@ -2,16 +2,16 @@
 // is measured against the document's Read alone in the same run; adding and removing one note
 // and filling the title list are measured at 10,000 and 100,000 notes, so their ratios show
 // what grows with the number of notes.
+#include <QApplication>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "formats/TVelFile.h"
 #include "notes/DocTemplates.h"
@@ -39,8 +39,8 @@ std::string RandomLetters(std::mt19937& random, size_t n)
 
 constexpr int SmallCount = 10'000;
 
-void WriteFile(const std::string& path, const std::vector<std::unique_ptr<TVelNote>>& notes,
-    size_t count)
+void WriteFile(
+    const std::string& path, const std::vector<std::unique_ptr<TVelNote>>& notes, size_t count)
 {
     TNoteArray sorted;
     std::vector<TVelNote*> copies;
@@ -71,7 +71,8 @@ struct TFixture {
             std::string text;
             while (text.size() < 1000)
                 text += RandomLetters(random, lineLength(random)) + "\r\n";
-            Notes.push_back(std::make_unique<TVelNote>(RandomLetters(random, titleLength(random)), text));
+            Notes.push_back(
+                std::make_unique<TVelNote>(RandomLetters(random, titleLength(random)), text));
         }
         WriteFile(Path, Notes, NoteCount);
         WriteFile(SmallPath, Notes, SmallCount);
@@ -212,8 +213,16 @@ void BM_FillTitleList(benchmark::State& state)
 
 BENCHMARK(BM_DocumentRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenToFirstNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AddRemoveOneNote)->Arg(SmallCount)->Arg(NoteCount)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FillTitleList)->Arg(SmallCount)->Arg(NoteCount)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRemoveOneNote)
+    ->Arg(SmallCount)
+    ->Arg(NoteCount)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillTitleList)
+    ->Arg(SmallCount)
+    ->Arg(NoteCount)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

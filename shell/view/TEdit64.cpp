@@ -118,7 +118,8 @@ void TEdit64::keyPressEvent(QKeyEvent* event)
         const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
         const QString typed = newLine ? QStringLiteral("\n") : event->text();
-        const bool inserts = newLine || (!command && !typed.isEmpty() && (typed.at(0).isPrint() || typed == u'\t'));
+        const bool inserts = newLine
+            || (!command && !typed.isEmpty() && (typed.at(0).isPrint() || typed == u'\t'));
         if (inserts && !AcceptInsertion(typed)) {
             event->accept();
             return;

@@ -1,9 +1,8 @@
 #include "shell/view/TEditorTextAdapter.h"
 
+#include <QList>
 #include <algorithm>
 #include <cstdio>
-
-#include <QList>
 
 #include "platform/CodePage.h"
 #include "settings/Messages.h"
@@ -12,22 +11,22 @@ namespace EditorText {
 
 namespace {
 
-bool IsBreak(char32_t c)
-{
-    return c == U'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
-}
+    bool IsBreak(char32_t c)
+    {
+        return c == U'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+    }
 
-void AddOnce(std::vector<char32_t>& list, char32_t c)
-{
-    if (std::find(list.begin(), list.end(), c) == list.end())
-        list.push_back(c);
-}
+    void AddOnce(std::vector<char32_t>& list, char32_t c)
+    {
+        if (std::find(list.begin(), list.end(), c) == list.end())
+            list.push_back(c);
+    }
 
-// Bytes taken by the character at bytes[i]: 2 for CR LF, else 1.
-size_t BreakWidth(std::string_view bytes, size_t i)
-{
-    return bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
-}
+    // Bytes taken by the character at bytes[i]: 2 for CR LF, else 1.
+    size_t BreakWidth(std::string_view bytes, size_t i)
+    {
+        return bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+    }
 
 } // namespace
 

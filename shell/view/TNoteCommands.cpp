@@ -79,27 +79,68 @@ bool TNoteCommands::Process(int id)
     const int count = static_cast<int>(Doc.NoteCount());
     const int current = View.CurrentIndex();
     switch (id) {
-    case CM_NOTEADD: Add(); break;
-    case CM_NOTECUT: CutNote(); break;
-    case CM_NOTECOPY: CopyNote(); break;
-    case CM_NOTEPASTE: PasteNote(); break;
-    case CM_NOTEDELETE: DeleteNote(); break;
-    case CM_NOTEDUPLICATE: Duplicate(); break;
-    case CM_NOTERENAME: Rename(); break;
-    case CM_NOTEREVERT: Revert(); break;
-    case CM_NOTEFIRST: GoTo(0); break;
-    case CM_NOTELAST: GoTo(count - 1); break;
-    case CM_NOTENEXT: GoTo(count > 0 ? (current + 1) % count : -1); break;
-    case CM_NOTEPREVIOUS: GoTo(current == 0 ? count - 1 : current - 1); break;
-    case CM_SELECTALL: SelectAll(); break;
-    case CM_TIMESTAMP: Timestamp(); break;
-    case CM_FILLTEXT: FillText(); break;
-    case CM_EDITFIND: Search->CmFind(); break;
-    case CM_EDITREPLACE: Search->CmReplace(); break;
-    case CM_EDITFINDNEXT: Search->CmNext(); break;
-    case CM_GOTO: Search->CmGoto(); break;
-    case CM_AUTODIAL: Autodial(); break;
-    default: return false;
+    case CM_NOTEADD:
+        Add();
+        break;
+    case CM_NOTECUT:
+        CutNote();
+        break;
+    case CM_NOTECOPY:
+        CopyNote();
+        break;
+    case CM_NOTEPASTE:
+        PasteNote();
+        break;
+    case CM_NOTEDELETE:
+        DeleteNote();
+        break;
+    case CM_NOTEDUPLICATE:
+        Duplicate();
+        break;
+    case CM_NOTERENAME:
+        Rename();
+        break;
+    case CM_NOTEREVERT:
+        Revert();
+        break;
+    case CM_NOTEFIRST:
+        GoTo(0);
+        break;
+    case CM_NOTELAST:
+        GoTo(count - 1);
+        break;
+    case CM_NOTENEXT:
+        GoTo(count > 0 ? (current + 1) % count : -1);
+        break;
+    case CM_NOTEPREVIOUS:
+        GoTo(current == 0 ? count - 1 : current - 1);
+        break;
+    case CM_SELECTALL:
+        SelectAll();
+        break;
+    case CM_TIMESTAMP:
+        Timestamp();
+        break;
+    case CM_FILLTEXT:
+        FillText();
+        break;
+    case CM_EDITFIND:
+        Search->CmFind();
+        break;
+    case CM_EDITREPLACE:
+        Search->CmReplace();
+        break;
+    case CM_EDITFINDNEXT:
+        Search->CmNext();
+        break;
+    case CM_GOTO:
+        Search->CmGoto();
+        break;
+    case CM_AUTODIAL:
+        Autodial();
+        break;
+    default:
+        return false;
     }
     return true;
 }
@@ -110,27 +151,56 @@ bool TNoteCommands::Enable(TCommandEnabler& ce)
     const bool writable = Writable();
     const bool selection = View.Editor().textCursor().hasSelection();
     switch (ce.Id()) {
-    case CM_NOTEADD: ce.Enable(writable); break;
+    case CM_NOTEADD:
+        ce.Enable(writable);
+        break;
     case CM_NOTECUT:
     case CM_NOTEDELETE:
     case CM_NOTEDUPLICATE:
-    case CM_NOTERENAME: ce.Enable(current && writable); break;
-    case CM_NOTECOPY: ce.Enable(current); break;
-    case CM_NOTEPASTE: ce.Enable(writable && Clipboard.HasText()); break;
-    case CM_NOTEREVERT: ce.Enable(View.EditorModified()); break;
+    case CM_NOTERENAME:
+        ce.Enable(current && writable);
+        break;
+    case CM_NOTECOPY:
+        ce.Enable(current);
+        break;
+    case CM_NOTEPASTE:
+        ce.Enable(writable && Clipboard.HasText());
+        break;
+    case CM_NOTEREVERT:
+        ce.Enable(View.EditorModified());
+        break;
     case CM_NOTEFIRST:
     case CM_NOTELAST:
     case CM_NOTENEXT:
-    case CM_NOTEPREVIOUS: ce.Enable(current); break;
-    case CM_SELECTALL: ce.Enable(!View.Editor().document()->isEmpty()); break;
-    case CM_TIMESTAMP: ce.Enable(writable && Doc.NoteCount() > 0); break;
-    case CM_FILLTEXT: ce.Enable(writable && selection); break;
-    case CM_EDITFIND: ce.Enable(Search->CeFind()); break;
-    case CM_EDITFINDNEXT: ce.Enable(Search->CeNext()); break;
-    case CM_EDITREPLACE: ce.Enable(Search->CeReplace()); break;
-    case CM_GOTO: ce.Enable(Search->CeGoto()); break;
-    case CM_AUTODIAL: ce.Enable(current && selection); break;
-    default: return EnableAddOn(ce);
+    case CM_NOTEPREVIOUS:
+        ce.Enable(current);
+        break;
+    case CM_SELECTALL:
+        ce.Enable(!View.Editor().document()->isEmpty());
+        break;
+    case CM_TIMESTAMP:
+        ce.Enable(writable && Doc.NoteCount() > 0);
+        break;
+    case CM_FILLTEXT:
+        ce.Enable(writable && selection);
+        break;
+    case CM_EDITFIND:
+        ce.Enable(Search->CeFind());
+        break;
+    case CM_EDITFINDNEXT:
+        ce.Enable(Search->CeNext());
+        break;
+    case CM_EDITREPLACE:
+        ce.Enable(Search->CeReplace());
+        break;
+    case CM_GOTO:
+        ce.Enable(Search->CeGoto());
+        break;
+    case CM_AUTODIAL:
+        ce.Enable(current && selection);
+        break;
+    default:
+        return EnableAddOn(ce);
     }
     return true;
 }
@@ -285,6 +355,7 @@ void TNoteCommands::Autodial()
     const TKSearchTarget::TSelection selection = View.Selection();
     if (selection.End <= selection.Start)
         return;
-    DialSelectedNumber(std::string_view(text).substr(selection.Start, selection.End - selection.Start),
+    DialSelectedNumber(
+        std::string_view(text).substr(selection.Start, selection.End - selection.Start),
         DialSettings(), *DialForms);
 }

@@ -78,11 +78,9 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent)
     Edit->SetRoute([this] { return TCommandRoute { Edit, this, ContextFallback }; });
 
     QObject::connect(List, &TKListBox::UserSelected, this, [this](int row) { UserSelected(row); });
-    QObject::connect(List, &TKListBox::RowDoubleClicked, this, [this](int) {
-        Commands->Rename();
-    });
-    QObject::connect(Edit->document(), &QTextDocument::modificationChanged, this,
-        [this](bool changed) {
+    QObject::connect(List, &TKListBox::RowDoubleClicked, this, [this](int) { Commands->Rename(); });
+    QObject::connect(
+        Edit->document(), &QTextDocument::modificationChanged, this, [this](bool changed) {
             if (changed && !Updating && !ModifiedShown)
                 SetModifiedIndicator(true);
         });
@@ -153,7 +151,8 @@ void TVelView::CommitNote(bool force)
     const EditorText::TNoteBytes text
         = modified ? EditorText::ToNote(Edit->Text()) : EditorText::TNoteBytes { LoadedBytes, {} };
     Doc.SetNoteCaret(Current,
-        static_cast<uint32_t>(EditorText::ByteOffset(text.Bytes, Edit->textCursor().selectionStart())));
+        static_cast<uint32_t>(
+            EditorText::ByteOffset(text.Bytes, Edit->textCursor().selectionStart())));
     if (!modified && !force)
         return;
     if (!text.Ok()) {
@@ -344,7 +343,8 @@ void TVelView::SetSelection(int start, int end)
     const std::string bytes = EditorBytes();
     QTextCursor cursor = Edit->textCursor();
     cursor.setPosition(EditorText::EditorPosition(bytes, start));
-    cursor.setPosition(EditorText::EditorPosition(bytes, end, end > start), QTextCursor::KeepAnchor);
+    cursor.setPosition(
+        EditorText::EditorPosition(bytes, end, end > start), QTextCursor::KeepAnchor);
     Edit->setTextCursor(cursor);
     Edit->ensureCursorVisible();
 }
@@ -383,7 +383,8 @@ void TVelView::ApplyFonts()
 void TVelView::WritePosition()
 {
     if (TStatusGadgets* gadgets = StatusGadgets())
-        gadgets->SetPositionText(QString::asprintf("%u/%u", unsigned(Current + 1), Doc.NoteCount()));
+        gadgets->SetPositionText(
+            QString::asprintf("%u/%u", unsigned(Current + 1), Doc.NoteCount()));
 }
 
 void TVelView::SetModifiedIndicator(bool on, bool force)

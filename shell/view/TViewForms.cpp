@@ -62,13 +62,14 @@ struct TSearchBoxes {
 
 template <typename TXfer> TSearchBoxes AddSearchBoxes(QFormLayout* form, TXfer& x)
 {
-    TSearchBoxes b { Box("&Case Sensitive", x.CaseSensitive), Box("&Whole Words Only", x.WholeWordsBox),
-        Box("Regular E&xpression", x.RegexBox), new QRadioButton(QStringLiteral("&Forward")),
-        new QRadioButton(QStringLiteral("&Backward")), Box("&All Notes", x.AllNotesBox) };
+    TSearchBoxes b { Box("&Case Sensitive", x.CaseSensitive),
+        Box("&Whole Words Only", x.WholeWordsBox), Box("Regular E&xpression", x.RegexBox),
+        new QRadioButton(QStringLiteral("&Forward")), new QRadioButton(QStringLiteral("&Backward")),
+        Box("&All Notes", x.AllNotesBox) };
     b.Forward->setChecked(x.ForwardBox != 0);
     b.Backward->setChecked(x.ForwardBox == 0);
-    for (QWidget* w : std::initializer_list<QWidget*> { b.CaseSensitive, b.WholeWords, b.Regex,
-             b.Forward, b.Backward, b.AllNotes })
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             b.CaseSensitive, b.WholeWords, b.Regex, b.Forward, b.Backward, b.AllNotes })
         form->addRow(w);
     auto applyRule = [b] {
         int forward = b.Forward->isChecked(), backward = b.Backward->isChecked();
@@ -152,7 +153,8 @@ int TViewForms::RunReplaceForm(KReplaceDialogXfer& xfer)
     QCheckBox* prompt = Box("Prompt on &Replace", xfer.PromptBox);
     form->addRow(prompt);
     QDialogButtonBox* buttons = Buttons(dialog);
-    QPushButton* all = buttons->addButton(QStringLiteral("Replace &All"), QDialogButtonBox::ActionRole);
+    QPushButton* all
+        = buttons->addButton(QStringLiteral("Replace &All"), QDialogButtonBox::ActionRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(all, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDREPLACEALL); });
     form->addRow(buttons);

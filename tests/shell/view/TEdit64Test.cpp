@@ -1,7 +1,5 @@
 #include "shell/view/TEdit64.h"
 
-#include <gtest/gtest.h>
-
 #include <QClipboard>
 #include <QMenu>
 #include <QScrollBar>
@@ -9,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"
@@ -34,7 +34,8 @@ std::vector<std::pair<QString, bool>> ContextMenuItems(QAbstractScrollArea* cont
     });
     // A right click reaches a scroll area through its viewport.
     QWidget* viewport = control->viewport();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &event);
     return items;
 }

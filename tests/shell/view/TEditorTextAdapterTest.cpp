@@ -49,6 +49,7 @@ TEST(TEditorTextAdapterTest, MapsPositionsAcrossTwoByteBreaks)
         EXPECT_EQ(EditorPosition(bytes, o.Byte), o.Down) << o.Byte;
         EXPECT_EQ(EditorPosition(bytes, o.Byte, true), o.Up) << o.Byte;
     }
-    for (const auto [pos, byte] : { std::pair { 0, 0 }, { 2, 2 }, { 3, 4 }, { 5, 6 }, { 6, 7 }, { 7, 8 }, { 50, 8 } })
+    for (const auto [pos, byte] :
+        { std::pair { 0, 0 }, { 2, 2 }, { 3, 4 }, { 5, 6 }, { 6, 7 }, { 7, 8 }, { 50, 8 } })
         EXPECT_EQ(ByteOffset(bytes, pos), byte) << pos;
 }

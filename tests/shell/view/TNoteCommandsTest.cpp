@@ -1,8 +1,8 @@
 #include "shell/view/TNoteCommands.h"
 
-#include <gtest/gtest.h>
-
 #include <QClipboard>
+
+#include <gtest/gtest.h>
 
 #include "formats/TAddOnList.h"
 #include "resources/CommandIds.h"

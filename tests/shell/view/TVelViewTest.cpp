@@ -1,8 +1,8 @@
 #include "shell/view/TVelView.h"
 
-#include <gtest/gtest.h>
-
 #include <QScrollBar>
+
+#include <gtest/gtest.h>
 
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"

@@ -3,8 +3,6 @@
 // the way the frame sends them: the focused control first, then the view.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -13,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "autodial/AutodialDialogs.h"
 #include "notes/TVelDocument.h"
@@ -67,7 +67,8 @@ public:
     std::optional<std::string> InputText(std::string_view caption, std::string_view prompt,
         std::string_view initial, int maxChars) override
     {
-        Prompts.push_back({ std::string(caption), std::string(prompt), std::string(initial), maxChars });
+        Prompts.push_back(
+            { std::string(caption), std::string(prompt), std::string(initial), maxChars });
         if (Inputs.empty())
             return std::nullopt;
         std::optional<std::string> answer = Inputs.front();
