@@ -59,7 +59,6 @@ struct TFixture {
     std::string Path = "/tmp/bench_view." + std::to_string(getpid()) + ".vel";
     std::string SmallPath = Path + ".10k.vel";
     std::vector<std::unique_ptr<TVelNote>> Notes;
-    double ReadSeconds = 0; // the document's Read alone, per iteration
     std::vector<double> AddRemoveSeconds = { 0, 0 };
     std::vector<double> FillSeconds = { 0, 0 };
 
@@ -112,29 +111,22 @@ void ShowAndPaint(QWidget& window)
     QApplication::processEvents();
 }
 
-void BM_DocumentRead(benchmark::State& state)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        std::unique_ptr<TVelDocument> doc = OpenDocument();
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-        state.PauseTiming();
-        doc.reset();
-        state.ResumeTiming();
-    }
-    Fixture().ReadSeconds = total / double(state.iterations());
-}
-
-// Read, then the view's title list and editor up to the first painted note.
+// Read, then the view's title list and editor up to the first painted note, against the
+// document's Read alone. The two alternate within each iteration, after one untimed open, so
+// that both see the same warm heap and page cache.
 void BM_OpenToFirstNote(benchmark::State& state)
 {
-    double total = 0;
+    OpenDocument().reset();
+    double readTotal = 0;
+    double openTotal = 0;
     for (auto _ : state) {
-        const auto start = TClock::now();
+        auto start = TClock::now();
         std::unique_ptr<TVelDocument> doc = OpenDocument();
+        readTotal += Seconds(start);
+        doc.reset();
+
+        start = TClock::now();
+        doc = OpenDocument();
         QWidget window;
         window.resize(600, 450);
         auto* view = new TVelView(*doc, &window);
@@ -144,14 +136,12 @@ void BM_OpenToFirstNote(benchmark::State& state)
             state.SkipWithError("no first note");
         const double elapsed = Seconds(start);
         state.SetIterationTime(elapsed);
-        total += elapsed;
-        state.PauseTiming();
+        openTotal += elapsed;
         delete view;
-        doc.reset();
-        state.ResumeTiming();
     }
-    if (Fixture().ReadSeconds > 0)
-        state.counters["ratio"] = total / double(state.iterations()) / Fixture().ReadSeconds;
+    const double iterations = double(state.iterations());
+    state.counters["read_ms"] = readTotal / iterations * 1e3;
+    state.counters["ratio"] = openTotal / readTotal;
 }
 
 // One note added and removed again through the document, each followed by the list's relayout.
@@ -211,7 +201,6 @@ void BM_FillTitleList(benchmark::State& state)
     delete view;
 }
 
-BENCHMARK(BM_DocumentRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenToFirstNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AddRemoveOneNote)
     ->Arg(SmallCount)
