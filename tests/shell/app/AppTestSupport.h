@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "notes/DocTemplates.h"
+#include "notes/FileSafety.h"
 #include "notes/TVelDocument.h"
 #include "platform/TKScriptedDesktop.h"
 #include "settings/UserSettings.h"
@@ -157,6 +158,9 @@ class TAppFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Autosave copies of this test only: tests run in parallel and share titles.
+        ::setenv("TMP", Scratch.Dir.c_str(), 1);
+        ResetFileSafety();
         TestApplication();
         ResetSettings();
         SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {

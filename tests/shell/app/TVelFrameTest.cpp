@@ -127,9 +127,9 @@ TEST_F(TVelFrameTest, CommandsTravelFromTheFocusedControlOutwards)
     Frame()->ProcessCommand(CM_NOTEADD);
     EXPECT_EQ(View()->Editor->Commands, std::vector<int>({ CM_EDITCOPY, CM_NOTEADD }));
     EXPECT_EQ(View()->Commands, std::vector<int>({ CM_NOTEADD }));
-    TTestView* old = View();
     Frame()->ProcessCommand(CM_FILENEW);
-    EXPECT_NE(View(), old);
+    // A new view (its address may be the old one's, so ask what it has seen).
+    EXPECT_TRUE(View()->Commands.empty());
     EXPECT_EQ(Doc()->GetTitle(), "Untitled");
     // Nobody answers an enabler of Undo here: it stays disabled.
     EXPECT_FALSE(Frame()->Router().IsEnabled(CM_EDITUNDO));
