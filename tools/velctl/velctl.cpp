@@ -15,19 +15,24 @@
 #include "tools/velctl/GrepCommand.h"
 #include "tools/velctl/Json.h"
 #include "tools/velctl/NotesFile.h"
+#ifdef VELCTL_WITH_PRINT
+#include "tools/velctl/PrintCommand.h"
+#endif
 #include "tools/velctl/SettingsCommand.h"
 #include "tools/velctl/TConsoleDesktop.h"
 #include "tools/velctl/TConsolePasswordForms.h"
 
 namespace {
 
-constexpr const char* Usage = "usage: velctl list [--password-stdin] FILE\n"
-                              "       velctl convert [--password-stdin] [--encrypt] IN OUT\n"
-                              "       velctl export-htx FILE\n"
-                              "       velctl grep [-i] [-w] [-E] PATTERN FILE\n"
-                              "       velctl settings [--reset]\n"
-                              "       velctl dial NUMBER\n"
-                              "       velctl --help | --version\n";
+constexpr const char* Usage
+    = "usage: velctl list [--password-stdin] FILE\n"
+      "       velctl convert [--password-stdin] [--encrypt] IN OUT\n"
+      "       velctl export-htx FILE\n"
+      "       velctl grep [-i] [-w] [-E] PATTERN FILE\n"
+      "       velctl print [--titles-only] [--note N] [--password-stdin] FILE --pdf OUT\n"
+      "       velctl settings [--reset]\n"
+      "       velctl dial NUMBER\n"
+      "       velctl --help | --version\n";
 
 int UsageError(const char* what)
 {
@@ -159,6 +164,10 @@ int main(int argc, char** argv)
         return Grep(argc - 2, argv + 2);
     if (command == "export-htx")
         return ExportHtx(argc - 2, argv + 2);
+#ifdef VELCTL_WITH_PRINT
+    if (command == "print")
+        return RunPrintCommand(argc - 2, argv + 2);
+#endif
     if (command == "settings")
         return RunSettingsCommand(argc - 2, argv + 2);
     if (command == "dial")
