@@ -11,6 +11,7 @@
 #include "shell/app/TGuardedApplication.h"
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"
+#include "shell/dbus/TVelAutomation.h"
 #include "shell/view/TVelView.h"
 
 int main(int argc, char** argv)
@@ -37,8 +38,11 @@ int main(int argc, char** argv)
     TVelView::SetAddOns(&app.AddOns());
     app.OnFrameCreated
         = [](TVelFrame& frame) { TVelView::SetContextFallback(&frame.Router().Tail()); };
+    std::unique_ptr<TVelAutomation> automation;
+    app.StartAutomation = [&app, &automation] { automation = TVelAutomation::Start(app); };
     const int status
         = app.Run(line, QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    automation.reset();
     TVelView::SetContextFallback(nullptr);
     TVelView::SetAddOns(nullptr);
     return status;

@@ -1,0 +1,38 @@
+// Automation of the running program: the Editor topic over the application, served on the
+// session bus. Made by start-up step 8 once the main window exists; it stops when the event
+// loop ends, before the window and the document go. A later instance serves under
+// "org.kestrel.Vel.<process id>" and shows that name in the status bar.
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "shell/dbus/TVelDdeApplication.h"
+
+class TDdeBusService;
+class VelApp;
+
+class TVelAutomation : public QObject {
+public:
+    // Null when the topic could not start; without a session bus the program runs unreachable.
+    static std::unique_ptr<TVelAutomation> Start(
+        VelApp& app, QDBusConnection bus = QDBusConnection::sessionBus());
+    ~TVelAutomation() override;
+
+    // The bus name this instance answers under; empty when it has none.
+    QString ServiceName() const;
+    // Withdraws the name and stops the topic; later calls do nothing.
+    void Stop();
+
+private:
+    explicit TVelAutomation(VelApp& app);
+
+    TVelDdeApplication Application;
+    std::unique_ptr<TDdeBusService> Service;
+    bool Running = false;
+};
+
+// The status text of an instance that does not own the usual name.
+QString AutomationStatusText(const QString& serviceName);

@@ -1,0 +1,41 @@
+// The running program as the Editor topic sees it: the document manager of VelApp, its notes
+// view and the view's editor. Every operation goes through the same code as the user's own
+// command, so its messages and its question about unsaved changes appear as usual.
+#pragma once
+
+#include "dde/TKDdeApplication.h"
+
+class TVelView;
+class VelApp;
+
+class TVelDdeApplication : public TKDdeApplication {
+public:
+    explicit TVelDdeApplication(VelApp& app)
+        : App(app)
+    {
+    }
+
+    TVelDocument* CurrentDocument() override;
+    bool OpenPath(std::string_view path, TOpenMode mode) override;
+    bool FileNew() override;
+    bool SaveDocAs(std::string_view path, bool encrypt) override;
+    void PostExit() override;
+
+    int CurrentNote() const override;
+    void CommitNote(bool force) override;
+    void SelectNote(int index) override;
+
+    size_t EditorTextLength() const override;
+    size_t EditorSelectionLength() const override;
+    void SetEditorText(std::string_view text) override;
+    void ReplaceSelection(std::string_view text) override;
+    void CutSelection() override;
+    void CopySelection() override;
+    void PasteText() override;
+
+private:
+    // The notes view of the open document, or null while there is none.
+    TVelView* View() const;
+
+    VelApp& App;
+};
