@@ -11,6 +11,9 @@
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "tools/velctl/DialCommand.h"
+#ifdef VELCTL_WITH_DDE
+#include "tools/velctl/DdeCommand.h"
+#endif
 #include "tools/velctl/ExportHtxCommand.h"
 #include "tools/velctl/GrepCommand.h"
 #include "tools/velctl/Json.h"
@@ -172,5 +175,9 @@ int main(int argc, char** argv)
         return RunSettingsCommand(argc - 2, argv + 2);
     if (command == "dial")
         return RunDialCommand(argc - 2, argv + 2);
+#ifdef VELCTL_WITH_DDE
+    if (command == "dde")
+        return RunDdeCommand(argc - 2, argv + 2);
+#endif
     return UsageError(("unknown command: " + std::string(command)).c_str());
 }
