@@ -1,0 +1,157 @@
+#include "shell/dialogs/PasswordForms.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "shell/dialogs/DialogKit.h"
+
+namespace {
+
+QLineEdit* PasswordEdit(const std::string& text)
+{
+    auto* edit = SetUpEdit(new QLineEdit, PasswordLimit);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setText(ToQt(text));
+    return edit;
+}
+
+// The edits in a grid beside their labels, the buttons in a row below.
+QHBoxLayout* Frame(QDialog& dialog, QGridLayout*& grid)
+{
+    auto* outer = new QVBoxLayout(&dialog);
+    grid = new QGridLayout;
+    outer->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    outer->addLayout(buttons);
+    return buttons;
+}
+
+void AddEdit(QGridLayout& grid, const QString& text, QLineEdit* edit, QLabel** label = nullptr)
+{
+    const int row = grid.rowCount();
+    QLabel* l = BuddyLabel(text, edit);
+    grid.addWidget(l, row, 0);
+    grid.addWidget(edit, row, 1);
+    if (label)
+        *label = l;
+}
+
+} // namespace
+
+TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer)
+    : QDialog(parent)
+    , Xfer(xfer)
+    , Encrypted(new QCheckBox(QStringLiteral("&Encrypted")))
+    , Password(PasswordEdit(xfer.Password))
+    , Confirm(PasswordEdit(xfer.Confirm))
+    , ReadOnly(new QCheckBox(QStringLiteral("&Read-Only")))
+{
+    setWindowTitle(QStringLiteral("File Options"));
+    QGridLayout* grid;
+    QHBoxLayout* buttons = Frame(*this, grid);
+    grid->addWidget(Encrypted, 0, 0, 1, 2);
+    AddEdit(*grid, QStringLiteral("&Password:"), Password, &PasswordLabel);
+    AddEdit(*grid, QStringLiteral("&Confirm:"), Confirm, &ConfirmLabel);
+    grid->addWidget(ReadOnly, grid->rowCount(), 0, 1, 2);
+    AddStandardButtons(*buttons, *this, FileOptsDlgHelpContext);
+
+    Encrypted->setChecked(xfer.Encrypted);
+    ReadOnly->setChecked(xfer.ReadOnly);
+    ReadOnly->setEnabled(false);
+    EnablePasswords();
+    connect(Encrypted, &QCheckBox::clicked, this, &TFileOptsDlg::EncryptedToggled);
+}
+
+void TFileOptsDlg::EncryptedToggled()
+{
+    TFileOptsDlgXfer edits { Encrypted->isChecked(), FromQt(Password->text()),
+        FromQt(Confirm->text()), ReadOnly->isChecked() };
+    EncryptedClicked(edits);
+    Password->setText(ToQt(edits.Password));
+    Confirm->setText(ToQt(edits.Confirm));
+    EnablePasswords();
+}
+
+void TFileOptsDlg::EnablePasswords()
+{
+    const bool on = Encrypted->isChecked();
+    for (QWidget* w : { static_cast<QWidget*>(PasswordLabel), static_cast<QWidget*>(Password),
+             static_cast<QWidget*>(ConfirmLabel), static_cast<QWidget*>(Confirm) })
+        w->setEnabled(on);
+}
+
+void TFileOptsDlg::accept()
+{
+    Xfer.Encrypted = Encrypted->isChecked();
+    Xfer.Password = FromQt(Password->text());
+    Xfer.Confirm = FromQt(Confirm->text());
+    Xfer.ReadOnly = ReadOnly->isChecked();
+    QDialog::accept();
+}
+
+TSetPasswordDlg::TSetPasswordDlg(QWidget* parent, TSetPasswordDlgXfer& xfer)
+    : QDialog(parent)
+    , Xfer(xfer)
+    , Password(PasswordEdit(xfer.Password))
+    , Confirm(PasswordEdit(xfer.Confirm))
+{
+    setWindowTitle(QStringLiteral("Set Password"));
+    QGridLayout* grid;
+    QHBoxLayout* buttons = Frame(*this, grid);
+    AddEdit(*grid, QStringLiteral("&Password"), Password);
+    AddEdit(*grid, QStringLiteral("&Confirm"), Confirm);
+    AddStandardButtons(*buttons, *this, 0);
+}
+
+void TSetPasswordDlg::accept()
+{
+    Xfer.Password = FromQt(Password->text());
+    Xfer.Confirm = FromQt(Confirm->text());
+    QDialog::accept();
+}
+
+TGetPasswordDlg::TGetPasswordDlg(QWidget* parent, TGetPasswordDlgXfer& xfer)
+    : QDialog(parent)
+    , Xfer(xfer)
+    , Password(PasswordEdit(xfer.Password))
+{
+    setWindowTitle(QStringLiteral("Password"));
+    QGridLayout* grid;
+    QHBoxLayout* buttons = Frame(*this, grid);
+    AddEdit(*grid, QStringLiteral("&Password"), Password);
+    AddStandardButtons(*buttons, *this, 0);
+}
+
+void TGetPasswordDlg::accept()
+{
+    Xfer.Password = FromQt(Password->text());
+    QDialog::accept();
+}
+
+TQtPasswordForms::TQtPasswordForms(QWidget* parent)
+    : Parent(parent)
+{
+}
+
+bool TQtPasswordForms::RunFileOptsDlg(TFileOptsDlgXfer& xfer)
+{
+    TFileOptsDlg dialog(Parent, xfer);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TQtPasswordForms::RunSetPasswordDlg(TSetPasswordDlgXfer& xfer)
+{
+    TSetPasswordDlg dialog(Parent, xfer);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TQtPasswordForms::RunGetPasswordDlg(TGetPasswordDlgXfer& xfer)
+{
+    TGetPasswordDlg dialog(Parent, xfer);
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,64 @@
+// The forms of the File Options (1016), Set Password (1012) and Get Password (1013) dialogs over
+// the records of notes/PasswordDialogs.h. Password edits hide what is typed and take 20
+// characters. TQtPasswordForms is what the application installs with InstallPasswordForms and
+// hands to RunFileOptions.
+#pragma once
+
+#include <QDialog>
+
+#include "notes/PasswordDialogs.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+class TFileOptsDlg : public QDialog {
+public:
+    TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer);
+    void accept() override;
+
+private:
+    void EncryptedToggled();
+    void EnablePasswords();
+
+    TFileOptsDlgXfer& Xfer;
+    QCheckBox* Encrypted;
+    QLabel* PasswordLabel;
+    QLineEdit* Password;
+    QLabel* ConfirmLabel;
+    QLineEdit* Confirm;
+    QCheckBox* ReadOnly;
+};
+
+class TSetPasswordDlg : public QDialog {
+public:
+    TSetPasswordDlg(QWidget* parent, TSetPasswordDlgXfer& xfer);
+    void accept() override;
+
+private:
+    TSetPasswordDlgXfer& Xfer;
+    QLineEdit* Password;
+    QLineEdit* Confirm;
+};
+
+class TGetPasswordDlg : public QDialog {
+public:
+    TGetPasswordDlg(QWidget* parent, TGetPasswordDlgXfer& xfer);
+    void accept() override;
+
+private:
+    TGetPasswordDlgXfer& Xfer;
+    QLineEdit* Password;
+};
+
+class TQtPasswordForms : public TPasswordForms {
+public:
+    // The dialogs open over parent (may be null).
+    explicit TQtPasswordForms(QWidget* parent);
+    bool RunFileOptsDlg(TFileOptsDlgXfer& xfer) override;
+    bool RunSetPasswordDlg(TSetPasswordDlgXfer& xfer) override;
+    bool RunGetPasswordDlg(TGetPasswordDlgXfer& xfer) override;
+
+private:
+    QWidget* Parent;
+};

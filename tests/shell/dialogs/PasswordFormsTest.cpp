@@ -1,0 +1,172 @@
+#include "shell/dialogs/PasswordForms.h"
+
+#include <QCheckBox>
+
+#include "DialogHarness.h"
+#include "notes/TVelDocument.h"
+
+namespace {
+
+class PasswordForms : public DialogTest {
+protected:
+    TQtPasswordForms Forms { nullptr };
+    TVelDocument Doc;
+
+    void MakeEncrypted(const std::string& password)
+    {
+        Doc.SetEncrypted(true);
+        Doc.SetPassword(password);
+        Doc.SetDirty(false);
+    }
+};
+
+TEST_F(PasswordForms, FileOptionsShowsTheDocumentAndOkAtOnceChangesNothing)
+{
+    MakeEncrypted("01234567890123456789");
+    WhenModal([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "File Options");
+        QLineEdit* password = Field(d, "&Password:");
+        QLineEdit* confirm = Field(d, "&Confirm:");
+        EXPECT_EQ(password->text(), "01234567890123456789");
+        EXPECT_EQ(confirm->text(), "01234567890123456789");
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(password->maxLength(), 20);
+        EXPECT_TRUE(password->isEnabled());
+        EXPECT_TRUE(Button(d, "&Encrypted")->isEnabled());
+        EXPECT_FALSE(Button(d, "&Read-Only")->isEnabled());
+        Click(d, "Help");
+        password->setFocus();
+        QTest::keyClick(password, Qt::Key_Return); // OK is the default button
+    });
+    EXPECT_TRUE(RunFileOptions(Forms, Doc));
+    EXPECT_EQ(Help.Contexts, std::vector<unsigned> { 1016 });
+    EXPECT_TRUE(Doc.IsEncrypted());
+    EXPECT_EQ(Doc.GetPassword(), "01234567890123456789");
+    EXPECT_FALSE(Doc.IsDirty());
+}
+
+TEST_F(PasswordForms, UncheckingEncryptedEmptiesAndDisablesTheEdits)
+{
+    MakeEncrypted("secret");
+    WhenModal([](QDialog& d) {
+        Click(d, "&Encrypted");
+        QLineEdit* password = Field(d, "&Password:");
+        EXPECT_FALSE(password->isEnabled());
+        EXPECT_TRUE(password->text().isEmpty());
+        EXPECT_TRUE(Field(d, "&Confirm:")->text().isEmpty());
+        Click(d, "OK");
+    });
+    EXPECT_TRUE(RunFileOptions(Forms, Doc));
+    EXPECT_FALSE(Doc.IsEncrypted());
+    EXPECT_TRUE(Doc.GetPassword().empty());
+    EXPECT_TRUE(Doc.IsDirty());
+}
+
+TEST_F(PasswordForms, RefusedEntriesLeaveTheDocumentUnencrypted)
+{
+    struct TCase {
+        QString Password, Confirm;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        { "one", "two", "Password entries don't match - not accepted" },
+        { "", "", "Null password - not accepted" },
+    };
+    for (const TCase& c : cases) {
+        Desk.Messages.clear();
+        WhenModal([&c](QDialog& d) {
+            QLineEdit* password = Field(d, "&Password:");
+            EXPECT_FALSE(password->isEnabled());
+            Click(d, "&Encrypted");
+            EXPECT_TRUE(password->isEnabled());
+            QTest::keyClicks(password, c.Password);
+            QTest::keyClicks(Field(d, "&Confirm:"), c.Confirm);
+            Click(d, "OK");
+        });
+        EXPECT_FALSE(RunFileOptions(Forms, Doc));
+        EXPECT_EQ(MessageTexts(), std::vector<std::string> { c.Message });
+        EXPECT_FALSE(Doc.IsEncrypted());
+        EXPECT_FALSE(Doc.IsDirty());
+    }
+}
+
+TEST_F(PasswordForms, CancelChangesNothing)
+{
+    MakeEncrypted("secret");
+    WhenModal([](QDialog& d) {
+        Click(d, "&Encrypted");
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(RunFileOptions(Forms, Doc));
+    EXPECT_TRUE(Doc.IsEncrypted());
+    EXPECT_EQ(Doc.GetPassword(), "secret");
+    EXPECT_FALSE(Doc.IsDirty());
+}
+
+TEST_F(PasswordForms, SetPasswordTakesTwentyCharactersThatFileOptionsShowsWhole)
+{
+    std::string password;
+    WhenModal([](QDialog& d) {
+        QLineEdit* edit = Field(d, "&Password");
+        EXPECT_TRUE(edit->text().isEmpty());
+        QTest::keyClicks(edit, "abcdefghijklmnopqrstuvwxyz"); // 26 typed, 20 kept
+        QTest::keyClicks(Field(d, "&Confirm"), "abcdefghijklmnopqrst");
+        Click(d, "OK");
+    });
+    ASSERT_TRUE(AskNewPassword(Forms, password));
+    EXPECT_EQ(password, "abcdefghijklmnopqrst");
+
+    MakeEncrypted(password);
+    WhenModal([](QDialog& d) {
+        EXPECT_EQ(Field(d, "&Password:")->text(), "abcdefghijklmnopqrst");
+        Click(d, "OK");
+    });
+    EXPECT_TRUE(RunFileOptions(Forms, Doc));
+    EXPECT_EQ(Doc.GetPassword(), "abcdefghijklmnopqrst");
+}
+
+TEST_F(PasswordForms, SetPasswordRefusesMismatchAndEmpty)
+{
+    std::string password = "unchanged";
+    WhenModal([](QDialog& d) {
+        QTest::keyClicks(Field(d, "&Password"), "one");
+        QTest::keyClicks(Field(d, "&Confirm"), "two");
+        Click(d, "OK");
+    });
+    EXPECT_FALSE(AskNewPassword(Forms, password));
+    WhenModal([](QDialog& d) { Click(d, "OK"); });
+    EXPECT_FALSE(AskNewPassword(Forms, password));
+    EXPECT_EQ(MessageTexts(),
+        (std::vector<std::string> { "Passwords do not match", "Null passwords are not allowed" }));
+    EXPECT_EQ(password, "unchanged");
+}
+
+TEST_F(PasswordForms, GetPasswordByKeyboardAndItsRefusals)
+{
+    std::string password;
+    WhenModal([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Return); });
+    EXPECT_FALSE(AskPassword(Forms, password));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string> { "Null password entered" });
+
+    WhenModal([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Password");
+        QLineEdit* edit = Field(d, "&Password");
+        EXPECT_TRUE(edit->hasFocus());
+        Type(edit, QString::fromUtf8("caf\u00e9\u4e2d")); // the last one is refused
+        EXPECT_EQ(edit->text(), QString::fromUtf8("caf\u00e9"));
+        QTest::qWait(20); // the refusal is shown once the key has been handled
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    ASSERT_TRUE(AskPassword(Forms, password));
+    EXPECT_EQ(password, "caf\xe9"); // Windows-1252
+    ASSERT_EQ(Desk.Messages.size(), 2u);
+    EXPECT_EQ(Desk.Messages[1].Text, "A note cannot hold these characters:\nU+4E2D");
+
+    WhenModal([](QDialog& d) {
+        QTest::keyClicks(Field(d, "&Password"), "typed");
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(AskPassword(Forms, password));
+}
+
+} // namespace
