@@ -29,6 +29,8 @@ QListWidget* ListBox(const TListBoxData& data)
     for (const std::string& text : data.Strings)
         list->addItem(ToQt(text));
     list->setCurrentRow(data.Selection);
+    // Tall enough for every item in the current font, no taller.
+    list->setMaximumHeight(list->sizeHintForRow(0) * list->count() + 2 * list->frameWidth());
     return list;
 }
 
