@@ -70,8 +70,9 @@ bool TDdeBusService::Start()
         return false;
     if (!OwnedName.isEmpty())
         return true;
+    // A bus name element may not begin with a digit; the underscore is the bus's own escape.
     const QString names[]
-        = { BaseName, BaseName + QLatin1Char('.') + QString::number(qint64(getpid())) };
+        = { BaseName, BaseName + QLatin1String("._") + QString::number(qint64(getpid())) };
     for (const QString& name : names) {
         if (Bus.registerService(name)) {
             OwnedName = name;

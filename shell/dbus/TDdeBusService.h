@@ -58,7 +58,7 @@ public:
     TDdeBusService(QDBusConnection bus, uint32_t instance, QString baseName = DdeBusService);
     ~TDdeBusService() override;
 
-    // Registers the object and a name: baseName, or "baseName.<process id>" when another
+    // Registers the object and a name: baseName, or "baseName._<process id>" when another
     // program holds it. False when neither could be had.
     bool Start();
     // The name this program answers under; empty before Start or after a failed one.

@@ -1,7 +1,7 @@
 // Automation of the running program: the Editor topic over the application, served on the
 // session bus. Made by start-up step 8 once the main window exists; it stops when the event
 // loop ends, before the window and the document go. A later instance serves under
-// "org.kestrel.Vel.<process id>" and shows that name in the status bar.
+// "org.kestrel.Vel._<process id>" and shows that name in the status bar.
 #pragma once
 
 #include <QDBusConnection>
