@@ -3,45 +3,25 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "formats/TVelFile.h"
+#include "fuzz/TFuzzScratch.h"
 
 namespace {
-
-std::string TempPath(const char* what)
-{
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/fuzz_native." + std::to_string(getpid()) + what;
-}
 
 void Discard(TVelFile& file)
 {
     file.Notes.Flush(TShouldDelete::Yes);
 }
 
-struct TScratch {
-    std::string Input = TempPath(".in");
-    std::string Output = TempPath(".out");
-    ~TScratch()
-    {
-        unlink(Input.c_str());
-        unlink(Output.c_str());
-    }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const TScratch scratch;
+    static const TFuzzScratch scratch("fuzz_native");
     const std::string& input = scratch.Input;
     const std::string& output = scratch.Output;
-    FILE* f = std::fopen(input.c_str(), "wb");
-    if (!f)
+    if (!scratch.WriteInput(data, size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     TVelFile file;
     file.AskPassword = [](std::string& password) {
