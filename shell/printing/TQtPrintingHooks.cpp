@@ -1,0 +1,115 @@
+#include "shell/printing/TQtPrintingHooks.h"
+
+#include <QFile>
+#include <QPrinterInfo>
+#include <QWidget>
+
+#include "notes/TVelDocument.h"
+#include "platform/TView.h"
+#include "printing/PageSetupDialog.h"
+#include "printing/TVelPrintout.h"
+#include "search/TKSearchTarget.h"
+#include "shell/dialogs/DialogKit.h"
+#include "shell/dialogs/QtFonts.h"
+#include "shell/printing/KPrinter.h"
+#include "shell/printing/PreviewWindow.h"
+#include "shell/printing/TPageSetupDlg.h"
+
+namespace {
+
+int CurrentNoteOf(const TVelDocument& doc)
+{
+    for (TView* view : doc.GetViews())
+        if (auto* target = dynamic_cast<TKSearchTarget*>(view))
+            return target->CurrentNote();
+    return -1;
+}
+
+} // namespace
+
+TQtPrintingHooks::TQtPrintingHooks(TPrinterConfig& config)
+    : Config(config)
+{
+}
+
+TQtPrintingHooks::~TQtPrintingHooks() = default;
+
+KPrinter& TQtPrintingHooks::Printer()
+{
+    if (!Current)
+        SetPrinter(std::make_unique<KPrinter>(Config));
+    return *Current;
+}
+
+void TQtPrintingHooks::SetPrinter(std::unique_ptr<KPrinter> printer)
+{
+    Current = std::move(printer);
+    Current->PageSetup = [this](QWidget* owner) { PageSetup(owner); };
+}
+
+bool TQtPrintingHooks::PrinterUsable()
+{
+    return !Printer().HasError();
+}
+
+void TQtPrintingHooks::ReplaceIfDefaultChanged()
+{
+    if (Current && Current->DefaultAtStart() != QPrinterInfo::defaultPrinterName())
+        SetPrinter(std::make_unique<KPrinter>(Config));
+}
+
+std::unique_ptr<TVelPrintout> TQtPrintingHooks::MakePrintout(
+    TVelDocument& doc, const std::string& title)
+{
+    return std::make_unique<TVelPrintout>(
+        title, &doc, Config, [&doc] { return CurrentNoteOf(doc); });
+}
+
+bool TQtPrintingHooks::PrintDocument(TVelDocument& doc, QWidget* owner)
+{
+    KPrinter& printer = Printer();
+    QPrinter& device = printer.Printer();
+    // A PDF file named after the document, unless the user chose another in the set-up.
+    const QString output = device.outputFileName();
+    if (device.outputFormat() == QPrinter::PdfFormat && (output.isEmpty() || output == AutoPdf)) {
+        AutoPdf = DefaultPdfPath(QFile::decodeName(doc.GetDocPath().c_str()), ToQt(doc.GetTitle()));
+        device.setOutputFileName(AutoPdf);
+    }
+    std::unique_ptr<TVelPrintout> printout = MakePrintout(doc, doc.GetTitle());
+    return printer.Print(owner, *printout, true);
+}
+
+void TQtPrintingHooks::Print(TVelDocument& doc, QWidget* owner)
+{
+    ReplaceIfDefaultChanged();
+    (void)PrintDocument(doc, owner);
+}
+
+void TQtPrintingHooks::PrintPreview(TVelDocument& doc, QWidget* owner)
+{
+    if (!owner)
+        return;
+    ReplaceIfDefaultChanged();
+    KPrinter& printer = Printer();
+    PreviewWindow preview(owner, printer.Printer(), MakePrintout(doc, "Print Preview"),
+        [this, &doc](QWidget* over) -> std::unique_ptr<TPrintout> {
+            PrintDocument(doc, over);
+            return MakePrintout(doc, "Print Preview");
+        });
+    preview.exec();
+    owner->setUpdatesEnabled(true);
+    owner->update();
+}
+
+void TQtPrintingHooks::PrintSetup(QWidget* owner)
+{
+    ReplaceIfDefaultChanged();
+    Printer().Setup(owner);
+}
+
+bool TQtPrintingHooks::PageSetup(QWidget* owner)
+{
+    TQtFontDevice fonts(Printer().Printer());
+    TQtPageSetupForms forms(owner, Config, &fonts);
+    return RunPageSetup(forms, Config);
+}

@@ -1,0 +1,43 @@
+// The printing commands of the application on Qt: Print, Print Preview and Print Setup over the
+// one KPrinter, made on first use and made anew when the system's default printer has changed
+// since, and the Page Setup dialog the notes view runs. Printouts take the note current in the
+// document's view for the Print dialog's Current Note choice.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "shell/app/TPrintingHooks.h"
+
+class KPrinter;
+class TPrinterConfig;
+class TVelDocument;
+class TVelPrintout;
+
+class TQtPrintingHooks : public TPrintingHooks {
+public:
+    explicit TQtPrintingHooks(TPrinterConfig& config);
+    ~TQtPrintingHooks() override;
+
+    bool PrinterUsable() override;
+    void Print(TVelDocument& doc, QWidget* owner) override;
+    void PrintPreview(TVelDocument& doc, QWidget* owner) override;
+    void PrintSetup(QWidget* owner) override;
+    // Command 553 of the notes view; true when confirmed.
+    bool PageSetup(QWidget* owner);
+
+    // The printer, made when there is none.
+    KPrinter& Printer();
+    // Replace the printer (tests: one that writes a PDF file); the hooks own it.
+    void SetPrinter(std::unique_ptr<KPrinter> printer);
+
+    std::unique_ptr<TVelPrintout> MakePrintout(TVelDocument& doc, const std::string& title);
+
+private:
+    bool PrintDocument(TVelDocument& doc, QWidget* owner);
+    void ReplaceIfDefaultChanged();
+
+    TPrinterConfig& Config;
+    std::unique_ptr<KPrinter> Current;
+    QString AutoPdf; // the PDF file last named after a document
+};
