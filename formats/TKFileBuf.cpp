@@ -30,9 +30,11 @@ TKFileBuf::TKFileBuf(TOsHandle handle, uint32_t mode, int64_t position, TBlock b
     , SeekPosition(position)
 {
     if (block == TBlock::Buffered) {
-        Block = std::make_unique<char[]>(Reserve + BlockSize);
-        if (Text())
-            RawBlock = std::make_unique<char[]>(BlockSize);
+        Block = std::make_unique<char[]>(Reserve + DataSize());
+        if (Text()) {
+            RawBlock = std::make_unique<char[]>(DataSize());
+            Translated = std::make_unique<char[]>(2 * DataSize());
+        }
     }
     EmptyAreas();
 }
@@ -94,7 +96,7 @@ TKFileBuf::int_type TKFileBuf::underflow()
     const int keep = static_cast<int>(std::min<std::ptrdiff_t>(Reserve, gptr() - eback()));
     std::memmove(DataStart() - keep, gptr() - keep, static_cast<size_t>(keep));
     for (;;) {
-        const ssize_t n = ReadOsFile(Handle, DataStart(), BlockSize);
+        const ssize_t n = ReadOsFile(Handle, DataStart(), DataSize());
         if (n <= 0)
             return traits_type::eof();
         int length = static_cast<int>(n);
@@ -129,7 +131,7 @@ TKFileBuf::int_type TKFileBuf::overflow(int_type c)
         return UnbufferedOverflow(c);
     if (sync() != 0)
         return traits_type::eof();
-    setp(DataStart(), DataStart() + BlockSize);
+    setp(DataStart(), DataStart() + DataSize());
     setg(DataStart(), DataStart(), DataStart());
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
         *pptr() = traits_type::to_char_type(c);
@@ -146,7 +148,7 @@ bool TKFileBuf::FlushOutput()
     if (!Text())
         return WriteAll(Handle, p, n);
     // Each LF becomes CR LF; one write for the whole block.
-    char translated[2 * BlockSize];
+    char* translated = Translated.get();
     size_t length = 0;
     for (size_t i = 0; i < n; ++i) {
         if (p[i] == LF)

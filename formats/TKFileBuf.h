@@ -1,7 +1,7 @@
 // The stream buffer of every notes, card and CSV file: an operating-system file handle read and
-// written in 512-byte blocks behind a 4-byte put-back reserve. Without ofBinary in the mode it
-// translates line ends: input drops every carriage return, output writes LF as CR LF.
-// The buffer owns its handle and closes it when destroyed.
+// written in blocks (512 bytes; 64 KiB for text) behind a 4-byte put-back reserve. Without ofBinary
+// in the mode it translates line ends: input drops every carriage return, output writes LF as CR
+// LF. The buffer owns its handle and closes it when destroyed.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,9 @@ class TKFileBuf : public std::streambuf {
 public:
     enum class TBlock { Buffered, Unbuffered };
     static constexpr int BlockSize = 512;
+    // Text streams (CSV) are read and written character by character; a larger block keeps
+    // the number of system calls down.
+    static constexpr int TextBlockSize = 64 * 1024;
     static constexpr int Reserve = 4;
 
     TKFileBuf(TOsHandle handle, uint32_t mode, int64_t position, TBlock block = TBlock::Buffered);
@@ -42,6 +45,7 @@ protected:
 
 private:
     bool Text() const { return !(FileMode & ofBinary); }
+    int DataSize() const { return Text() ? TextBlockSize : BlockSize; }
     char* DataStart() const { return Block.get() + Reserve; }
     void EmptyAreas();
     int_type UnbufferedUnderflow();
@@ -53,9 +57,10 @@ private:
     uint32_t FileMode;
     int64_t SeekPosition;
     char OneByte = 0;
-    std::unique_ptr<char[]> Block; // put-back reserve, then BlockSize data bytes; none unbuffered
+    std::unique_ptr<char[]> Block; // put-back reserve, then DataSize() bytes; none unbuffered
     // Text mode: the last block as the file holds it, carriage returns included, so that unread
     // input maps back to its exact file position.
     std::unique_ptr<char[]> RawBlock;
     int RawLength = 0;
+    std::unique_ptr<char[]> Translated; // text output: the block with LF written as CR LF
 };

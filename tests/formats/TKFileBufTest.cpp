@@ -42,10 +42,12 @@ std::string ReadAll(std::istream& in)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-// A text longer than one block, with a CR LF pair across the 512-byte boundary.
+// A text longer than one block, with a CR LF pair across the block boundary of either mode.
 std::string LongText()
 {
     std::string s(511, 'x');
+    s += "\r\n";
+    s += std::string(TKFileBuf::TextBlockSize - s.size() - 1, 'y');
     s += "\r\n";
     for (int i = 0; i < 300; ++i)
         s += "line\r\n";
