@@ -87,6 +87,7 @@ PreviewWindow::PreviewWindow(
 PreviewWindow::~PreviewWindow()
 {
     // The pages borrow the printout.
+    Client->viewport()->removeEventFilter(this);
     delete Client;
 }
 
@@ -300,7 +301,7 @@ void PreviewWindow::showEvent(QShowEvent* event)
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Client->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == Client->viewport())
         LayoutPages();
     return QDialog::eventFilter(watched, event);
 }

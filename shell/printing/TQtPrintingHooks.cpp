@@ -75,8 +75,11 @@ bool TQtPrintingHooks::PrintDocument(TVelDocument& doc, QWidget* owner)
         AutoPdf = DefaultPdfPath(QFile::decodeName(doc.GetDocPath().c_str()), ToQt(doc.GetTitle()));
         device.setOutputFileName(AutoPdf);
     }
+    if (!printer.ExecPrintDialog(owner))
+        return false;
+    // Made after the dialog: a header or footer changed through its Page Setup button counts.
     std::unique_ptr<TVelPrintout> printout = MakePrintout(doc, doc.GetTitle());
-    return printer.Print(owner, *printout, true);
+    return printer.Print(owner, *printout, false);
 }
 
 void TQtPrintingHooks::Print(TVelDocument& doc, QWidget* owner)
