@@ -1,7 +1,6 @@
 #include "shell/printing/KPrintDialog.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -15,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "printing/PageSetupDialog.h"
+#include "shell/dialogs/DialogKit.h"
 
 TPrinterName DescribePrinter(const QPrinter& printer)
 {
@@ -74,17 +74,12 @@ KPrintDialog::KPrintDialog(
     copies->addStretch();
     copies->addWidget(Collate);
 
-    auto* buttons = new QDialogButtonBox(Qt::Vertical);
-    QPushButton* ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* setupButton = buttons->addButton(tr("&Setup..."), QDialogButtonBox::ActionRole);
-    QPushButton* pageSetupButton
-        = buttons->addButton(tr("&Page Setup"), QDialogButtonBox::ActionRole);
-    ok->setDefault(true);
-    setupButton->setAutoDefault(false);
-    pageSetupButton->setAutoDefault(false);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // OK, Cancel, Setup and Page Setup down the right, in that order.
+    auto* buttons = new QVBoxLayout;
+    AddStandardButtons(*buttons, *this, 0);
+    QPushButton* setupButton = AddButton(*buttons, tr("&Setup..."));
+    QPushButton* pageSetupButton = AddButton(*buttons, tr("&Page Setup"));
+    buttons->addStretch();
     connect(setupButton, &QPushButton::clicked, this, [this, setup = std::move(setup)] {
         if (setup)
             setup(this);
@@ -104,7 +99,7 @@ KPrintDialog::KPrintDialog(
     left->addLayout(copies);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 }
 
 void KPrintDialog::ShowPrinter()
