@@ -6,12 +6,14 @@
 #include <cstring>
 #include <exception>
 
+#include "settings/TPrinterConfig.h"
 #include "shell/app/CommandLine.h"
 #include "shell/app/TCommandRouter.h"
 #include "shell/app/TGuardedApplication.h"
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"
 #include "shell/dbus/TVelAutomation.h"
+#include "shell/printing/TQtPrintingHooks.h"
 #include "shell/view/TVelView.h"
 
 int main(int argc, char** argv)
@@ -36,6 +38,10 @@ int main(int argc, char** argv)
     });
     VelApp app;
     TVelView::SetAddOns(&app.AddOns());
+    auto printing = std::make_unique<TQtPrintingHooks>(PrinterConfig);
+    TVelView::SetPageSetupRunner(
+        [hooks = printing.get()](QWidget* owner) { hooks->PageSetup(owner); });
+    app.SetPrintingHooks(std::move(printing));
     app.OnFrameCreated
         = [](TVelFrame& frame) { TVelView::SetContextFallback(&frame.Router().Tail()); };
     std::unique_ptr<TVelAutomation> automation;
@@ -43,6 +49,7 @@ int main(int argc, char** argv)
     const int status
         = app.Run(line, QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
     automation.reset();
+    TVelView::SetPageSetupRunner({});
     TVelView::SetContextFallback(nullptr);
     TVelView::SetAddOns(nullptr);
     return status;

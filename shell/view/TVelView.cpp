@@ -24,6 +24,7 @@ namespace {
 
 const TAddOnList* InstalledAddOns = nullptr;
 TCommandTarget* ContextFallback = nullptr;
+std::function<void(QWidget*)> PageSetupRunner;
 
 // Menu 101 (the editor's) and menu 102 (the title list's).
 constexpr TMenuItem EditorMenu[] = {
@@ -58,6 +59,11 @@ const TAddOnList* TVelView::AddOns()
 void TVelView::SetContextFallback(TCommandTarget* target)
 {
     ContextFallback = target;
+}
+
+void TVelView::SetPageSetupRunner(std::function<void(QWidget* owner)> runner)
+{
+    PageSetupRunner = std::move(runner);
 }
 
 TVelView::TVelView(TVelDocument& doc, QWidget* parent)
@@ -135,11 +141,19 @@ bool TVelView::Notify(int event, std::intptr_t item)
 
 bool TVelView::ProcessCommand(int id)
 {
+    if (id == CM_OPTPAGESETUP && PageSetupRunner) {
+        PageSetupRunner(this);
+        return true;
+    }
     return Commands->Process(id);
 }
 
 bool TVelView::EnableCommand(TCommandEnabler& ce)
 {
+    if (ce.Id() == CM_OPTPAGESETUP && PageSetupRunner) {
+        ce.Enable(true);
+        return true;
+    }
     return Commands->Enable(ce);
 }
 

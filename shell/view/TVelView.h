@@ -5,6 +5,7 @@
 // the note commands live in TNoteCommands. The view owns its children, never the document.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ public:
     // Where a context menu's command goes when neither the control nor the view takes it
     // (the frame); not owned, null for nowhere.
     static void SetContextFallback(TCommandTarget* target);
+    // What command 553 (Page Setup) runs over the view; empty leaves the command disabled.
+    static void SetPageSetupRunner(std::function<void(QWidget* owner)> runner);
 
     bool Notify(int event, std::intptr_t item) override;
     bool ProcessCommand(int id) override;
