@@ -1,59 +1,32 @@
 #include "shell/view/TNoteCommands.h"
 
-#include "autodial/Dialling.h"
 #include "formats/TAddOnList.h"
 #include "notes/TVelDocument.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "search/SearchDialogs.h"
-#include "search/TSearchCommands.h"
 #include "settings/Messages.h"
-#include "settings/TAutodialConfig.h"
-#include "settings/TSearchConfig.h"
 #include "shell/view/NoteTools.h"
 #include "shell/view/TEdit64.h"
 #include "shell/view/TEditorTextAdapter.h"
 #include "shell/view/TVelView.h"
-#include "shell/view/TViewForms.h"
+#include "shell/view/TViewDialogs.h"
 
 namespace {
 
 // Titles from the Add and Rename prompts: a buffer of 128 characters with its terminator.
 constexpr int MaxTitleChars = 127;
 
-TAutodialSettings DialSettings()
-{
-    TAutodialSettings settings;
-    settings.Port = AutodialConfig.Port;
-    settings.Speed = AutodialConfig.Speed;
-    settings.Prefix = AutodialConfig.Prefix;
-    settings.IntlPrefix = AutodialConfig.IntlPrefix;
-    settings.ModemInit = AutodialConfig.ModemInit;
-    settings.Pulse = AutodialConfig.Pulse != 0;
-    settings.DialDevice = AutodialConfig.DialDevice;
-    return settings;
-}
-
 } // namespace
 
-TNoteCommands::TNoteCommands(TVelView& view)
+TNoteCommands::TNoteCommands(TVelView& view, TViewDialogs& dialogs)
     : View(view)
     , Doc(view.Document())
-    , QtForms(std::make_unique<TViewForms>(&view))
+    , Dialogs(dialogs)
 {
-    SetForms(nullptr, nullptr);
 }
 
 TNoteCommands::~TNoteCommands() = default;
-
-void TNoteCommands::SetForms(TKSearchForms* forms, TAutodialForms* autodialForms)
-{
-    Forms = forms ? forms : QtForms.get();
-    DialForms = autodialForms ? autodialForms : QtForms.get();
-    Search.reset();
-    SearchDialogs = std::make_unique<TSearchDialogs>(*Forms, SearchConfig);
-    Search = std::make_unique<TSearchCommands>(View, *SearchDialogs, SearchConfig);
-}
 
 void TNoteCommands::SetClipboard(TKTextClipboard* clipboard)
 {
@@ -124,21 +97,6 @@ bool TNoteCommands::Process(int id)
     case CM_FILLTEXT:
         FillText();
         break;
-    case CM_EDITFIND:
-        Search->CmFind();
-        break;
-    case CM_EDITREPLACE:
-        Search->CmReplace();
-        break;
-    case CM_EDITFINDNEXT:
-        Search->CmNext();
-        break;
-    case CM_GOTO:
-        Search->CmGoto();
-        break;
-    case CM_AUTODIAL:
-        Autodial();
-        break;
     default:
         return false;
     }
@@ -184,21 +142,6 @@ bool TNoteCommands::Enable(TCommandEnabler& ce)
     case CM_FILLTEXT:
         ce.Enable(writable && selection);
         break;
-    case CM_EDITFIND:
-        ce.Enable(Search->CeFind());
-        break;
-    case CM_EDITFINDNEXT:
-        ce.Enable(Search->CeNext());
-        break;
-    case CM_EDITREPLACE:
-        ce.Enable(Search->CeReplace());
-        break;
-    case CM_GOTO:
-        ce.Enable(Search->CeGoto());
-        break;
-    case CM_AUTODIAL:
-        ce.Enable(current && selection);
-        break;
     default:
         return EnableAddOn(ce);
     }
@@ -226,7 +169,7 @@ void TNoteCommands::Add()
     if (!Writable())
         return;
     const std::optional<std::string> title
-        = Forms->InputText("Add Note", LoadText(11005), "", MaxTitleChars);
+        = Dialogs.Prompts().InputText("Add Note", LoadText(11005), "", MaxTitleChars);
     if (!title)
         return;
     View.CommitNote(false);
@@ -297,7 +240,7 @@ void TNoteCommands::Rename()
         return;
     const std::string current = Doc.GetNote(View.CurrentIndex())->Title();
     const std::optional<std::string> title
-        = Forms->InputText("Rename Note", LoadText(11006), current, MaxTitleChars);
+        = Dialogs.Prompts().InputText("Rename Note", LoadText(11006), current, MaxTitleChars);
     if (title)
         View.RenameCurrentNote(*title);
 }
@@ -345,17 +288,4 @@ void TNoteCommands::RunAddOn(unsigned k)
         return;
     View.CommitNote(false);
     addOn->Export(Doc, &View);
-}
-
-void TNoteCommands::Autodial()
-{
-    if (!HasCurrent())
-        return;
-    const std::string text = View.EditorBytes();
-    const TKSearchTarget::TSelection selection = View.Selection();
-    if (selection.End <= selection.Start)
-        return;
-    DialSelectedNumber(
-        std::string_view(text).substr(selection.Start, selection.End - selection.Start),
-        DialSettings(), *DialForms);
 }

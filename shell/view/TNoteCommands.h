@@ -1,25 +1,20 @@
 // The commands of the notes view and their enablers: the note commands, Select All, Timestamp,
-// Fill Text, the add-on items, and the hand-offs to search and dialling. Every command that
+// Fill Text and the add-on items (the dialogs' commands are TViewDialogs'). Every command that
 // changes the set of notes commits the editor first; the document's notifications then bring
 // the view up to date.
 #pragma once
 
-#include <memory>
-
 #include "shell/base/TCommandTarget.h"
 #include "shell/view/TNoteClipboard.h"
 
-class TAutodialForms;
-class TKSearchForms;
-class TSearchCommands;
-class TSearchDialogs;
 class TVelDocument;
 class TVelView;
-class TViewForms;
+class TViewDialogs;
 
 class TNoteCommands {
 public:
-    explicit TNoteCommands(TVelView& view);
+    // dialogs: where the text prompt of Add and Rename comes from.
+    TNoteCommands(TVelView& view, TViewDialogs& dialogs);
     ~TNoteCommands();
 
     bool Process(int id);
@@ -27,7 +22,6 @@ public:
     // Also the title list's double click.
     void Rename();
 
-    void SetForms(TKSearchForms* forms, TAutodialForms* autodialForms);
     void SetClipboard(TKTextClipboard* clipboard);
 
 private:
@@ -43,17 +37,12 @@ private:
     void Timestamp();
     void FillText();
     void RunAddOn(unsigned k);
-    void Autodial();
     bool EnableAddOn(TCommandEnabler& ce);
     bool HasCurrent() const;
     bool Writable() const;
 
     TVelView& View;
     TVelDocument& Doc;
-    std::unique_ptr<TViewForms> QtForms;
-    TKSearchForms* Forms;
-    TAutodialForms* DialForms;
-    std::unique_ptr<TSearchDialogs> SearchDialogs;
-    std::unique_ptr<TSearchCommands> Search;
+    TViewDialogs& Dialogs;
     TNoteClipboard Clipboard;
 };

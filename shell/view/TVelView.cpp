@@ -9,16 +9,18 @@
 #include "notes/TVelDocument.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
+#include "settings/EditorSetup.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/Units.h"
 #include "shell/base/TStatusGadgets.h"
-#include "shell/view/ScreenFont.h"
+#include "shell/dialogs/QtFonts.h"
 #include "shell/view/TEdit64.h"
 #include "shell/view/TEditorTextAdapter.h"
 #include "shell/view/TKListBox.h"
 #include "shell/view/TNoteCommands.h"
 #include "shell/view/TNoteListModel.h"
+#include "shell/view/TViewDialogs.h"
 
 namespace {
 
@@ -61,6 +63,11 @@ void TVelView::SetContextFallback(TCommandTarget* target)
     ContextFallback = target;
 }
 
+void TVelView::SetPasswordForms(TPasswordForms* forms)
+{
+    TViewDialogs::SetPasswordForms(forms);
+}
+
 void TVelView::SetPageSetupRunner(std::function<void(QWidget* owner)> runner)
 {
     PageSetupRunner = std::move(runner);
@@ -72,7 +79,8 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent)
     , List(new TKListBox(this))
     , Edit(new TEdit64(this))
     , Model(new TNoteListModel(doc, this))
-    , Commands(std::make_unique<TNoteCommands>(*this))
+    , Dialogs(std::make_unique<TViewDialogs>(*this))
+    , Commands(std::make_unique<TNoteCommands>(*this, *Dialogs))
 {
     setObjectName(QStringLiteral("NotesView"));
     List->setModel(Model);
@@ -145,7 +153,7 @@ bool TVelView::ProcessCommand(int id)
         PageSetupRunner(this);
         return true;
     }
-    return Commands->Process(id);
+    return Commands->Process(id) || Dialogs->Process(id);
 }
 
 bool TVelView::EnableCommand(TCommandEnabler& ce)
@@ -154,7 +162,7 @@ bool TVelView::EnableCommand(TCommandEnabler& ce)
         ce.Enable(true);
         return true;
     }
-    return Commands->Enable(ce);
+    return Commands->Enable(ce) || Dialogs->Enable(ce);
 }
 
 void TVelView::CommitNote(bool force)
@@ -291,13 +299,12 @@ void TVelView::ShowInfo(std::string_view text)
 
 void TVelView::ApplyEditorSettings()
 {
-    if (EditorConfig.NewTitleFont)
-        EditorConfig.TitleFont = std::move(EditorConfig.NewTitleFont);
-    if (EditorConfig.NewTextFont)
-        EditorConfig.TextFont = std::move(EditorConfig.NewTextFont);
-    ApplyFonts();
     Edit->SetTabSize(EditorConfig.TabSize);
     Layout();
+    TQtFontWindow listWindow(*List);
+    ApplyPendingFont(EditorConfig.TitleFont, EditorConfig.NewTitleFont, listWindow);
+    TQtFontWindow editWindow(*Edit);
+    ApplyPendingFont(EditorConfig.TextFont, EditorConfig.NewTextFont, editWindow);
     update();
 }
 
@@ -314,7 +321,7 @@ bool TVelView::EditorModified() const
 
 void TVelView::SetForms(TKSearchForms* forms, TAutodialForms* autodialForms)
 {
-    Commands->SetForms(forms, autodialForms);
+    Dialogs->SetForms(forms, autodialForms);
 }
 
 void TVelView::SetClipboard(TKTextClipboard* clipboard)
@@ -389,9 +396,9 @@ void TVelView::Layout()
 void TVelView::ApplyFonts()
 {
     if (EditorConfig.TitleFont && EditorConfig.TitleFont->IsUsable())
-        List->setFont(ScreenFont(*EditorConfig.TitleFont));
+        ApplyFontToWidget(*EditorConfig.TitleFont, *List);
     if (EditorConfig.TextFont && EditorConfig.TextFont->IsUsable())
-        Edit->setFont(ScreenFont(*EditorConfig.TextFont));
+        ApplyFontToWidget(*EditorConfig.TextFont, *Edit);
 }
 
 void TVelView::WritePosition()

@@ -2,7 +2,8 @@
 // kept in step with the document. The list has one row per note; the editor shows the current
 // note's text as last loaded plus the user's uncommitted edits, which reach the note only
 // through CommitNote. The document's notifications keep list, editor and status gadgets right;
-// the note commands live in TNoteCommands. The view owns its children, never the document.
+// the note commands live in TNoteCommands, the dialogs' in TViewDialogs. The view owns its
+// children, never the document.
 #pragma once
 
 #include <functional>
@@ -22,7 +23,9 @@ class TKSearchForms;
 class TKTextClipboard;
 class TNoteCommands;
 class TNoteListModel;
+class TPasswordForms;
 class TVelDocument;
+class TViewDialogs;
 
 class TVelView : public TViewWindow, public TKSearchTarget {
 public:
@@ -37,6 +40,8 @@ public:
     // Where a context menu's command goes when neither the control nor the view takes it
     // (the frame); not owned, null for nowhere.
     static void SetContextFallback(TCommandTarget* target);
+    // The application's password forms for File Options (not owned); null: forms over the view.
+    static void SetPasswordForms(TPasswordForms* forms);
     // What command 553 (Page Setup) runs over the view; empty leaves the command disabled.
     static void SetPageSetupRunner(std::function<void(QWidget* owner)> runner);
 
@@ -57,7 +62,7 @@ public:
     void PasteText();
     void ShowWarning(std::string_view text);
     void ShowInfo(std::string_view text);
-    // Tab stops, layout and fonts from the editor settings, after the Editor Setup dialog.
+    // After a confirmed Editor Setup: tab stops, layout, then the pending fonts take over.
     void ApplyEditorSettings();
 
     TVelDocument& Document() const { return Doc; }
@@ -68,7 +73,8 @@ public:
     std::string EditorBytes() const;
     bool EditorModified() const;
 
-    // Replace the Qt forms and the system clipboard (tests); not owned, null restores.
+    // Replace the Qt search and autodial forms and the system clipboard (tests); not owned,
+    // null restores.
     void SetForms(TKSearchForms* forms, TAutodialForms* autodialForms);
     void SetClipboard(TKTextClipboard* clipboard);
 
@@ -107,6 +113,7 @@ private:
     TKListBox* List;
     TEdit64* Edit;
     TNoteListModel* Model;
+    std::unique_ptr<TViewDialogs> Dialogs;
     std::unique_ptr<TNoteCommands> Commands;
     int Current = -1;
     bool ModifiedShown = false;

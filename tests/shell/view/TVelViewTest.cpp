@@ -290,7 +290,9 @@ TEST(TVelViewTest, LayoutTabsAndFontsFollowTheSettings)
     EXPECT_EQ(h.List().height(), 100);
     const int dpi = qRound(h.Editor().screen()->logicalDotsPerInchX());
     EXPECT_EQ(h.Editor().tabStopDistance(), dpi);
-    EXPECT_DOUBLE_EQ(h.Editor().font().pointSizeF(), 10.0);
+    // 10 points, as whole pixels of this screen.
+    const int dpiY = h.Editor().logicalDpiY();
+    EXPECT_EQ(qRound(h.Editor().font().pointSizeF() * dpiY / 72), MulDiv(200, dpiY, 1440));
     EXPECT_TRUE(h.Editor().font().bold());
     EXPECT_FALSE(EditorConfig.NewTextFont);
 

@@ -1,0 +1,167 @@
+#include "shell/view/TViewDialogs.h"
+
+#include "autodial/Dialling.h"
+#include "notes/FileSafety.h"
+#include "notes/TVelDocument.h"
+#include "resources/CommandIds.h"
+#include "search/SearchDialogs.h"
+#include "search/TSearchCommands.h"
+#include "settings/TAutodialConfig.h"
+#include "settings/TEditorConfig.h"
+#include "settings/TSearchConfig.h"
+#include "shell/base/TCommandTarget.h"
+#include "shell/view/TEdit64.h"
+#include "shell/view/TVelView.h"
+
+namespace {
+
+TPasswordForms* AppPasswordForms = nullptr;
+
+TAutodialSettings DialSettings()
+{
+    TAutodialSettings settings;
+    settings.Port = AutodialConfig.Port;
+    settings.Speed = AutodialConfig.Speed;
+    settings.Prefix = AutodialConfig.Prefix;
+    settings.IntlPrefix = AutodialConfig.IntlPrefix;
+    settings.ModemInit = AutodialConfig.ModemInit;
+    settings.Pulse = AutodialConfig.Pulse != 0;
+    settings.DialDevice = AutodialConfig.DialDevice;
+    return settings;
+}
+
+void StoreDialSettings(const TAutodialSettings& settings)
+{
+    AutodialConfig.Port = settings.Port;
+    AutodialConfig.Speed = settings.Speed;
+    AutodialConfig.Prefix = settings.Prefix;
+    AutodialConfig.IntlPrefix = settings.IntlPrefix;
+    AutodialConfig.ModemInit = settings.ModemInit;
+    AutodialConfig.Pulse = settings.Pulse ? 1 : 0;
+    AutodialConfig.DialDevice = settings.DialDevice;
+}
+
+} // namespace
+
+void TViewDialogs::SetPasswordForms(TPasswordForms* forms)
+{
+    AppPasswordForms = forms;
+}
+
+TViewDialogs::TViewDialogs(TVelView& view)
+    : View(view)
+    , QtSearchForms(&view)
+    , QtAutodialForms(&view)
+    , EditSetupForms(&view)
+    , ViewPasswordForms(&view)
+{
+    SetForms(nullptr, nullptr);
+}
+
+TViewDialogs::~TViewDialogs() = default;
+
+void TViewDialogs::SetForms(TKSearchForms* forms, TAutodialForms* autodialForms)
+{
+    SearchForms = forms ? forms : &QtSearchForms;
+    AutodialForms = autodialForms ? autodialForms : &QtAutodialForms;
+    Search.reset();
+    SearchDialogs = std::make_unique<TSearchDialogs>(*SearchForms, SearchConfig);
+    Search = std::make_unique<TSearchCommands>(View, *SearchDialogs, SearchConfig);
+}
+
+bool TViewDialogs::Process(int id)
+{
+    switch (id) {
+    case CM_EDITFIND:
+        Search->CmFind();
+        break;
+    case CM_EDITREPLACE:
+        Search->CmReplace();
+        break;
+    case CM_EDITFINDNEXT:
+        Search->CmNext();
+        break;
+    case CM_GOTO:
+        Search->CmGoto();
+        break;
+    case CM_AUTODIAL:
+        Autodial();
+        break;
+    case CM_OPTAUTODIAL:
+        AutodialSetup();
+        break;
+    case CM_OPTEDITOR:
+        EditorSetup();
+        break;
+    case CM_OPTFILE:
+        FileOptions();
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool TViewDialogs::Enable(TCommandEnabler& ce)
+{
+    switch (ce.Id()) {
+    case CM_EDITFIND:
+        ce.Enable(Search->CeFind());
+        break;
+    case CM_EDITFINDNEXT:
+        ce.Enable(Search->CeNext());
+        break;
+    case CM_EDITREPLACE:
+        ce.Enable(Search->CeReplace());
+        break;
+    case CM_GOTO:
+        ce.Enable(Search->CeGoto());
+        break;
+    case CM_AUTODIAL:
+        ce.Enable(View.CurrentIndex() >= 0 && View.Editor().textCursor().hasSelection());
+        break;
+    case CM_OPTAUTODIAL:
+    case CM_OPTEDITOR:
+    case CM_OPTFILE:
+        ce.Enable(true);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void TViewDialogs::Autodial()
+{
+    if (View.CurrentIndex() < 0)
+        return;
+    const std::string text = View.EditorBytes();
+    const TKSearchTarget::TSelection selection = View.Selection();
+    if (selection.End <= selection.Start)
+        return;
+    DialSelectedNumber(
+        std::string_view(text).substr(selection.Start, selection.End - selection.Start),
+        DialSettings(), *AutodialForms);
+}
+
+void TViewDialogs::AutodialSetup()
+{
+    TAutodialSettings settings = DialSettings();
+    if (RunAutodialSetup(*AutodialForms, settings))
+        StoreDialSettings(settings);
+}
+
+void TViewDialogs::EditorSetup()
+{
+    if (!RunEditorSetup(EditSetupForms, EditorConfig))
+        return;
+    FileSafetyOptions.MakeBackups = EditorConfig.MakeBackups != 0;
+    View.ApplyEditorSettings();
+}
+
+void TViewDialogs::FileOptions()
+{
+    TPasswordForms& forms = AppPasswordForms ? *AppPasswordForms : ViewPasswordForms;
+    (void)RunFileOptions(forms, View.Document());
+    View.UpdateStatus();
+}
