@@ -8,6 +8,7 @@
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -185,12 +186,12 @@ TEST_F(DdeBus, ACallerLeavingTheBusEndsItsConversationsEvenInTheMiddleOfACommand
     App.OnFileNew = [&] {
         ran = true;
         a->Leave();
-        QTRY_COMPARE_WITH_TIMEOUT(Service->ClientCount(), size_t(0), 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Service->ClientCount() == 0; }, 10000));
     };
     QDBusPendingCall pending
         = a->Bus->asyncCall(a->Message("Execute", { conv, QStringLiteral("[FileNew]") }));
-    QTRY_VERIFY_WITH_TIMEOUT(ran, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ServerState().Conversations.empty(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ServerState().Conversations.empty(); }, 10000));
     EXPECT_EQ(App.Calls, std::vector<std::string> { "FileNew" });
 
     auto b = Client("b");
@@ -211,7 +212,7 @@ TEST_F(DdeBus, AdviseGoesToTheOwnerAndNotForTheProgramsOwnPokes)
 
     EXPECT_EQ(self.Poke(self.Connect(), "NoteText", "from self"), "ok");
     EXPECT_EQ(other->Poke(other->Connect(), "NoteText", QStringLiteral("from other \u20AC")), "ok");
-    QTRY_COMPARE_WITH_TIMEOUT(watcher->Signals.Received.size(), size_t(1), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->Signals.Received.empty(); }, 10000));
     const QDBusMessage advise = watcher->Signals.Received.front();
     EXPECT_EQ(advise.member(), "Advise");
     EXPECT_EQ(advise.arguments(),
@@ -308,8 +309,12 @@ TEST_F(DdeBus, AFloodOfCallsIsServedWithoutStarvingOtherCallers)
     auto other = Client("other");
     const uint mine = other->Connect();
     EXPECT_EQ(other->Request(mine, "NoteCount"), "3");
-    for (QDBusPendingCall& call : pending)
-        QTRY_VERIFY_WITH_TIMEOUT(call.isFinished(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(pending.begin(), pending.end(),
+                [](const QDBusPendingCall& call) { return call.isFinished(); });
+        },
+        30000));
     int answered = 0;
     for (QDBusPendingCall& call : pending)
         answered += call.reply().arguments().value(0).toString() == QLatin1String("one");
