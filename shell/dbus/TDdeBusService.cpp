@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <utility>
 #include <vector>
@@ -106,6 +107,11 @@ TDdeClient TDdeBusService::Caller()
         return TDdeClient::None;
     }
     const bool self = name == Bus.baseService();
+    if (!self && !IsOwnUser(name)) {
+        sendErrorReply(QDBusError::AccessDenied,
+            QStringLiteral("Only programs of the user running Vel may drive it."));
+        return TDdeClient::None;
+    }
     const TDdeClient client
         = library->OpenClient(self ? TDdeClientKind::Self : TDdeClientKind::Other);
     Clients.emplace(name, client);
@@ -113,6 +119,14 @@ TDdeClient TDdeBusService::Caller()
     if (!self)
         WatchName(name);
     return client;
+}
+
+bool TDdeBusService::IsOwnUser(const QString& name)
+{
+    // The session bus admits only its user in the usual set-up; a bus configured otherwise
+    // still may not hand the notes to someone else. Asked once per caller, of the bus itself.
+    const QDBusReply<uint> uid = Bus.interface()->serviceUid(name);
+    return uid.isValid() && uid.value() == uint(getuid());
 }
 
 void TDdeBusService::WatchName(const QString& name)

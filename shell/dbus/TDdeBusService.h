@@ -86,6 +86,7 @@ private:
     // The instance and the caller's client, or null after an error reply.
     TDdeInstance* Library();
     TDdeClient Caller();
+    bool IsOwnUser(const QString& name);
     void Forget(const QString& name);
     void WatchName(const QString& name);
     // Windows-1252 bytes of text of at most limit characters, or nullopt after an error reply.
