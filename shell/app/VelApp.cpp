@@ -18,7 +18,6 @@
 #include "shell/app/TAcceleratorFilter.h"
 #include "shell/app/TCommandRouter.h"
 #include "shell/app/THelpWindow.h"
-#include "shell/app/TInterimPasswordForms.h"
 #include "shell/app/TKFileSaveDialog.h"
 #include "shell/app/TMainMenu.h"
 #include "shell/app/TPrintingHooks.h"
@@ -26,6 +25,8 @@
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelAboutDlg.h"
 #include "shell/base/TViewWindow.h"
+#include "shell/dialogs/DialogHelp.h"
+#include "shell/dialogs/PasswordForms.h"
 
 namespace {
 
@@ -76,8 +77,10 @@ VelApp::~VelApp()
     MainFrame.reset();
     Docs.reset();
     delete Help.data();
-    if (PasswordForms)
+    if (Passwords) {
         InstallPasswordForms(nullptr);
+        SetDialogHelpHook({});
+    }
     if (Running == this)
         Running = nullptr;
 }
@@ -86,8 +89,6 @@ int VelApp::Run(const TCommandLine& line, const std::string& executable)
 {
     Line = line;
     QtDesktop = std::make_unique<TQtDesktop>();
-    PasswordForms = std::make_unique<TInterimPasswordForms>();
-    InstallPasswordForms(PasswordForms.get());
     if (!Line.Screenshot.empty()) {
         SaveSettingsOnExit = false;
         RegisterFileTypeOnStart = false;
@@ -97,7 +98,6 @@ int VelApp::Run(const TCommandLine& line, const std::string& executable)
     QtDesktop->SetMainWindow(MainFrame.get());
     QtDesktop->SetStatusSink(
         [frame = MainFrame.get()](const QString& text) { frame->ShowStatusText(text); });
-    PasswordForms->SetOwner(MainFrame.get());
     if (QtChooser)
         QtChooser->SetOwner(MainFrame.get());
     if (!Line.Screenshot.empty())
@@ -132,6 +132,10 @@ void VelApp::InitInstance()
 void VelApp::InitMainWindow()
 {
     MainFrame = std::make_unique<TVelFrame>();
+    // Every open and save asks through these, whichever path it came by.
+    Passwords = std::make_unique<TQtPasswordForms>(MainFrame.get());
+    InstallPasswordForms(Passwords.get());
+    SetDialogHelpHook([this](unsigned context) { HelpContext(context); });
     TCommandRouter& router = MainFrame->Router();
     router.SetDocManager(Docs.get());
     router.SetApplication(this);
@@ -182,6 +186,8 @@ void VelApp::TermInstance()
     // An end not asked through the window (the session ending) still settles the changes:
     // the question repeats until it is answered Yes or No.
     while (!CloseConfirmed && !CanClose()) { }
+    InstallPasswordForms(nullptr);
+    SetDialogHelpHook({});
     // The frame goes first and takes the view with it; then the document; then the settings.
     MainFrame.reset();
     if (TVelDocument* doc = Docs->GetCurrentDoc()) {
@@ -259,6 +265,11 @@ bool VelApp::EnableCommand(TCommandEnabler& ce)
     default:
         return false;
     }
+}
+
+TPasswordForms* VelApp::PasswordForms() const
+{
+    return Passwords.get();
 }
 
 QWidget* VelApp::MainWindow()

@@ -1,7 +1,8 @@
 // The application: start-up in its fixed order (file type, add-on, settings, main window,
 // drops, automation, then the command line), the application's commands (help, About,
 // printing), context help, the hooks of the document manager, and shutdown ending with the
-// settings saved. It owns the document manager, the add-on list and the help window.
+// settings saved. It owns the document manager, the add-on list, the help window and the
+// password dialogs, and opens the help window for the dialogs' Help buttons.
 #pragma once
 
 #include <QPointer>
@@ -16,8 +17,9 @@
 #include "shell/base/TCommandTarget.h"
 
 class QObject;
-class TInterimPasswordForms;
+class TPasswordForms;
 class TPrintingHooks;
+class TQtPasswordForms;
 class TQtDesktop;
 class TQtFileChooser;
 class TVelFrame;
@@ -54,6 +56,8 @@ public:
     TVelFrame* Frame() const { return MainFrame.get(); }
     TAddOnList& AddOns() { return AddOnList; }
     THelpWindow* HelpWindow() const { return Help.data(); }
+    // The password dialogs of every open and save, over the main window; null before it exists.
+    TPasswordForms* PasswordForms() const;
 
     // Help requests; each records its result in the help-used flag.
     bool HelpContents();
@@ -84,7 +88,7 @@ private:
 
     std::unique_ptr<TQtDesktop> QtDesktop;
     std::unique_ptr<TQtFileChooser> QtChooser;
-    std::unique_ptr<TInterimPasswordForms> PasswordForms;
+    std::unique_ptr<TQtPasswordForms> Passwords;
     std::unique_ptr<KDocManager> Docs;
     std::unique_ptr<TVelFrame> MainFrame;
     std::unique_ptr<TPrintingHooks> Printing;

@@ -42,14 +42,17 @@ int main(int argc, char** argv)
     TVelView::SetPageSetupRunner(
         [hooks = printing.get()](QWidget* owner) { hooks->PageSetup(owner); });
     app.SetPrintingHooks(std::move(printing));
-    app.OnFrameCreated
-        = [](TVelFrame& frame) { TVelView::SetContextFallback(&frame.Router().Tail()); };
+    app.OnFrameCreated = [&app](TVelFrame& frame) {
+        TVelView::SetContextFallback(&frame.Router().Tail());
+        TVelView::SetPasswordForms(app.PasswordForms());
+    };
     std::unique_ptr<TVelAutomation> automation;
     app.StartAutomation = [&app, &automation] { automation = TVelAutomation::Start(app); };
     const int status
         = app.Run(line, QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
     automation.reset();
     TVelView::SetPageSetupRunner({});
+    TVelView::SetPasswordForms(nullptr);
     TVelView::SetContextFallback(nullptr);
     TVelView::SetAddOns(nullptr);
     return status;

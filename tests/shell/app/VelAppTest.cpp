@@ -9,8 +9,11 @@
 #include "shell/app/FileTypeRegistration.h"
 #include "shell/app/THelpWindow.h"
 #include "shell/app/VelAboutDlg.h"
+#include "shell/view/TVelView.h"
+#include "tests/shell/view/ModalScript.h"
 
 using namespace apptest;
+using namespace modal;
 
 namespace {
 
@@ -117,6 +120,103 @@ TEST_F(VelAppTest, PrintingStaysDisabledWithoutAPrinter)
     for (int id : { CM_FILEPRINT, CM_FILEPRINTPREVIEW, CM_FILEPRINTERSETUP })
         EXPECT_FALSE(Frame()->Router().IsEnabled(id)) << id;
     EXPECT_TRUE(Frame()->Router().IsEnabled(CM_HELPABOUT));
+}
+
+// The password dialogs and the help window as the running program has them, over the real view.
+class VelAppDialogsTest : public VelAppTest {
+protected:
+    void SetUp() override
+    {
+        VelAppTest::SetUp();
+        SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
+            return new TVelView(doc, parent);
+        });
+        TVelView::SetPasswordForms(App->PasswordForms());
+    }
+    void TearDown() override
+    {
+        VelAppTest::TearDown();
+        TVelView::SetPasswordForms(nullptr);
+    }
+    std::string MakeEncryptedFile(const std::string& name, const std::string& password)
+    {
+        TVelDocument doc(&VelTemplate);
+        doc.AddNote(std::make_unique<TVelNote>("plan", "secret text"));
+        doc.SetEncrypted(true);
+        doc.SetPassword(password);
+        const std::string path = Scratch.Path(name);
+        EXPECT_TRUE(doc.Write(path, TVelDocument::TWriteMode::Document));
+        return path;
+    }
+    static void AnswerPassword(const QString& caption, const QString& password)
+    {
+        WhenModal([caption, password](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), caption);
+            Retype(Field(d, "&Password"), password);
+            if (caption == "Set Password")
+                Retype(Field(d, "&Confirm"), password);
+            Click(d, "OK");
+        });
+    }
+};
+
+TEST_F(VelAppDialogsTest, CommandLineFileAsksForItsPassword)
+{
+    const std::string path = MakeEncryptedFile("locked.vel", "pw");
+    TCommandLine line;
+    line.File = path;
+    App->SetCommandLine(line);
+    AnswerPassword("Password", "pw");
+    Frame()->ProcessCommand(CM_COMMANDLINE);
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetDocPath(), path);
+    ASSERT_EQ(Doc()->NoteCount(), 1u);
+    EXPECT_EQ(Doc()->GetNote(0)->Text(), "secret text");
+    EXPECT_TRUE(Doc()->IsEncrypted());
+}
+
+TEST_F(VelAppDialogsTest, FileOptionsEncryptsWhatTheNextSaveWrites)
+{
+    Docs().CmFileNew();
+    ASSERT_TRUE(Frame()->Router().IsEnabled(CM_OPTFILE));
+    WhenModal([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "File Options");
+        Click(d, "Help");
+        Click(d, "&Encrypted");
+        Retype(Field(d, "&Password:"), "pw");
+        Retype(Field(d, "&Confirm:"), "pw");
+        Click(d, "OK");
+    });
+    Frame()->ProcessCommand(CM_OPTFILE);
+    ASSERT_NE(App->HelpWindow(), nullptr);
+    EXPECT_EQ(App->HelpWindow()->CurrentSource().fragment(), "1016");
+    EXPECT_TRUE(Doc()->IsEncrypted());
+    EXPECT_TRUE(Doc()->IsDirty());
+
+    // The password is known: the save asks nothing, and the file needs it to open again.
+    const std::string path = Scratch.Path("options.vel");
+    Chooser.Answers.push_back({ path });
+    Frame()->ProcessCommand(CM_FILESAVEAS);
+    EXPECT_FALSE(Doc()->IsDirty());
+    EXPECT_TRUE(Desktop.Messages.empty());
+    Docs().CmFileNew();
+    AnswerPassword("Password", "pw");
+    ASSERT_TRUE(Docs().OpenPath(path, 0, false));
+    EXPECT_TRUE(Doc()->IsEncrypted());
+}
+
+TEST_F(VelAppDialogsTest, SavingEncryptedWithoutAPasswordAsksForOne)
+{
+    Docs().CmFileNew();
+    const std::string path = Scratch.Path("new.vel");
+    Chooser.Answers.push_back({ path, 0, false, true });
+    AnswerPassword("Set Password", "fresh");
+    Frame()->ProcessCommand(CM_FILESAVEAS);
+    EXPECT_EQ(Doc()->GetPassword(), "fresh");
+    Docs().CmFileNew();
+    AnswerPassword("Password", "fresh");
+    ASSERT_TRUE(Docs().OpenPath(path, 0, false));
+    EXPECT_TRUE(Doc()->IsEncrypted());
 }
 
 } // namespace
