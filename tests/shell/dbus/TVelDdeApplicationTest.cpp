@@ -4,12 +4,18 @@
 #include "shell/dbus/TVelDdeApplication.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QStatusBar>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include "dde/EditorTopic.h"
 #include "platform/TDdeInstance.h"
+#include "shell/dbus/TVelAutomation.h"
 #include "shell/view/TVelView.h"
 #include "tests/shell/app/AppTestSupport.h"
 
@@ -140,6 +146,33 @@ TEST_F(VelDdeApplication, SaveAsOpenAndExitGoThroughTheDocumentManagerAndTheFram
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_FALSE(Frame()->isVisible());
+}
+
+using LaterInstance = TAppFixture;
+
+TEST_F(LaterInstance, ServesUnderItsProcessIdAndSaysSoInTheStatusBar)
+{
+    QDBusConnection holder
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("holder"));
+    if (!holder.isConnected())
+        GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
+    // Either this test holds the usual name or another program started by the tests does.
+    holder.registerService(QStringLiteral("org.kestrel.Vel"));
+    {
+        const std::unique_ptr<TVelAutomation> automation = TVelAutomation::Start(*App,
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vel")));
+        ASSERT_TRUE(automation);
+        const QString name = QStringLiteral("org.kestrel.Vel._%1").arg(qint64(getpid()));
+        EXPECT_EQ(automation->ServiceName(), name);
+        EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("Automation: ") + name);
+        EXPECT_TRUE(holder.interface()->isServiceRegistered(name).value());
+    }
+    EXPECT_FALSE(
+        holder.interface()
+            ->isServiceRegistered(QStringLiteral("org.kestrel.Vel._%1").arg(qint64(getpid())))
+            .value());
+    QDBusConnection::disconnectFromBus(QStringLiteral("vel"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("holder"));
 }
 
 } // namespace
