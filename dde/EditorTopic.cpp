@@ -176,8 +176,7 @@ bool PokeNoteText(unsigned, THsz, THsz, THData data)
     const std::string text = ServerDataText(data);
     if (!EditorWritable() || text.size() > EditorTextLimit)
         return false;
-    Application->SetEditorText(text);
-    return true;
+    return Application->SetEditorText(text);
 }
 
 bool PokeNoteCurrent(unsigned, THsz, THsz, THData data)
@@ -189,8 +188,7 @@ bool ReplaceSelection(std::string_view text)
 {
     if (!EditorWritable() || !FitsEditor(text.size(), Application->EditorSelectionLength()))
         return false;
-    Application->ReplaceSelection(text);
-    return true;
+    return Application->ReplaceSelection(text);
 }
 
 bool PokePaste(unsigned, THsz, THsz, THData data)

@@ -41,8 +41,9 @@ public:
     virtual size_t EditorTextLength() const = 0;
     virtual size_t EditorSelectionLength() const = 0;
     // Both mark the editor modified, as typing would; the text reaches the note when committed.
-    virtual void SetEditorText(std::string_view text) = 0;
-    virtual void ReplaceSelection(std::string_view text) = 0;
+    // False when the editor refused the text (nothing changed).
+    [[nodiscard]] virtual bool SetEditorText(std::string_view text) = 0;
+    [[nodiscard]] virtual bool ReplaceSelection(std::string_view text) = 0;
     virtual void CutSelection() = 0;
     virtual void CopySelection() = 0;
     // Pastes the clipboard's text within the editor's limit, as the editor's Paste does.

@@ -84,16 +84,16 @@ size_t TVelDdeApplication::EditorSelectionLength() const
     return size_t(selection.End - selection.Start);
 }
 
-void TVelDdeApplication::SetEditorText(std::string_view text)
+bool TVelDdeApplication::SetEditorText(std::string_view text)
 {
-    if (TVelView* view = View())
-        (void)view->SetEditorText(text);
+    TVelView* view = View();
+    return view && view->SetEditorText(text);
 }
 
-void TVelDdeApplication::ReplaceSelection(std::string_view text)
+bool TVelDdeApplication::ReplaceSelection(std::string_view text)
 {
-    if (TVelView* view = View())
-        (void)view->ReplaceEditorSelection(text);
+    TVelView* view = View();
+    return view && view->ReplaceEditorSelection(text);
 }
 
 void TVelDdeApplication::CutSelection()

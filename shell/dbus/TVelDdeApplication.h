@@ -27,8 +27,8 @@ public:
 
     size_t EditorTextLength() const override;
     size_t EditorSelectionLength() const override;
-    void SetEditorText(std::string_view text) override;
-    void ReplaceSelection(std::string_view text) override;
+    bool SetEditorText(std::string_view text) override;
+    bool ReplaceSelection(std::string_view text) override;
     void CutSelection() override;
     void CopySelection() override;
     void PasteText() override;

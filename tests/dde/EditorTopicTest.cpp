@@ -165,6 +165,12 @@ TEST_F(EditorTopic, PokesChangeTheCurrentNoteAndTheEditor)
     EXPECT_FALSE(Poke("Paste", "x"));
     EXPECT_FALSE(Poke("NoteTitle", std::string(NoteTitleLimit + 1, 't')));
     EXPECT_EQ(App.Editor.size(), EditorTextLimit);
+
+    // Text the editor itself turns down is a refused poke or command, not a success.
+    App.Refuse = true;
+    EXPECT_FALSE(Poke("NoteText", "short"));
+    EXPECT_FALSE(Run("[Insert(\"!\")]"));
+    EXPECT_EQ(App.Editor.size(), EditorTextLimit);
 }
 
 TEST_F(EditorTopic, OnAReadOnlyDocumentOnlyCopyingAndReadingWork)

@@ -31,7 +31,7 @@ public:
         Doc->SetDirty(false);
     }
     // Typing in the editor: replaces the selection, nothing reaches the note yet.
-    void Type(std::string_view text) { ReplaceSelection(text); }
+    void Type(std::string_view text) { (void)ReplaceSelection(text); }
 
     TVelDocument* CurrentDocument() override { return Doc.get(); }
     bool OpenPath(std::string_view path, TOpenMode mode) override
@@ -83,25 +83,31 @@ public:
 
     size_t EditorTextLength() const override { return Editor.size(); }
     size_t EditorSelectionLength() const override { return SelEnd - SelStart; }
-    void SetEditorText(std::string_view text) override
+    bool SetEditorText(std::string_view text) override
     {
+        if (Refuse)
+            return false;
         Editor = text;
         SelStart = SelEnd = Editor.size();
         Modified = true;
+        return true;
     }
-    void ReplaceSelection(std::string_view text) override
+    bool ReplaceSelection(std::string_view text) override
     {
+        if (Refuse)
+            return false;
         Editor.replace(SelStart, SelEnd - SelStart, text);
         SelStart = SelEnd = SelStart + text.size();
         Modified = true;
+        return true;
     }
     void CutSelection() override
     {
         CopySelection();
-        ReplaceSelection({});
+        (void)ReplaceSelection({});
     }
     void CopySelection() override { Clipboard = Editor.substr(SelStart, SelEnd - SelStart); }
-    void PasteText() override { ReplaceSelection(Clipboard); }
+    void PasteText() override { (void)ReplaceSelection(Clipboard); }
 
     std::unique_ptr<TVelDocument> Doc;
     int Current = -1;
@@ -109,6 +115,7 @@ public:
     size_t SelStart = 0;
     size_t SelEnd = 0;
     bool Modified = false;
+    bool Refuse = false; // the editor turns every text down, as a full one would
     std::string Clipboard;
 
     std::vector<std::string> Calls;
