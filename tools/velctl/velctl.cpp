@@ -35,6 +35,8 @@ constexpr const char* Usage
       "       velctl print [--titles-only] [--note N] [--password-stdin] FILE --pdf OUT\n"
       "       velctl settings [--reset]\n"
       "       velctl dial NUMBER\n"
+      "       velctl dde [--service NAME] topics | request TOPIC ITEM | poke TOPIC ITEM DATA\n"
+      "                  | execute TOPIC COMMANDS | watch TOPIC ITEM\n"
       "       velctl --help | --version\n";
 
 int UsageError(const char* what)
