@@ -195,7 +195,7 @@ TEST_F(VelAppDialogsTest, FileOptionsEncryptsWhatTheNextSaveWrites)
 
     // The password is known: the save asks nothing, and the file needs it to open again.
     const std::string path = Scratch.Path("options.vel");
-    Chooser.Answers.push_back({ path });
+    Chooser.Answers.push_back({ path, 0, false, std::nullopt });
     Frame()->ProcessCommand(CM_FILESAVEAS);
     EXPECT_FALSE(Doc()->IsDirty());
     EXPECT_TRUE(Desktop.Messages.empty());

@@ -191,18 +191,16 @@ TEST_F(ViewDialogsTest, AutodialShowsTheSelectionAndSetupStoresConfirmedSettings
 
     AutodialConfig.DialDevice[0] = "/dev/ttyUSB0";
     EXPECT_TRUE(h.Enabled(CM_OPTAUTODIAL));
-    for (const char* button : { "Cancel", "OK" }) {
-        WhenModal([button](QDialog& d) {
+    for (const bool confirm : { false, true }) {
+        WhenModal([confirm](QDialog& d) {
             EXPECT_EQ(d.windowTitle(), "Autodial Setup");
             Retype(Field(d, "Pre&fix"), "9");
             Click(d, "Pulse &Dial");
-            Click(d, button);
+            Click(d, confirm ? "OK" : "Cancel");
         });
         ASSERT_TRUE(h.Command(CM_OPTAUTODIAL));
-        if (std::string_view(button) == "Cancel")
-            EXPECT_EQ(AutodialConfig.Prefix, SavedDial.Prefix);
+        EXPECT_EQ(AutodialConfig.Prefix, confirm ? "9" : SavedDial.Prefix);
     }
-    EXPECT_EQ(AutodialConfig.Prefix, "9");
     EXPECT_EQ(AutodialConfig.Pulse, SavedDial.Pulse ? 0 : 1);
     EXPECT_EQ(AutodialConfig.DialDevice[0], "/dev/ttyUSB0");
 }
