@@ -10,7 +10,7 @@
 #include "shell/app/THelpWindow.h"
 #include "shell/app/VelAboutDlg.h"
 #include "shell/view/TVelView.h"
-#include "tests/shell/view/ModalScript.h"
+#include "tests/shell/ModalScript.h"
 
 using namespace apptest;
 using namespace modal;

@@ -21,6 +21,7 @@
 
 #include "platform/TKScriptedDesktop.h"
 #include "shell/dialogs/DialogHelp.h"
+#include "tests/shell/ModalScript.h"
 
 // fontconfig keeps its caches until the process ends; that is not ours to free.
 extern "C" const char* __lsan_default_suppressions()
@@ -37,62 +38,11 @@ inline void EnsureApplication()
         new QApplication(argc, argv);
 }
 
-using TDialogScript = std::function<void(QDialog&)>;
-
-// Runs script on the next modal dialog (not the one open now, if any), after Qt has shown it.
-inline void WhenModal(TDialogScript script, int attempts = 100)
-{
-    QWidget* before = QApplication::activeModalWidget();
-    QTimer::singleShot(10, [script = std::move(script), attempts, before] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == before) {
-            if (attempts > 0)
-                WhenModal(script, attempts - 1);
-            else
-                ADD_FAILURE() << "no modal dialog appeared";
-            return;
-        }
-        // Mnemonics and focus work only in the active window.
-        dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-        script(*dialog);
-        // A script that left its dialog open fails rather than hangs.
-        QTimer::singleShot(5000, [open = QPointer<QDialog>(dialog)] {
-            if (open && open->isVisible()) {
-                ADD_FAILURE() << "the script left its dialog open";
-                open->reject();
-            }
-        });
-    });
-}
-
-// The button or check box with exactly this text (mnemonic included).
-template <class T = QAbstractButton> T* Button(QWidget& dialog, const QString& text)
-{
-    for (T* b : dialog.findChildren<T*>())
-        if (b->text() == text)
-            return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
-// The control a label's mnemonic leads to.
-template <class T = QLineEdit> T* Field(QWidget& dialog, const QString& label)
-{
-    for (QLabel* l : dialog.findChildren<QLabel*>())
-        if (l->text() == label)
-            if (auto* buddy = qobject_cast<T*>(l->buddy()))
-                return buddy;
-    ADD_FAILURE() << "no field " << label.toStdString();
-    return nullptr;
-}
-
-// Clicks near the left end, where a check box that a layout widened has its box.
-inline void Click(QWidget& dialog, const QString& text)
-{
-    if (QAbstractButton* b = Button(dialog, text))
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-}
+using TDialogScript = modal::TScript;
+using modal::Button;
+using modal::Click;
+using modal::Field;
+using modal::WhenModal;
 
 // Types text into widget one key at a time; any characters, not only those of the keyboard.
 inline void Type(QWidget* widget, const QString& text)

@@ -14,7 +14,7 @@
 #include "settings/TEditorConfig.h"
 #include "settings/Units.h"
 #include "shell/dialogs/DialogKit.h"
-#include "tests/shell/view/ModalScript.h"
+#include "tests/shell/ModalScript.h"
 #include "tests/shell/view/ViewHarness.h"
 
 using namespace modal;

@@ -1,6 +1,6 @@
 // Playing the user in a modal dialog that a command opens: the script runs once the dialog is
 // the active modal window and finds its controls by their texts. A script that finds no dialog
-// within a second, or leaves it open, fails the test. Shared by the view and application tests.
+// within a second, or leaves it open, fails the test. Shared by the shell tests.
 #pragma once
 
 #include <QAbstractButton>
