@@ -30,14 +30,14 @@ QMessageBox::Icon IconOf(int flags)
     }
 }
 
-struct TButtonSpec {
+struct TButtonChoice {
     QMessageBox::StandardButton Button;
     int Answer;
 };
 
 // The first button is the default; Escape gives the last one (Cancel, or No without Cancel),
 // as the message boxes of the original platform do.
-std::vector<TButtonSpec> ButtonsOf(int flags)
+std::vector<TButtonChoice> ButtonsOf(int flags)
 {
     switch (flags & MB_BUTTONMASK) {
     case MB_OKCANCEL:
@@ -70,9 +70,9 @@ int TQtDesktop::MessageBox(std::string_view text, std::string_view caption, int 
 {
     QMessageBox box(
         IconOf(flags), FromCp1252(caption), FromCp1252(text), QMessageBox::NoButton, MainWindow);
-    const std::vector<TButtonSpec> buttons = ButtonsOf(flags);
-    for (const TButtonSpec& spec : buttons)
-        box.addButton(spec.Button);
+    const std::vector<TButtonChoice> buttons = ButtonsOf(flags);
+    for (const TButtonChoice& choice : buttons)
+        box.addButton(choice.Button);
     box.setDefaultButton(buttons.front().Button);
     box.setEscapeButton(buttons.back().Button);
     // A busy cursor must not hide that the program waits for an answer.
@@ -82,9 +82,9 @@ int TQtDesktop::MessageBox(std::string_view text, std::string_view caption, int 
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     if (busy)
         QApplication::restoreOverrideCursor();
-    for (const TButtonSpec& spec : buttons)
-        if (spec.Button == pressed)
-            return spec.Answer;
+    for (const TButtonChoice& choice : buttons)
+        if (choice.Button == pressed)
+            return choice.Answer;
     return buttons.back().Answer;
 }
 

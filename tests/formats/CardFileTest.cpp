@@ -14,27 +14,14 @@ using namespace std::string_literals;
 
 namespace {
 
-using TNotes = std::vector<std::pair<std::string, std::string>>;
-
 std::pair<int, TNotes> Read(const std::string& path)
 {
-    TVelFile file;
-    const int result = file.ReadCardFile(path);
-    TNotes notes;
-    for (const TVelNote* note : file.Notes)
-        notes.emplace_back(note->Title(), note->Text());
-    file.Notes.Flush(TShouldDelete::Yes);
-    return { result, notes };
+    return ReadWith(&TVelFile::ReadCardFile, path);
 }
 
 int Write(const std::string& path, const TNotes& notes)
 {
-    TNoteArray owned;
-    for (const auto& [title, text] : notes)
-        EXPECT_TRUE(owned.Add(new TVelNote(title, text)));
-    TVelFile file;
-    file.TakeNotesFrom(owned);
-    return file.WriteCardFile(path);
+    return WriteWith(&TVelFile::WriteCardFile, path, notes);
 }
 
 std::string U16(size_t v)

@@ -14,8 +14,6 @@
 
 namespace {
 
-using TNotes = std::vector<std::pair<std::string, std::string>>;
-
 class HtxExport : public testing::Test {
 protected:
     // Exports notes from a document at dir/notes.vel; the file's text with CR LF turned to LF.

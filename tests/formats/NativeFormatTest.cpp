@@ -13,8 +13,6 @@ using namespace std::string_literals;
 
 namespace {
 
-using TNotes = std::vector<std::pair<std::string, std::string>>;
-
 struct TRead {
     int Result;
     TNotes Notes;

@@ -1,5 +1,5 @@
-// Scratch files for the file-layer tests: a private temporary directory removed afterwards, and
-// whole-file reads and writes of raw bytes.
+// Scratch files for the file-layer tests: a private temporary directory removed afterwards,
+// whole-file reads and writes of raw bytes, and notes read or written by one of the readers.
 #pragma once
 
 #include <cstdlib>
@@ -7,6 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats/TVelFile.h"
 
 class TTempDir {
 public:
@@ -43,4 +49,29 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
 inline std::string TestData(const std::string& name)
 {
     return std::string(VEL_TEST_DATA) + "/" + name;
+}
+
+// Notes as (title, text) pairs, in list order.
+using TNotes = std::vector<std::pair<std::string, std::string>>;
+using TFileOperation = int (TVelFile::*)(const std::string& path);
+
+inline std::pair<int, TNotes> ReadWith(TFileOperation reader, const std::string& path)
+{
+    TVelFile file;
+    const int result = (file.*reader)(path);
+    TNotes notes;
+    for (const TVelNote* note : file.Notes)
+        notes.emplace_back(note->Title(), note->Text());
+    file.Notes.Flush(TShouldDelete::Yes);
+    return { result, notes };
+}
+
+inline int WriteWith(TFileOperation writer, const std::string& path, const TNotes& notes)
+{
+    TNoteArray owned;
+    for (const auto& [title, text] : notes)
+        EXPECT_TRUE(owned.Add(new TVelNote(title, text)));
+    TVelFile file;
+    file.TakeNotesFrom(owned);
+    return (file.*writer)(path);
 }
