@@ -168,7 +168,10 @@ void TVelFrame::BuildStatusBar()
 void TVelFrame::ShowStatusText(const QString& text)
 {
     statusBar()->showMessage(text);
-    statusBar()->repaint();
+    if (text.isEmpty() || !StatusRepainted.isValid() || StatusRepainted.elapsed() >= 50) {
+        statusBar()->repaint();
+        StatusRepainted.start();
+    }
 }
 
 void TVelFrame::SetPositionText(const QString& text)

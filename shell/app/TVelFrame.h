@@ -4,6 +4,7 @@
 // the autosave schedule with its 15-second timer. It also starts the route of every command.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -52,6 +53,8 @@ public:
 
     // Brings buttons up to date with their enablers (also done on a short idle timer).
     void UpdateToolBar();
+    // Progress of a long read or write: shown at once, but repainted at most every 50 ms so
+    // that reporting every note of a large file costs nothing noticeable.
     void ShowStatusText(const QString& text);
 
     std::function<void(int64_t now)> OnAutosaveTick;
@@ -75,6 +78,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    QElapsedTimer StatusRepainted;
     class TOwnCommands;
     void BuildToolBar();
     void BuildStatusBar();
