@@ -1,7 +1,7 @@
 #include "formats/TKProgress.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "platform/TKDesktop.h"
 
@@ -19,15 +19,19 @@ TKProgress::~TKProgress()
 
 void TKProgress::Update(uint32_t count)
 {
-    char text[64]; // the status text is limited to 63 characters
-    int n;
-    if (Total != 0)
-        n = std::snprintf(text, sizeof text, "%s: %u/%u", Label.c_str(), count, Total);
-    else
-        n = std::snprintf(text, sizeof text, "%s: %u", Label.c_str(), count);
-    if (n < 0)
-        return;
-    SetText(std::string_view(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)));
+    // "%s: %u/%u", or "%s: %u" without a total; built by hand because readers and writers
+    // report every note.
+    constexpr size_t Limit = 63; // the status text is limited to 63 characters
+    char text[Limit + 2 + 2 * 10 + 1];
+    char* p = std::copy_n(Label.begin(), std::min(Label.size(), Limit), text);
+    *p++ = ':';
+    *p++ = ' ';
+    p = std::to_chars(p, text + sizeof text, count).ptr;
+    if (Total != 0) {
+        *p++ = '/';
+        p = std::to_chars(p, text + sizeof text, Total).ptr;
+    }
+    SetText(std::string_view(text, std::min(static_cast<size_t>(p - text), Limit)));
 }
 
 void TKProgress::SetText(std::string_view text)
