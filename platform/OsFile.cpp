@@ -88,12 +88,16 @@ int64_t SeekOsFile(TOsHandle handle, int64_t distance, int method)
     return ::lseek(handle, static_cast<off_t>(distance), whence[method]);
 }
 
-ssize_t ReadOsFile(TOsHandle handle, void* buffer, size_t count)
+namespace {
+
+// Repeats a read or write until count bytes moved, the file ended or an error other than an
+// interruption; returns the bytes moved, or -1.
+template <class TBytes, class TCall>
+ssize_t TransferAll(TOsHandle handle, TBytes* p, size_t count, TCall call)
 {
-    auto* p = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(handle, p + done, count - done);
+        const ssize_t n = call(handle, p + done, count - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -106,22 +110,16 @@ ssize_t ReadOsFile(TOsHandle handle, void* buffer, size_t count)
     return static_cast<ssize_t>(done);
 }
 
+} // namespace
+
+ssize_t ReadOsFile(TOsHandle handle, void* buffer, size_t count)
+{
+    return TransferAll(handle, static_cast<char*>(buffer), count, ::read);
+}
+
 ssize_t WriteOsFile(TOsHandle handle, const void* bytes, size_t count)
 {
-    const auto* p = static_cast<const char*>(bytes);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(handle, p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
+    return TransferAll(handle, static_cast<const char*>(bytes), count, ::write);
 }
 
 int CloseOsFile(TOsHandle handle)
