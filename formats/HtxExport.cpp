@@ -222,7 +222,7 @@ bool ExportHtx(const TVelDocument& document)
     TVelFile file;
     auto out = OpenOutStream(file, path, TStreamMode::Text);
     if (!out) {
-        ShowMessage(FormatTextId(IdsCannotCreate, path), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(IdsCannotCreate, path, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
 

@@ -124,7 +124,7 @@ bool TDocument::CanClose()
 {
     if (!IsDirty())
         return true;
-    switch (ShowMessage(FormatTextId(IdsDocChanged, Title), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (ShowFileMessage(IdsDocChanged, Title, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         return Commit(false);
     case IDNO:

@@ -22,6 +22,13 @@ int TKScriptedDesktop::MessageBox(std::string_view text, std::string_view captio
     return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
 }
 
+int TKScriptedDesktop::MessageBox(const TUtf8Text& text, std::string_view caption, int flags)
+{
+    const int answer = MessageBox(std::string_view(text.Bytes), caption, flags);
+    Messages.back().Utf8 = true;
+    return answer;
+}
+
 void TKScriptedDesktop::Beep(int style)
 {
     Beeps.push_back(style);

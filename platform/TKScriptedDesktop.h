@@ -14,12 +14,15 @@ public:
         std::string Text;
         std::string Caption;
         int Flags;
+        bool Utf8 = false; // Text is UTF-8 (a message naming a file), not Windows-1252
     };
 
     TKScriptedDesktop();
     ~TKScriptedDesktop() override;
 
     int MessageBox(std::string_view text, std::string_view caption, int flags) override;
+    // Recorded as given, with Utf8 set.
+    int MessageBox(const TUtf8Text& text, std::string_view caption, int flags) override;
     void Beep(int style) override;
     void SetWaitCursor(bool busy) override;
     void SetStatusText(std::string_view text) override;

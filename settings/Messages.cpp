@@ -1,5 +1,6 @@
 #include "settings/Messages.h"
 
+#include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "resources/StringTable.h"
 
@@ -12,6 +13,18 @@ std::string LoadText(unsigned id)
 int ShowMessage(std::string_view text, int flags)
 {
     return Desktop().MessageBox(text, "Vel", flags);
+}
+
+TUtf8Text FormatFileTextId(unsigned id, std::string_view path)
+{
+    // The name is put in after the pattern is converted, so none of its bytes are read as
+    // Windows-1252 and no placeholder in it is filled.
+    return { FormatText(Cp1252ToUtf8(LoadText(id)), FileNameToUtf8(path)) };
+}
+
+int ShowFileMessage(unsigned id, std::string_view path, int flags)
+{
+    return Desktop().MessageBox(FormatFileTextId(id, path), "Vel", flags);
 }
 
 int ShowMessageId(unsigned id, int flags)

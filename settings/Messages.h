@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TKDesktop.h"
+
 // The text of string resource id (at most 255 characters); empty when there is none.
 std::string LoadText(unsigned id);
 
@@ -22,3 +24,8 @@ std::string FormatText(std::string_view pattern, std::string_view first,
 std::string FormatTextId(unsigned id, std::string_view first,
     std::optional<std::string_view> second = std::nullopt,
     std::optional<std::string_view> third = std::nullopt);
+
+// Message id with %1 filled by a file name: the text in UTF-8, the name as the file system
+// has it (invalid bytes escaped), never read as Windows-1252.
+TUtf8Text FormatFileTextId(unsigned id, std::string_view path);
+int ShowFileMessage(unsigned id, std::string_view path, int flags);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,14 +21,16 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: velctl dde [--service NAME] topics\n"
-                              "       velctl dde [--service NAME] request TOPIC ITEM\n"
-                              "       velctl dde [--service NAME] poke TOPIC ITEM DATA\n"
-                              "       velctl dde [--service NAME] execute TOPIC COMMANDS\n"
-                              "       velctl dde [--service NAME] watch TOPIC ITEM\n";
+constexpr const char* Usage
+    = "usage: velctl dde [--service NAME] [--timeout SECONDS] topics\n"
+      "       velctl dde [--service NAME] [--timeout SECONDS] request TOPIC ITEM\n"
+      "       velctl dde [--service NAME] [--timeout SECONDS] poke TOPIC ITEM DATA\n"
+      "       velctl dde [--service NAME] [--timeout SECONDS] execute TOPIC COMMANDS\n"
+      "       velctl dde [--service NAME] watch TOPIC ITEM\n";
 
-// Commands may wait for the user to answer a question in the program.
-constexpr int ExecuteTimeoutMs = INT_MAX;
+// Commands may wait for the user to answer a question in the program, but not for ever.
+constexpr int DefaultTimeoutSeconds = 30;
+int TimeoutMs = DefaultTimeoutSeconds * 1000;
 
 int UsageError(const std::string& what)
 {
@@ -60,6 +63,18 @@ QString OneLine(const QString& text)
     return line;
 }
 
+// The busy and time-out answers in words a user can act on; others as given.
+QString Explained(const QDBusMessage& reply, const QString& text)
+{
+    const QString name = reply.errorName();
+    if (name == QLatin1String(DdeBusBusy))
+        return QStringLiteral("Vel is busy: %1").arg(reply.errorMessage());
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return QStringLiteral("Vel did not answer within %1 seconds").arg(TimeoutMs / 1000);
+    return text;
+}
+
 class TSession {
 public:
     TSession(QDBusConnection bus, QString service)
@@ -70,7 +85,7 @@ public:
 
     // The reply, or nullopt after the failure was reported.
     std::optional<QDBusMessage> Call(
-        const char* method, const QVariantList& arguments, int timeoutMs = -1)
+        const char* method, const QVariantList& arguments, int timeoutMs = TimeoutMs)
     {
         QDBusMessage call = QDBusMessage::createMethodCall(Service, QString::fromLatin1(DdeBusPath),
             QString::fromLatin1(DdeBusInterface), QString::fromLatin1(method));
@@ -95,7 +110,7 @@ public:
         QDBusMessage call = QDBusMessage::createMethodCall(Service, QString::fromLatin1(DdeBusPath),
             QString::fromLatin1(DdeBusInterface), QStringLiteral("Disconnect"));
         call.setArguments({ conversation });
-        Bus.call(call, QDBus::Block);
+        Bus.call(call, QDBus::Block, TimeoutMs);
     }
 
     QDBusConnection Bus;
@@ -111,7 +126,7 @@ private:
             text = QStringLiteral("no Vel is running as %1").arg(Service);
         else if (name == QLatin1String(DdeBusNotProcessed))
             text = QStringLiteral("%1 did not process the transaction").arg(Service);
-        std::fprintf(stderr, "velctl: %s\n", qPrintable(text));
+        std::fprintf(stderr, "velctl: %s\n", qPrintable(Explained(reply, text)));
     }
 };
 
@@ -165,26 +180,30 @@ int Execute(TSession& session, const QString& topic, const QString& commands)
         = QDBusMessage::createMethodCall(session.Service, QString::fromLatin1(DdeBusPath),
             QString::fromLatin1(DdeBusInterface), QStringLiteral("Execute"));
     call.setArguments({ conv, QStringLiteral("[Result(%1)]").arg(result) });
-    const bool hasResult = session.Bus.call(call).type() == QDBusMessage::ReplyMessage;
+    const bool hasResult
+        = session.Bus.call(call, QDBus::Block, TimeoutMs).type() == QDBusMessage::ReplyMessage;
 
     call.setArguments({ conv, commands });
-    const QDBusMessage reply = session.Bus.call(call, QDBus::Block, ExecuteTimeoutMs);
+    const QDBusMessage reply = session.Bus.call(call, QDBus::Block, TimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         session.Disconnect(conv);
         return 0;
     }
     QString text;
-    if (reply.errorName() != QLatin1String(DdeBusNotProcessed))
-        text = reply.errorMessage();
+    if (reply.errorName() != QLatin1String(DdeBusNotProcessed)
+        && reply.errorName() != QLatin1String(DdeBusRefused))
+        text = Explained(reply, reply.errorMessage());
     else if (hasResult) {
         QDBusMessage request
             = QDBusMessage::createMethodCall(session.Service, QString::fromLatin1(DdeBusPath),
                 QString::fromLatin1(DdeBusInterface), QStringLiteral("Request"));
         request.setArguments({ conv, result, DdeBusText });
-        const QDBusMessage answer = session.Bus.call(request);
+        const QDBusMessage answer = session.Bus.call(request, QDBus::Block, TimeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
             text = answer.arguments().value(0).toString();
     }
+    if (text.isEmpty())
+        text = reply.errorMessage();
     if (text.isEmpty())
         text = QStringLiteral("%1 did not process the commands").arg(topic);
     std::fprintf(stderr, "velctl: %s\n", qPrintable(text));
@@ -263,6 +282,17 @@ TDdeArguments ParseDdeArguments(int argc, char** argv)
                 return a;
             }
             a.Service = QString::fromUtf8(argv[++i]);
+        } else if (options && (arg == "--timeout" || arg.starts_with("--timeout="))) {
+            const std::string value = arg == "--timeout"
+                ? (i + 1 < argc ? std::string(argv[++i]) : std::string())
+                : std::string(arg.substr(10));
+            char* end = nullptr;
+            const long seconds = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || seconds <= 0 || seconds > INT_MAX / 1000) {
+                a.Error = "--timeout needs a number of seconds above 0";
+                return a;
+            }
+            TimeoutMs = int(seconds * 1000);
         } else if (options && arg.starts_with("--service=")) {
             a.Service = QString::fromUtf8(arg.substr(10).data());
         } else if (options && arg.size() > 1 && arg[0] == '-') {

@@ -160,18 +160,18 @@ TEST_F(DdeBus, ConversationsBelongToTheCallerThatOpenedThem)
     ASSERT_NE(conv, 0u);
     EXPECT_EQ(a->Request(conv, "NoteCount"), "3");
 
-    EXPECT_EQ(b->Request(conv, "NoteCount"), "NotProcessed");
-    EXPECT_EQ(b->Poke(conv, "NoteText", "stolen"), "NotProcessed");
-    EXPECT_EQ(b->Execute(conv, "[NoteAdd(stolen)]"), "NotProcessed");
+    EXPECT_EQ(b->Request(conv, "NoteCount"), "NoConversation");
+    EXPECT_EQ(b->Poke(conv, "NoteText", "stolen"), "NoConversation");
+    EXPECT_EQ(b->Execute(conv, "[NoteAdd(stolen)]"), "NoConversation");
     EXPECT_EQ(Outcome(b->Call("StartAdvise", { conv, QStringLiteral("NoteText"), DdeBusText })),
-        "NotProcessed");
-    EXPECT_EQ(Outcome(b->Call("Disconnect", { conv })), "NotProcessed");
+        "NoConversation");
+    EXPECT_EQ(Outcome(b->Call("Disconnect", { conv })), "NoConversation");
     EXPECT_EQ(App.Editor, "text of one");
     EXPECT_EQ(App.Doc->NoteCount(), 3u);
 
     EXPECT_EQ(a->Request(conv, "NoteTitle"), "one");
     EXPECT_EQ(Outcome(a->Call("Disconnect", { conv })), "ok");
-    EXPECT_EQ(a->Request(conv, "NoteTitle"), "NotProcessed");
+    EXPECT_EQ(a->Request(conv, "NoteTitle"), "NoConversation");
 }
 
 TEST_F(DdeBus, ACallerLeavingTheBusEndsItsConversationsEvenInTheMiddleOfACommand)
@@ -246,15 +246,16 @@ TEST_F(DdeBus, TextCrossesAsUnicodeAndWhatWindows1252CannotHoldIsRefused)
         { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, japanese }, "Unconvertible" },
         { "Poke", { conv, QStringLiteral("NoteTitle"), DdeBusText, QStringLiteral("a\U0001F600") }, "Unconvertible" },
         { "Poke", { conv, japanese, DdeBusText, QStringLiteral("x") }, "Unconvertible" },
-        { "Execute", { conv, QStringLiteral("[NoteAdd(\"%1\")]").arg(japanese) }, "Unconvertible" },
-        { "Execute", { conv, QStringLiteral("[Insert(\"\u0100\")]") }, "Unconvertible" },
+        // Execute strings travel as UTF-8 for their paths; the topic refuses what a note cannot hold.
+        { "Execute", { conv, QStringLiteral("[NoteAdd(\"%1\")]").arg(japanese) }, "Refused" },
+        { "Execute", { conv, QStringLiteral("[Insert(\"\u0100\")]") }, "Refused" },
         { "Connect", { japanese }, "Unconvertible" },
         { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, huge }, "TooLarge" },
         { "Execute", { conv, QStringLiteral("[NoteAdd(%1)]").arg(huge) }, "TooLarge" },
         { "Request", { conv, QString(300, QLatin1Char('n')), DdeBusText }, "TooLarge" },
         { "Connect", { QString(256, QLatin1Char('t')) }, "TooLarge" },
         // Within the transport's limit, over the editor's: the topic refuses it.
-        { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, QString(64000, QLatin1Char('x')) }, "NotProcessed" },
+        { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, QString(64000, QLatin1Char('x')) }, "Refused" },
     };
     // clang-format on
     for (const TCase& c : cases)
@@ -271,7 +272,7 @@ TEST_F(DdeBus, MalformedCallsAndCommandStringsAreAnsweredAndChangeNothing)
     auto a = Client("a");
     const uint conv = a->Connect();
     EXPECT_EQ(a->Execute(conv, "[Result(Why)]"), "ok");
-    EXPECT_EQ(a->Execute(conv, "[NoteAdd(a ,b)]"), "NotProcessed");
+    EXPECT_EQ(a->Execute(conv, "[NoteAdd(a ,b)]"), "Refused");
     EXPECT_EQ(a->Request(conv, "Why"), "Missing ')'");
 
     // clang-format off
@@ -286,7 +287,7 @@ TEST_F(DdeBus, MalformedCallsAndCommandStringsAreAnsweredAndChangeNothing)
     for (const auto& [method, arguments] : calls)
         EXPECT_NE(Outcome(a->Call(method, arguments)), "ok") << method;
     for (uint bogus : { 0u, conv + 1000u, 0xFFFFFFFFu })
-        EXPECT_EQ(a->Request(bogus, "NoteCount"), "NotProcessed") << bogus;
+        EXPECT_EQ(a->Request(bogus, "NoteCount"), "NoConversation") << bogus;
     const char* strings[] = { "", "[", "[[[[[[", "]]]", "[NoteAdd(\"", "[NoteAdd(\"\\", "\x01\x02",
         "[NoteSelect(99999999999999999999)]", "[NoteAdd(x)", "(((((" };
     for (const char* text : strings)
