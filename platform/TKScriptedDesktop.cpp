@@ -1,5 +1,7 @@
 #include "platform/TKScriptedDesktop.h"
 
+#include <utility>
+
 TKScriptedDesktop::TKScriptedDesktop()
     : Previous(SetDesktop(this))
 {
@@ -13,6 +15,8 @@ TKScriptedDesktop::~TKScriptedDesktop()
 int TKScriptedDesktop::MessageBox(std::string_view text, std::string_view caption, int flags)
 {
     Messages.push_back({ std::string(text), std::string(caption), flags });
+    if (WhileAsking)
+        std::exchange(WhileAsking, {})();
     if (!Answers.empty()) {
         const int answer = Answers.front();
         Answers.pop_front();

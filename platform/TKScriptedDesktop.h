@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     void SetStatusText(std::string_view text) override;
 
     std::deque<int> Answers; // button ids returned by the next message boxes
+    // Runs while a message box is up, before it is answered: what else happens meanwhile.
+    std::function<void()> WhileAsking;
     std::vector<TMessage> Messages;
     std::vector<int> Beeps;
     std::vector<std::string> StatusTexts;
