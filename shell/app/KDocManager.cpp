@@ -1,6 +1,7 @@
 #include "shell/app/KDocManager.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <filesystem>
 
 #include "notes/AutosaveSchedule.h"
@@ -227,7 +228,9 @@ TVelDocument* KDocManager::CreateAnyDoc(const std::string& path, int flags)
 
 bool KDocManager::IsBusy() const
 {
-    return Busy > 0 || QApplication::activeModalWidget() != nullptr;
+    // A dialog object of the view, shown or not, would be deleted with it under its caller.
+    return Busy > 0 || QApplication::activeModalWidget() != nullptr
+        || (View && !View->findChildren<QDialog*>().isEmpty());
 }
 
 TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::string& path, int flags)
