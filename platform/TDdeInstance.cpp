@@ -342,6 +342,8 @@ THsz TDdeInstance::RegisteredService(std::string_view service)
 
 THConv TDdeInstance::Connect(TDdeClient client, std::string_view service, std::string_view topic)
 {
+    LastError = DMLERR_NOTPROCESSED;
+    LastReasonText.clear();
     auto kind = Clients.find(client);
     if (kind == Clients.end())
         return THConv::None;

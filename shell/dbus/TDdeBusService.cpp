@@ -75,6 +75,8 @@ TDdeBusService::~TDdeBusService()
             QStringLiteral("GetId")));
     if (!OwnedName.isEmpty())
         Bus.unregisterService(OwnedName);
+    if (!OwnName.isEmpty())
+        Bus.unregisterService(OwnName);
     if (!BaseName.isEmpty() && OwnedName != BaseName)
         Bus.unregisterService(BaseName); // leaves the queue
     if (ObjectRegistered)
@@ -123,9 +125,9 @@ void TDdeBusService::NameAcquired(const QString& name)
 {
     if (name != BaseName || OwnedName == BaseName)
         return;
-    // The first program has gone: answer under the usual name from now on.
-    if (!OwnedName.isEmpty())
-        Bus.unregisterService(OwnedName);
+    // The first program has gone: answer under the usual name from now on. The name of its
+    // own stays, for the clients that found the program by it.
+    OwnName = OwnedName;
     OwnedName = BaseName;
     if (OnNameChanged)
         OnNameChanged(OwnedName);

@@ -133,6 +133,7 @@ private:
     uint32_t Instance;
     QString BaseName;
     QString OwnedName;
+    QString OwnName; // the "._<pid>" name kept after taking the usual one over
     bool ObjectRegistered = false;
     QDBusServiceWatcher* Watcher;
     std::map<QString, TDdeClient> Clients;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
@@ -440,6 +441,10 @@ TEST_F(DdeBus, ALaterServerTakesTheNameOverWhenTheFirstLeaves)
         EXPECT_TRUE(later.OwnsBaseName());
         EXPECT_EQ(later.ServiceName(), base);
         EXPECT_EQ(told, base);
+        // Clients that found it by its own name still reach it.
+        EXPECT_TRUE(first.interface()
+                        ->isServiceRegistered(base + QStringLiteral("._%1").arg(qint64(getpid())))
+                        .value());
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("later"));
     QDBusConnection::disconnectFromBus(QStringLiteral("first"));

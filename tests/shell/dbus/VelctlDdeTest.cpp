@@ -197,14 +197,15 @@ TEST_F(VelctlDde, GivesUpAfterItsTimeLimitWhileADialogIsOpen)
     Watcher = Spawn(VELCTL_PATH,
         { "dde", "--service", Service, "execute", "Editor", "[FileOpen(\"\")]" }, Dir / "open.out",
         Dir / "open.err");
+    // Copying changes no note: it is tried until the dialog is up and it has to wait.
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    TRun waited;
-    do {
-        waited = Dde({ "--timeout", "1", "execute", "Editor", "[NoteAdd(x)]" });
-    } while (waited.Status == 0 && Ask("NoteCount") == "1"
-        && Dde({ "execute", "Editor", "[FileAbandon]" }).Status == 0 && Clock::now() < deadline);
+    while (Dde({ "--timeout", "1", "execute", "Editor", "[EditCopy]" }).Status == 0
+        && Clock::now() < deadline)
+        Pause();
+    const TRun waited = Dde({ "--timeout", "1", "execute", "Editor", "[NoteAdd(x)]" });
     EXPECT_EQ(waited.Status, 1);
-    EXPECT_EQ(waited.Err, "velctl: Vel did not answer within 1 seconds\n");
+    EXPECT_EQ(waited.Err, "velctl: Vel did not answer within 1 seconds\n")
+        << ReadFile(Dir / "vel.err");
     EXPECT_EQ(Ask("NoteCount"), "0");
 }
 
