@@ -1,5 +1,7 @@
 #include "tools/velctl/Json.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -16,7 +18,6 @@ struct TJsonEntry {
 
 struct TJsonTable {
     TJsonEntry Entries[256];
-    bool Plain[256]; // the byte stands for itself
     TJsonTable()
     {
         for (int b = 0; b < 256; ++b) {
@@ -51,7 +52,6 @@ struct TJsonTable {
             Entries[b].Length = static_cast<unsigned char>(out.size());
             std::memset(Entries[b].Bytes, 0, sizeof Entries[b].Bytes);
             out.copy(Entries[b].Bytes, out.size());
-            Plain[b] = out.size() == 1 && out[0] == static_cast<char>(b);
         }
     }
 };
@@ -60,6 +60,19 @@ const TJsonTable& Table()
 {
     static const TJsonTable table;
     return table;
+}
+
+// Whether all eight bytes of w stand for themselves: printable ASCII other than '"', '\\'
+// and DEL. The usual test for a zero byte, applied to w and to w against each excluded value.
+bool EightPlain(uint64_t w)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ULL;
+    constexpr uint64_t Highs = 0x8080808080808080ULL;
+    const auto hasZero = [](uint64_t v) { return (v - Ones) & ~v & Highs; };
+    const uint64_t below = (w - Ones * 0x20) & ~w & Highs; // a byte under 0x20
+    return ((w & Highs) | below | hasZero(w ^ (Ones * '"')) | hasZero(w ^ (Ones * '\\'))
+               | hasZero(w ^ (Ones * 0x7F)))
+        == 0;
 }
 
 } // namespace
@@ -72,15 +85,23 @@ void AppendJsonString(std::string& out, std::string_view cp1252)
     out.resize(start + cp1252.size() * 6 + 2 + 8);
     char* p = out.data() + start;
     *p++ = '"';
-    for (const char ch : cp1252) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (table.Plain[b]) {
-            *p++ = ch;
+    const char* in = cp1252.data();
+    const char* end = in + cp1252.size();
+    while (in < end) {
+        uint64_t w;
+        if (end - in >= 8 && (std::memcpy(&w, in, 8), EightPlain(w))) {
+            std::memcpy(p, in, 8);
+            p += 8;
+            in += 8;
             continue;
         }
-        const TJsonEntry& e = table.Entries[b];
-        std::memcpy(p, e.Bytes, sizeof e.Bytes);
-        p += e.Length;
+        // Otherwise byte by byte without a branch on the byte: every entry is copied whole.
+        const char* stop = std::min(end, in + 8);
+        for (; in < stop; ++in) {
+            const TJsonEntry& e = table.Entries[static_cast<unsigned char>(*in)];
+            std::memcpy(p, e.Bytes, sizeof e.Bytes);
+            p += e.Length;
+        }
     }
     *p++ = '"';
     out.resize(static_cast<size_t>(p - out.data()));
