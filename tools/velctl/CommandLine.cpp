@@ -55,7 +55,20 @@ void AppendOption(std::string& text, const TOption& o)
         text.append(Column - label.size() - 2, ' ');
     else
         text += "\n" + std::string(Column, ' ');
-    text += o.Help;
+    // The help wraps at spaces to stay within 92 columns.
+    constexpr size_t Width = 92 - Column;
+    std::string_view help = o.Help;
+    while (help.size() > Width) {
+        size_t cut = help.rfind(' ', Width);
+        if (cut == std::string_view::npos)
+            cut = help.find(' ');
+        if (cut == std::string_view::npos)
+            break;
+        text += help.substr(0, cut);
+        text += "\n" + std::string(Column, ' ');
+        help.remove_prefix(cut + 1);
+    }
+    text += help;
     text += '\n';
 }
 

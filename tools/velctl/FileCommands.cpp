@@ -96,7 +96,8 @@ const TCommand ConvertUsage { "convert", "IN OUT",
     ConvertOptions,
     "OUT is never the input file. An existing OUT is replaced only when it is a notes file of\n"
     "the target format (with backups on, the old one is kept as NAME.BAK), or with --force.\n"
-    "An encrypted IN stays encrypted under its password when OUT is native.\n" };
+    "An encrypted IN stays encrypted under its password when OUT is native. With --encrypt and\n"
+    "--password-stdin alone, the one line is the password of IN and of OUT.\n" };
 
 const TCommand ExportHtxUsage { "export-htx", "FILE",
     "Write the HTX export of FILE as the Vel2HTX add-on does: beside FILE with the extension\n"
