@@ -29,7 +29,6 @@ extern const TCommand PrintUsage, SettingsUsage, DialUsage, DdeUsage;
 
 int RunList(int argc, char** argv);
 int RunConvert(int argc, char** argv);
-int RunExportHtx(int argc, char** argv);
 int RunGrep(int argc, char** argv);
 int RunShow(int argc, char** argv);
 int RunAdd(int argc, char** argv);

@@ -1,4 +1,4 @@
-// list, convert, export-htx and grep: the commands that read a notes file as a whole.
+// list, convert and grep: the commands that read a notes file as a whole.
 #include <memory>
 #include <optional>
 #include <string>
@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "formats/HtxExport.h"
 #include "notes/DocTemplates.h"
 #include "notes/FileSafety.h"
 #include "tools/velctl/Commands.h"
@@ -22,7 +21,6 @@ enum : unsigned {
     IdsOntoInput = 14031,
     IdsWouldReplace = 14032,
     IdsEncryptNative = 14033,
-    IdsHtxName = 14034,
     IdsBadFormatName = 14035,
     IdsEmptyName = 14002,
     IdsIsDirectory = 14003,
@@ -38,11 +36,6 @@ constexpr TOption ConvertOptions[] = {
     { 0, "encrypt", "", "write OUT encrypted (native only; asks for a new password)" },
     PasswordStdinOption,
     NewPasswordStdinOption,
-};
-
-constexpr TOption ExportOptions[] = {
-    { 'o', "output", "OUT", "write the export to OUT (a name ending in .htx, or '-')" },
-    PasswordStdinOption,
 };
 
 const char* FormatWord(TNotesFormat format)
@@ -72,12 +65,6 @@ std::optional<TNotesFormat> FormatOption(
     return format;
 }
 
-std::string BaseName(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool IsDirectoryPath(const std::string& path);
 
 } // namespace
@@ -98,11 +85,6 @@ const TCommand ConvertUsage { "convert", "IN OUT",
     "the target format (with backups on, the old one is kept as NAME.BAK), or with --force.\n"
     "An encrypted IN stays encrypted under its password when OUT is native. With --encrypt and\n"
     "--password-stdin alone, the one line is the password of IN and of OUT.\n" };
-
-const TCommand ExportHtxUsage { "export-htx", "FILE",
-    "Write the HTX export of FILE as the Vel2HTX add-on does: beside FILE with the extension\n"
-    ".htx, or to OUT. FILE '-' reads standard input and writes the export to standard output.",
-    ExportOptions };
 
 int CheckStdinUse(const TCommand& command, const TArguments& args, const std::string& file)
 {
@@ -201,55 +183,6 @@ int RunConvert(int argc, char** argv)
     if (args.Has("encrypt"))
         doc->SetEncrypted(true);
     return SaveNotesFileAs(*doc, out, TemplateOf(*to)) ? 0 : 1;
-}
-
-int RunExportHtx(int argc, char** argv)
-{
-    const TCommand& command = ExportHtxUsage;
-    TArguments args;
-    if (const std::optional<int> done = ParseArguments(command, argc, argv, args))
-        return *done;
-    if (args.Operands.size() != 1)
-        return UsageError(command, "export-htx takes one file");
-    const std::string& file = args.Operands[0];
-    if (const int usage = CheckStdinUse(command, args, file))
-        return usage;
-    const std::string output = args.Value("output").value_or(file == "-" ? "-" : "");
-    if (!output.empty() && output != "-" && ReplaceExtension(output, ".htx") != output)
-        return UsageError(command, Utf8Text(IdsHtxName, output));
-    const std::string target = output.empty() ? ReplaceExtension(file, ".htx") : output;
-    if (target != "-" && (target == file || SameFile(target, file))) {
-        ReportError(Utf8Text(IdsOntoInput, target));
-        return 1;
-    }
-
-    TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
-    int status = 0;
-    const auto doc = OpenNotesFile(file, status);
-    if (!doc)
-        return status;
-    if (target != "-") {
-        // The export goes beside the document's name, so the name is set to match OUT.
-        if (!output.empty())
-            doc->SetDocPath(ReplaceExtension(output, ".vel"));
-        return ExportHtx(*doc) ? 0 : 1;
-    }
-    if (doc->NoteCount() == 0)
-        return 0;
-    // To standard output: exported in the private directory under a plain name, which the
-    // export's first line shows, then copied.
-    std::string name = file == "-" ? std::string("notes.vel") : BaseName(file);
-    if (chdir(TPrivateTempDirectory::Path().c_str()) != 0) {
-        ReportError(Utf8Text(IdsNoTempDirectory, TPrivateTempDirectory::Path()));
-        return 1;
-    }
-    doc->SetDocPath(name);
-    if (!ExportHtx(*doc))
-        return 1;
-    const std::string htx = ReplaceExtension(name, ".htx");
-    const bool copied = CopyToStandardOutput(htx);
-    RemoveFile(htx);
-    return copied ? 0 : 1;
 }
 
 int RunGrep(int argc, char** argv)

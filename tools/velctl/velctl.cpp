@@ -8,6 +8,7 @@
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/DialCommand.h"
+#include "tools/velctl/ExportHtxCommand.h"
 #ifdef VELCTL_WITH_DDE
 #include "tools/velctl/DdeCommand.h"
 #endif
@@ -39,7 +40,7 @@ constexpr TEntry Commands[] = {
     { &RmUsage, RunRm, "remove notes" },
     { &ConvertUsage, RunConvert, "copy the notes into another file or format" },
     { &PasswdUsage, RunPasswd, "set, change or remove the password" },
-    { &ExportHtxUsage, RunExportHtx, "write the HTX export" },
+    { &ExportHtxUsage, RunExportHtxCommand, "write the HTX export" },
 #ifdef VELCTL_WITH_PRINT
     { &PrintUsage, RunPrintCommand, "print to a PDF file" },
 #endif
