@@ -119,8 +119,7 @@ public:
     bool Matched() const { return Any; }
 
 private:
-    void JsonMatch(
-        int number, const TVelNote& note, TKSearchString& search, int pos, TLineCursor& lines);
+    void JsonMatch(int number, TKSearchString& search, int pos, TLineCursor& lines);
     void TextLine(const TVelNote& note, int line, std::string_view text, char separator);
     void TextMatches(const TVelNote& note, TKSearchString& search, int first);
     void NoteHead(int number, const TVelNote& note)
@@ -152,6 +151,7 @@ private:
     std::string& Buffer;
     bool Any = false;
     bool GroupWritten = false; // text mode with context: a group was written before
+    std::string TitleJson; // the current note's title as a JSON string
 };
 
 void TGrepWriter::Note(int number, const TVelNote& note, TKSearchString& search)
@@ -193,24 +193,26 @@ void TGrepWriter::Note(int number, const TVelNote& note, TKSearchString& search)
             TextMatches(note, search, first);
         } else {
             TLineCursor lines(text);
+            // Every match of the note repeats its title: escaped once.
+            TitleJson.clear();
+            AppendJsonString(TitleJson, note.Title());
             for (int p = first; p >= 0 && !Out.Failed();
                  p = search.Find(text, p + 1, Request.Flags))
-                JsonMatch(number, note, search, p, lines);
+                JsonMatch(number, search, p, lines);
         }
         break;
     }
     Out.Drain();
 }
 
-void TGrepWriter::JsonMatch(
-    int number, const TVelNote& note, TKSearchString& search, int pos, TLineCursor& lines)
+void TGrepWriter::JsonMatch(int number, TKSearchString& search, int pos, TLineCursor& lines)
 {
     Buffer += "{\"note\":";
     AppendNumber(number);
     Buffer += ",\"pos\":";
     AppendNumber(pos);
     Buffer += ",\"title\":";
-    AppendJsonString(Buffer, note.Title());
+    Buffer += TitleJson;
     Buffer += ",\"match\":";
     AppendJsonString(Buffer, search.GetMatchText());
     if (Request.LineNumbers || Request.Context >= 0) {
