@@ -4,6 +4,7 @@
 
 #include "dde/EditorTopic.h"
 #include "notes/TVelDocument.h"
+#include "platform/TKDesktop.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
 
@@ -128,10 +129,14 @@ std::optional<std::vector<TNotesScripting::TMatch>> TNotesScripting::Search(
     std::string_view pattern, bool regex, bool ignoreCase)
 {
     std::unique_ptr<TKSearchString> search;
-    if (regex)
+    if (regex) {
+        // A script's bad expression is refused to the script, not shown to the user.
+        TKDesktop* user = SetDesktop(nullptr);
         search = std::make_unique<TKRegexSearchString>(std::string(pattern));
-    else
+        SetDesktop(user);
+    } else {
         search = std::make_unique<TKSimpleSearchString>(std::string(pattern));
+    }
     if (!search->IsValid())
         return std::nullopt;
     const int flags = ignoreCase ? sfIgnoreCase : 0;

@@ -29,6 +29,8 @@ struct TNotesBusMatch {
 using TNotesBusMatches = QList<TNotesBusMatch>;
 Q_DECLARE_METATYPE(TNotesBusMatch)
 Q_DECLARE_METATYPE(TNotesBusMatches)
+QDBusArgument& operator<<(QDBusArgument& out, const TNotesBusMatch& match);
+const QDBusArgument& operator>>(const QDBusArgument& in, TNotesBusMatch& match);
 
 class TNotesBusAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT

@@ -13,11 +13,13 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "notes/DocTemplates.h"
 #include "shell/app/TQtDesktop.h"
 #include "shell/dbus/DdeBusProtocol.h"
 #include "shell/dbus/TDdeBusService.h"
+#include "shell/dbus/TNotesBusAdaptor.h"
 #include "shell/view/TVelView.h"
 #include "tests/shell/ModalScript.h"
 #include "tests/shell/app/AppTestSupport.h"
@@ -293,6 +295,18 @@ TEST_F(VelAutomation, TheNotesInterfaceWorksOneCallAtATime)
     const QDBusMessage found = Notes("Search", { QStringLiteral("O"), false, true });
     ASSERT_EQ(found.type(), QDBusMessage::ReplyMessage) << found.errorMessage().toStdString();
     EXPECT_EQ(found.signature(), QStringLiteral("a(iis)"));
+    const auto matches = qdbus_cast<QList<TNotesBusMatch>>(found.arguments().value(0));
+    // "bread", "one\r\ntwo", "second": in list order, as Find Next steps.
+    ASSERT_EQ(matches.size(), 3);
+    const std::tuple<int, int, QString> expected[] = { { 1, 0, QStringLiteral("Caf\u00E9") },
+        { 1, 7, QStringLiteral("Caf\u00E9") }, { 2, 3, QStringLiteral("Shopping") } };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::tie(matches[i].Note, matches[i].Position, matches[i].Title), expected[i])
+            << i;
+    Desktop.Messages.clear();
+    const QDBusMessage bad = Notes("Search", { QStringLiteral("a**"), true, false });
+    EXPECT_EQ(Outcome(bad), "Refused");
+    EXPECT_TRUE(Desktop.Messages.empty()) << "nothing shown on the user's screen";
 
     EXPECT_EQ(Outcome(Notes("DeleteNote", { QStringLiteral("Aardvark") })), "ok");
     EXPECT_EQ(Doc()->NoteCount(), 2u);
