@@ -66,7 +66,9 @@ bool TKProfileKey::Flush()
 {
     if (Changes.empty())
         return true;
-    const bool stored = UpdateConfigFile(Path, [this](const TConfigFile& current) {
+    const bool stored = UpdateConfigFile(
+        Path,
+        [this](const TConfigFile& current) {
         TProfileFile merged;
         if (current.State == TConfigFileState::Text)
             merged.Parse(current.Text);
@@ -76,7 +78,8 @@ bool TKProfileKey::Flush()
             else
                 merged.Remove(Section, change.Name);
         return merged.Serialize();
-    });
+        },
+        &LastFlushError);
     if (stored)
         Changes.clear();
     return stored;

@@ -78,6 +78,12 @@ void PrintSettings(const TKHistoryList& recentFiles)
     PrintHistory(RecentFilesKey, recentFiles);
 }
 
+// "unable to write the settings", then the cause and the file.
+std::string SettingsErrorText(const TSaveError& error)
+{
+    return SaveErrorText("unable to write the settings", error);
+}
+
 } // namespace
 
 int RunSettingsCommand(int argc, char** argv)
@@ -100,10 +106,11 @@ int RunSettingsCommand(int argc, char** argv)
     SetRecentFileList(&recentFiles);
     int status = 0;
     if (reset) {
-        if (StoreDefaultSettings()) {
+        TSaveError error;
+        if (StoreDefaultSettings(&error)) {
             std::fputs("velctl: settings reset to their defaults\n", stderr);
         } else {
-            std::fputs("velctl: unable to write the settings\n", stderr);
+            std::fprintf(stderr, "velctl: %s\n", SettingsErrorText(error).c_str());
             status = 1;
         }
     } else {
