@@ -158,15 +158,17 @@ TEST_F(HtxExport, ReportsWhatStopsTheExport)
     std::filesystem::create_directory(HtxPath);
     Export({ { "a", "" } }, false);
     ASSERT_EQ(Desktop.Messages.size(), 1u);
-    EXPECT_EQ(Desktop.Messages[0].Text, "Unable to create file:\n" + HtxPath);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Unable to create file:\n" + HtxPath + "\n" + HtxPath + ": Not a regular file");
     EXPECT_EQ(Desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
 
     Desktop.Messages.clear();
     std::filesystem::remove(HtxPath);
-    std::filesystem::create_symlink("/dev/full", HtxPath);
+    std::filesystem::create_symlink("/dev/full", HtxPath); // followed, and refused as a device
     Export({ { "a", "" } }, false);
     ASSERT_EQ(Desktop.Messages.size(), 1u);
-    EXPECT_EQ(Desktop.Messages[0].Text, "Error writing file");
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Unable to create file:\n" + HtxPath + "\n/dev/full: Not a regular file");
     EXPECT_EQ(Desktop.WaitDepth, 0);
 }
 

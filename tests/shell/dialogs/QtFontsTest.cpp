@@ -52,7 +52,7 @@ TEST_F(QtFonts, PickFontOffersScalableFontsForAPrinterAndCancelGivesNone)
         auto& dialog = static_cast<QFontDialog&>(f);
         EXPECT_TRUE(dialog.testOption(QFontDialog::ScalableFonts));
         QFont serif("Liberation Serif", 9);
-        serif.setStyleName("Book"); // as the dialog's style list names it
+        serif.setStyleName("Regular"); // as the dialog's style list names it
         dialog.setCurrentFont(serif);
         QTest::keyClick(&f, Qt::Key_Return);
     });
