@@ -470,7 +470,6 @@ int TVelFile::WriteNative(const std::string& path)
     // output exists, so no damaged file appears.
     if (!FitsLengthFields(Notes))
         return frWriteError;
-    return WriteSafely(path, true, [this](TKOutStream& out) {
-        return TNativeWriter(*this, out.FileBuf()).Write();
-    });
+    return WriteSafely(path, true,
+        [this](TKOutStream& out) { return TNativeWriter(*this, out.FileBuf()).Write(); });
 }

@@ -3,13 +3,13 @@
 // Notes is always emptied without deleting before the object is destroyed.
 #pragma once
 
-#include "formats/FileResult.h"
-#include "notes/TNoteArray.h"
-#include "platform/TKSafeSave.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "formats/FileResult.h"
+#include "notes/TNoteArray.h"
+#include "platform/TKSafeSave.h"
 
 class TKOutStream;
 
@@ -52,8 +52,8 @@ public:
     // Writes path through the safe save; write puts everything on the stream and says whether
     // it succeeded. frCannotCreate or frWriteError with SaveError set when the file was not
     // replaced.
-    [[nodiscard]] int WriteSafely(const std::string& path, bool binary,
-        const std::function<bool(TKOutStream& out)>& write);
+    [[nodiscard]] int WriteSafely(
+        const std::string& path, bool binary, const std::function<bool(TKOutStream& out)>& write);
 
 private:
     bool WriteCsvRecords(TKOutStream& out);

@@ -84,9 +84,8 @@ bool TVelDocument::Commit(bool force)
     }
     TSaveOptions options;
     if (FileSafetyOptions.MakeBackups)
-        options.BackupName = [](const std::string& target) {
-            return ReplaceExtension(target, ".BAK");
-        };
+        options.BackupName
+            = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
     if (!WriteWith(path, TWriteMode::Document, std::move(options))) {
         if (LastResult != frBadPassword)
             PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);

@@ -1,8 +1,8 @@
 // The notes document: owns the title-ordered note list of one notes file and changes it only
 // through note operations that keep the dirty flag and tell the views (notifications 100-105).
 // It reads and writes through the file layer in the format its template names, saves through
-// the safe save (platform/TKSafeSave.h), writes autosave copies, and keeps the read-only, encryption and
-// password options and a snapshot of its identity for the document manager.
+// the safe save (platform/TKSafeSave.h), writes autosave copies, and keeps the read-only,
+// encryption and password options and a snapshot of its identity for the document manager.
 #pragma once
 
 #include <cstdint>

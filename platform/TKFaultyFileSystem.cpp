@@ -15,6 +15,7 @@ void TKFaultyFileSystem::FailAt(TCall kind, int nth, int error)
 void TKFaultyFileSystem::Reset()
 {
     Counts = {};
+    Refusals = {};
     FaultAt = 0;
     Fired = false;
 }
@@ -22,6 +23,10 @@ void TKFaultyFileSystem::Reset()
 bool TKFaultyFileSystem::Fails(TCall kind)
 {
     const int n = ++Counts[static_cast<size_t>(kind)];
+    if (const int refusal = Refusals[static_cast<size_t>(kind)]) {
+        errno = refusal;
+        return true;
+    }
     if (FaultAt == 0 || kind != FaultKind || n != FaultAt)
         return false;
     Fired = true;

@@ -1,5 +1,6 @@
 // A test double of the file system: every call goes to the real one, except the Nth call of a
-// chosen kind, which fails with a chosen errno and does nothing. Calls are counted per kind, so a
+// chosen kind, which fails with a chosen errno and does nothing, and the calls of kinds it is
+// told to refuse. Calls are counted per kind, so a
 // test can run an operation once to learn how many calls it makes and then fail each in turn.
 #pragma once
 
@@ -20,7 +21,9 @@ public:
 
     // Fails the nth (from 1) call of kind from now on with error; one fault at a time.
     void FailAt(TCall kind, int nth, int error);
-    // Counts restart from zero and the fault is cleared.
+    // Fails every call of kind with error until Reset (a file system that refuses links).
+    void Refuse(TCall kind, int error) { Refusals[static_cast<size_t>(kind)] = error; }
+    // Counts restart from zero; the fault and the refusals are cleared.
     void Reset();
     int Count(TCall kind) const { return Counts[static_cast<size_t>(kind)]; }
     // Whether the fault has been injected since it was set.
@@ -47,6 +50,7 @@ private:
 
     TKFileSystem& Real;
     std::array<int, CallKinds> Counts {};
+    std::array<int, CallKinds> Refusals {};
     TCall FaultKind = TCall::Open;
     int FaultAt = 0; // 0: no fault
     int FaultErrno = 0;

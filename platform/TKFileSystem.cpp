@@ -7,8 +7,7 @@
 
 namespace {
 
-template <class TCall>
-auto RetryInterrupted(TCall call)
+template <class TCall> auto RetryInterrupted(TCall call)
 {
     for (;;) {
         const auto result = call();
@@ -50,8 +49,7 @@ public:
     int Fchown(int fd, uid_t owner, gid_t group) override { return ::fchown(fd, owner, group); }
     int Stat(const std::string& path, struct stat& info, TFollow follow) override
     {
-        return follow == TFollow::Link ? ::stat(path.c_str(), &info)
-                                       : ::lstat(path.c_str(), &info);
+        return follow == TFollow::Link ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
     }
     int Fstat(int fd, struct stat& info) override { return ::fstat(fd, &info); }
     bool ReadLink(const std::string& path, std::string& target) override

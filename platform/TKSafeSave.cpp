@@ -160,8 +160,8 @@ bool TKSafeSave::CreateTemp(mode_t mode)
     const std::string directory = DirectoryOfPath(TargetPath);
     for (int tries = 0; tries < MaxNameTries; ++tries) {
         std::string name = UniqueTempName(directory);
-        const int fd = Fs.Open(
-            name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+        const int fd
+            = Fs.Open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
         if (fd >= 0) {
             Fd = fd;
             TempPath = std::move(name);
@@ -183,8 +183,9 @@ bool TKSafeSave::KeepOwnerAndMode(mode_t mode)
             // Only root may give a file away; the group must stay, or other users could gain
             // the access the old file's group had.
             if (Fs.Fchown(Fd, Old.st_uid, Old.st_gid) != 0
-                && (errno != EPERM || (made.st_gid != Old.st_gid
-                                          && Fs.Fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0)))
+                && (errno != EPERM
+                    || (made.st_gid != Old.st_gid
+                        && Fs.Fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0)))
                 return Fail(errno, TargetPath);
         }
     }
@@ -267,7 +268,9 @@ bool TKSafeSave::CopyToBackup(const std::string& backup)
             break;
         ok = copy.Write(std::string_view(block.data(), static_cast<size_t>(n)));
     }
-    (void)Fs.Close(in); // opened only for reading: nothing to lose
+    // A close that fails after reading loses nothing, but it is as unexpected as a failed read.
+    if (Fs.Close(in) != 0 && ok)
+        return Fail(errno, TargetPath);
     if (ok && copy.Commit())
         return true;
     LastError = copy.Error();

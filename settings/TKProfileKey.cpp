@@ -69,15 +69,15 @@ bool TKProfileKey::Flush()
     const bool stored = UpdateConfigFile(
         Path,
         [this](const TConfigFile& current) {
-        TProfileFile merged;
-        if (current.State == TConfigFileState::Text)
-            merged.Parse(current.Text);
-        for (const TChange& change : Changes)
-            if (change.Value)
-                (void)merged.Set(Section, change.Name, *change.Value);
-            else
-                merged.Remove(Section, change.Name);
-        return merged.Serialize();
+            TProfileFile merged;
+            if (current.State == TConfigFileState::Text)
+                merged.Parse(current.Text);
+            for (const TChange& change : Changes)
+                if (change.Value)
+                    (void)merged.Set(Section, change.Name, *change.Value);
+                else
+                    merged.Remove(Section, change.Name);
+            return merged.Serialize();
         },
         &LastFlushError);
     if (stored)

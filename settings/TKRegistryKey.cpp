@@ -112,14 +112,14 @@ bool TKRegistryKey::Flush()
     const bool stored = UpdateConfigFile(
         Path,
         [this](const TConfigFile& current) {
-        TKeyStoreFile merged;
-        merged.Parse(current.State == TConfigFileState::Text ? current.Text : std::string());
-        for (const TChange& change : Changes)
-            if (change.Value)
-                merged.Set(KeyPath, change.Name, *change.Value);
-            else
-                merged.Remove(KeyPath, change.Name);
-        return merged.Serialize();
+            TKeyStoreFile merged;
+            merged.Parse(current.State == TConfigFileState::Text ? current.Text : std::string());
+            for (const TChange& change : Changes)
+                if (change.Value)
+                    merged.Set(KeyPath, change.Name, *change.Value);
+                else
+                    merged.Remove(KeyPath, change.Name);
+            return merged.Serialize();
         },
         &LastFlushError);
     if (stored)

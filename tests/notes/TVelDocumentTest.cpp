@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/SaveTemps.h"
 #include "formats/FileResult.h"
 #include "notes/DocTemplates.h"
 #include "notes/FileSafety.h"
 #include "notes/PasswordPrompts.h"
 #include "platform/TKScriptedDesktop.h"
 #include "platform/TView.h"
+#include "tests/SaveTemps.h"
 
 namespace {
 
@@ -301,9 +301,9 @@ TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
         ASSERT_EQ(desktop.Messages.size(), 1u);
         // A missing directory is the system's reason; the recovery template has no writer.
         EXPECT_EQ(desktop.Messages[0].Text,
-            tpl == &VelTemplate ? "Error writing file\n" + doc.GetDocPath() + ": "
-                    + std::strerror(ENOENT)
-                                : std::string("Error writing file"));
+            tpl == &VelTemplate
+                ? "Error writing file\n" + doc.GetDocPath() + ": " + std::strerror(ENOENT)
+                : std::string("Error writing file"));
         EXPECT_EQ(desktop.Beeps, std::vector<int> { MB_ICONEXCLAMATION });
         EXPECT_TRUE(SaveTempsIn(Scratch).empty());
     }
