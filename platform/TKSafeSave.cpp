@@ -47,6 +47,14 @@ std::string DirectoryOfPath(std::string_view path)
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
+bool IsWriteProtected(const std::string& path, TKFileSystem& fs)
+{
+    struct stat info { };
+    if (fs.Stat(path, info, TKFileSystem::TFollow::Link) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return (info.st_mode & 0222) == 0 || (fs.AccessWrite(path) != 0 && errno == EACCES);
+}
+
 std::string UniqueTempName(std::string_view directory)
 {
     char name[64];

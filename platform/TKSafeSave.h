@@ -87,6 +87,9 @@ private:
     TSaveError LastError;
 };
 
+// Whether path (its links followed) is a file that a save would refuse as write-protected.
+bool IsWriteProtected(const std::string& path, TKFileSystem& fs = PosixFileSystem());
+
 // A file name in directory (which ends with '/' or is empty) that no other process will choose:
 // ".vel-<pid>-<random>.tmp".
 std::string UniqueTempName(std::string_view directory);

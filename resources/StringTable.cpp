@@ -83,6 +83,7 @@ constexpr TEntry Table[] = {
     { 10033, "Unable to write the settings" },
     { 10034, "%1 already exists.\nDo you want to replace it?" },
     { 10035, "Printed to %1" },
+    { 10036, "%1\nThis file is write-protected.\nTry again with a different file name." },
     { 11001, "Okay to delete note:\n'%1' ?" },
     { 11002, "Dialing %1...\nPlease pick up the handset" },
     { 11003, "Replace\n'%1'\nwith\n'%2' ?" },
