@@ -53,6 +53,9 @@ public:
     [[nodiscard]] bool Begin();
     // The temporary file's descriptor for writing through Write; it stays the save's.
     int Handle() const { return Fd; }
+    // The temporary file's name, for a writer that can only open a file by name; it must write
+    // into the file the save made, never replace it.
+    const std::string& TempName() const { return TempPath; }
     // Writes all bytes to the temporary file.
     [[nodiscard]] bool Write(std::string_view bytes);
     // Syncs and closes the temporary file, makes the backup and renames the file into place.

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "notes/FileSafety.h"
 #include "printing/TVelPrintout.h"
+#include "settings/Messages.h"
 #include "settings/TPrinterConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/printing/PrintJob.h"
@@ -19,6 +21,8 @@
 #include "tools/velctl/TConsolePasswordForms.h"
 
 namespace {
+
+constexpr unsigned IdsWouldReplaceDocument = 10032;
 
 constexpr const char* PrintUsage
     = "usage: velctl print [--titles-only] [--note N] [--password-stdin] FILE --pdf OUT\n";
@@ -121,20 +125,25 @@ int RunPrintCommand(int argc, char** argv)
     PrinterConfig.PrintCurrentNote = args.Note ? 1 : 0;
     const int current = args.Note - 1;
     TVelPrintout printout(doc->GetTitle(), doc.get(), PrinterConfig, [current] { return current; });
+    if (args.Pdf == args.File || SameFile(args.Pdf, args.File)) {
+        std::fprintf(
+            stderr, "velctl: %s\n", FormatTextId(IdsWouldReplaceDocument, args.Pdf).c_str());
+        return 1;
+    }
     QPrinter printer(QPrinter::HighResolution);
-    const QString out = QString::fromLocal8Bit(args.Pdf.c_str());
-    SetUpPdfPrinter(printer, out);
-    const TPrintJobResult result = PrintPrintout(printout, printer);
+    SetUpPdfPrinter(printer, QString::fromLocal8Bit(args.Pdf.c_str()));
+    TSaveError error;
+    const TPrintJobResult result = PrintPrintoutToFile(printout, printer, args.Pdf, error);
     switch (result.Status) {
     case TPrintJobResult::TStatus::Printed:
         std::printf("%d\n", result.Pages);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     case TPrintJobResult::TStatus::CannotOpen:
-        std::fprintf(stderr, "velctl: cannot write %s\n", args.Pdf.c_str());
+        std::fprintf(
+            stderr, "velctl: %s\n", SaveErrorText("cannot write " + args.Pdf, error).c_str());
         return 1;
     default:
-        // The layout has reported why (the print area is too small); leave no empty file.
-        QFile::remove(out);
+        // The layout has reported why (the print area is too small); no file was made.
         return 1;
     }
 }
