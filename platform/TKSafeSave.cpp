@@ -1,9 +1,11 @@
 #include "platform/TKSafeSave.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@ namespace {
 constexpr int MaxLinks = 40;
 constexpr int MaxNameTries = 100;
 constexpr size_t CopyBlock = 64 * 1024;
+// A temporary file this old whose process has ended is what a crash or a kill left behind.
+constexpr time_t StaleAfterSeconds = 10 * 60;
 
 uint64_t RandomBits()
 {
@@ -53,6 +57,40 @@ bool IsWriteProtected(const std::string& path, TKFileSystem& fs)
     if (fs.Stat(path, info, TKFileSystem::TFollow::Link) != 0 || !S_ISREG(info.st_mode))
         return false;
     return (info.st_mode & 0222) == 0 || (fs.AccessWrite(path) != 0 && errno == EACCES);
+}
+
+// The process that made a temporary file, from its name; 0 when it is not one of ours.
+static pid_t TempOwner(std::string_view name)
+{
+    if (!name.starts_with(".vel-") || !name.ends_with(".tmp"))
+        return 0;
+    long pid = 0;
+    for (size_t i = 5; i < name.size() && name[i] != '-'; ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 1'000'000'000)
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return static_cast<pid_t>(pid);
+}
+
+void RemoveStaleTemps(const std::string& directory, TKFileSystem& fs)
+{
+    const std::string dir = directory.empty() ? std::string("./") : directory;
+    DIR* stream = ::opendir(dir.c_str());
+    if (!stream)
+        return;
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(stream)) {
+        const pid_t owner = TempOwner(entry->d_name);
+        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = dir + entry->d_name;
+        struct stat info { };
+        if (fs.Stat(path, info, TKFileSystem::TFollow::NoLink) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid() && now - info.st_mtime > StaleAfterSeconds)
+            (void)fs.Unlink(path);
+    }
+    ::closedir(stream);
 }
 
 std::string UniqueTempName(std::string_view directory)
@@ -231,7 +269,10 @@ bool TKSafeSave::Commit()
     if (Fs.Rename(TempPath, TargetPath) != 0)
         return Fail(errno, TargetPath);
     TempPath.clear();
-    return SyncDirectory();
+    if (!SyncDirectory())
+        return false;
+    RemoveStaleTemps(DirectoryOfPath(TargetPath), Fs);
+    return true;
 }
 
 // The old file is kept by a second name before the new one replaces it, so the document's path

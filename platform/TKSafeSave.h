@@ -96,5 +96,8 @@ bool IsWriteProtected(const std::string& path, TKFileSystem& fs = PosixFileSyste
 // A file name in directory (which ends with '/' or is empty) that no other process will choose:
 // ".vel-<pid>-<random>.tmp".
 std::string UniqueTempName(std::string_view directory);
+// Deletes what crashed saves left in directory: our temporary files whose process has ended and
+// that have not changed for ten minutes, when they are the user's. Called after every save.
+void RemoveStaleTemps(const std::string& directory, TKFileSystem& fs = PosixFileSystem());
 // Everything up to and including the last '/'; empty when there is none.
 std::string DirectoryOfPath(std::string_view path);

@@ -1,15 +1,19 @@
 #include "platform/TKSafeSave.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/TKFaultyFileSystem.h"
@@ -230,6 +234,30 @@ TEST_F(SafeSave, TwoSavesAtOnceUseTheirOwnTemporaryFiles)
     ASSERT_TRUE(first.Commit() && second.Commit());
     EXPECT_EQ(ReadText(doc), "second");
     EXPECT_EQ(SaveTempsIn(Dir), std::vector<std::string> {});
+}
+
+TEST_F(SafeSave, TemporaryFilesOfEndedProcessesAreRemovedOnceOld)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = ".vel-" + std::to_string(child) + "-";
+    const std::string mine = ".vel-" + std::to_string(::getpid()) + "-";
+    const timespec hourAgo[2]
+        = { { std::time(nullptr) - 3600, 0 }, { std::time(nullptr) - 3600, 0 } };
+    for (const std::string& name : { ended + "old.tmp", ended + "new.tmp", mine + "old.tmp" }) {
+        WriteText(Dir + name, "left");
+        if (name.find("old") != std::string::npos)
+            ASSERT_EQ(::utimensat(AT_FDCWD, (Dir + name).c_str(), hourAgo, 0), 0);
+    }
+    EXPECT_TRUE(Save(Dir + "notes.vel", "new"));
+    std::vector<std::string> left = SaveTempsIn(Dir);
+    std::vector<std::string> kept { ended + "new.tmp", mine + "old.tmp" };
+    std::sort(left.begin(), left.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
 }
 
 // A real full disk, where the system lets us mount one (root outside a restricted container).
