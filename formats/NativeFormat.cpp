@@ -470,10 +470,6 @@ int TVelFile::WriteNative(const std::string& path)
     // output exists, so no damaged file appears.
     if (!FitsLengthFields(Notes))
         return frWriteError;
-    auto out = OpenOutStream(*this, path, TStreamMode::Binary);
-    if (!out)
-        return frCannotCreate;
-    const bool written = TNativeWriter(*this, out->FileBuf()).Write();
-    const bool closed = out->Close();
-    return written && closed ? frOk : frWriteError;
+    return WriteSafely(path, true,
+        [this](TKOutStream& out) { return TNativeWriter(*this, out.FileBuf()).Write(); });
 }

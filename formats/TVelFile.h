@@ -3,12 +3,15 @@
 // Notes is always emptied without deleting before the object is destroyed.
 #pragma once
 
-#include "formats/FileResult.h"
-#include "notes/TNoteArray.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "formats/FileResult.h"
+#include "notes/TNoteArray.h"
+#include "platform/TKSafeSave.h"
+
+class TKOutStream;
 
 class TVelFile {
 public:
@@ -39,4 +42,19 @@ public:
     // Asks for the password of an encrypted file being read (the Get Password dialog).
     // Returns false when the user cancels or refuses; the reader then gives frBadPassword.
     std::function<bool(std::string& password)> AskPassword;
+
+    // How the writers replace their file (mode, links, backup), the calls they make, and why the
+    // last write failed.
+    TSaveOptions SaveOptions;
+    TKFileSystem* FileSystem = &PosixFileSystem();
+    TSaveError SaveError;
+
+    // Writes path through the safe save; write puts everything on the stream and says whether
+    // it succeeded. frCannotCreate or frWriteError with SaveError set when the file was not
+    // replaced.
+    [[nodiscard]] int WriteSafely(
+        const std::string& path, bool binary, const std::function<bool(TKOutStream& out)>& write);
+
+private:
+    bool WriteCsvRecords(TKOutStream& out);
 };

@@ -183,8 +183,7 @@ TEST(NativeFormat, ReportsOutputThatCannotBeCreatedOrStored)
 {
     TTempDir dir;
     EXPECT_EQ(Write(dir.Path("no/such/dir"), {}), frCannotCreate);
-    EXPECT_EQ(Write("/dev/full", {}), frWriteError); // fails only at the final flush
-    EXPECT_EQ(Write("/dev/full", { { "t", std::string(60000, 'x') } }), frWriteError);
+    EXPECT_EQ(Write("/dev/full", {}), frCannotCreate); // a device is never replaced
 }
 
 TEST(NativeFormat, EncryptedNotesNeedTheirPassword)

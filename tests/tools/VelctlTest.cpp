@@ -1,7 +1,9 @@
 // velctl as a user runs it: exit status, standard output and standard error.
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -360,6 +362,48 @@ TEST_F(Velctl, QtKeepsItsWarningsToItself)
     EXPECT_EQ(r.Status, 0);
     EXPECT_GT(std::stoi(r.Out), 1000);
     EXPECT_TRUE(r.Err.empty()) << r.Err;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Velctl, RefusedAndFailedWritesNameTheirCauseAndTheFile)
+{
+    const std::string locked = InDir("locked.vel");
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + locked).Status, 0);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const TRun protectedSave = RunVelctl("convert " VEL_SAMPLES "/sample.vel " + locked);
+    EXPECT_EQ(protectedSave.Status, 1);
+    EXPECT_NE(protectedSave.Err.find(locked + ": The file is write-protected"), std::string::npos)
+        << protectedSave.Err;
+
+    const TRun missingDir = RunVelctl("convert " VEL_SAMPLES "/sample.vel " + InDir("no/x.vel"));
+    EXPECT_NE(
+        missingDir.Err.find(InDir("no/x.vel") + ": " + std::strerror(ENOENT)), std::string::npos)
+        << missingDir.Err;
+}
+
+TEST_F(Velctl, SettingsThatCannotBeWrittenFailWithTheirCause)
+{
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", InDir("config").c_str(), 1);
+    const std::string store = InDir("config/Kestrel/Vel/1.0.reg");
+    fs::create_directories(store); // a directory where the file belongs
+    const TRun reset = RunVelctl("settings --reset");
+    EXPECT_EQ(reset.Status, 1);
+    EXPECT_NE(reset.Err.find("unable to write the settings"), std::string::npos) << reset.Err;
+    EXPECT_NE(reset.Err.find(store + ": Not a regular file"), std::string::npos) << reset.Err;
+    fs::remove(store);
+    const TRun fine = RunVelctl("settings --reset");
+    EXPECT_EQ(fine.Status, 0) << fine.Err;
+    EXPECT_EQ(fs::status(store).permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write);
+    if (previous)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
