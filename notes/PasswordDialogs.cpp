@@ -21,6 +21,8 @@ void EncryptedClicked(TFileOptsDlgXfer& xfer)
 {
     xfer.Password.clear();
     xfer.Confirm.clear();
+    if (xfer.Encrypted)
+        xfer.Protection = TProtection::Strong;
 }
 
 bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc)
@@ -30,6 +32,7 @@ bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc)
     xfer.Password = doc.GetPassword();
     xfer.Confirm = doc.GetPassword();
     xfer.ReadOnly = doc.IsReadOnly();
+    xfer.Protection = doc.IsEncrypted() ? doc.GetProtection() : TProtection::Strong;
     if (!forms.RunFileOptsDlg(xfer))
         return false;
 
@@ -45,14 +48,17 @@ bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc)
         }
     }
     doc.SetEncrypted(xfer.Encrypted);
-    if (xfer.Encrypted)
+    if (xfer.Encrypted) {
+        doc.SetProtection(xfer.Protection);
         doc.SetPassword(xfer.Password);
+    }
     return true;
 }
 
-bool AskNewPassword(TPasswordForms& forms, std::string& password)
+bool AskNewPassword(TPasswordForms& forms, std::string& password, TProtection protection)
 {
     TSetPasswordDlgXfer xfer;
+    xfer.Weak = protection == TProtection::Legacy;
     if (!forms.RunSetPasswordDlg(xfer))
         return false;
     if (xfer.Password.empty()) {
@@ -67,9 +73,10 @@ bool AskNewPassword(TPasswordForms& forms, std::string& password)
     return true;
 }
 
-bool AskPassword(TPasswordForms& forms, std::string& password)
+bool AskPassword(TPasswordForms& forms, std::string& password, TProtection protection)
 {
     TGetPasswordDlgXfer xfer;
+    xfer.Weak = protection == TProtection::Legacy;
     if (!forms.RunGetPasswordDlg(xfer))
         return false;
     if (xfer.Password.empty()) {
@@ -87,6 +94,8 @@ void InstallPasswordForms(TPasswordForms* forms)
         SetNewPasswordPrompt({});
         return;
     }
-    SetFilePasswordPrompt([forms](std::string& pw) { return AskPassword(*forms, pw); });
-    SetNewPasswordPrompt([forms](std::string& pw) { return AskNewPassword(*forms, pw); });
+    SetFilePasswordPrompt(
+        [forms](std::string& pw) { return AskPassword(*forms, pw, AskedProtection()); });
+    SetNewPasswordPrompt(
+        [forms](std::string& pw) { return AskNewPassword(*forms, pw, AskedProtection()); });
 }
