@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "notes/FileSafety.h"
+#include "notes/PasswordDialogs.h"
+#include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "tools/velctl/DialCommand.h"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr const char* Usage
     = "usage: velctl list [--password-stdin] FILE\n"
-      "       velctl convert [--password-stdin] [--encrypt] IN OUT\n"
+      "       velctl convert [--password-stdin] [--encrypt | --legacy-cipher] IN OUT\n"
       "       velctl export-htx FILE\n"
       "       velctl grep [-i] [-w] [-E] PATTERN FILE\n"
       "       velctl print [--titles-only] [--note N] [--password-stdin] FILE --pdf OUT\n"
@@ -50,6 +52,7 @@ struct TArguments {
     std::vector<std::string> Operands;
     bool PasswordStdin = false;
     bool Encrypt = false;
+    bool LegacyCipher = false;
     std::string Unknown;
 };
 
@@ -65,6 +68,8 @@ TArguments ParseArguments(int argc, char** argv, bool allowEncrypt)
             a.PasswordStdin = true;
         } else if (options && allowEncrypt && arg == "--encrypt") {
             a.Encrypt = true;
+        } else if (options && allowEncrypt && arg == "--legacy-cipher") {
+            a.LegacyCipher = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             if (a.Unknown.empty())
                 a.Unknown = arg;
@@ -119,9 +124,15 @@ int Convert(int argc, char** argv)
     auto doc = OpenNotesFile(args.Operands[0]);
     if (!doc)
         return 1;
-    // An encrypted input stays encrypted under its password; --encrypt asks for one otherwise.
-    if (args.Encrypt)
+    // An encrypted input stays encrypted under its password and keeps its protection;
+    // --encrypt asks for a password otherwise and writes the strong format, --legacy-cipher the
+    // weak one older programs read.
+    if (args.Encrypt || args.LegacyCipher) {
         doc->SetEncrypted(true);
+        doc->SetProtection(args.LegacyCipher ? TProtection::Legacy : TProtection::Strong);
+    }
+    if (args.LegacyCipher)
+        std::fprintf(stderr, "velctl: warning: %s\n", LoadText(IdsLegacyIsWeak).c_str());
     return SaveNotesFileAs(*doc, args.Operands[1]) ? 0 : 1;
 }
 
