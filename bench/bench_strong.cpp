@@ -20,7 +20,7 @@ constexpr int NoteCount = 100'000;
 using TClock = std::chrono::steady_clock;
 
 // Random titles of 10 to 40 letters, texts of about 1 KB in CR LF lines.
-TNoteArray MakeNotes()
+void MakeNotes(TNoteArray& notes)
 {
     std::mt19937 random(42);
     std::uniform_int_distribution<int> letter('a', 'z');
@@ -32,23 +32,22 @@ TNoteArray MakeNotes()
             c = static_cast<char>(letter(random));
         return s;
     };
-    TNoteArray notes;
     for (int i = 0; i < NoteCount; ++i) {
         std::string text;
         while (text.size() < 1000)
             text += letters(lineLength(random)) + "\r\n";
         (void)notes.Add(new TVelNote(letters(titleLength(random)), text));
     }
-    return notes;
 }
 
 struct TFixture {
     std::string Plain = "/tmp/bench_strong." + std::to_string(getpid()) + ".plain.vel";
     std::string Strong = "/tmp/bench_strong." + std::to_string(getpid()) + ".strong.vel";
-    TNoteArray Notes = MakeNotes();
+    TNoteArray Notes;
     double ReadBaseline = 0; // seconds per iteration, filled by the plain benchmarks
     double WriteBaseline = 0;
 
+    TFixture() { MakeNotes(Notes); }
     ~TFixture()
     {
         Notes.Flush(TShouldDelete::Yes);
