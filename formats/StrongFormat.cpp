@@ -310,6 +310,9 @@ private:
     bool Begin();
     bool Append(const void* bytes, size_t n);
     bool Seal(bool final);
+    bool Flush();
+
+    static constexpr size_t OutputSize = 4 * (8 + MaxSealed);
 
     TVelFile& File;
     TKFileBuf& Buf;
@@ -317,7 +320,9 @@ private:
     std::vector<uint8_t> Associated;
     TPlainBuffer Plain { StrongRecordSize };
     size_t Used = 0;
-    std::unique_ptr<uint8_t[]> Out = std::make_unique<uint8_t[]>(8 + MaxSealed);
+    // Sealed records gather here so that the file gets few, large writes.
+    std::unique_ptr<uint8_t[]> Out = std::make_unique<uint8_t[]>(OutputSize);
+    size_t OutUsed = 0;
 };
 
 bool TStrongWriter::Write()
@@ -327,9 +332,15 @@ bool TStrongWriter::Write()
     if (!Begin())
         return false;
     uint32_t written = 0;
-    for (const TVelNote* note : File.Notes) {
-        const std::string& title = note->Title();
-        const std::string& text = note->Text();
+    const auto last = File.Notes.end();
+    for (auto it = File.Notes.begin(); it != last; ++it) {
+        // Notes lie scattered on the heap; fetch the next ones early so the copy does not wait.
+        if (last - it > 4)
+            __builtin_prefetch(it[4]);
+        if (last - it > 1)
+            __builtin_prefetch(it[1]->Text().data());
+        const std::string& title = (*it)->Title();
+        const std::string& text = (*it)->Text();
         uint8_t lengths[4];
         Put16(Put16(lengths, static_cast<uint16_t>(title.size())),
             static_cast<uint16_t>(text.size()));
@@ -338,11 +349,7 @@ bool TStrongWriter::Write()
             return false;
         progress.Update(++written);
     }
-    if (!Seal(true))
-        return false;
-    uint8_t end[8];
-    PutChunkHeader(end, ctEnd, 0);
-    return Buf.sputn(reinterpret_cast<const char*>(end), sizeof end) == sizeof end;
+    return Seal(true); // and the end chunk
 }
 
 // Derives the key under a fresh salt, then writes the chunks the records are bound to.
@@ -391,10 +398,25 @@ bool TStrongWriter::Append(const void* bytes, size_t n)
 bool TStrongWriter::Seal(bool final)
 {
     const auto sealed = static_cast<uint32_t>(Used + TKStrongCipher::TagSize);
-    uint8_t* p = PutChunkHeader(Out.get(), ctStrongRecord, sealed);
+    const size_t needed = 8 + sealed + (final ? 8 : 0); // the end chunk follows the final one
+    if (OutUsed + needed > OutputSize && !Flush())
+        return false;
+    uint8_t* p = PutChunkHeader(Out.get() + OutUsed, ctStrongRecord, sealed);
     Cipher.Seal({ Plain.get(), Used }, Associated, final, p);
+    OutUsed += 8 + sealed;
     Used = 0;
-    const auto n = static_cast<std::streamsize>(8 + sealed);
+    if (final) {
+        PutChunkHeader(Out.get() + OutUsed, ctEnd, 0);
+        OutUsed += 8;
+        return Flush();
+    }
+    return true;
+}
+
+bool TStrongWriter::Flush()
+{
+    const auto n = static_cast<std::streamsize>(OutUsed);
+    OutUsed = 0;
     return Buf.sputn(reinterpret_cast<const char*>(Out.get()), n) == n;
 }
 
