@@ -1,5 +1,6 @@
 #include "notes/PasswordDialogs.h"
 
+#include "formats/TSecret.h"
 #include "notes/PasswordPrompts.h"
 #include "notes/TVelDocument.h"
 #include "platform/TKDesktop.h"
@@ -8,6 +9,28 @@
 namespace {
 
 enum : unsigned { IdsNullPassword = 10023, IdsPasswordMismatch = 10024 };
+
+// A dialog's record holds what was typed in ordinary memory: wiped when the question is over.
+class TWipedEntries {
+public:
+    TWipedEntries(std::string& password, std::string* confirm = nullptr)
+        : Password(password)
+        , Confirm(confirm)
+    {
+    }
+    ~TWipedEntries()
+    {
+        WipeBytes(Password.data(), Password.size());
+        if (Confirm)
+            WipeBytes(Confirm->data(), Confirm->size());
+    }
+    TWipedEntries(const TWipedEntries&) = delete;
+    TWipedEntries& operator=(const TWipedEntries&) = delete;
+
+private:
+    std::string& Password;
+    std::string* Confirm;
+};
 
 void Refuse(std::string_view text)
 {
@@ -28,6 +51,7 @@ void EncryptedClicked(TFileOptsDlgXfer& xfer)
 bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc)
 {
     TFileOptsDlgXfer xfer;
+    const TWipedEntries wiped(xfer.Password, &xfer.Confirm);
     xfer.Encrypted = doc.IsEncrypted();
     xfer.Password = doc.GetPassword();
     xfer.Confirm = doc.GetPassword();
@@ -58,6 +82,7 @@ bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc)
 bool AskNewPassword(TPasswordForms& forms, std::string& password, TProtection protection)
 {
     TSetPasswordDlgXfer xfer;
+    const TWipedEntries wiped(xfer.Password, &xfer.Confirm);
     xfer.Weak = protection == TProtection::Legacy;
     if (!forms.RunSetPasswordDlg(xfer))
         return false;
@@ -76,6 +101,7 @@ bool AskNewPassword(TPasswordForms& forms, std::string& password, TProtection pr
 bool AskPassword(TPasswordForms& forms, std::string& password, TProtection protection)
 {
     TGetPasswordDlgXfer xfer;
+    const TWipedEntries wiped(xfer.Password);
     xfer.Weak = protection == TProtection::Legacy;
     if (!forms.RunGetPasswordDlg(xfer))
         return false;
