@@ -19,12 +19,10 @@ static_assert(TKStrongCipher::TagSize == crypto_secretstream_xchacha20poly1305_A
 
 bool TKeyCosts::Sane() const
 {
-    const uint64_t work = uint64_t { Passes } * MemoryKiB;
-    const uint64_t defaultWork = uint64_t { DefaultCosts.Passes } * DefaultCosts.MemoryKiB;
     return Lanes == 1 && Passes >= crypto_pwhash_argon2id_OPSLIMIT_MIN
         && Passes <= 10 * DefaultCosts.Passes
         && uint64_t { MemoryKiB } * 1024 >= crypto_pwhash_argon2id_MEMLIMIT_MIN
-        && MemoryKiB <= MaxMemoryKiB && work <= 10 * defaultWork;
+        && MemoryKiB <= MaxMemoryKiB && Work() <= 10 * DefaultCosts.Work();
 }
 
 TKStrongCipher::TKStrongCipher()

@@ -22,6 +22,8 @@ struct TKeyCosts {
     // machine, so memory stays at or below 1 GiB, passes at or below ten times the default,
     // and their product at or below ten times the default work.
     bool Sane() const;
+    // Passes times memory: what a guesser pays for every password tried.
+    uint64_t Work() const { return uint64_t { Passes } * MemoryKiB; }
     friend bool operator==(const TKeyCosts&, const TKeyCosts&) = default;
 };
 

@@ -141,6 +141,7 @@ bool TVelDocument::InitDoc()
     Encrypted = 0;
     Password.clear();
     Protection = TProtection::Strong;
+    KeyCosts = {};
     ReadOnly = 0;
     SetDirty(false);
     SaveTime = Now();
@@ -264,6 +265,8 @@ bool TVelDocument::Read(const std::string& path)
     if (Encrypted) {
         SetPassword(file.Password);
         SetProtection(file.Protection);
+        if (file.Protection == TProtection::Strong && file.KeyCosts.Work() > KeyCosts.Work())
+            KeyCosts = file.KeyCosts;
     }
     SetReadOnly(file.ReadOnly != 0);
     return true;
@@ -314,6 +317,7 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
     file.Encrypted = 1;
     file.Protection = Protection;
     file.Password = Password;
+    file.KeyCosts = KeyCosts;
     return true;
 }
 

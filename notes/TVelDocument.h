@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/TKStrongCipher.h"
 #include "formats/TProtection.h"
 #include "formats/TSecret.h"
 #include "notes/TNoteArray.h"
@@ -125,6 +126,9 @@ private:
     TSecret Password;
     uint32_t Encrypted = 0;
     TProtection Protection = TProtection::Strong;
+    // A strong save derives its key at least this dearly: a file from a later version that
+    // raised the costs keeps them.
+    TKeyCosts KeyCosts;
     uint32_t ReadOnly = 0;
     int32_t SaveTime = 0;
     std::unique_ptr<TState> SavedState;

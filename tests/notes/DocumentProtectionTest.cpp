@@ -20,6 +20,7 @@ struct TFileFacts {
     int Version; // byte 4 of the header
     TProtection Protection;
     size_t Notes;
+    TKeyCosts Costs;
 };
 
 // Reads path with the file layer alone, under password.
@@ -30,7 +31,7 @@ TFileFacts Facts(const std::string& path, const char* password)
     const int result = file.ReadNative(path);
     const size_t notes = file.Notes.Count();
     file.Notes.Flush(TShouldDelete::Yes);
-    return { result, ReadBytes(path).at(4), file.Protection, notes };
+    return { result, ReadBytes(path).at(4), file.Protection, notes, file.KeyCosts };
 }
 
 class DocumentProtection : public ::testing::Test {
@@ -166,4 +167,27 @@ TEST_F(DocumentProtection, WrongPasswordOpensNothingAndStateKeepsTheChoice)
     EXPECT_TRUE(doc.IsEncrypted());
     EXPECT_EQ(doc.GetPassword(), "pw");
     EXPECT_EQ(doc.GetProtection(), TProtection::Legacy);
+}
+
+TEST_F(DocumentProtection, SavesKeepRaisedKeyCostsAndRaiseCheapOnes)
+{
+    const TKeyCosts raised { 5, 64 * 1024, 1 };
+    for (const TKeyCosts& written : { CheapKeyCosts, raised }) {
+        const std::string path = Dir.Path("costs.vel");
+        TNoteArray notes;
+        ASSERT_TRUE(notes.Add(new TVelNote("a", "b")));
+        TVelFile file;
+        file.TakeNotesFrom(notes);
+        file.Encrypted = 1;
+        file.Protection = TProtection::Strong;
+        file.Password = "secret";
+        file.KeyCosts = written;
+        ASSERT_EQ(file.WriteNative(path), frOk);
+        notes.Flush(TShouldDelete::Yes);
+
+        auto doc = Open(path);
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->Commit(true));
+        EXPECT_EQ(Facts(path, "secret").Costs, written == raised ? raised : TKeyCosts {});
+    }
 }
