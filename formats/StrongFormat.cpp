@@ -62,6 +62,11 @@ uint8_t* Put32(uint8_t* p, uint32_t v)
     return Put16(Put16(p, static_cast<uint16_t>(v & 0xFFFF)), static_cast<uint16_t>(v >> 16));
 }
 
+bool IsEndChunk(const uint8_t* chunk)
+{
+    return Get16(chunk) == StrongChunkTag && Get16(chunk + 2) == 0 && Get32(chunk + 4) == 0;
+}
+
 uint8_t* PutChunkHeader(uint8_t* p, uint16_t type, uint32_t length)
 {
     return Put32(Put16(Put16(p, StrongChunkTag), type), length);
@@ -134,7 +139,6 @@ private:
     int CheckBoundChunk(uint16_t type, const uint8_t* payload, uint32_t length);
     bool AskPassword();
     int ReadRecords();
-    int ReadEnd();
     void TakeNotes();
 
     TVelFile& File;
@@ -151,7 +155,7 @@ private:
     TPlainBuffer Plain { MaxNote + StrongRecordSize };
     size_t PlainStart = 0;
     size_t PlainEnd = 0;
-    std::unique_ptr<uint8_t[]> Sealed = std::make_unique<uint8_t[]>(MaxSealed);
+    std::unique_ptr<uint8_t[]> Sealed = std::make_unique<uint8_t[]>(MaxSealed + 8);
     uint32_t Count = 0;
     std::unique_ptr<TKProgress> Progress;
 };
@@ -167,9 +171,7 @@ int TStrongReader::ReadAll()
     if (!Cipher.DeriveKey(File.Password, Salt, File.KeyCosts) || !Cipher.BeginRead(StreamHeader))
         return frReadError;
     Progress = std::make_unique<TKProgress>("Notes Read", 0);
-    if (const int result = ReadRecords(); result != frOk)
-        return result;
-    return ReadEnd();
+    return ReadRecords();
 }
 
 // The chunks up to the stream header, kept whole as the records' associated data. Everything
@@ -242,17 +244,21 @@ bool TStrongReader::AskPassword()
 }
 
 // Nothing may stand between the records: a chunk there would not be authenticated.
+// Nothing may stand between the records: a chunk there would not be authenticated. Each record
+// is read together with the chunk header after it, so the file is read in one call a record.
 int TStrongReader::ReadRecords()
 {
+    uint8_t chunk[8];
+    if (!In.Read(chunk, sizeof chunk))
+        return frReadError;
     for (bool first = true;; first = false) {
-        uint8_t chunk[8];
-        if (!In.Read(chunk, sizeof chunk) || Get16(chunk) != StrongChunkTag
-            || Get16(chunk + 2) != ctStrongRecord)
+        if (Get16(chunk) != StrongChunkTag || Get16(chunk + 2) != ctStrongRecord)
             return frReadError;
         const uint32_t length = Get32(chunk + 4);
         if (length < TKStrongCipher::TagSize || length > MaxSealed
-            || !In.Read(Sealed.get(), length))
+            || !In.Read(Sealed.get(), length + sizeof chunk))
             return frReadError;
+        std::memcpy(chunk, Sealed.get() + length, sizeof chunk);
         std::memmove(Plain.get(), Plain.get() + PlainStart, PlainEnd - PlainStart);
         PlainEnd -= PlainStart;
         PlainStart = 0;
@@ -264,17 +270,8 @@ int TStrongReader::ReadRecords()
             return frNewerVersion; // genuine, but written for another text encoding
         TakeNotes();
         if (final)
-            return PlainStart == PlainEnd ? frOk : frReadError;
+            return PlainStart == PlainEnd && IsEndChunk(chunk) && In.AtEnd() ? frOk : frReadError;
     }
-}
-
-int TStrongReader::ReadEnd()
-{
-    uint8_t chunk[8];
-    if (!In.Read(chunk, sizeof chunk) || Get16(chunk) != StrongChunkTag || Get16(chunk + 2) != ctEnd
-        || Get32(chunk + 4) != 0 || !In.AtEnd())
-        return frReadError;
-    return frOk;
 }
 
 void TStrongReader::TakeNotes()
