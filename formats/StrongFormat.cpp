@@ -243,7 +243,6 @@ bool TStrongReader::AskPassword()
     return given;
 }
 
-// Nothing may stand between the records: a chunk there would not be authenticated.
 // Nothing may stand between the records: a chunk there would not be authenticated. Each record
 // is read together with the chunk header after it, so the file is read in one call a record.
 int TStrongReader::ReadRecords()
