@@ -145,6 +145,8 @@ constexpr TEntry Table[] = {
     { 14041, "cannot tell the format of %1 from its name (.vel, .crd or .csv)" },
     { 14042, "%1: only native notes files (.vel) have a password" },
     { 14043, "%1: no room for another note" },
+    { 14044, "%1 is not encrypted: nothing to upgrade" },
+    { 14045, "--upgrade and --remove do not combine" },
     { 14050, "settings reset to their defaults" },
     { 14051, "unable to write the settings" },
     { 14060, "cannot write %1" },
