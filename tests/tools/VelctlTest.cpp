@@ -170,6 +170,11 @@ TEST_F(Velctl, ConvertEncryptsStronglyUnlessTheLegacyCipherIsAsked)
     EXPECT_NE(weak.Err.find("warning: This file has legacy protection, which is weak"),
         std::string::npos);
 
+    // Opening a legacy file says it is weak, as the program's password dialog does.
+    EXPECT_NE(RunVelctl("list --password-stdin " + legacy, "pw\\n").Err.find("warning: This file"),
+        std::string::npos);
+    EXPECT_TRUE(RunVelctl("list --password-stdin " + strong, "pw\\n").Err.empty());
+
     // Without either flag a legacy input stays legacy; --encrypt upgrades it.
     const TRun kept
         = RunVelctl("convert --password-stdin " + legacy + " " + InDir("k.vel"), "pw\\n");

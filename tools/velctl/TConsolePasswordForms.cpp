@@ -123,6 +123,8 @@ std::optional<std::string> TConsolePasswordForms::Obtain(TAnswer& answer, const 
 
 bool TConsolePasswordForms::RunGetPasswordDlg(TGetPasswordDlgXfer& xfer)
 {
+    if (xfer.Weak)
+        ReportError("warning: " + Utf8Text(IdsLegacyIsWeak));
     auto pw = Obtain(Current, "Password: ");
     if (!pw)
         return false;
