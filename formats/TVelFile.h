@@ -8,6 +8,9 @@
 #include <string>
 
 #include "formats/FileResult.h"
+#include "formats/TKStrongCipher.h"
+#include "formats/TProtection.h"
+#include "formats/TSecret.h"
 #include "notes/TNoteArray.h"
 #include "platform/TKSafeSave.h"
 
@@ -38,7 +41,14 @@ public:
     TNoteArray Notes;
     uint32_t ReadOnly = 0; // set when the file could be opened only for reading
     uint32_t Encrypted = 0;
-    std::string Password;
+    // Writing: the cipher of an encrypted file. Reading: the cipher the file uses, known before
+    // the password is asked for.
+    TProtection Protection = TProtection::Legacy;
+    TSecret Password;
+    // Writing: the key-derivation costs of a strong file. Reading: the costs the file carries.
+    TKeyCosts KeyCosts;
+    // The newest native version this object reads; 5 reads as the programs before version 6.
+    uint16_t NewestVersion = 6;
     // Asks for the password of an encrypted file being read (the Get Password dialog).
     // Returns false when the user cancels or refuses; the reader then gives frBadPassword.
     std::function<bool(std::string& password)> AskPassword;

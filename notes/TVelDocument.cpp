@@ -135,6 +135,8 @@ bool TVelDocument::InitDoc()
 {
     Encrypted = 0;
     Password.clear();
+    Protection = TProtection::Strong;
+    KeyCosts = {};
     ReadOnly = 0;
     SetDirty(false);
     SaveTime = Now();
@@ -241,7 +243,10 @@ bool TVelDocument::Read(const std::string& path)
 {
     TKWaitCursor wait;
     TVelFile file;
-    file.AskPassword = AskFilePassword;
+    // The reader knows the file's cipher before it asks, so the question can say a legacy
+    // file is weak.
+    file.AskPassword
+        = [&file](std::string& password) { return AskFilePassword(password, file.Protection); };
     LastResult = ReadByKind(file, path);
     if (LastResult == frOk && !file.GiveNotesTo(Notes))
         LastResult = frReadError;
@@ -252,8 +257,12 @@ bool TVelDocument::Read(const std::string& path)
         return false;
     }
     SetEncrypted(file.Encrypted != 0);
-    if (Encrypted)
+    if (Encrypted) {
         SetPassword(file.Password);
+        SetProtection(file.Protection);
+        if (file.Protection == TProtection::Strong && file.KeyCosts.Work() > KeyCosts.Work())
+            KeyCosts = file.KeyCosts;
+    }
     SetReadOnly(file.ReadOnly != 0);
     return true;
 }
@@ -290,14 +299,20 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
             return false;
         }
         std::string entry;
-        if (!AskNewPassword(entry) || entry.empty()) {
+        const bool given = AskNewPassword(entry, Protection) && !entry.empty();
+        if (given)
+            Password = entry; // not a change the user has to save
+        WipeBytes(entry.data(), entry.size());
+        if (!given) {
             LastResult = frBadPassword;
             return false;
         }
-        Password = std::move(entry); // not a change the user has to save
     }
+    // An autosave copy is protected as the document's own file would be.
     file.Encrypted = 1;
+    file.Protection = Protection;
     file.Password = Password;
+    file.KeyCosts = KeyCosts;
     return true;
 }
 
@@ -395,6 +410,9 @@ void TVelDocument::SetEncrypted(bool encrypted)
         return;
     Encrypted = encrypted;
     Password.clear();
+    // A document encrypted from now on gets the strong cipher; only a file read as legacy
+    // keeps the legacy one.
+    Protection = TProtection::Strong;
     SetDirty(true);
     NotifyViews(vnDirtyChanged, 1);
 }
@@ -404,6 +422,17 @@ void TVelDocument::SetPassword(std::string_view password)
     if (password == Password)
         return;
     Password = password;
+    SetDirty(true);
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+void TVelDocument::SetProtection(TProtection protection)
+{
+    if (protection == Protection)
+        return;
+    Protection = protection;
+    if (!Encrypted)
+        return;
     SetDirty(true);
     NotifyViews(vnDirtyChanged, 1);
 }

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/TKStrongCipher.h"
+#include "formats/TProtection.h"
+#include "formats/TSecret.h"
 #include "notes/TNoteArray.h"
 #include "platform/TDocument.h"
 #include "platform/TKSafeSave.h"
@@ -41,11 +44,12 @@ public:
     struct TState {
         std::string Path; // empty when the document had none
         uint32_t Encrypted;
-        std::string Password;
+        TSecret Password;
         uint32_t ReadOnly;
         int32_t SaveTime;
         uint32_t Dirty; // the full dirty answer, views included
         TDocTemplate* Template; // not owned
+        TProtection Protection;
     };
 
     enum class TWriteMode { Document, Autosave };
@@ -96,12 +100,17 @@ public:
 
     bool IsReadOnly() const { return ReadOnly != 0; }
     bool IsEncrypted() const { return Encrypted != 0; }
-    const std::string& GetPassword() const { return Password; }
+    std::string_view GetPassword() const { return Password; }
+    // The cipher an encrypted native save uses: legacy for a file read that way until the user
+    // upgrades it, strong for a document encrypted here.
+    TProtection GetProtection() const { return Protection; }
     int32_t GetSaveTime() const { return SaveTime; }
 
     void SetReadOnly(bool readOnly);
     void SetEncrypted(bool encrypted);
     void SetPassword(std::string_view password);
+    // Marks the document dirty when the choice changes while it is encrypted.
+    void SetProtection(TProtection protection);
 
     // Writes the autosave copy when the document is dirty; reports a failure itself.
     void Autosave();
@@ -127,8 +136,12 @@ private:
     void RemoveAutosave();
 
     TNoteArray Notes;
-    std::string Password;
+    TSecret Password;
     uint32_t Encrypted = 0;
+    TProtection Protection = TProtection::Strong;
+    // A strong save derives its key at least this dearly: a file from a later version that
+    // raised the costs keeps them.
+    TKeyCosts KeyCosts;
     uint32_t ReadOnly = 0;
     int32_t SaveTime = 0;
     std::unique_ptr<TState> SavedState;

@@ -114,7 +114,8 @@ TEST(NativeFormat, DamagedOrForeignBytesGiveTheirResult)
         { "ab",                               frReadError }, // the 3-byte read fails
         { "\x8C\xD5",                         frReadError },
         { "VEX",                              frWrongFormat },
-        { patched(4, "\x06"),                 frNewerVersion },
+        { patched(4, "\x07"),                 frNewerVersion },
+        { patched(4, "\x06"),                 frReadError },    // not the layout of version 6
         { patched(4, "\x04"),                 frOk },
         { patched(2, "\x02"),                 frWrongFormat },
         { patched(6, "\x02"),                 frBadChunk },     // the file header's tag
