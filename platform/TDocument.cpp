@@ -181,6 +181,12 @@ int TDocument::PostError(unsigned textId, int flags)
     return PostError(LoadText(textId), flags);
 }
 
+int TDocument::PostError(const TUtf8Text& text, int flags)
+{
+    Desktop().Beep(flags & MB_ICONMASK);
+    return Desktop().MessageBox(text, "Vel", flags);
+}
+
 int TDocument::PropertyCount() const
 {
     return pBaseCount;

@@ -1,7 +1,10 @@
 #include "settings/Messages.h"
 
+#include <cstring>
+
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
+#include "platform/TKSafeSave.h"
 #include "resources/StringTable.h"
 
 std::string LoadText(unsigned id)
@@ -63,4 +66,43 @@ std::string FormatTextId(unsigned id, std::string_view first,
     std::optional<std::string_view> second, std::optional<std::string_view> third)
 {
     return FormatText(LoadText(id), first, second, third);
+}
+
+int ShowMessage(const TUtf8Text& text, int flags)
+{
+    return Desktop().MessageBox(text, "Vel", flags);
+}
+
+TUtf8Text SaveErrorText(unsigned id, const TSaveError& error)
+{
+    return SaveErrorText(TUtf8Text { Cp1252ToUtf8(LoadText(id)) }, error);
+}
+
+TUtf8Text SaveErrorText(const TUtf8Text& message, const TSaveError& error)
+{
+    TSaveError shown = error;
+    shown.Path = FileNameToUtf8(error.Path);
+    return { SaveErrorText(std::string_view(message.Bytes), shown) };
+}
+
+std::string SaveErrorText(std::string_view message, const TSaveError& error)
+{
+    constexpr unsigned IdsCauseLayout = 10029;
+    constexpr unsigned IdsNotRegularFile = 10030;
+    constexpr unsigned IdsWriteProtected = 10031;
+    std::string cause;
+    switch (error.Refusal) {
+    case TSaveError::TRefusal::NotRegularFile:
+        cause = LoadText(IdsNotRegularFile);
+        break;
+    case TSaveError::TRefusal::WriteProtected:
+        cause = LoadText(IdsWriteProtected);
+        break;
+    case TSaveError::TRefusal::None:
+        if (error.Errno == 0)
+            return std::string(message);
+        cause = std::strerror(error.Errno);
+        break;
+    }
+    return FormatTextId(IdsCauseLayout, message, error.Path, cause);
 }
