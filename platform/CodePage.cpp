@@ -143,3 +143,26 @@ TCodePageResult Utf8ToCp1252(std::string_view utf8)
     }
     return r;
 }
+
+std::string FileNameToUtf8(std::string_view bytes)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const size_t at = i;
+        const char32_t u = DecodeUtf8(bytes, i);
+        if (u == 0xFFFD && bytes.substr(at, replacement.size()) != replacement) {
+            const auto c = static_cast<unsigned char>(bytes[at]);
+            out += "\\x";
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+            i = at + 1;
+        } else {
+            out.append(bytes.substr(at, i - at));
+        }
+    }
+    return out;
+}

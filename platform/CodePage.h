@@ -26,3 +26,8 @@ struct TCodePageResult {
 
 // Malformed UTF-8 sequences count as unrepresentable U+FFFD.
 TCodePageResult Utf8ToCp1252(std::string_view utf8);
+
+// A file name's bytes for display and for the bus: valid UTF-8 as it is, every byte of an
+// invalid sequence as \xNN, so no name is mangled into another one. File names never pass
+// through Windows-1252.
+std::string FileNameToUtf8(std::string_view bytes);

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"
@@ -163,6 +164,20 @@ void TVelFrame::BuildStatusBar()
     Position = gadget(10, Qt::AlignRight);
     ReadOnly = gadget(2, Qt::AlignHCenter);
     Modified = gadget(1, Qt::AlignHCenter);
+    Automation = new QLabel(bar);
+    Automation->hide();
+    bar->addWidget(Automation, 1);
+}
+
+void TVelFrame::SetAutomationText(const QString& text)
+{
+    Automation->setText(text);
+    Automation->setVisible(!text.isEmpty());
+}
+
+QString TVelFrame::AutomationText() const
+{
+    return Automation->text();
 }
 
 void TVelFrame::ShowStatusText(const QString& text)
@@ -221,7 +236,7 @@ bool TVelFrame::SetDocTitle(const std::string& docName, int index)
 {
     if (index < 0)
         return true;
-    const QString name = QFile::decodeName(QByteArray::fromStdString(docName));
+    const QString name = QString::fromStdString(FileNameToUtf8(docName));
     setWindowTitle(name.isEmpty() ? QStringLiteral("Vel") : name + QStringLiteral(" - Vel"));
     return true;
 }

@@ -56,6 +56,10 @@ public:
     // Progress of a long read or write: shown at once, but repainted at most every 50 ms so
     // that reporting every note of a large file costs nothing noticeable.
     void ShowStatusText(const QString& text);
+    // The lasting status text of automation ("Automation: <name>"); progress texts cover it
+    // only while they are shown. Empty hides it.
+    void SetAutomationText(const QString& text);
+    QString AutomationText() const;
 
     std::function<void(int64_t now)> OnAutosaveTick;
     std::function<bool()> CanCloseHook;
@@ -92,6 +96,7 @@ private:
     QLabel* Position = nullptr;
     QLabel* ReadOnly = nullptr;
     QLabel* Modified = nullptr;
+    QLabel* Automation = nullptr;
     QPointer<TViewWindow> Client;
     TAutosaveSchedule Autosave;
     int TimerId = 0;

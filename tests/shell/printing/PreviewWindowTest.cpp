@@ -129,3 +129,25 @@ TEST_F(PreviewWindowTest, CloseStopsTheMainWindowRedrawingAndEndsTheRun)
 }
 
 } // namespace
+
+namespace {
+
+// The preview draws from its printout's copy: the document may be replaced under it.
+TEST_F(PreviewWindowTest, StaysSafeWhenItsDocumentIsGone)
+{
+    auto doc = std::make_unique<TVelDocument>();
+    FillNotes(*doc, 40, 200);
+    auto preview = std::make_unique<PreviewWindow>(
+        &Main, Printer, std::make_unique<TVelPrintout>("Print Preview", doc.get(), Config));
+    preview->show();
+    (void)preview->grab();
+    doc.reset();
+    ASSERT_TRUE(preview->Command(PreviewWindow::CmTwoPages));
+    (void)preview->grab();
+    EXPECT_TRUE(Enabled(*preview, PreviewWindow::CmNextPage));
+    ASSERT_TRUE(preview->Command(PreviewWindow::CmNextPage));
+    (void)preview->grab();
+    EXPECT_EQ(preview->FromPage(), 2);
+}
+
+} // namespace
