@@ -331,9 +331,8 @@ bool Insert(DdeTopic&, std::string&, TArgs args)
 
 bool Exit(DdeTopic&, std::string&, TArgs)
 {
-    Busy = 1;
+    const TScopedValue<uint32_t> exiting(Busy, 1);
     Application->PostExit();
-    Busy = 0;
     return true;
 }
 
