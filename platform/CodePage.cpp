@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include <cstdio>
+
 namespace {
 
 // 0x80..0x9F; the undefined 81, 8D, 8F, 90, 9D stay as C1 controls.
@@ -165,4 +167,11 @@ std::string FileNameToUtf8(std::string_view bytes)
         }
     }
     return out;
+}
+
+std::string CodePointName(char32_t c)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
 }

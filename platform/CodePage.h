@@ -31,3 +31,7 @@ TCodePageResult Utf8ToCp1252(std::string_view utf8);
 // invalid sequence as \xNN, so no name is mangled into another one. File names never pass
 // through Windows-1252.
 std::string FileNameToUtf8(std::string_view bytes);
+
+// How a character is named where it cannot be shown or stored: "U+00E9", at least four
+// upper-case hex digits.
+std::string CodePointName(char32_t c);

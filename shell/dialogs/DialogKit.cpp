@@ -39,9 +39,9 @@ std::string UnicodeNames(const std::vector<char32_t>& chars)
 {
     std::string names;
     for (char32_t c : chars) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%sU+%04X", names.empty() ? "" : " ", unsigned(c));
-        names += name;
+        if (!names.empty())
+            names += ' ';
+        names += CodePointName(c);
     }
     return names;
 }
