@@ -305,6 +305,13 @@ bool TSearchCommands::FindNextMatch()
     return false;
 }
 
+void TSearchCommands::CmPrevious()
+{
+    State.Forward = !State.Forward;
+    CmNext();
+    State.Forward = !State.Forward;
+}
+
 void TSearchCommands::CmGoto()
 {
     const auto entered

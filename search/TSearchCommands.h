@@ -37,6 +37,8 @@ public:
     void CmFind();
     void CmReplace();
     void CmNext();
+    // Next in the other direction than the options say.
+    void CmPrevious();
     void CmGoto();
 
     bool CeFind() const;

@@ -31,7 +31,7 @@ inline constexpr TMenuEntry MainMenu[] = {
         { Item, 24332, "&Open...\tCtrl+O", false },
         { Separator, 0, nullptr, false },
         { Item, 24333, "&Save\tCtrl+S", true },
-        { Item, 24334, "Save &As...", true },
+        { Item, 24334, "Save &As...\tCtrl+Shift+S", true },
         { Item, 102, "&Write...", true },
         { Item, 101, "&Insert...", true },
         { Separator, 0, nullptr, false },
@@ -45,6 +45,7 @@ inline constexpr TMenuEntry MainMenu[] = {
     { EndPopup, 0, nullptr, false },
     { Popup, 24320, "&Edit", false },
         { Item, 24321, "&Undo\tCtrl+Z", true },
+        { Item, 202, "&Redo\tCtrl+Y", true },
         { Separator, 0, nullptr, false },
         { Item, 24322, "Cu&t\tCtrl+X", true },
         { Item, 24323, "&Copy\tCtrl+C", true },
@@ -52,7 +53,7 @@ inline constexpr TMenuEntry MainMenu[] = {
         { Item, 24325, "Cle&ar\tDel", true },
         { Item, 24326, "Cl&ear All\tCtrl+Del", true },
         { Separator, 0, nullptr, false },
-        { Item, 201, "Select A&ll", true },
+        { Item, 201, "Select A&ll\tCtrl+Shift+A", true },
     { EndPopup, 0, nullptr, false },
     { Popup, 300, "&Note", false },
         { Item, 301, "&Add...\tCtrl+A", true },
@@ -67,8 +68,9 @@ inline constexpr TMenuEntry MainMenu[] = {
     { EndPopup, 0, nullptr, false },
     { Popup, 24350, "&Search", false },
         { Item, 24351, "&Find...\tCtrl+F", true },
-        { Item, 24352, "&Replace...", true },
+        { Item, 24352, "&Replace...\tCtrl+H", true },
         { Item, 24353, "&Next\tF3", true },
+        { Item, 24354, "Pre&vious\tShift+F3", true },
         { Separator, 0, nullptr, false },
         { Item, 401, "&Goto...\tCtrl+G", true },
     { EndPopup, 0, nullptr, false },
@@ -127,6 +129,9 @@ inline constexpr TAccelEntry Accelerators[] = {
     { 391, "Alt+Home" }, { 392, "Alt+End" }, { 393, "Alt+PgDown" }, { 394, "Alt+PgUp" },
     { 24351, "Ctrl+F" }, { 24353, "F3" }, { 401, "Ctrl+G" },
     { 501, "F5" }, { 503, "Ctrl+T" }, { 502, "F8" },
+    // Keys a Linux desktop user expects, beside the program's own.
+    { 24310, "Ctrl+Q" }, { 24334, "Ctrl+Shift+S" }, { 202, "Ctrl+Y" }, { 202, "Ctrl+Shift+Z" },
+    { 201, "Ctrl+Shift+A" }, { 307, "F2" }, { 24352, "Ctrl+H" }, { 24354, "Shift+F3" },
 };
 
 // 0 stands for a separator.

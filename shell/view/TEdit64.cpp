@@ -65,14 +65,35 @@ bool TEdit64::ReplaceSelection(const QString& text)
         Desktop().Beep(MB_OK);
         return false;
     }
+    QTextDocument* doc = document();
     QTextCursor cursor = textCursor();
+    const bool join = UndoGroups > 0 && doc->revision() == GroupRevision
+        && doc->availableUndoSteps() == GroupSteps && GroupSteps > 0;
+    if (join)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
     cursor.insertText(text);
+    cursor.endEditBlock();
     setTextCursor(cursor);
-    // The replacement cannot be undone, so nothing before it can be either.
-    document()->setUndoRedoEnabled(false);
-    document()->setUndoRedoEnabled(true);
-    document()->setModified(true);
+    doc->setModified(true);
+    if (UndoGroups > 0) {
+        GroupRevision = doc->revision();
+        GroupSteps = doc->availableUndoSteps();
+    }
     return true;
+}
+
+TEdit64::TUndoGroup::TUndoGroup(TEdit64& edit)
+    : Edit(edit)
+{
+    if (Edit.UndoGroups++ == 0)
+        Edit.GroupRevision = Edit.GroupSteps = -1;
+}
+
+TEdit64::TUndoGroup::~TUndoGroup()
+{
+    --Edit.UndoGroups;
 }
 
 void TEdit64::SetTabSize(int twips)
@@ -170,6 +191,9 @@ bool TEdit64::ProcessCommand(int id)
     case CM_EDITUNDO:
         undo();
         return true;
+    case CM_EDITREDO:
+        redo();
+        return true;
     case CM_EDITCUT:
         cut();
         return true;
@@ -202,6 +226,9 @@ bool TEdit64::EnableCommand(TCommandEnabler& ce)
     switch (ce.Id()) {
     case CM_EDITUNDO:
         ce.Enable(writable && document()->isUndoAvailable());
+        return true;
+    case CM_EDITREDO:
+        ce.Enable(writable && document()->isRedoAvailable());
         return true;
     case CM_EDITCUT:
     case CM_EDITCLEAR:

@@ -21,9 +21,21 @@ public:
     QString Text() const;
     // Bytes the text takes in a note (line breaks count two).
     int NoteLength() const;
-    // Replaces the selection without an undo step; false (nothing changed) when the result
-    // would pass the limit.
+    // Replaces the selection as one undo step, keeping the history before it; false (nothing
+    // changed) when the result would pass the limit. Inside an undo group, replacements with no
+    // other change between them join one step.
     bool ReplaceSelection(const QString& text);
+    // While one lives, the editor's replacements form one undo step (a Replace All run).
+    class TUndoGroup {
+    public:
+        explicit TUndoGroup(TEdit64& edit);
+        ~TUndoGroup();
+        TUndoGroup(const TUndoGroup&) = delete;
+        TUndoGroup& operator=(const TUndoGroup&) = delete;
+
+    private:
+        TEdit64& Edit;
+    };
     bool IsModified() const { return document()->isModified(); }
     void SetModified(bool modified) { document()->setModified(modified); }
     // Sets the tab interval in twips, drawn at the screen's resolution.
@@ -48,4 +60,9 @@ private:
     bool AcceptInsertion(const QString& text);
 
     QList<QKeySequence> ProgramKeys;
+    int UndoGroups = 0; // open TUndoGroups
+    // The document's state after the group's last replacement: a later one joins it only if
+    // nothing else changed (and no new text was loaded) in between.
+    int GroupRevision = -1;
+    int GroupSteps = -1;
 };

@@ -196,29 +196,36 @@ const TNextCase NextCases[] = {
 };
 // clang-format on
 
+// Previous is Next with the direction turned for one search: every case again, options
+// turned the other way, gives the same result and leaves the options as they were.
 TEST(TSearchCommands, NextTable)
 {
-    for (const TNextCase& c : NextCases) {
-        TFixture f({ { "a", "x ab ab" }, { "b", "ab" }, { "c", "none" } }, c.Current);
-        f.SetPattern("ab");
-        f.State.Forward = c.Forward;
-        f.State.AllNotes = c.AllNotes;
-        f.Target.Sel = { c.SelStart, c.SelEnd };
-        const int noteBefore = f.Target.Current;
-        f.Commands.CmNext();
-        if (c.ExpectNote < 0) {
-            EXPECT_EQ(f.Texts(), TTexts { "Text not found:\n'ab'" }) << c.Name;
-            EXPECT_EQ(f.Target.Current, noteBefore) << c.Name;
-            EXPECT_EQ(f.Target.Sel.Start, c.SelStart) << c.Name;
-            continue;
+    for (const TNextCase& c : NextCases)
+        for (const bool previous : { false, true }) {
+            TFixture f({ { "a", "x ab ab" }, { "b", "ab" }, { "c", "none" } }, c.Current);
+            f.SetPattern("ab");
+            f.State.Forward = previous ? !c.Forward : c.Forward;
+            f.State.AllNotes = c.AllNotes;
+            f.Target.Sel = { c.SelStart, c.SelEnd };
+            const int noteBefore = f.Target.Current;
+            if (previous)
+                f.Commands.CmPrevious();
+            else
+                f.Commands.CmNext();
+            EXPECT_EQ(f.State.Forward, previous ? !c.Forward : c.Forward) << c.Name;
+            if (c.ExpectNote < 0) {
+                EXPECT_EQ(f.Texts(), TTexts { "Text not found:\n'ab'" }) << c.Name;
+                EXPECT_EQ(f.Target.Current, noteBefore) << c.Name;
+                EXPECT_EQ(f.Target.Sel.Start, c.SelStart) << c.Name;
+                continue;
+            }
+            EXPECT_TRUE(f.Desktop.Messages.empty()) << c.Name;
+            EXPECT_EQ(f.Target.Current, c.ExpectNote) << c.Name;
+            EXPECT_EQ(f.Target.Sel.Start, c.ExpectStart) << c.Name;
+            EXPECT_EQ(f.Target.Sel.End, c.ExpectStart + 2) << c.Name;
+            EXPECT_EQ(f.Desktop.MaxWaitDepth, 1) << c.Name;
+            EXPECT_EQ(f.Desktop.WaitDepth, 0) << c.Name;
         }
-        EXPECT_TRUE(f.Desktop.Messages.empty()) << c.Name;
-        EXPECT_EQ(f.Target.Current, c.ExpectNote) << c.Name;
-        EXPECT_EQ(f.Target.Sel.Start, c.ExpectStart) << c.Name;
-        EXPECT_EQ(f.Target.Sel.End, c.ExpectStart + 2) << c.Name;
-        EXPECT_EQ(f.Desktop.MaxWaitDepth, 1) << c.Name;
-        EXPECT_EQ(f.Desktop.WaitDepth, 0) << c.Name;
-    }
 }
 
 TEST(TSearchCommands, MatchInAnotherNoteCommitsTheEditedTextFirst)

@@ -216,7 +216,6 @@ TEST(TVelViewTest, TimestampAndFillTextReplaceTheSelection)
                     .hasMatch())
         << text.toStdString();
     EXPECT_TRUE(h.Editor().IsModified());
-    EXPECT_FALSE(h.Editor().document()->isUndoAvailable());
 
     h.Command(CM_NOTEREVERT);
     h.Command(CM_SELECTALL);
@@ -225,6 +224,38 @@ TEST(TVelViewTest, TimestampAndFillTextReplaceTheSelection)
     EXPECT_EQ(h.Editor().Text(), u"a b\nc\n  d"_qs);
     h.Command(CM_NOTENEXT);
     EXPECT_EQ(h.Text(0), "a b\r\nc\r\n  d");
+}
+
+// Each tool's change is one undo step, and the typing before it stays undoable.
+TEST(TVelViewTest, TimestampAndFillTextAreSingleUndoSteps)
+{
+    TViewHarness h({ { "n", "a\r\nb" } });
+    QTest::keyClick(&h.Editor(), Qt::Key_End, Qt::ControlModifier);
+    h.Type(" x");
+    const QString typed = h.Editor().Text();
+    h.Command(CM_TIMESTAMP);
+    ASSERT_NE(h.Editor().Text(), typed);
+    const QString stamped = h.Editor().Text();
+    ASSERT_TRUE(h.Enabled(CM_EDITUNDO));
+    EXPECT_FALSE(h.Enabled(CM_EDITREDO));
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), typed);
+    EXPECT_TRUE(h.Enabled(CM_EDITREDO));
+    h.Command(CM_EDITREDO);
+    EXPECT_EQ(h.Editor().Text(), stamped);
+    h.Command(CM_EDITUNDO);
+    while (h.Enabled(CM_EDITUNDO))
+        h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), u"a\nb"_qs) << "the typing before is undone too";
+
+    h.Command(CM_SELECTALL);
+    h.Command(CM_FILLTEXT);
+    EXPECT_EQ(h.Editor().Text(), u"a b"_qs);
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), u"a\nb"_qs);
+    // Another note's text is a new history: nothing to undo into the old note.
+    h.Command(CM_NOTEREVERT);
+    EXPECT_FALSE(h.Enabled(CM_EDITUNDO));
 }
 
 TEST(TVelViewTest, UnchangedNoteRoundTripsByteForByte)
