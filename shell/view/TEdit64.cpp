@@ -135,6 +135,12 @@ bool TEdit64::event(QEvent* event)
 
 void TEdit64::keyPressEvent(QKeyEvent* event)
 {
+    // Tab is typed into the note; Shift+Tab leaves for the title list.
+    if (event->key() == Qt::Key_Backtab) {
+        event->accept();
+        emit BacktabPressed();
+        return;
+    }
     if (!isReadOnly()) {
         const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);

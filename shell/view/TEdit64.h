@@ -47,6 +47,10 @@ public:
     bool ProcessCommand(int id) override;
     bool EnableCommand(TCommandEnabler& ce) override;
 
+signals:
+    // Shift+Tab: Tab itself is typed into the note, so this is the way out by keyboard.
+    void BacktabPressed();
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

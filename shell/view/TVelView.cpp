@@ -94,6 +94,12 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent)
     QObject::connect(List, &TKListBox::UserSelected, this, [this](int row) { UserSelected(row); });
     QObject::connect(List, &TKListBox::RowDoubleClicked, this, [this](int) { Commands->Rename(); });
     QObject::connect(
+        Edit, &TEdit64::BacktabPressed, this, [this] { List->setFocus(Qt::BacktabFocusReason); });
+    QObject::connect(List, &TKListBox::FocusToEditor, this, [this] {
+        if (Edit->isEnabled())
+            Edit->setFocus(Qt::OtherFocusReason);
+    });
+    QObject::connect(
         Edit->document(), &QTextDocument::modificationChanged, this, [this](bool changed) {
             if (changed && !Updating && !ModifiedShown)
                 SetModifiedIndicator(true);
@@ -189,7 +195,7 @@ void TVelView::CommitNote(bool force)
     Updating = false;
 }
 
-void TVelView::SelectNote(int index)
+void TVelView::SelectNote(int index, TFocusAfter focus)
 {
     const TVelNote* note = index >= 0 ? Doc.GetNote(index) : nullptr;
     Updating = true;
@@ -213,7 +219,8 @@ void TVelView::SelectNote(int index)
     LoadedBytes = note->Text();
     Edit->setPlainText(EditorText::FromNote(LoadedBytes));
     Edit->SetModified(false);
-    Edit->setFocus(Qt::OtherFocusReason);
+    if (focus == TFocusAfter::Editor)
+        Edit->setFocus(Qt::OtherFocusReason);
     QTextCursor cursor = Edit->textCursor();
     cursor.setPosition(EditorText::EditorPosition(LoadedBytes, static_cast<int>(note->Caret())));
     Edit->setTextCursor(cursor);
@@ -429,7 +436,7 @@ void TVelView::UserSelected(int index)
     if (Updating)
         return;
     CommitNote(false);
-    SelectNote(index);
+    SelectNote(index, List->KeepsFocus() ? TFocusAfter::Unchanged : TFocusAfter::Editor);
 }
 
 void TVelView::CommitMoved(int position)

@@ -50,7 +50,8 @@ public:
     bool EnableCommand(TCommandEnabler& ce) override;
 
     void CommitNote(bool force);
-    void SelectNote(int index);
+    enum class TFocusAfter { Editor, Unchanged };
+    void SelectNote(int index, TFocusAfter focus = TFocusAfter::Editor);
     void FillTitleList();
     void UpdateStatus();
     // Replaces the editor's selection (no undo); false when the note's limit refuses it.

@@ -1,6 +1,9 @@
 #include "shell/view/TVelView.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +205,60 @@ TEST(TVelViewTest, ReadOnlyDocumentRefusesChanges)
     EXPECT_EQ(h.Gadgets.ReadOnly, QString());
     EXPECT_FALSE(h.Editor().isReadOnly());
     EXPECT_TRUE(h.Enabled(CM_NOTEADD));
+}
+
+TEST(TVelViewTest, KeysWalkTheTitleListWhileItHasTheFocus)
+{
+    TNoteList notes;
+    for (char c = 'a'; c <= 'z'; ++c)
+        notes.push_back({ std::string(1, c), std::string("text ") + c });
+    TViewHarness h(notes);
+    h.Type("!");
+    QTest::keyClick(&h.Editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), &h.List()) << "Shift+Tab leaves the editor";
+    const auto walk = [&](Qt::Key key, int row) {
+        QTest::keyClick(&h.List(), key);
+        EXPECT_EQ(h.View->CurrentIndex(), row) << key;
+        EXPECT_EQ(h.List().SelectedIndex(), row) << key;
+        EXPECT_EQ(h.Editor().Text(), QString::fromStdString(h.Text(row))) << key;
+        EXPECT_EQ(QApplication::focusWidget(), &h.List()) << key;
+    };
+    walk(Qt::Key_Down, 1);
+    EXPECT_EQ(h.Text(0), "!text a") << "the note left was committed";
+    walk(Qt::Key_End, 25);
+    walk(Qt::Key_Up, 24);
+    walk(Qt::Key_Home, 0);
+    QTest::keyClick(&h.List(), Qt::Key_PageDown);
+    EXPECT_GT(h.View->CurrentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), &h.List());
+    QTest::keyClick(&h.List(), Qt::Key_PageUp);
+    EXPECT_EQ(h.View->CurrentIndex(), 0);
+    QTest::keyClick(&h.List(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), &h.Editor());
+    // A click on the current row hands the focus over as well.
+    h.List().setFocus();
+    h.ClickRow(0);
+    EXPECT_EQ(QApplication::focusWidget(), &h.Editor());
+}
+
+TEST(TVelViewTest, RightClickChoosesTheRowBeforeItsMenu)
+{
+    TViewHarness h(ThreeNotes);
+    int currentWhenShown = -1;
+    QTimer::singleShot(0, [&] {
+        currentWhenShown = h.View->CurrentIndex();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
+                menu->close();
+    });
+    const QRect row = h.List().visualRect(h.List().model()->index(2, 0));
+    QTest::mouseClick(h.List().viewport(), Qt::RightButton, {}, row.center());
+    QContextMenuEvent menu(
+        QContextMenuEvent::Mouse, row.center(), h.List().viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(h.List().viewport(), &menu);
+    EXPECT_EQ(currentWhenShown, 2);
+    EXPECT_EQ(h.List().SelectedIndex(), 2);
+    EXPECT_EQ(h.Editor().Text(), u"third"_qs);
 }
 
 TEST(TVelViewTest, TimestampAndFillTextReplaceTheSelection)
