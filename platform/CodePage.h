@@ -23,3 +23,7 @@ struct TCodePageResult {
 
 // Malformed UTF-8 sequences count as unrepresentable U+FFFD.
 TCodePageResult Utf8ToCp1252(std::string_view utf8);
+
+// A character as a user can tell it apart, in ASCII: its Unicode name and code point,
+// "GREEK CAPITAL LETTER OMEGA (U+03A9)"; the code point alone when it has no name.
+std::string CharacterName(char32_t u);

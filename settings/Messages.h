@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The text of string resource id (at most 255 characters); empty when there is none.
 std::string LoadText(unsigned id);
@@ -22,3 +23,8 @@ std::string FormatText(std::string_view pattern, std::string_view first,
 std::string FormatTextId(unsigned id, std::string_view first,
     std::optional<std::string_view> second = std::nullopt,
     std::optional<std::string_view> third = std::nullopt);
+
+// The refusal of characters a note cannot hold: each by name and code point, then the reason.
+std::string UnstorableMessage(const std::vector<char32_t>& refused);
+// The refusal of text that would take a note to length bytes, past its limit of limit bytes.
+std::string NoteLimitMessage(int limit, int length);

@@ -59,12 +59,8 @@ int TEdit64::NoteLength() const
 
 bool TEdit64::ReplaceSelection(const QString& text)
 {
-    const QString selected = WithBreaks(textCursor().selectedText());
-    if (NoteLength() - EditorText::NoteLength(selected) + EditorText::NoteLength(text)
-        > EditorText::MaxNoteBytes) {
-        Desktop().Beep(MB_OK);
+    if (!WithinLimit(text))
         return false;
-    }
     QTextDocument* doc = document();
     QTextCursor cursor = textCursor();
     const bool join = UndoGroups > 0 && doc->revision() == GroupRevision
@@ -111,13 +107,20 @@ bool TEdit64::AcceptInsertion(const QString& text)
         ShowMessage(EditorText::RefusalText(refused), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    return WithinLimit(text);
+}
+
+bool TEdit64::WithinLimit(const QString& text)
+{
     const QString selected = WithBreaks(textCursor().selectedText());
-    if (NoteLength() - EditorText::NoteLength(selected) + EditorText::NoteLength(text)
-        > EditorText::MaxNoteBytes) {
-        Desktop().Beep(MB_OK);
-        return false;
-    }
-    return true;
+    const int length
+        = NoteLength() - EditorText::NoteLength(selected) + EditorText::NoteLength(text);
+    if (length <= EditorText::MaxNoteBytes)
+        return true;
+    Desktop().Beep(MB_OK);
+    // Many desktops sound no beep: say what the limit is.
+    ShowMessage(NoteLimitMessage(EditorText::MaxNoteBytes, length), MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 bool TEdit64::event(QEvent* event)
@@ -145,8 +148,10 @@ void TEdit64::keyPressEvent(QKeyEvent* event)
         const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
         const QString typed = newLine ? QStringLiteral("\n") : event->text();
+        // By code point: an emoji's first unit alone is a surrogate, which is not printable.
+        const char32_t first = typed.isEmpty() ? 0 : typed.toUcs4().value(0);
         const bool inserts = newLine
-            || (!command && !typed.isEmpty() && (typed.at(0).isPrint() || typed == u'\t'));
+            || (!command && !typed.isEmpty() && (QChar::isPrint(first) || first == u'\t'));
         if (inserts && !AcceptInsertion(typed)) {
             event->accept();
             return;

@@ -1,8 +1,9 @@
 // The editor of the current note: plain text wrapped at the right edge with no horizontal
 // scroll bar, the selection drawn alike with and without the focus, and the note's limit of
 // 63,999 bytes. Everything that enters (keys, paste, drops, input methods) is checked first:
-// text a note cannot hold in Windows-1252 is refused with a message, text over the limit with
-// a beep. It handles the Edit menu commands itself while it has the focus.
+// text a note cannot hold in Windows-1252 is refused with a message naming it, text over the
+// limit with a beep and a message giving the limit. It handles the Edit menu commands itself while
+// it has the focus.
 #pragma once
 
 #include <QKeySequence>
@@ -62,6 +63,8 @@ protected:
 private:
     // Whether text may replace the selection; refuses it (message or beep) otherwise.
     bool AcceptInsertion(const QString& text);
+    // Whether text may replace the selection within the note's limit; says the limit otherwise.
+    bool WithinLimit(const QString& text);
 
     QList<QKeySequence> ProgramKeys;
     int UndoGroups = 0; // open TUndoGroups
