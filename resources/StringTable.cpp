@@ -80,6 +80,7 @@ constexpr TEntry Table[] = {
     { 10029, "Notes hold Western European text, Windows-1252." },
     { 10030, "A note holds at most %1 characters, a line break counting as two; with this text "
              "it would have %2." },
+    { 10031, "%1 (read-only)" },
     { 11001, "Okay to delete note:\n'%1' ?" },
     { 11002, "Dialing %1...\nPlease pick up the handset" },
     { 11003, "Replace\n'%1'\nwith\n'%2' ?" },

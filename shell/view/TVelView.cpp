@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "notes/TVelDocument.h"
 #include "platform/TKDesktop.h"
@@ -20,6 +22,7 @@
 #include "shell/view/TKListBox.h"
 #include "shell/view/TNoteCommands.h"
 #include "shell/view/TNoteListModel.h"
+#include "shell/view/TSplitBar.h"
 #include "shell/view/TViewDialogs.h"
 
 namespace {
@@ -78,6 +81,7 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent)
     , Doc(doc)
     , List(new TKListBox(this))
     , Edit(new TEdit64(this))
+    , Split(new TSplitBar(this, [this](int y) { SplitDragged(y); }))
     , Model(new TNoteListModel(doc, this))
     , Dialogs(std::make_unique<TViewDialogs>(*this))
     , Commands(std::make_unique<TNoteCommands>(*this, *Dialogs))
@@ -398,6 +402,20 @@ void TVelView::Layout()
     const int split = MulDiv(bottom, listSize, 100);
     List->setGeometry(0, 0, right, split);
     Edit->setGeometry(0, split, right, bottom - split);
+    Split->setGeometry(0, split - TSplitBar::Thickness / 2, right, TSplitBar::Thickness);
+    Split->raise();
+}
+
+void TVelView::SplitDragged(int y)
+{
+    if (height() <= 0)
+        return;
+    const int percent = static_cast<int>(std::lround(100.0 * y / height()));
+    const int listSize = std::clamp(percent, int(MinListSize), int(MaxListSize));
+    if (listSize == EditorConfig.ListSize)
+        return;
+    EditorConfig.ListSize = listSize;
+    Layout();
 }
 
 void TVelView::ApplyFonts()

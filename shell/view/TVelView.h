@@ -23,6 +23,7 @@ class TKSearchForms;
 class TKTextClipboard;
 class TNoteCommands;
 class TNoteListModel;
+class TSplitBar;
 class TPasswordForms;
 class TVelDocument;
 class TViewDialogs;
@@ -98,6 +99,8 @@ protected:
 
 private:
     void Layout();
+    // The split bar was dragged to y: the list takes that share of the height, in whole percent.
+    void SplitDragged(int y);
     void ApplyFonts();
     void WritePosition();
     void SetModifiedIndicator(bool on, bool force = false);
@@ -113,6 +116,7 @@ private:
     TVelDocument& Doc;
     TKListBox* List;
     TEdit64* Edit;
+    TSplitBar* Split;
     TNoteListModel* Model;
     std::unique_ptr<TViewDialogs> Dialogs;
     std::unique_ptr<TNoteCommands> Commands;

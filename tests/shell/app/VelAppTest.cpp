@@ -269,4 +269,20 @@ TEST_F(VelAppDialogsTest, DesktopKeysRunTheirCommandsBesideTheProgramsOwn)
     EXPECT_NE(Desktop.Messages[0].Text.find("has been changed"), std::string::npos);
 }
 
+TEST_F(VelAppDialogsTest, CaptionMarksChangedAndReadOnlyDocuments)
+{
+    ASSERT_TRUE(Docs().OpenPath(MakeNotesFile("mark.vel", { "a" }), 0, false));
+    EXPECT_EQ(Frame()->windowTitle(), "mark.vel - Vel");
+    auto* view = dynamic_cast<TVelView*>(Docs().GetCurrentView());
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(&view->Editor(), "x");
+    EXPECT_EQ(Frame()->windowTitle(), "mark.vel* - Vel");
+    Frame()->ProcessCommand(CM_FILESAVE);
+    EXPECT_EQ(Frame()->windowTitle(), "mark.vel - Vel");
+    Doc()->SetReadOnly(true);
+    EXPECT_EQ(Frame()->windowTitle(), "mark.vel (read-only) - Vel");
+    Docs().CmFileNew();
+    EXPECT_EQ(Frame()->windowTitle(), "Untitled - Vel");
+}
+
 } // namespace

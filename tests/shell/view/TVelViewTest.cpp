@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -259,6 +260,38 @@ TEST(TVelViewTest, RightClickChoosesTheRowBeforeItsMenu)
     EXPECT_EQ(currentWhenShown, 2);
     EXPECT_EQ(h.List().SelectedIndex(), 2);
     EXPECT_EQ(h.Editor().Text(), u"third"_qs);
+}
+
+TEST(TVelViewTest, DraggingTheSplitBarSetsTheTitleListShare)
+{
+    const int saved = EditorConfig.ListSize;
+    TViewHarness h(ThreeNotes);
+    h.View->resize(600, 400);
+    auto* bar = h.View->findChild<QWidget*>(u"TitleListSplitter"_qs);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->geometry().contains(QPoint(300, h.List().height()))) << "on the line";
+    const auto drag = [&](int toY) {
+        const QPoint from = bar->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, from, bar->mapToGlobal(from), Qt::LeftButton,
+            Qt::LeftButton, {});
+        QApplication::sendEvent(bar, &press);
+        const QPoint to = bar->mapFromParent(QPoint(300, toY));
+        QMouseEvent move(
+            QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(bar, &move);
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(bar, &release);
+    };
+    drag(300);
+    EXPECT_EQ(EditorConfig.ListSize, 75);
+    EXPECT_EQ(h.List().geometry(), QRect(0, 0, 600, 300));
+    EXPECT_EQ(h.Editor().geometry(), QRect(0, 300, 600, 100));
+    drag(2); // the setting's own bounds hold
+    EXPECT_EQ(EditorConfig.ListSize, 5);
+    drag(399);
+    EXPECT_EQ(EditorConfig.ListSize, 95);
+    EditorConfig.ListSize = saved;
 }
 
 TEST(TVelViewTest, TimestampAndFillTextReplaceTheSelection)
