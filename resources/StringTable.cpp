@@ -81,6 +81,10 @@ constexpr TEntry Table[] = {
     { 10030, "A note holds at most %1 characters, a line break counting as two; with this text "
              "it would have %2." },
     { 10031, "%1 (read-only)" },
+    { 10032, "%1 \x97 %2" },
+    { 10033, "%1 \x97 %2 (not found)" },
+    { 10034, "%1: %2" },
+    { 10035, "in use by another program" },
     { 11001, "Okay to delete note:\n'%1' ?" },
     { 11002, "Dialing %1...\nPlease pick up the handset" },
     { 11003, "Replace\n'%1'\nwith\n'%2' ?" },
