@@ -92,6 +92,7 @@ constexpr TEntry Table[] = {
     { 11006, "New title for note:" },
     { 11007, "Text to find:" },
     { 11008, "%u replacement%s made" },
+    { 11009, "The end of the notes has been reached.\nContinue from the beginning?" },
     // Settings key names.
     { 12001, "Size" },
     { 12002, "List-Size" },

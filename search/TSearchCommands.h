@@ -55,6 +55,7 @@ private:
     bool FindNextMatch();
     std::optional<int> FindInEditor(TKSearchString& pattern, int flags);
     void RunReplacements();
+    bool OfferToWrap(int startNote, int startPos) const;
 
     TKSearchTarget& Target;
     TKSearchDialogs& Dialogs;

@@ -375,6 +375,35 @@ TEST(TSearchCommands, ReplaceAllContinuesThroughTheFollowingNotes)
     EXPECT_EQ(f.Texts(), TTexts { "3 replacements made" });
 }
 
+// Begun in the middle, the run asks at the end whether to go on from the top, and then stops
+// where it began.
+TEST(TSearchCommands, ReplaceAllBegunAfterTheFirstNoteOffersToWrap)
+{
+    const std::string ask = "The end of the notes has been reached.\nContinue from the beginning?";
+    for (const int answer : { IDYES, IDNO }) {
+        TFixture f({ { "a", "cat" }, { "b", "cat cat" }, { "c", "cat" } }, 1);
+        f.State.PromptOnReplace = 0;
+        f.State.AllNotes = 1;
+        f.Target.Sel = { 4, 4 };
+        f.Desktop.Answers.push_back(answer);
+        f.Dialogs.Answers.push_back({ std::string("cat"), false, "dog", true });
+        f.Commands.CmReplace();
+        f.Target.Commit();
+        const bool yes = answer == IDYES;
+        EXPECT_EQ(f.Target.Notes[0].Text, yes ? "dog" : "cat");
+        EXPECT_EQ(f.Target.Notes[1].Text, yes ? "dog dog" : "cat dog");
+        EXPECT_EQ(f.Target.Notes[2].Text, "dog");
+        EXPECT_EQ(f.Texts(), (TTexts { ask, yes ? "4 replacements made" : "2 replacements made" }));
+    }
+    // From the very top there is nothing to go back for.
+    TFixture f({ { "a", "cat" }, { "b", "x" } });
+    f.State.PromptOnReplace = 0;
+    f.State.AllNotes = 1;
+    f.Dialogs.Answers.push_back({ std::string("cat"), false, "dog", true });
+    f.Commands.CmReplace();
+    EXPECT_EQ(f.Texts(), TTexts { "1 replacement made" });
+}
+
 TEST(TSearchCommands, EnablersFollowNotesCurrentAndReadOnly)
 {
     TFixture none({}, -1);
