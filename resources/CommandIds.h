@@ -43,6 +43,7 @@ enum : int {
     CM_EDITFINDNEXT = 24353,
     CM_EDITFINDPREV = 24354,
     CM_GOTO = 401,
+    CM_FILTER = 402,
     // Tool
     CM_AUTODIAL = 501,
     CM_FILLTEXT = 502,

@@ -73,6 +73,7 @@ inline constexpr TMenuEntry MainMenu[] = {
         { Item, 24354, "Pre&vious\tShift+F3", true },
         { Separator, 0, nullptr, false },
         { Item, 401, "&Goto...\tCtrl+G", true },
+        { Item, 402, "Fi&lter\tCtrl+L", true },
     { EndPopup, 0, nullptr, false },
     { Popup, 0, "&Tool", false },
         { Item, 501, "&Autodial...\tF5", true },
@@ -132,6 +133,7 @@ inline constexpr TAccelEntry Accelerators[] = {
     // Keys a Linux desktop user expects, beside the program's own.
     { 24310, "Ctrl+Q" }, { 24334, "Ctrl+Shift+S" }, { 202, "Ctrl+Y" }, { 202, "Ctrl+Shift+Z" },
     { 201, "Ctrl+Shift+A" }, { 307, "F2" }, { 24352, "Ctrl+H" }, { 24354, "Shift+F3" },
+    { 402, "Ctrl+L" },
 };
 
 // 0 stands for a separator.

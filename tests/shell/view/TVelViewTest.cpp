@@ -1,6 +1,8 @@
 #include "shell/view/TVelView.h"
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -12,6 +14,7 @@
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/Units.h"
+#include "shell/view/TTitleFilterBar.h"
 #include "tests/shell/view/ViewHarness.h"
 
 namespace {
@@ -269,7 +272,8 @@ TEST(TVelViewTest, DraggingTheSplitBarSetsTheTitleListShare)
     h.View->resize(600, 400);
     auto* bar = h.View->findChild<QWidget*>(u"TitleListSplitter"_qs);
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(bar->geometry().contains(QPoint(300, h.List().height()))) << "on the line";
+    EXPECT_TRUE(bar->geometry().contains(QPoint(300, h.List().geometry().bottom() + 1)))
+        << "on the line";
     const auto drag = [&](int toY) {
         const QPoint from = bar->rect().center();
         QMouseEvent press(QEvent::MouseButtonPress, from, bar->mapToGlobal(from), Qt::LeftButton,
@@ -285,13 +289,76 @@ TEST(TVelViewTest, DraggingTheSplitBarSetsTheTitleListShare)
     };
     drag(300);
     EXPECT_EQ(EditorConfig.ListSize, 75);
-    EXPECT_EQ(h.List().geometry(), QRect(0, 0, 600, 300));
+    const int filter = h.View->FilterBar().height();
+    EXPECT_EQ(h.List().geometry(), QRect(0, filter, 600, 300 - filter));
     EXPECT_EQ(h.Editor().geometry(), QRect(0, 300, 600, 100));
     drag(2); // the setting's own bounds hold
     EXPECT_EQ(EditorConfig.ListSize, 5);
     drag(399);
     EXPECT_EQ(EditorConfig.ListSize, 95);
     EditorConfig.ListSize = saved;
+}
+
+TEST(TVelViewTest, FilterBoxNarrowsTheListAndCommandsActOnItsCurrentNote)
+{
+    TViewHarness h({ { "alpha", "first" }, { "Alphabet", "x" }, { "beta", "second\r\nline" },
+        { "gamma", "third" } });
+    ASSERT_TRUE(h.Command(CM_FILTER));
+    QLineEdit& box = h.View->FilterBar().Edit();
+    ASSERT_EQ(QApplication::focusWidget(), &box);
+    const auto shown = [&] {
+        std::vector<std::string> titles;
+        for (int row = 0; row < h.List().model()->rowCount(); ++row)
+            titles.push_back(h.List().model()->index(row, 0).data().toString().toStdString());
+        return titles;
+    };
+    using TTitles = std::vector<std::string>;
+    QTest::keyClicks(&box, "ALP");
+    EXPECT_EQ(shown(), (TTitles { "alpha", "Alphabet" }));
+    EXPECT_EQ(h.View->CurrentIndex(), 0) << "the current note is shown: it stays";
+    box.clear();
+    QTest::keyClicks(&box, "bet");
+    EXPECT_EQ(shown(), (TTitles { "Alphabet", "beta" }));
+    EXPECT_EQ(h.View->CurrentIndex(), 1) << "else the first shown becomes current";
+    EXPECT_EQ(h.List().SelectedIndex(), 0);
+    EXPECT_EQ(h.Editor().Text(), u"x"_qs);
+    EXPECT_EQ(QApplication::focusWidget(), &box) << "typing goes on in the box";
+
+    // A command acts on the current note of the filtered list, and the list follows.
+    h.Command(CM_NOTEDELETE); // the scripted desktop answers Yes
+    EXPECT_EQ(h.Doc.NoteCount(), 3u);
+    EXPECT_EQ(shown(), TTitles { "beta" });
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "beta");
+
+    // Down walks into the list; a click on the list's row is the same note.
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), &h.List());
+    h.View->FilterBar().Focus();
+
+    box.clear();
+    QTest::keyClicks(&box, "second"); // no title holds an s
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "beta") << "no match: the current note stays";
+    QTest::mouseClick(&h.View->FilterBar().TextsToo(), Qt::LeftButton, {},
+        QPoint(4, h.View->FilterBar().TextsToo().height() / 2));
+    EXPECT_EQ(shown(), TTitles { "beta" });
+
+    h.View->FilterBar().Focus();
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_TRUE(box.text().isEmpty());
+    EXPECT_EQ(shown(), (TTitles { "alpha", "beta", "gamma" }));
+    EXPECT_EQ(h.List().SelectedIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), &box);
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), &h.Editor()) << "Esc in an empty box leaves it";
+
+    // Notes that change under a filter keep the list right.
+    h.Command(CM_FILTER);
+    QTest::keyClicks(&box, "a");
+    h.Doc.AddNote(std::make_unique<TVelNote>("delta", ""));
+    h.Doc.AddNote(std::make_unique<TVelNote>("omega", ""));
+    h.Doc.AddNote(std::make_unique<TVelNote>("xyz", ""));
+    EXPECT_EQ(shown(), (TTitles { "alpha", "beta", "delta", "gamma", "omega" }));
 }
 
 TEST(TVelViewTest, TimestampAndFillTextReplaceTheSelection)
@@ -401,14 +468,18 @@ TEST(TVelViewTest, LayoutTabsAndFontsFollowTheSettings)
     const int savedSize = EditorConfig.ListSize, savedTab = EditorConfig.TabSize;
     TViewHarness h(ThreeNotes);
     h.View->resize(600, 401);
-    EXPECT_EQ(h.List().geometry(), QRect(0, 0, 600, 160)); // 401 * 40 / 100, rounded
+    // The filter box and the list take 401 * 40 / 100, rounded.
+    const int filter = h.View->FilterBar().height();
+    EXPECT_GT(filter, 0);
+    EXPECT_EQ(h.View->FilterBar().geometry(), QRect(0, 0, 600, filter));
+    EXPECT_EQ(h.List().geometry(), QRect(0, filter, 600, 160 - filter));
     EXPECT_EQ(h.Editor().geometry(), QRect(0, 160, 600, 241));
 
     EditorConfig.ListSize = 25;
     EditorConfig.TabSize = 1440;
     EditorConfig.NewTextFont = std::make_unique<KFont>("Courier New", 200, fsBold);
     h.View->ApplyEditorSettings();
-    EXPECT_EQ(h.List().height(), 100);
+    EXPECT_EQ(h.List().geometry().bottom() + 1, 100);
     const int dpi = qRound(h.Editor().screen()->logicalDotsPerInchX());
     EXPECT_EQ(h.Editor().tabStopDistance(), dpi);
     // 10 points, as whole pixels of this screen.

@@ -76,7 +76,7 @@ TEST_F(ViewDialogsTest, EditorSetupAppliesConfirmedValuesAndWaitingFonts)
     });
     ASSERT_TRUE(h.Command(CM_OPTEDITOR));
     EXPECT_EQ(h.List().font(), listFont);
-    EXPECT_EQ(h.List().height(), 160);
+    EXPECT_EQ(h.List().geometry().bottom() + 1, 160); // with the filter box above it
     ASSERT_TRUE(EditorConfig.NewTitleFont);
 
     WhenModal([](QDialog& d) {
@@ -90,7 +90,8 @@ TEST_F(ViewDialogsTest, EditorSetupAppliesConfirmedValuesAndWaitingFonts)
         Click(d, "OK");
     });
     ASSERT_TRUE(h.Command(CM_OPTEDITOR));
-    EXPECT_EQ(h.List().geometry(), QRect(0, 0, 600, 100));
+    EXPECT_EQ(h.List().geometry().bottom() + 1, 100);
+    EXPECT_EQ(h.List().width(), 600);
     EXPECT_EQ(h.Editor().geometry(), QRect(0, 100, 600, 300));
     EXPECT_EQ(h.Editor().tabStopDistance(), qRound(h.Editor().screen()->logicalDotsPerInchX()));
     EXPECT_FALSE(EditorConfig.NewTitleFont || EditorConfig.NewTextFont);
