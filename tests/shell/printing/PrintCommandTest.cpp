@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "notes/DocTemplates.h"
 #include "platform/TKScriptedDesktop.h"
 #include "tests/shell/printing/PdfFiles.h"
+#include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/NotesFile.h"
 
 namespace {
@@ -22,7 +24,7 @@ struct PrintCommandTest : testing::Test {
         TVelDocument doc;
         for (const char* title : { "Carrots", "Apples", "Bananas" })
             (void)doc.AddNote(std::make_unique<TVelNote>(title, std::string("About ") + title));
-        EXPECT_TRUE(SaveNotesFileAs(doc, Notes));
+        EXPECT_TRUE(SaveNotesFileAs(doc, Notes, VelTemplate));
     }
 
     int Run(std::vector<std::string> args)
@@ -32,6 +34,7 @@ struct PrintCommandTest : testing::Test {
             argv.push_back(arg.data());
         testing::internal::CaptureStdout();
         const int status = RunPrintCommand(static_cast<int>(argv.size()), argv.data());
+        StandardOutput().Flush();
         Out = testing::internal::GetCapturedStdout();
         return status;
     }
