@@ -480,6 +480,37 @@ void TVelView::ApplyFilter()
     }
 }
 
+int TVelView::MoveTarget(int command) const
+{
+    const int count = NoteCount();
+    const std::vector<int>& shown = Filter->Matches();
+    if (!Filter->Active() || shown.empty()) {
+        switch (command) {
+        case CM_NOTEFIRST:
+            return count > 0 ? 0 : -1;
+        case CM_NOTELAST:
+            return count - 1;
+        case CM_NOTENEXT:
+            return count > 0 ? (Current + 1) % count : -1;
+        default:
+            return Current == 0 ? count - 1 : Current - 1;
+        }
+    }
+    // Next and Previous wrap around the shown notes, from wherever the current note is.
+    const auto after = std::upper_bound(shown.begin(), shown.end(), Current);
+    const auto at = std::lower_bound(shown.begin(), shown.end(), Current);
+    switch (command) {
+    case CM_NOTEFIRST:
+        return shown.front();
+    case CM_NOTELAST:
+        return shown.back();
+    case CM_NOTENEXT:
+        return after != shown.end() ? *after : shown.front();
+    default:
+        return at != shown.begin() ? *(at - 1) : shown.back();
+    }
+}
+
 int TVelView::ShownNear(int index) const
 {
     const std::vector<int>& matches = Filter->Matches();

@@ -55,6 +55,9 @@ public:
     bool EnableCommand(TCommandEnabler& ce) override;
 
     void CommitNote(bool force);
+    // Where First, Last, Next and Previous note go from the current note, among the notes the
+    // list shows (every note, or those the filter lets through); -1 for nowhere.
+    int MoveTarget(int command) const;
     enum class TFocusAfter { Editor, Unchanged };
     void SelectNote(int index, TFocusAfter focus = TFocusAfter::Editor);
     void FillTitleList();

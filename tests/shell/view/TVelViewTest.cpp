@@ -352,6 +352,24 @@ TEST(TVelViewTest, FilterBoxNarrowsTheListAndCommandsActOnItsCurrentNote)
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_EQ(QApplication::focusWidget(), &h.Editor()) << "Esc in an empty box leaves it";
 
+    // The note keys walk the notes shown, wrapping around them.
+    h.Command(CM_FILTER);
+    QTest::keyClicks(&box, "ma");
+    ASSERT_EQ(shown(), (TTitles { "gamma" }));
+    box.clear();
+    QTest::keyClicks(&box, "a");
+    ASSERT_EQ(shown(), (TTitles { "alpha", "beta", "gamma" }));
+    h.Command(CM_NOTELAST);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "gamma");
+    h.Command(CM_NOTENEXT);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "alpha");
+    box.clear();
+    QTest::keyClicks(&box, "mm");
+    h.Command(CM_NOTEPREVIOUS);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "gamma");
+    box.clear();
+    h.Editor().setFocus();
+
     // Notes that change under a filter keep the list right.
     h.Command(CM_FILTER);
     QTest::keyClicks(&box, "a");
