@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr unsigned MsgPortDevice = 10032;
-constexpr unsigned MsgPortDeviceMissing = 10033;
+constexpr unsigned MsgPortDevice = 10053;
+constexpr unsigned MsgPortDeviceMissing = 10054;
 
 // "COM1 - /dev/ttyS0", marked when no terminal device is there to open.
 std::string PortEntry(const TDialDevices& devices, int port)

@@ -19,8 +19,8 @@ namespace {
 
 constexpr unsigned MsgUnableToConfigure = 10003;
 constexpr unsigned MsgUnableToOpen = 10004;
-constexpr unsigned MsgDeviceReason = 10034;
-constexpr unsigned MsgPortInUse = 10035;
+constexpr unsigned MsgDeviceReason = 10055;
+constexpr unsigned MsgPortInUse = 10056;
 
 // The system's reason in English: the message travels as Windows-1252, not the locale's text.
 std::string SystemReason(int error)

@@ -10,6 +10,8 @@
 
 #include "platform/OsFile.h"
 
+class TKSafeSave;
+
 class TKFileBuf : public std::streambuf {
 public:
     enum class TBlock { Buffered, Unbuffered };
@@ -26,6 +28,9 @@ public:
 
     // Flushes pending output and closes the handle; false when either failed.
     [[nodiscard]] bool Close();
+    // The handle is save's temporary file: output goes through the save, which records why a
+    // write failed, and Close leaves the handle to the save.
+    void SaveThrough(TKSafeSave& save);
     bool IsOpen() const { return Handle != InvalidOsHandle; }
     uint32_t Mode() const { return FileMode; }
     int64_t LastSeek() const { return SeekPosition; }
@@ -51,11 +56,13 @@ private:
     int_type UnbufferedUnderflow();
     int_type UnbufferedOverflow(int_type c);
     bool FlushOutput();
+    bool WriteAll(const char* p, size_t n);
     int64_t UnreadFileBytes() const;
 
     TOsHandle Handle;
     uint32_t FileMode;
     int64_t SeekPosition;
+    TKSafeSave* Save = nullptr;
     char OneByte = 0;
     std::unique_ptr<char[]> Block; // put-back reserve, then DataSize() bytes; none unbuffered
     // Text mode: the last block as the file holds it, carriage returns included, so that unread

@@ -1,7 +1,10 @@
 #include "settings/Messages.h"
 
+#include <cstring>
+
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
+#include "platform/TKSafeSave.h"
 #include "resources/StringTable.h"
 
 std::string LoadText(unsigned id)
@@ -53,11 +56,38 @@ std::string FormatTextId(unsigned id, std::string_view first,
     return FormatText(LoadText(id), first, second, third);
 }
 
+std::string SaveErrorText(unsigned id, const TSaveError& error)
+{
+    return SaveErrorText(LoadText(id), error);
+}
+
+std::string SaveErrorText(std::string_view message, const TSaveError& error)
+{
+    constexpr unsigned IdsCauseLayout = 10029;
+    constexpr unsigned IdsNotRegularFile = 10030;
+    constexpr unsigned IdsWriteProtected = 10031;
+    std::string cause;
+    switch (error.Refusal) {
+    case TSaveError::TRefusal::NotRegularFile:
+        cause = LoadText(IdsNotRegularFile);
+        break;
+    case TSaveError::TRefusal::WriteProtected:
+        cause = LoadText(IdsWriteProtected);
+        break;
+    case TSaveError::TRefusal::None:
+        if (error.Errno == 0)
+            return std::string(message);
+        cause = std::strerror(error.Errno);
+        break;
+    }
+    return FormatTextId(IdsCauseLayout, message, error.Path, cause);
+}
+
 namespace {
 
 constexpr unsigned MsgUnstorable = 10028;
-constexpr unsigned MsgUnstorableReason = 10029;
-constexpr unsigned MsgNoteLimit = 10030;
+constexpr unsigned MsgUnstorableReason = 10050;
+constexpr unsigned MsgNoteLimit = 10051;
 
 // 63999 as "63,999": the limit is read by people.
 std::string Grouped(int n)

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+struct TSaveError;
+
 // The text of string resource id (at most 255 characters); empty when there is none.
 std::string LoadText(unsigned id);
 
@@ -28,3 +30,8 @@ std::string FormatTextId(unsigned id, std::string_view first,
 std::string UnstorableMessage(const std::vector<char32_t>& refused);
 // The refusal of text that would take a note to length bytes, past its limit of limit bytes.
 std::string NoteLimitMessage(int limit, int length);
+// The text of message id followed by why the save failed and the file it concerns:
+// "Error writing file\n/home/a/notes.vel: No space left on device". Just the message when the
+// error names no cause.
+std::string SaveErrorText(unsigned id, const TSaveError& error);
+std::string SaveErrorText(std::string_view message, const TSaveError& error);

@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int ToolBarRefreshMs = 250;
-constexpr unsigned MsgReadOnlyCaption = 10031;
+constexpr unsigned MsgReadOnlyCaption = 10052;
 
 QString PlainText(const char* menuText)
 {

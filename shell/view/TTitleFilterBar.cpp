@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr unsigned MsgFilterPlaceholder = 10036;
-constexpr unsigned MsgFilterTexts = 10037;
+constexpr unsigned MsgFilterPlaceholder = 10057;
+constexpr unsigned MsgFilterTexts = 10058;
 
 QString Shown(unsigned id)
 {

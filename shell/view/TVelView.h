@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "notes/TVelDocument.h"
 #include "search/TKSearchTarget.h"
 #include "shell/base/TViewWindow.h"
 
@@ -29,7 +30,6 @@ class TTitleFilterBar;
 class TTitleFilterModel;
 class TNoteFilter;
 class TPasswordForms;
-class TVelDocument;
 class TViewDialogs;
 
 class TVelView : public TViewWindow, public TKSearchTarget {
@@ -58,6 +58,7 @@ public:
     // Where First, Last, Next and Previous note go from the current note, among the notes the
     // list shows (every note, or those the filter lets through); -1 for nowhere.
     int MoveTarget(int command) const;
+    void TellPendingText(TVelDocument::TPendingText& pending) const;
     enum class TFocusAfter { Editor, Unchanged };
     void SelectNote(int index, TFocusAfter focus = TFocusAfter::Editor);
     void FillTitleList();

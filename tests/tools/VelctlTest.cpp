@@ -1,7 +1,9 @@
 // velctl as a user runs it: exit status, standard output and standard error.
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -145,6 +147,62 @@ TEST_F(Velctl, EncryptsAndReadsWithAPasswordFromStdin)
     EXPECT_EQ(empty.Status, 1);
     EXPECT_NE(empty.Err.find("Null passwords are not allowed"), std::string::npos);
     EXPECT_FALSE(fs::exists(InDir("e2.vel")));
+}
+
+TEST_F(Velctl, ConvertEncryptsStronglyUnlessTheLegacyCipherIsAsked)
+{
+    auto version = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string head(6, '\0');
+        in.read(head.data(), 6);
+        return static_cast<int>(head[4]);
+    };
+    const std::string strong = InDir("strong.vel");
+    const TRun made = RunVelctl(
+        "convert --password-stdin --encrypt " VEL_SAMPLES "/sample.vel " + strong, "pw\\n");
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    EXPECT_EQ(version(strong), 6);
+    EXPECT_TRUE(made.Err.empty());
+
+    const std::string legacy = InDir("legacy.vel");
+    const TRun weak = RunVelctl(
+        "convert --password-stdin --legacy-cipher " VEL_SAMPLES "/sample.vel " + legacy, "pw\\n");
+    ASSERT_EQ(weak.Status, 0) << weak.Err;
+    EXPECT_EQ(version(legacy), 5);
+    EXPECT_NE(weak.Err.find("warning: This file has legacy protection, which is weak"),
+        std::string::npos);
+
+    // Opening a legacy file says it is weak, as the program's password dialog does.
+    EXPECT_NE(RunVelctl("list --password-stdin " + legacy, "pw\\n").Err.find("warning: This file"),
+        std::string::npos);
+    EXPECT_TRUE(RunVelctl("list --password-stdin " + strong, "pw\\n").Err.empty());
+
+    // Without either flag a legacy input stays legacy; --encrypt upgrades it.
+    const TRun kept
+        = RunVelctl("convert --password-stdin " + legacy + " " + InDir("k.vel"), "pw\\n");
+    ASSERT_EQ(kept.Status, 0) << kept.Err;
+    EXPECT_EQ(version(InDir("k.vel")), 5);
+    const TRun upgraded
+        = RunVelctl("convert --password-stdin --encrypt " + legacy + " " + InDir("u.vel"), "pw\\n");
+    ASSERT_EQ(upgraded.Status, 0) << upgraded.Err;
+    EXPECT_EQ(version(InDir("u.vel")), 6);
+    EXPECT_EQ(
+        RunVelctl("convert --legacy-cipher " VEL_SAMPLES "/sample.vel " + InDir("x.csv")).Status,
+        2); // only native files are encrypted
+
+    // passwd --upgrade keeps the password and writes the strong format.
+    const TRun up = RunVelctl("passwd --upgrade --password-stdin " + legacy, "pw\\n");
+    ASSERT_EQ(up.Status, 0) << up.Err;
+    EXPECT_EQ(version(legacy), 6);
+    EXPECT_EQ(RunVelctl("passwd --upgrade --password-stdin " + legacy, "pw\\n").Status, 0);
+    EXPECT_EQ(RunVelctl("passwd --upgrade --remove --password-stdin " + legacy, "pw\\n").Status, 2);
+    const TRun plain = RunVelctl("passwd --upgrade " VEL_SAMPLES "/sample.vel");
+    EXPECT_EQ(plain.Status, 1);
+    EXPECT_NE(plain.Err.find("is not encrypted: nothing to upgrade"), std::string::npos);
+    for (const char* name : { "strong.vel", "legacy.vel", "u.vel" })
+        EXPECT_EQ(RunVelctl(std::string("list --password-stdin ") + InDir(name), "pw\\n").Out,
+            RunVelctl("list " VEL_SAMPLES "/sample.vel").Out)
+            << name;
 }
 
 TEST_F(Velctl, UsageErrorsExitWithTwo)
@@ -360,6 +418,48 @@ TEST_F(Velctl, QtKeepsItsWarningsToItself)
     EXPECT_EQ(r.Status, 0);
     EXPECT_GT(std::stoi(r.Out), 1000);
     EXPECT_TRUE(r.Err.empty()) << r.Err;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Velctl, RefusedAndFailedWritesNameTheirCauseAndTheFile)
+{
+    const std::string locked = InDir("locked.vel");
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + locked).Status, 0);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const TRun protectedSave = RunVelctl("convert " VEL_SAMPLES "/sample.vel " + locked);
+    EXPECT_EQ(protectedSave.Status, 1);
+    EXPECT_NE(protectedSave.Err.find(locked + ": The file is write-protected"), std::string::npos)
+        << protectedSave.Err;
+
+    const TRun missingDir = RunVelctl("convert " VEL_SAMPLES "/sample.vel " + InDir("no/x.vel"));
+    EXPECT_NE(
+        missingDir.Err.find(InDir("no/x.vel") + ": " + std::strerror(ENOENT)), std::string::npos)
+        << missingDir.Err;
+}
+
+TEST_F(Velctl, SettingsThatCannotBeWrittenFailWithTheirCause)
+{
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", InDir("config").c_str(), 1);
+    const std::string store = InDir("config/Kestrel/Vel/1.0.reg");
+    fs::create_directories(store); // a directory where the file belongs
+    const TRun reset = RunVelctl("settings --reset");
+    EXPECT_EQ(reset.Status, 1);
+    EXPECT_NE(reset.Err.find("unable to write the settings"), std::string::npos) << reset.Err;
+    EXPECT_NE(reset.Err.find(store + ": Not a regular file"), std::string::npos) << reset.Err;
+    fs::remove(store);
+    const TRun fine = RunVelctl("settings --reset");
+    EXPECT_EQ(fine.Status, 0) << fine.Err;
+    EXPECT_EQ(fs::status(store).permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write);
+    if (previous)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "notes/DocTemplates.h"
 #include "notes/FileSafety.h"
+#include "notes/PasswordDialogs.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"
@@ -33,7 +34,8 @@ constexpr TOption ConvertOptions[] = {
     { 0, "to", "FORMAT", "write OUT as native, crd or csv, whatever its name" },
     { 0, "from", "FORMAT", "read IN as native, crd or csv, whatever its name" },
     { 'f', "force", "", "replace an existing OUT that is not a notes file of the target format" },
-    { 0, "encrypt", "", "write OUT encrypted (native only; asks for a new password)" },
+    { 0, "encrypt", "", "write OUT strongly encrypted (native only; asks for a new password)" },
+    { 0, "legacy-cipher", "", "write OUT with the weak legacy cipher that older programs read" },
     PasswordStdinOption,
     NewPasswordStdinOption,
 };
@@ -83,8 +85,10 @@ const TCommand ConvertUsage { "convert", "IN OUT",
     ConvertOptions,
     "OUT is never the input file. An existing OUT is replaced only when it is a notes file of\n"
     "the target format (with backups on, the old one is kept as NAME.BAK), or with --force.\n"
-    "An encrypted IN stays encrypted under its password when OUT is native. With --encrypt and\n"
-    "--password-stdin alone, the one line is the password of IN and of OUT.\n" };
+    "An encrypted IN stays encrypted under its password, and keeps its protection, when OUT is\n"
+    "native. --encrypt writes strong protection (version 6), upgrading a legacy IN;\n"
+    "--legacy-cipher writes the legacy cipher, which keeps notes only from a casual glance.\n"
+    "With --encrypt and --password-stdin alone, the one line is the password of IN and of OUT.\n" };
 
 int CheckStdinUse(const TCommand& command, const TArguments& args, const std::string& file)
 {
@@ -149,7 +153,8 @@ int RunConvert(int argc, char** argv)
     }
     if (!to)
         return UsageError(command, Utf8Text(IdsUnknownTarget, out));
-    if (args.Has("encrypt") && *to != TNotesFormat::Native)
+    const bool legacy = args.Has("legacy-cipher");
+    if ((args.Has("encrypt") || legacy) && *to != TNotesFormat::Native)
         return UsageError(command, Utf8Text(IdsEncryptNative));
     if (const int usage = CheckStdinUse(command, args, in))
         return usage;
@@ -180,8 +185,12 @@ int RunConvert(int argc, char** argv)
     if (!doc)
         return status;
     // An encrypted input stays encrypted under its password; --encrypt asks for one otherwise.
-    if (args.Has("encrypt"))
+    if (args.Has("encrypt") || legacy) {
         doc->SetEncrypted(true);
+        doc->SetProtection(legacy ? TProtection::Legacy : TProtection::Strong);
+    }
+    if (legacy)
+        ReportError("warning: " + Utf8Text(IdsLegacyIsWeak));
     return SaveNotesFileAs(*doc, out, TemplateOf(*to)) ? 0 : 1;
 }
 

@@ -24,6 +24,8 @@ enum : unsigned {
     IdsNoFormatForNew = 14041,
     IdsNotNative = 14042,
     IdsCannotGrow = 14043,
+    IdsNothingToUpgrade = 14044,
+    IdsUpgradeOrRemove = 14045,
 };
 
 constexpr TOption ReadOptions[] = { PasswordStdinOption };
@@ -33,6 +35,7 @@ constexpr TOption TitlesOptions[] = {
 };
 constexpr TOption PasswdOptions[] = {
     { 0, "remove", "", "remove the password: write the file unencrypted" },
+    { 0, "upgrade", "", "rewrite a legacy encrypted file with strong protection, same password" },
     PasswordStdinOption,
     NewPasswordStdinOption,
 };
@@ -107,7 +110,8 @@ const TCommand TitlesUsage { "titles", "FILE",
     TitlesOptions };
 const TCommand PasswdUsage { "passwd", "FILE",
     "Set, change or remove the password of a native notes file. The file's password is asked\n"
-    "when it has one, then the new password (twice on a terminal).",
+    "when it has one, then the new password (twice on a terminal). --upgrade keeps the\n"
+    "password and rewrites a legacy file with strong protection.",
     PasswdOptions,
     "From standard input: --password-stdin gives the file's password, --new-password-stdin\n"
     "the new one; with both, the first line is the file's password and the second the new.\n" };
@@ -265,7 +269,7 @@ int RunTitles(int argc, char** argv)
 namespace {
 
 // What passwd does to the file's encryption; a new kind of change is one more case here.
-enum class TPasswordChange { Set, Remove };
+enum class TPasswordChange { Set, Remove, Upgrade };
 
 // Applies change to doc; false after a refused or missing new password was reported.
 bool ApplyPasswordChange(TVelDocument& doc, TPasswordChange change)
@@ -273,6 +277,9 @@ bool ApplyPasswordChange(TVelDocument& doc, TPasswordChange change)
     switch (change) {
     case TPasswordChange::Remove:
         doc.SetEncrypted(false);
+        return true;
+    case TPasswordChange::Upgrade:
+        doc.SetProtection(TProtection::Strong); // the password stays
         return true;
     case TPasswordChange::Set:
         break;
@@ -293,6 +300,8 @@ int RunPasswd(int argc, char** argv)
     if (const std::optional<int> done = Parse(PasswdUsage, argc, argv, args, 1, 1))
         return *done;
     const std::string& file = args.Operands[0];
+    if (args.Has("remove") && args.Has("upgrade"))
+        return UsageError(PasswdUsage, Utf8Text(IdsUpgradeOrRemove));
     TConsolePasswordForms passwords(
         PasswordSource(args.Has("password-stdin")), PasswordSource(args.Has("new-password-stdin")));
     int status = 0;
@@ -303,10 +312,17 @@ int RunPasswd(int argc, char** argv)
         ReportError(Utf8Text(IdsNotNative, file));
         return 1;
     }
-    const TPasswordChange change
-        = args.Has("remove") ? TPasswordChange::Remove : TPasswordChange::Set;
+    const TPasswordChange change = args.Has("remove") ? TPasswordChange::Remove
+        : args.Has("upgrade")                         ? TPasswordChange::Upgrade
+                                                      : TPasswordChange::Set;
     if (change == TPasswordChange::Remove && !doc->IsEncrypted())
         return 0; // nothing to remove; the file stays as it is
+    if (change == TPasswordChange::Upgrade && !doc->IsEncrypted()) {
+        ReportError(Utf8Text(IdsNothingToUpgrade, file));
+        return 1;
+    }
+    if (change == TPasswordChange::Upgrade && doc->GetProtection() == TProtection::Strong)
+        return 0; // already strong; the file stays as it is
     if (!ApplyPasswordChange(*doc, change))
         return 1;
     return SaveNotesFile(*doc) ? 0 : 1;

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "notes/FileSafety.h"
 #include "printing/TVelPrintout.h"
+#include "settings/Messages.h"
 #include "settings/TPrinterConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/printing/PrintJob.h"
@@ -23,6 +25,7 @@
 namespace {
 
 enum : unsigned {
+    IdsWouldReplaceDocument = 10032,
     IdsNoSuchNote = 14023,
     IdsCannotWrite = 14060,
 };
@@ -106,12 +109,17 @@ int RunPrintCommand(int argc, char** argv)
     PrinterConfig.PrintCurrentNote = note ? 1 : 0;
     const int current = note - 1;
     TVelPrintout printout(doc->GetTitle(), doc.get(), PrinterConfig, [current] { return current; });
-    QPrinter printer(QPrinter::HighResolution);
     const bool toStdout = *pdf == "-";
+    if (!toStdout && file != "-" && (*pdf == file || SameFile(*pdf, file))) {
+        ReportError(Utf8Text(IdsWouldReplaceDocument, *pdf));
+        return 1;
+    }
+    QPrinter printer(QPrinter::HighResolution);
     const std::string target = toStdout ? PrivateFileName("stdout.pdf") : *pdf;
     const QString out = QString::fromLocal8Bit(target.c_str());
     SetUpPdfPrinter(printer, out);
-    const TPrintJobResult result = PrintPrintout(printout, printer);
+    TSaveError error;
+    const TPrintJobResult result = PrintPrintoutToFile(printout, printer, target, error);
     switch (result.Status) {
     case TPrintJobResult::TStatus::Printed:
         if (!toStdout) {
@@ -123,11 +131,11 @@ int RunPrintCommand(int argc, char** argv)
             return copied ? 0 : 1;
         }
     case TPrintJobResult::TStatus::CannotOpen:
-        ReportError(Utf8Text(IdsCannotWrite, toStdout ? std::string("(standard output)") : *pdf));
+        ReportError(SaveErrorText(
+            Utf8Text(IdsCannotWrite, toStdout ? std::string("(standard output)") : *pdf), error));
         return 1;
     default:
-        // The layout has reported why (the print area is too small); leave no empty file.
-        QFile::remove(out);
+        // The layout has reported why (the print area is too small); no file was made.
         return 1;
     }
 }

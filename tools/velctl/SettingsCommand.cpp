@@ -112,10 +112,11 @@ int RunSettingsCommand(int argc, char** argv)
     SetRecentFileList(&recentFiles);
     int status = 0;
     if (reset) {
-        if (StoreDefaultSettings()) {
+        TSaveError error;
+        if (StoreDefaultSettings(&error)) {
             ReportError(Utf8Text(IdsSettingsReset));
         } else {
-            ReportError(Utf8Text(IdsSettingsNotWritten));
+            ReportError(SaveErrorText(Utf8Text(IdsSettingsNotWritten), error));
             status = 1;
         }
     } else {

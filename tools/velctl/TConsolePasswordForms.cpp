@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "formats/TSecret.h"
 #include "platform/CodePage.h"
 #include "tools/velctl/ConsoleStream.h"
 
@@ -81,6 +82,9 @@ TConsolePasswordForms::TConsolePasswordForms(TSource current, TSource fresh)
 TConsolePasswordForms::~TConsolePasswordForms()
 {
     InstallPasswordForms(nullptr);
+    for (TAnswer* answer : { &Current, &Fresh })
+        if (answer->Line)
+            WipeBytes(answer->Line->data(), answer->Line->size());
 }
 
 std::optional<std::string> TConsolePasswordForms::FromStdin(TAnswer& answer)
@@ -123,6 +127,8 @@ std::optional<std::string> TConsolePasswordForms::Obtain(TAnswer& answer, const 
 
 bool TConsolePasswordForms::RunGetPasswordDlg(TGetPasswordDlgXfer& xfer)
 {
+    if (xfer.Weak)
+        ReportError("warning: " + Utf8Text(IdsLegacyIsWeak));
     auto pw = Obtain(Current, "Password: ");
     if (!pw)
         return false;

@@ -1,6 +1,7 @@
 #include "tools/velctl/PrintCommand.h"
 
 #include <QGuiApplication>
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,9 @@ TEST_F(PrintCommandTest, RefusesBadArgumentsAndMissingNotes)
     EXPECT_EQ(Run({ "--note", "4", Notes, "--pdf", Pdf }), 1);
     EXPECT_EQ(Run({ Scratch.Path("missing.vel"), "--pdf", Pdf }), 1);
     EXPECT_EQ(Run({ Notes, "--pdf", Scratch.Path("no/such/dir/out.pdf") }), 1);
+    const auto notesSize = std::filesystem::file_size(Notes);
+    EXPECT_EQ(Run({ Notes, "--pdf", Notes }), 1); // never onto the notes file itself
+    EXPECT_EQ(std::filesystem::file_size(Notes), notesSize);
 }
 
 } // namespace
