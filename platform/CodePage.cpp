@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <unicode/uchar.h>
+
 namespace {
 
 // 0x80..0x9F; the undefined 81, 8D, 8F, 90, 9D stay as C1 controls.
@@ -174,4 +176,17 @@ std::string CodePointName(char32_t c)
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
     return name;
+}
+
+std::string CharacterName(char32_t u)
+{
+    const std::string code = CodePointName(u);
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length
+        = u_charName(static_cast<UChar32>(u), U_EXTENDED_CHAR_NAME, name, sizeof name, &status);
+    // Extended names of unnamed characters look like "<control-0007>": the code point says it.
+    if (U_FAILURE(status) || length <= 0 || name[0] == '<')
+        return code;
+    return std::string(name, static_cast<size_t>(length)) + " (" + code + ")";
 }
