@@ -155,8 +155,8 @@ TEST_F(PasswordForms, GetPasswordByKeyboardAndItsRefusals)
         EXPECT_TRUE(edit->hasFocus());
         Type(edit, QString::fromUtf8("caf\u00e9\u4e2d\U0001F600")); // the last two are refused
         EXPECT_EQ(edit->text(), QString::fromUtf8("caf\u00e9"));
-        // The refusal is shown once the key has been handled.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return Desk.Messages.size() == 2; }));
+        // The refusals are shown once the keys have been handled.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Desk.Messages.size() == 3; }));
         QTest::keyClick(edit, Qt::Key_Return);
     });
     ASSERT_TRUE(AskPassword(Forms, password));
