@@ -1,5 +1,5 @@
 // The stream buffer of every notes, card and CSV file: an operating-system file handle read and
-// written in blocks (512 bytes; 64 KiB for text) behind a 4-byte put-back reserve. Without ofBinary
+// written in blocks (512 bytes; 1 MiB for text) behind a 4-byte put-back reserve. Without ofBinary
 // in the mode it translates line ends: input drops every carriage return, output writes LF as CR
 // LF. The buffer owns its handle and closes it when destroyed.
 #pragma once
@@ -14,9 +14,9 @@ class TKFileBuf : public std::streambuf {
 public:
     enum class TBlock { Buffered, Unbuffered };
     static constexpr int BlockSize = 512;
-    // Text streams (CSV) are read and written character by character; a larger block keeps
-    // the number of system calls down.
-    static constexpr int TextBlockSize = 64 * 1024;
+    // Text streams (CSV) are read and written character by character; a large block keeps
+    // the number of system calls down to one per MiB.
+    static constexpr int TextBlockSize = 1024 * 1024;
     static constexpr int Reserve = 4;
 
     TKFileBuf(TOsHandle handle, uint32_t mode, int64_t position, TBlock block = TBlock::Buffered);
