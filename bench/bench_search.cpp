@@ -1,22 +1,22 @@
 // Searching every note of a 100,000-note file as Find Next does (each note's text from 0),
-// against memmem over the same note texts measured in the same run: a plain pattern that is
-// nowhere, the same with letter case ignored, and a regular expression.
-#include <chrono>
+// against memmem of a missing pattern over the same note texts, pair by pair: plain patterns
+// that are nowhere (exact, letter case ignored, whole words), regular expressions, and memmem
+// against itself as the check of the method.
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
+#include "bench/BenchPairs.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
+
+using namespace Bench;
 
 namespace {
 
 constexpr int NoteCount = 100'000;
 constexpr const char* Missing = "quixotic zephyr";
-using TClock = std::chrono::steady_clock;
 
 // Texts of about 1 KB: CR LF lines of lower-case words with some digits and capitals.
 const std::vector<std::string>& Texts()
@@ -43,107 +43,45 @@ const std::vector<std::string>& Texts()
     return texts;
 }
 
-size_t TotalBytes()
-{
-    size_t total = 0;
-    for (const std::string& t : Texts())
-        total += t.size();
-    return total;
-}
-
-int MemmemPass()
+void MemmemPass()
 {
     int hits = 0;
     const size_t n = std::strlen(Missing);
     for (const std::string& t : Texts())
         hits += memmem(t.data(), t.size(), Missing, n) != nullptr;
-    return hits;
+    Keep(hits);
 }
 
-// Seconds of the best of several memmem passes over every note.
-double BaselineSeconds()
+void SearchPass(TKSearchString& pattern, int flags)
 {
-    static const double best = [] {
-        double fastest = 1e9;
-        for (int round = 0; round < 7; ++round) {
-            const auto start = TClock::now();
-            benchmark::DoNotOptimize(MemmemPass());
-            fastest
-                = std::min(fastest, std::chrono::duration<double>(TClock::now() - start).count());
-        }
-        return fastest;
-    }();
-    return best;
+    int hits = 0;
+    for (const std::string& t : Texts())
+        hits += pattern.Find(t, 0, flags) >= 0;
+    Keep(hits);
 }
 
-void Report(benchmark::State& state, double seconds, long passes)
+void SearchRow(const std::string& name, TKSearchString& pattern, int flags, double target)
 {
-    const double perPass = seconds / static_cast<double>(passes);
-    state.SetBytesProcessed(static_cast<int64_t>(TotalBytes()) * state.iterations());
-    state.counters["MB/s"] = static_cast<double>(TotalBytes()) / perPass / 1e6;
-    state.counters["vs_memmem"] = BaselineSeconds() / perPass;
-}
-
-void SearchAllNotes(benchmark::State& state, TKSearchString& pattern, int flags)
-{
-    BaselineSeconds();
-    double seconds = 0;
-    long passes = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        int hits = 0;
-        for (const std::string& t : Texts())
-            hits += pattern.Find(t, 0, flags) >= 0;
-        benchmark::DoNotOptimize(hits);
-        seconds += std::chrono::duration<double>(TClock::now() - start).count();
-        ++passes;
-    }
-    Report(state, seconds, passes);
-}
-
-void BM_Memmem(benchmark::State& state)
-{
-    BaselineSeconds();
-    double seconds = 0;
-    long passes = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        benchmark::DoNotOptimize(MemmemPass());
-        seconds += std::chrono::duration<double>(TClock::now() - start).count();
-        ++passes;
-    }
-    Report(state, seconds, passes);
-}
-
-void BM_PlainMissing(benchmark::State& state)
-{
-    TKSimpleSearchString pattern(Missing);
-    SearchAllNotes(state, pattern, 0);
-}
-
-void BM_PlainMissingIgnoreCase(benchmark::State& state)
-{
-    TKSimpleSearchString pattern(Missing);
-    SearchAllNotes(state, pattern, sfIgnoreCase);
-}
-
-void BM_PlainMissingWholeWords(benchmark::State& state)
-{
-    TKSimpleSearchString pattern(Missing);
-    SearchAllNotes(state, pattern, sfIgnoreCase | sfWholeWords);
-}
-
-void BM_RegexMissing(benchmark::State& state)
-{
-    TKRegexSearchString pattern("ab*c[0-9]+x");
-    SearchAllNotes(state, pattern, 0);
+    Row(name,
+        Pairs(
+            9, [&] { SearchPass(pattern, flags); }, MemmemPass, TGoal::AtLeast),
+        target, TGoal::AtLeast);
 }
 
 } // namespace
 
-BENCHMARK(BM_Memmem)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainMissing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainMissingIgnoreCase)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainMissingWholeWords)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RegexMissing)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main()
+{
+    Texts();
+    Row("memmem speed / memmem (the method's own check)",
+        Pairs(9, MemmemPass, MemmemPass, TGoal::AtLeast), 0.9, TGoal::AtLeast);
+    TKSimpleSearchString plain(Missing);
+    SearchRow("plain search speed / memmem", plain, 0, 0.9);
+    SearchRow("plain, ignore case, speed / memmem", plain, sfIgnoreCase, 0.9);
+    SearchRow("plain, ignore case, whole words / memmem", plain, sfIgnoreCase | sfWholeWords, 0.9);
+    for (const char* expression : { "ab*c[0-9]+x", "[A-Z][0-9]q", "x[0-9]*y.z", "foo.*bar" }) {
+        TKRegexSearchString regex(expression);
+        SearchRow(std::string("regex ") + expression + " speed / memmem", regex, 0, 0.3);
+    }
+    return 0;
+}
