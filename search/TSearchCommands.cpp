@@ -178,19 +178,29 @@ void TSearchCommands::RunReplacements()
 {
     TKSearchString& pattern = *State.CurrentPattern;
     const bool backward = !State.Forward;
+    Copy = {};
+    Copy.Active = State.ReplaceAll && !State.PromptOnReplace;
+    struct TFlushAtEnd {
+        TSearchCommands& Commands;
+        ~TFlushAtEnd()
+        {
+            Commands.Flush();
+            Commands.Copy.Active = false;
+        }
+    } flushAtEnd { *this };
     unsigned count = 0;
     bool found = false;
     std::vector<TInserted> inserted;
     int insertedNote = Target.CurrentNote();
     while (FindNext()) {
-        const auto [s, e] = Target.Selection();
+        const auto [s, e] = Selection();
         if (Target.CurrentNote() != insertedNote) {
             inserted.clear();
             insertedNote = Target.CurrentNote();
         }
         if (OverlapsInserted(inserted, s, e)) {
             const int next = backward || s == e ? s : s + 1;
-            Target.SetSelection(next, next);
+            SetSelection(next, next);
             continue;
         }
         found = true;
@@ -204,7 +214,7 @@ void TSearchCommands::RunReplacements()
                 return;
         }
         if (answer == IDYES) {
-            Target.ReplaceSelection(replacement);
+            ReplaceSelection(replacement);
             ++count;
             const int shift = static_cast<int>(replacement.size()) - (e - s);
             for (TInserted& r : inserted) {
@@ -218,12 +228,13 @@ void TSearchCommands::RunReplacements()
                 // The caret stands at the end of the insertion, where the same empty match
                 // would be found again.
                 EmptyMatchNote = insertedNote;
-                EmptyMatchPos = Target.Selection().Start;
+                EmptyMatchPos = Selection().Start;
             }
         }
         if (!State.ReplaceAll)
             break;
     }
+    Flush();
     if (!found) {
         WarnNotFound(pattern.GetPattern());
         return;
@@ -240,11 +251,11 @@ void TSearchCommands::RunReplacements()
 // past a selection that is itself a match, so the same match is not found again.
 std::optional<int> TSearchCommands::FindInEditor(TKSearchString& pattern, int flags)
 {
-    const auto [s, e] = Target.Selection();
+    const auto [s, e] = Selection();
     const bool backward = (flags & sfBackward) != 0;
     if (backward && s == 0)
         return std::nullopt;
-    const std::string text = Target.EditorText();
+    const std::string& text = EditorText();
     int start = s;
     if (!backward && e > s) {
         std::string_view selected = std::string_view(text).substr(s, e - s);
@@ -268,7 +279,7 @@ bool TSearchCommands::FindNext()
     const bool found = FindNextMatch();
     const bool empty = found && State.CurrentPattern->GetMatchText().empty();
     EmptyMatchNote = empty ? Target.CurrentNote() : -1;
-    EmptyMatchPos = empty ? Target.Selection().Start : -1;
+    EmptyMatchPos = empty ? Selection().Start : -1;
     return found;
 }
 
@@ -280,7 +291,7 @@ bool TSearchCommands::FindNextMatch()
     const int current = Target.CurrentNote();
     if (current >= 0) {
         if (const auto p = FindInEditor(pattern, flags)) {
-            Target.SetSelection(*p, *p + static_cast<int>(pattern.GetMatchText().size()));
+            SetSelection(*p, *p + static_cast<int>(pattern.GetMatchText().size()));
             return true;
         }
     }
@@ -297,12 +308,74 @@ bool TSearchCommands::FindNextMatch()
         if (p < 0)
             continue;
         const int length = static_cast<int>(pattern.GetMatchText().size());
+        Flush();
         Target.Commit();
         Target.MakeCurrent(i);
-        Target.SetSelection(p, p + length);
+        SetSelection(p, p + length);
         return true;
     }
     return false;
+}
+
+const std::string& TSearchCommands::EditorText()
+{
+    if (!Copy.Active) {
+        Fetched = Target.EditorText();
+        return Fetched;
+    }
+    if (!Copy.Loaded) {
+        Copy.Text = Target.EditorText();
+        Copy.Selected = Target.Selection();
+        Copy.Loaded = true;
+    }
+    return Copy.Text;
+}
+
+TKSearchTarget::TSelection TSearchCommands::Selection()
+{
+    if (!Copy.Active)
+        return Target.Selection();
+    (void)EditorText();
+    return Copy.Selected;
+}
+
+void TSearchCommands::SetSelection(int start, int end)
+{
+    if (!Copy.Active) {
+        Target.SetSelection(start, end);
+        return;
+    }
+    (void)EditorText();
+    Copy.Selected = { start, end };
+}
+
+void TSearchCommands::ReplaceSelection(std::string_view text)
+{
+    if (!Copy.Active) {
+        Target.ReplaceSelection(text);
+        return;
+    }
+    (void)EditorText();
+    const auto [s, e] = Copy.Selected;
+    if (Copy.Text.size() - static_cast<size_t>(e - s) + text.size() > Target.EditorCapacity()) {
+        Desktop().Beep(MB_OK); // as the editor refuses it
+        return;
+    }
+    Copy.Text.replace(static_cast<size_t>(s), static_cast<size_t>(e - s), text);
+    Copy.Selected = { s + static_cast<int>(text.size()), s + static_cast<int>(text.size()) };
+    Copy.Changed = true;
+}
+
+void TSearchCommands::Flush()
+{
+    if (!Copy.Active || !Copy.Loaded)
+        return;
+    if (Copy.Changed)
+        Target.ReplaceEditorText(Copy.Text, Copy.Selected);
+    else
+        Target.SetSelection(Copy.Selected.Start, Copy.Selected.End);
+    Copy.Loaded = Copy.Changed = false;
+    Copy.Text.clear();
 }
 
 void TSearchCommands::CmGoto()

@@ -54,9 +54,27 @@ private:
     std::optional<int> FindInEditor(TKSearchString& pattern, int flags);
     void RunReplacements();
 
+    // The editor as the search sees it. During Replace All without prompts, a copy of the
+    // current note's editor text is worked on instead, taken once per note and handed back in
+    // one update (Flush), so the run stays linear in the text.
+    const std::string& EditorText();
+    TKSearchTarget::TSelection Selection();
+    void SetSelection(int start, int end);
+    void ReplaceSelection(std::string_view text);
+    void Flush();
+
     TKSearchTarget& Target;
     TKSearchDialogs& Dialogs;
     TSearchConfig& State;
+    struct TEditorCopy {
+        bool Active = false;
+        bool Loaded = false;
+        bool Changed = false;
+        std::string Text;
+        TKSearchTarget::TSelection Selected { 0, 0 };
+    };
+    TEditorCopy Copy;
+    std::string Fetched; // the target's text while no copy is worked on
     // The zero-length match the last search selected, so that Next steps past it.
     int EmptyMatchNote = -1;
     int EmptyMatchPos = -1;

@@ -47,11 +47,19 @@ public:
         Sel = { 0, 0 };
         Modified = false;
     }
-    std::string EditorText() const override { return Editor; }
+    std::string EditorText() const override
+    {
+        ++EditorReads;
+        return Editor;
+    }
     TSelection Selection() const override { return Sel; }
     void SetSelection(int s, int e) override { Sel = { s, e }; }
     void ReplaceSelection(std::string_view text) override
     {
+        if (Editor.size() - static_cast<size_t>(Sel.End - Sel.Start) + text.size() > Capacity) {
+            Desktop().Beep(MB_OK);
+            return;
+        }
         Editor.replace(Sel.Start, Sel.End - Sel.Start, text);
         Sel.Start = Sel.End = Sel.Start + static_cast<int>(text.size());
         Modified = true;
@@ -64,6 +72,14 @@ public:
         Modified = true;
     }
     std::string Selected() const { return Editor.substr(Sel.Start, Sel.End - Sel.Start); }
+    size_t EditorCapacity() const override { return Capacity; }
+    void ReplaceEditorText(std::string_view text, TSelection selection) override
+    {
+        ++WholeUpdates;
+        Editor = text;
+        Sel = selection;
+        Modified = true;
+    }
 
     std::vector<TNote> Notes;
     int Current = -1;
@@ -72,6 +88,9 @@ public:
     bool Modified = false;
     bool ReadOnly = false;
     int Commits = 0;
+    size_t Capacity = 1000;
+    mutable int EditorReads = 0;
+    int WholeUpdates = 0;
 };
 
 // Stands in for the dialogs: each run takes the next scripted answer and makes its pattern.
@@ -366,6 +385,85 @@ TEST(TSearchCommands, ReplaceAllContinuesThroughTheFollowingNotes)
     EXPECT_EQ(f.Target.Current, 2);
     EXPECT_EQ(f.Target.Editor, "dog dog");
     EXPECT_EQ(f.Texts(), TTexts { "3 replacements made" });
+}
+
+// Replace All without prompts works on a copy of each note's text and hands it back once; it
+// must end exactly as the same run answered "Yes" at every prompt, which goes through the
+// editor match by match: overlaps with inserted text, empty matches, both directions, whole
+// words and the editor's capacity included.
+TEST(TSearchCommands, ReplaceAllOnACopyEndsAsReplacingOneByOne)
+{
+    struct TCase {
+        const char* Pattern;
+        bool Regex;
+        const char* Replacement;
+        int Forward;
+        int WholeWords;
+        size_t Capacity;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        { "a",     false, "aa",  1, 0, 1000 },
+        { "a",     false, "aa",  0, 0, 1000 },
+        { "ab",    false, "%%",  1, 1, 1000 },
+        { "x*",    true,  "-",   1, 0, 1000 },
+        { "^a",    true,  "b",   1, 0, 1000 },
+        { "a[a-z]+", true, "<%>", 1, 0, 1000 },
+        { "a",     false, "aaaa", 1, 0, 40 },  // the editor refuses what would not fit
+    };
+    // clang-format on
+    const std::vector<TTestTarget::TNote> notes = { { "1", "banana ab cab a" },
+        { "2", "nothing here" }, { "3", "aaa ab\r\nxa ba" }, { "4", "a" } };
+    for (const TCase& c : cases) {
+        auto run = [&](bool prompt) {
+            TFixture f({}, -1);
+            f.Target = TTestTarget(notes, c.Forward ? 0 : 3);
+            f.Target.Capacity = c.Capacity;
+            if (!c.Forward)
+                f.Target.Sel = { 1, 1 };
+            f.State.PromptOnReplace = prompt;
+            f.State.AllNotes = 1;
+            f.State.Forward = c.Forward;
+            f.State.WholeWords = c.WholeWords;
+            f.Desktop.Answers.assign(500, IDYES);
+            f.Dialogs.Answers.push_back({ std::string(c.Pattern), c.Regex, c.Replacement, true });
+            if (c.Regex)
+                f.State.Forward = 1;
+            f.Commands.CmReplace();
+            f.Target.Commit();
+            std::vector<std::string> texts;
+            for (const auto& n : f.Target.Notes)
+                texts.push_back(n.Text);
+            texts.push_back(std::to_string(f.Target.Current) + ":"
+                + std::to_string(f.Target.Sel.Start) + "-" + std::to_string(f.Target.Sel.End));
+            texts.push_back(std::to_string(f.Desktop.Beeps.size()));
+            return std::make_pair(texts, f.Target.WholeUpdates);
+        };
+        const auto [oneByOne, noUpdates] = run(true);
+        const auto [copied, updates] = run(false);
+        EXPECT_EQ(copied, oneByOne) << c.Pattern << " -> " << c.Replacement;
+        EXPECT_EQ(noUpdates, 0);
+        EXPECT_LE(updates, 4) << c.Pattern; // at most one per note
+    }
+}
+
+TEST(TSearchCommands, ReplaceAllReadsTheEditorOncePerNote)
+{
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text += "cat ";
+    TFixture f({ { "a", text }, { "b", text } });
+    f.Target.Capacity = 100'000;
+    f.State.PromptOnReplace = 0;
+    f.State.AllNotes = 1;
+    f.Dialogs.Answers.push_back({ std::string("cat"), false, "dog", true });
+    f.Target.EditorReads = 0;
+    f.Commands.CmReplace();
+    EXPECT_EQ(f.Target.Editor.substr(0, 8), "dog dog ");
+    EXPECT_EQ(f.Target.Notes[0].Text.substr(0, 8), "dog dog ");
+    EXPECT_EQ(f.Target.WholeUpdates, 2);
+    EXPECT_LE(f.Target.EditorReads, 4);
+    EXPECT_EQ(f.Texts(), TTexts { "1000 replacements made" });
 }
 
 TEST(TSearchCommands, EnablersFollowNotesCurrentAndReadOnly)
