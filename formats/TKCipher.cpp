@@ -127,10 +127,16 @@ void TKCipher::BeginNote(
     std::string_view password, uint32_t checkValue, std::span<uint8_t, HeaderSize> header)
 {
     SetupKeys(password);
-    for (size_t i = 0; i < HeaderSize - 2; ++i)
-        header[i] = EncryptByte(static_cast<uint8_t>(Random()));
-    header[10] = EncryptByte(static_cast<uint8_t>(checkValue >> 16));
-    header[11] = EncryptByte(static_cast<uint8_t>(checkValue >> 24));
+    // Ten random bytes, four from each draw of the generator.
+    uint32_t draw = 0;
+    for (size_t i = 0; i < HeaderSize - 2; ++i) {
+        if (i % 4 == 0)
+            draw = static_cast<uint32_t>(Random());
+        header[i] = static_cast<uint8_t>(draw >> (8 * (i % 4)));
+    }
+    header[10] = static_cast<uint8_t>(checkValue >> 16);
+    header[11] = static_cast<uint8_t>(checkValue >> 24);
+    XorStream({ reinterpret_cast<char*>(header.data()), HeaderSize });
 }
 
 bool TKCipher::TestNote(
