@@ -202,8 +202,11 @@ void Rows(TFixture& f, const std::string& kind)
         2.0, TGoal::AtMost);
     RowIf(
         kind + " write / write()",
-        [&] { return Pairs(PairCount, [&] { WriteOurs(f); }, [&] { WriteBaseline(f); }); }, 2.0,
-        TGoal::AtMost);
+        [&] {
+            return Pairs(
+                PairCount, [&] { WriteOurs(f); }, [&] { WriteBaseline(f); });
+        },
+        2.0, TGoal::AtMost);
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "bench/BenchPairs.h"
+#include "platform/TKScriptedDesktop.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
+#include "search/TSearchCommands.h"
 
 using namespace Bench;
 
@@ -68,10 +70,99 @@ void SearchRow(const std::string& name, TKSearchString& pattern, int flags, doub
         target, TGoal::AtLeast);
 }
 
+// One note in an editor that holds bytes, as the search commands see the notes view.
+class TOneNote : public TKSearchTarget {
+public:
+    explicit TOneNote(std::string text)
+        : Text(std::move(text))
+        , Editor(Text)
+    {
+    }
+    int NoteCount() const override { return 1; }
+    std::string_view NoteTitle(int) const override { return "note"; }
+    std::string_view NoteText(int) const override { return Text; }
+    bool IsReadOnly() const override { return false; }
+    int CurrentNote() const override { return 0; }
+    void Commit() override { Text = Editor; }
+    void MakeCurrent(int) override { Editor = Text; }
+    std::string EditorText() const override { return Editor; }
+    TSelection Selection() const override { return Sel; }
+    void SetSelection(int s, int e) override { Sel = { s, e }; }
+    void ReplaceSelection(std::string_view text) override
+    {
+        Editor.replace(Sel.Start, Sel.End - Sel.Start, text);
+        Sel.Start = Sel.End = Sel.Start + static_cast<int>(text.size());
+    }
+
+    std::string Text, Editor;
+    TSelection Sel { 0, 0 };
+};
+
+class TReplaceAllDialogs : public TKSearchDialogs {
+public:
+    explicit TReplaceAllDialogs(TSearchConfig& state)
+        : State(state)
+    {
+    }
+    bool ExecuteFind(std::string_view) override { return false; }
+    bool ExecuteReplace(std::string_view) override
+    {
+        State.CurrentPattern = std::make_unique<TKSimpleSearchString>("ab");
+        State.ReplaceText = "xyz";
+        State.ReplaceAll = 1;
+        State.PromptOnReplace = 0;
+        return true;
+    }
+    std::optional<std::string> InputText(
+        std::string_view, std::string_view, std::string_view, int) override
+    {
+        return std::nullopt;
+    }
+    TSearchConfig& State;
+};
+
+// Replace All of "ab" by "xyz" in one note of `matches` matches, in seconds.
+double ReplaceAll(int matches)
+{
+    std::string text;
+    for (int i = 0; i < matches; ++i)
+        text += "ab ";
+    TOneNote note(text);
+    TSearchConfig state;
+    TReplaceAllDialogs dialogs(state);
+    TSearchCommands commands(note, dialogs, state);
+    TKScriptedDesktop desktop;
+    desktop.Answers.assign(4, IDOK);
+    const double seconds = Seconds([&] { commands.CmReplace(); });
+    if (note.Editor.size() != static_cast<size_t>(matches) * 4)
+        std::abort();
+    return seconds;
+}
+
+void ReplaceAllRows()
+{
+    if (!Wanted("Replace All"))
+        return;
+    for (const int matches : { 2'000, 4'000, 16'000 }) {
+        std::vector<double> ratios;
+        for (int i = 0; i < 7; ++i) {
+            const double small = ReplaceAll(1'000);
+            ratios.push_back(ReplaceAll(matches) / (small * matches / 1'000));
+        }
+        Row("Replace All per match, " + std::to_string(matches / 1000) + "k / 1k matches",
+            Summarise(ratios), 1.5, TGoal::AtMost, "one note; linear gives 1");
+    }
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        RowFilter() = argv[1];
+    ReplaceAllRows();
+    if (!Wanted("speed"))
+        return 0;
     Texts();
     Row("memmem speed / memmem (the method's own check)",
         Pairs(9, MemmemPass, MemmemPass, TGoal::AtLeast), 0.9, TGoal::AtLeast);

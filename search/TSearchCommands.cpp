@@ -1,6 +1,8 @@
 #include "search/TSearchCommands.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 #include "platform/StringCase.h"
@@ -49,22 +51,59 @@ bool ContainsFolded(std::string_view text, std::string_view part)
     return false;
 }
 
-// Text inserted by the replace run in hand, in the current note's coordinates.
+// Text inserted by the replace run in hand, in the current note's coordinates: disjoint
+// ranges in position order. A replacement shifts the ranges after it; forwards there are none,
+// backwards it is all of them, which one common offset records, so each step costs a binary
+// search instead of a pass over every earlier replacement.
 struct TInserted {
     int Start;
     int End;
 };
 
-bool OverlapsInserted(const std::vector<TInserted>& inserted, int start, int end)
-{
-    for (const TInserted& r : inserted) {
-        const bool overlaps
-            = start == end ? (r.Start < start && start < r.End) : (start < r.End && r.Start < end);
-        if (overlaps)
-            return true;
+class TInsertedRanges {
+public:
+    bool Overlaps(int start, int end) const
+    {
+        // The first range that ends after start is the only one that can overlap.
+        const auto it = std::partition_point(Ranges.begin(), Ranges.end(),
+            [&](const TInserted& r) { return r.End + Offset <= start; });
+        if (it == Ranges.end())
+            return false;
+        const int rs = it->Start + Offset, re = it->End + Offset;
+        return start == end ? (rs < start && start < re) : (start < re && rs < end);
     }
-    return false;
-}
+    // The text [start, end) became `length` bytes; ranges at or after end move with it.
+    void Replaced(int start, int end, int length)
+    {
+        const int shift = length - (end - start);
+        auto first = std::partition_point(Ranges.begin(), Ranges.end(),
+            [&](const TInserted& r) { return r.Start + Offset < end; });
+        if (first == Ranges.begin()) {
+            Offset += shift;
+        } else {
+            for (auto it = first; it != Ranges.end(); ++it) {
+                it->Start += shift;
+                it->End += shift;
+            }
+        }
+        const TInserted added { start - Offset, start + length - Offset };
+        if (first == Ranges.begin())
+            Ranges.push_front(added);
+        else if (first == Ranges.end())
+            Ranges.push_back(added);
+        else
+            Ranges.insert(first, added);
+    }
+    void Clear()
+    {
+        Ranges.clear();
+        Offset = 0;
+    }
+
+private:
+    std::deque<TInserted> Ranges; // positions less Offset
+    int Offset = 0;
+};
 
 } // namespace
 
@@ -190,15 +229,15 @@ void TSearchCommands::RunReplacements()
     } flushAtEnd { *this };
     unsigned count = 0;
     bool found = false;
-    std::vector<TInserted> inserted;
+    TInsertedRanges inserted;
     int insertedNote = Target.CurrentNote();
     while (FindNext()) {
         const auto [s, e] = Selection();
         if (Target.CurrentNote() != insertedNote) {
-            inserted.clear();
+            inserted.Clear();
             insertedNote = Target.CurrentNote();
         }
-        if (OverlapsInserted(inserted, s, e)) {
+        if (inserted.Overlaps(s, e)) {
             const int next = backward || s == e ? s : s + 1;
             SetSelection(next, next);
             continue;
@@ -216,14 +255,7 @@ void TSearchCommands::RunReplacements()
         if (answer == IDYES) {
             ReplaceSelection(replacement);
             ++count;
-            const int shift = static_cast<int>(replacement.size()) - (e - s);
-            for (TInserted& r : inserted) {
-                if (r.Start >= e) {
-                    r.Start += shift;
-                    r.End += shift;
-                }
-            }
-            inserted.push_back({ s, s + static_cast<int>(replacement.size()) });
+            inserted.Replaced(s, e, static_cast<int>(replacement.size()));
             if (s == e) {
                 // The caret stands at the end of the insertion, where the same empty match
                 // would be found again.
