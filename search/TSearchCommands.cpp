@@ -287,20 +287,25 @@ std::optional<int> TSearchCommands::FindInEditor(TKSearchString& pattern, int fl
     const bool backward = (flags & sfBackward) != 0;
     if (backward && s == 0)
         return std::nullopt;
-    const std::string& text = EditorText();
+    const TTextView view = EditorText(backward ? 0 : s);
+    const std::string_view text = view.Text;
+    const int base = view.Base;
     int start = s;
     if (!backward && e > s) {
-        std::string_view selected = std::string_view(text).substr(s, e - s);
+        std::string_view selected = text.substr(s - base, e - s);
         selected = selected.substr(0, selected.find('\r'));
         if (pattern.MatchesWhole(selected, 0, flags & sfIgnoreCase))
             start = s + 1;
     }
-    int p = pattern.Find(text, start, flags);
+    int p = pattern.Find(text, start - base, flags);
+    p = p < 0 ? p : p + base;
     // The zero-length match where the last search stopped is not found again: step one on.
     const bool sameEmptyMatch = s == e && Target.CurrentNote() == EmptyMatchNote
         && s == EmptyMatchPos && p == s && pattern.GetMatchText().empty();
     if (sameEmptyMatch)
-        p = s < static_cast<int>(text.size()) ? pattern.Find(text, s + 1, flags) : -1;
+        p = s < base + static_cast<int>(text.size()) ? pattern.Find(text, s + 1 - base, flags) : -1;
+    if (sameEmptyMatch && p >= 0)
+        p += base;
     if (p < 0)
         return std::nullopt;
     return p;
@@ -349,25 +354,61 @@ bool TSearchCommands::FindNextMatch()
     return false;
 }
 
-const std::string& TSearchCommands::EditorText()
+void TSearchCommands::TEditorCopy::Join()
+{
+    if (Head.empty() && TailPos == 0)
+        return;
+    Tail = Text();
+    Head.clear();
+    TailPos = 0;
+}
+
+void TSearchCommands::TEditorCopy::Replace(size_t start, size_t end, std::string_view text)
+{
+    if (start < Head.size())
+        Join();
+    const size_t skipped = start - Head.size();
+    Head.append(Tail, TailPos, skipped);
+    TailPos += skipped + (end - start);
+    Head.append(text);
+    if (TailPos > 0 && !Head.empty())
+        Tail[TailPos - 1] = Head.back();
+}
+
+void TSearchCommands::LoadCopy()
+{
+    if (Copy.Loaded)
+        return;
+    Copy.Head.clear();
+    Copy.Tail = Target.EditorText();
+    Copy.TailPos = 0;
+    Copy.Selected = Target.Selection();
+    Copy.Loaded = true;
+}
+
+TSearchCommands::TTextView TSearchCommands::EditorText(int from)
 {
     if (!Copy.Active) {
         Fetched = Target.EditorText();
-        return Fetched;
+        return { Fetched, 0 };
     }
-    if (!Copy.Loaded) {
-        Copy.Text = Target.EditorText();
-        Copy.Selected = Target.Selection();
-        Copy.Loaded = true;
-    }
-    return Copy.Text;
+    LoadCopy();
+    // Contiguous from Head's last byte on, when that is far enough back.
+    const size_t head = Copy.Head.size();
+    if (head == 0)
+        return { std::string_view(Copy.Tail).substr(Copy.TailPos), 0 };
+    if (Copy.TailPos == 0 || from < static_cast<int>(head))
+        Copy.Join();
+    if (Copy.Head.empty())
+        return { Copy.Tail, 0 };
+    return { std::string_view(Copy.Tail).substr(Copy.TailPos - 1), static_cast<int>(head) - 1 };
 }
 
 TKSearchTarget::TSelection TSearchCommands::Selection()
 {
     if (!Copy.Active)
         return Target.Selection();
-    (void)EditorText();
+    LoadCopy();
     return Copy.Selected;
 }
 
@@ -377,7 +418,7 @@ void TSearchCommands::SetSelection(int start, int end)
         Target.SetSelection(start, end);
         return;
     }
-    (void)EditorText();
+    LoadCopy();
     Copy.Selected = { start, end };
 }
 
@@ -387,13 +428,13 @@ void TSearchCommands::ReplaceSelection(std::string_view text)
         Target.ReplaceSelection(text);
         return;
     }
-    (void)EditorText();
+    LoadCopy();
     const auto [s, e] = Copy.Selected;
-    if (Copy.Text.size() - static_cast<size_t>(e - s) + text.size() > Target.EditorCapacity()) {
+    if (Copy.Size() - static_cast<size_t>(e - s) + text.size() > Target.EditorCapacity()) {
         Desktop().Beep(MB_OK); // as the editor refuses it
         return;
     }
-    Copy.Text.replace(static_cast<size_t>(s), static_cast<size_t>(e - s), text);
+    Copy.Replace(static_cast<size_t>(s), static_cast<size_t>(e), text);
     Copy.Selected = { s + static_cast<int>(text.size()), s + static_cast<int>(text.size()) };
     Copy.Changed = true;
 }
@@ -403,11 +444,13 @@ void TSearchCommands::Flush()
     if (!Copy.Active || !Copy.Loaded)
         return;
     if (Copy.Changed)
-        Target.ReplaceEditorText(Copy.Text, Copy.Selected);
+        Target.ReplaceEditorText(Copy.Text(), Copy.Selected);
     else
         Target.SetSelection(Copy.Selected.Start, Copy.Selected.End);
     Copy.Loaded = Copy.Changed = false;
-    Copy.Text.clear();
+    Copy.Head.clear();
+    Copy.Tail.clear();
+    Copy.TailPos = 0;
 }
 
 void TSearchCommands::CmGoto()

@@ -1,6 +1,7 @@
 #include "search/TSearchCommands.h"
 
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -414,36 +415,55 @@ TEST(TSearchCommands, ReplaceAllOnACopyEndsAsReplacingOneByOne)
     // clang-format on
     const std::vector<TTestTarget::TNote> notes = { { "1", "banana ab cab a" },
         { "2", "nothing here" }, { "3", "aaa ab\r\nxa ba" }, { "4", "a" } };
+    auto run = [](const TCase& c, const std::vector<TTestTarget::TNote>& notes, bool prompt) {
+        TFixture f({}, -1);
+        f.Target = TTestTarget(notes, c.Forward ? 0 : 3);
+        f.Target.Capacity = c.Capacity;
+        if (!c.Forward)
+            f.Target.Sel = { 1, 1 };
+        f.State.PromptOnReplace = prompt;
+        f.State.AllNotes = 1;
+        f.State.Forward = c.Forward;
+        f.State.WholeWords = c.WholeWords;
+        f.Desktop.Answers.assign(500, IDYES);
+        f.Dialogs.Answers.push_back({ std::string(c.Pattern), c.Regex, c.Replacement, true });
+        if (c.Regex)
+            f.State.Forward = 1;
+        f.Commands.CmReplace();
+        f.Target.Commit();
+        std::vector<std::string> texts;
+        for (const auto& n : f.Target.Notes)
+            texts.push_back(n.Text);
+        texts.push_back(std::to_string(f.Target.Current) + ":" + std::to_string(f.Target.Sel.Start)
+            + "-" + std::to_string(f.Target.Sel.End));
+        texts.push_back(std::to_string(f.Desktop.Beeps.size()));
+        return std::make_pair(texts, f.Target.WholeUpdates);
+    };
     for (const TCase& c : cases) {
-        auto run = [&](bool prompt) {
-            TFixture f({}, -1);
-            f.Target = TTestTarget(notes, c.Forward ? 0 : 3);
-            f.Target.Capacity = c.Capacity;
-            if (!c.Forward)
-                f.Target.Sel = { 1, 1 };
-            f.State.PromptOnReplace = prompt;
-            f.State.AllNotes = 1;
-            f.State.Forward = c.Forward;
-            f.State.WholeWords = c.WholeWords;
-            f.Desktop.Answers.assign(500, IDYES);
-            f.Dialogs.Answers.push_back({ std::string(c.Pattern), c.Regex, c.Replacement, true });
-            if (c.Regex)
-                f.State.Forward = 1;
-            f.Commands.CmReplace();
-            f.Target.Commit();
-            std::vector<std::string> texts;
-            for (const auto& n : f.Target.Notes)
-                texts.push_back(n.Text);
-            texts.push_back(std::to_string(f.Target.Current) + ":"
-                + std::to_string(f.Target.Sel.Start) + "-" + std::to_string(f.Target.Sel.End));
-            texts.push_back(std::to_string(f.Desktop.Beeps.size()));
-            return std::make_pair(texts, f.Target.WholeUpdates);
-        };
-        const auto [oneByOne, noUpdates] = run(true);
-        const auto [copied, updates] = run(false);
+        const auto [oneByOne, noUpdates] = run(c, notes, true);
+        const auto [copied, updates] = run(c, notes, false);
         EXPECT_EQ(copied, oneByOne) << c.Pattern << " -> " << c.Replacement;
         EXPECT_EQ(noUpdates, 0);
         EXPECT_LE(updates, 4) << c.Pattern; // at most one per note
+    }
+    // Random notes of a few letters, blanks and line breaks, so matches meet and touch the
+    // replacements on both sides.
+    std::mt19937 random(3);
+    const char* patterns[] = { "a", "ab", "ba", "b a", " a", "a " };
+    const char* replacements[] = { "", "a", "ab", "bab", "%%", " ", "b " };
+    for (int round = 0; round < 600; ++round) {
+        std::vector<TTestTarget::TNote> randomNotes;
+        for (int n = 0; n < 4; ++n) {
+            std::string text;
+            for (int k = static_cast<int>(random() % 30); k > 0; --k)
+                text += "aab \n"[random() % 5];
+            randomNotes.push_back({ std::to_string(n), text });
+        }
+        const TCase c { patterns[random() % std::size(patterns)], false,
+            replacements[random() % std::size(replacements)], static_cast<int>(random() % 2),
+            static_cast<int>(random() % 2), 1000 };
+        EXPECT_EQ(run(c, randomNotes, false).first, run(c, randomNotes, true).first)
+            << c.Pattern << " -> " << c.Replacement << " forward " << c.Forward;
     }
 }
 
