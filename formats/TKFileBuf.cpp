@@ -29,11 +29,16 @@ TKFileBuf::TKFileBuf(TOsHandle handle, uint32_t mode, int64_t position, TBlock b
     , FileMode(mode)
     , SeekPosition(position)
 {
+    if (Text() && !(FileMode & ofWrite)) {
+        const int64_t size = FileSize();
+        if (size >= 0 && size < TextBlockSize)
+            TextBlock = std::max(static_cast<int>(size) + 1, 4096);
+    }
     if (block == TBlock::Buffered) {
-        Block = std::make_unique<char[]>(Reserve + DataSize());
+        Block = std::make_unique_for_overwrite<char[]>(Reserve + DataSize());
         if (Text()) {
-            RawBlock = std::make_unique<char[]>(DataSize());
-            Translated = std::make_unique<char[]>(2 * DataSize());
+            RawBlock = std::make_unique_for_overwrite<char[]>(DataSize());
+            Translated = std::make_unique_for_overwrite<char[]>(2 * DataSize());
         }
     }
     EmptyAreas();

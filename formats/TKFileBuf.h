@@ -45,7 +45,7 @@ protected:
 
 private:
     bool Text() const { return !(FileMode & ofBinary); }
-    int DataSize() const { return Text() ? TextBlockSize : BlockSize; }
+    int DataSize() const { return Text() ? TextBlock : BlockSize; }
     char* DataStart() const { return Block.get() + Reserve; }
     void EmptyAreas();
     int_type UnbufferedUnderflow();
@@ -57,6 +57,7 @@ private:
     uint32_t FileMode;
     int64_t SeekPosition;
     char OneByte = 0;
+    int TextBlock = TextBlockSize; // a text file only read needs no block beyond its size
     std::unique_ptr<char[]> Block; // put-back reserve, then DataSize() bytes; none unbuffered
     // Text mode: the last block as the file holds it, carriage returns included, so that unread
     // input maps back to its exact file position.
