@@ -77,7 +77,7 @@ public:
         const int64_t size = buf.FileSize();
         Left = size > 0 ? static_cast<uint64_t>(size) : 0;
         Capacity = static_cast<size_t>(std::min<uint64_t>(WindowSize, std::max<uint64_t>(Left, 1)));
-        Window = std::make_unique<char[]>(Capacity);
+        Window = std::make_unique_for_overwrite<char[]>(Capacity);
     }
 
     // The next n bytes (n at most the window), or null when the file ends first.
@@ -324,7 +324,7 @@ class TOutput {
 public:
     explicit TOutput(TKFileBuf& buf)
         : Buf(buf)
-        , Window(std::make_unique<char[]>(OutputWindowSize))
+        , Window(std::make_unique_for_overwrite<char[]>(OutputWindowSize))
     {
     }
 
