@@ -27,7 +27,7 @@ namespace {
 
 constexpr int NoteCount = 100'000;
 constexpr int SmallCount = 10'000;
-constexpr int PairCount = 11; // pairs per row: this machine is shared, so more than the least
+constexpr int PairCount = 15; // pairs per row: this machine is shared, so many more than five
 const std::string Password = "a fairly long password";
 
 std::string RandomLetters(std::mt19937& random, size_t n)
