@@ -394,10 +394,6 @@ int TVelFile::WriteCardFile(const std::string& path)
 {
     if (!FitsCardFields(Notes))
         return frWriteError;
-    auto out = OpenOutStream(*this, path, TStreamMode::Binary);
-    if (!out)
-        return frCannotCreate;
-    const bool written = TCardWriter(Notes, out->FileBuf()).Write();
-    const bool closed = out->Close();
-    return written && closed ? frOk : frWriteError;
+    return WriteSafely(
+        path, true, [this](TKOutStream& out) { return TCardWriter(Notes, out.FileBuf()).Write(); });
 }

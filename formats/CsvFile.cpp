@@ -210,12 +210,14 @@ int TVelFile::ReadCsv(const std::string& path)
 
 int TVelFile::WriteCsv(const std::string& path)
 {
+    return WriteSafely(path, false, [this](TKOutStream& out) { return WriteCsvRecords(out); });
+}
+
+bool TVelFile::WriteCsvRecords(TKOutStream& out)
+{
     constexpr size_t FlushSize = 64 * 1024;
-    auto out = OpenOutStream(*this, path, TStreamMode::Text);
-    if (!out)
-        return frCannotCreate;
     TKProgress progress("Writing", Notes.Count());
-    TKFileBuf& buf = out->FileBuf();
+    TKFileBuf& buf = out.FileBuf();
     auto flush = [&buf](std::string& pending) {
         const auto n = static_cast<std::streamsize>(pending.size());
         const bool written = buf.sputn(pending.data(), n) == n;
@@ -231,7 +233,5 @@ int TVelFile::WriteCsv(const std::string& path)
             break;
         progress.Update(++count);
     }
-    written = written && flush(pending);
-    const bool closed = out->Close();
-    return written && closed ? frOk : frWriteError;
+    return written && flush(pending);
 }

@@ -1,6 +1,7 @@
 #include "formats/FileStreams.h"
 
 #include "formats/TVelFile.h"
+#include "platform/TKSafeSave.h"
 
 namespace {
 
@@ -31,12 +32,11 @@ std::unique_ptr<TKInStream> OpenInStream(TVelFile& file, const std::string& path
     return std::make_unique<TKInStream>(handle, openMode, position);
 }
 
-std::unique_ptr<TKOutStream> OpenOutStream(TVelFile&, const std::string& path, TStreamMode mode)
+std::unique_ptr<TKOutStream> OpenSaveStream(TKSafeSave& save, TStreamMode mode)
 {
-    int64_t position = 0;
-    const uint32_t openMode = WithBinary(WriteMode, mode);
-    const TOsHandle handle = OpenOsFile(path, openMode, position);
-    if (handle == InvalidOsHandle)
+    if (!save.Begin())
         return nullptr;
-    return std::make_unique<TKOutStream>(handle, openMode, position);
+    auto out = std::make_unique<TKOutStream>(save.Handle(), WithBinary(WriteMode, mode), 0);
+    out->FileBuf().SaveThrough(save);
+    return out;
 }

@@ -9,10 +9,11 @@
 #include "formats/TKInStream.h"
 #include "formats/TKOutStream.h"
 
+class TKSafeSave;
 class TVelFile;
 
 enum class TStreamMode { Binary, Text };
 
 std::unique_ptr<TKInStream> OpenInStream(TVelFile& file, const std::string& path, TStreamMode mode);
-std::unique_ptr<TKOutStream> OpenOutStream(
-    TVelFile& file, const std::string& path, TStreamMode mode);
+// Begins save and returns a stream onto its temporary file; null when the save cannot begin.
+std::unique_ptr<TKOutStream> OpenSaveStream(TKSafeSave& save, TStreamMode mode);

@@ -11,6 +11,7 @@
 #include "notes/FileSafety.h"
 #include "notes/TVelDocument.h"
 #include "platform/TKDesktop.h"
+#include "platform/TKSafeSave.h"
 #include "settings/Messages.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr unsigned IdsErrorWriting = 10008;
 constexpr unsigned IdsNoDocumentPath = 10025;
 constexpr unsigned IdsCannotCreate = 10026;
 constexpr unsigned IdsInvalidNote = 10027;
+constexpr unsigned IdsWouldReplaceDocument = 10032;
 constexpr unsigned IdsFirstDefine = 13009;
 constexpr unsigned IdsLastDefine = 13012;
 constexpr char EndMark = '`';
@@ -211,6 +213,11 @@ void ExportAddOn(TVelDocument& document, TView*)
 
 bool ExportHtx(const TVelDocument& document)
 {
+    return ExportHtx(document, PosixFileSystem());
+}
+
+bool ExportHtx(const TVelDocument& document, TKFileSystem& fs)
+{
     const TNoteArray& notes = document.GetNotes();
     if (notes.Count() == 0)
         return true;
@@ -219,10 +226,16 @@ bool ExportHtx(const TVelDocument& document)
         return false;
     }
     const std::string path = ReplaceExtension(document.GetDocPath(), ".htx");
-    TVelFile file;
-    auto out = OpenOutStream(file, path, TStreamMode::Text);
+    // A notes file named "*.htx" (or linked there) would be replaced by its own export.
+    if (path == document.GetDocPath() || SameFile(path, document.GetDocPath())) {
+        ShowMessage(FormatTextId(IdsWouldReplaceDocument, path), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    TKSafeSave save(path, {}, fs);
+    auto out = OpenSaveStream(save, TStreamMode::Text);
     if (!out) {
-        ShowMessage(FormatTextId(IdsCannotCreate, path), MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(SaveErrorText(FormatTextId(IdsCannotCreate, path), save.Error()),
+            MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
 
@@ -247,9 +260,11 @@ bool ExportHtx(const TVelDocument& document)
         writer.Line("\\docend");
         written = writer.Flush();
     }
-    // A file that could not be stored completely is not reported as exported.
-    if (!out->Close() || !written) {
-        ShowMessageId(IdsErrorWriting, MB_OK | MB_ICONEXCLAMATION);
+    // A file that could not be stored completely is not reported as exported, nor left behind.
+    const bool closed = out->Close();
+    if (!written || !closed || !save.Commit()) {
+        save.Abandon();
+        ShowMessage(SaveErrorText(IdsErrorWriting, save.Error()), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;

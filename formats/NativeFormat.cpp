@@ -6,6 +6,7 @@
 #include <new>
 
 #include "formats/FileStreams.h"
+#include "formats/StrongFormat.h"
 #include "formats/TKCipher.h"
 #include "formats/TKProgress.h"
 #include "formats/TVelFile.h"
@@ -238,9 +239,10 @@ bool TNativeReader::AskPassword()
         PasswordAsked = true;
         std::string entered;
         if (File.AskPassword && File.AskPassword(entered))
-            File.Password = std::move(entered);
+            File.Password = entered;
         else
             File.Password.clear();
+        WipeBytes(entered.data(), entered.size());
     }
     return !File.Password.empty();
 }
@@ -444,6 +446,16 @@ bool TNativeWriter::Note(const TVelNote& note)
     return true;
 }
 
+// Reads the header when it is a version-6 one; otherwise leaves buf at the start of the file.
+bool SkipStrongHeader(TKFileBuf& buf)
+{
+    char header[6];
+    if (buf.sgetn(header, sizeof header) == sizeof header && IsStrongHeader(header))
+        return true;
+    buf.pubseekpos(0);
+    return false;
+}
+
 bool FitsLengthFields(const TNoteArray& notes)
 {
     return std::all_of(notes.begin(), notes.end(), [](const TVelNote* note) {
@@ -458,7 +470,9 @@ int TVelFile::ReadNative(const std::string& path)
     auto in = OpenInStream(*this, path, TStreamMode::Binary);
     if (!in)
         return frCannotOpen;
-    const int result = TNativeReader(*this, in->FileBuf()).Read();
+    const bool strong = NewestVersion >= StrongVersion && SkipStrongHeader(in->FileBuf());
+    const int result = strong ? ReadStrongNative(*this, in->FileBuf())
+                              : TNativeReader(*this, in->FileBuf()).Read();
     (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything
     return result;
 }
@@ -469,10 +483,9 @@ int TVelFile::WriteNative(const std::string& path)
     // output exists, so no damaged file appears.
     if (!FitsLengthFields(Notes))
         return frWriteError;
-    auto out = OpenOutStream(*this, path, TStreamMode::Binary);
-    if (!out)
-        return frCannotCreate;
-    const bool written = TNativeWriter(*this, out->FileBuf()).Write();
-    const bool closed = out->Close();
-    return written && closed ? frOk : frWriteError;
+    return WriteSafely(path, true, [this](TKOutStream& out) {
+        return Encrypted && Protection == TProtection::Strong
+            ? WriteStrongNative(*this, out.FileBuf())
+            : TNativeWriter(*this, out.FileBuf()).Write();
+    });
 }

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/TKSafeSave.h"
+
 namespace {
 
 constexpr char CR = '\r';
@@ -15,11 +17,6 @@ int DropCarriageReturns(char* p, int n)
 {
     char* out = std::remove(p, p + n, CR);
     return static_cast<int>(out - p);
-}
-
-bool WriteAll(TOsHandle handle, const char* p, size_t n)
-{
-    return n == 0 || WriteOsFile(handle, p, n) == static_cast<ssize_t>(n);
 }
 
 } // namespace
@@ -57,9 +54,25 @@ bool TKFileBuf::Close()
     if (!IsOpen())
         return true;
     const bool flushed = sync() == 0;
-    const bool closed = CloseOsFile(Handle) == 0;
+    // A save's handle is synced and closed by the save, after the last byte.
+    const bool closed = Save || CloseOsFile(Handle) == 0;
     Handle = InvalidOsHandle;
+    Save = nullptr;
     return flushed && closed;
+}
+
+void TKFileBuf::SaveThrough(TKSafeSave& save)
+{
+    Save = &save;
+}
+
+bool TKFileBuf::WriteAll(const char* p, size_t n)
+{
+    if (n == 0)
+        return true;
+    if (Save)
+        return Save->Write(std::string_view(p, n));
+    return WriteOsFile(Handle, p, n) == static_cast<ssize_t>(n);
 }
 
 int64_t TKFileBuf::FileSize() const
@@ -130,7 +143,7 @@ TKFileBuf::int_type TKFileBuf::UnbufferedOverflow(int_type c)
         return traits_type::not_eof(c);
     const char ch = traits_type::to_char_type(c);
     static constexpr char crlf[] = { CR, LF };
-    const bool ok = Text() && ch == LF ? WriteAll(Handle, crlf, 2) : WriteAll(Handle, &ch, 1);
+    const bool ok = Text() && ch == LF ? WriteAll(crlf, 2) : WriteAll(&ch, 1);
     return ok ? c : traits_type::eof();
 }
 
@@ -177,7 +190,7 @@ bool TKFileBuf::FlushOutput()
     const size_t n = static_cast<size_t>(pptr() - pbase());
     setp(DataStart(), DataStart());
     if (!Text())
-        return WriteAll(Handle, p, n);
+        return WriteAll(p, n);
     // Each LF becomes CR LF; one write for the whole block.
     char* translated = Translated.get();
     size_t length = 0;
@@ -186,7 +199,7 @@ bool TKFileBuf::FlushOutput()
             translated[length++] = CR;
         translated[length++] = p[i];
     }
-    return WriteAll(Handle, translated, length);
+    return WriteAll(translated, length);
 }
 
 int64_t TKFileBuf::UnreadFileBytes() const
@@ -271,6 +284,5 @@ std::streamsize TKFileBuf::xsputn(const char* s, std::streamsize n)
     if (sync() != 0)
         return 0;
     EmptyAreas();
-    const ssize_t written = WriteOsFile(Handle, s, static_cast<size_t>(n));
-    return std::max<ssize_t>(written, 0);
+    return WriteAll(s, static_cast<size_t>(n)) ? n : 0;
 }

@@ -10,6 +10,8 @@
 
 #include "platform/OsFile.h"
 
+class TKSafeSave;
+
 class TKFileBuf : public std::streambuf {
 public:
     enum class TBlock { Buffered, Unbuffered };
@@ -28,6 +30,9 @@ public:
 
     // Flushes pending output and closes the handle; false when either failed.
     [[nodiscard]] bool Close();
+    // The handle is save's temporary file: output goes through the save, which records why a
+    // write failed, and Close leaves the handle to the save.
+    void SaveThrough(TKSafeSave& save);
     bool IsOpen() const { return Handle != InvalidOsHandle; }
     uint32_t Mode() const { return FileMode; }
     int64_t LastSeek() const { return SeekPosition; }
@@ -53,12 +58,14 @@ private:
     int_type UnbufferedUnderflow();
     int_type UnbufferedOverflow(int_type c);
     bool FlushOutput();
+    bool WriteAll(const char* p, size_t n);
     void GrowTextBlock(int keep);
     int64_t UnreadFileBytes() const;
 
     TOsHandle Handle;
     uint32_t FileMode;
     int64_t SeekPosition;
+    TKSafeSave* Save = nullptr;
     char OneByte = 0;
     int TextBlock = FirstTextBlockSize; // the text block's size now
     std::unique_ptr<char[]> Block; // put-back reserve, then DataSize() bytes; none unbuffered

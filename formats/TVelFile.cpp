@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "formats/FileStreams.h"
+
 TVelFile::TVelFile() = default;
 TVelFile::~TVelFile()
 {
@@ -22,4 +24,23 @@ bool TVelFile::GiveNotesTo(TNoteArray& notes)
         return false;
     Notes.Flush(TShouldDelete::No);
     return true;
+}
+
+int TVelFile::WriteSafely(
+    const std::string& path, bool binary, const std::function<bool(TKOutStream& out)>& write)
+{
+    SaveError = {};
+    TKSafeSave save(path, SaveOptions, *FileSystem);
+    auto out = OpenSaveStream(save, binary ? TStreamMode::Binary : TStreamMode::Text);
+    if (!out) {
+        SaveError = save.Error();
+        return frCannotCreate;
+    }
+    const bool written = write(*out);
+    const bool closed = out->Close();
+    if (written && closed && save.Commit())
+        return frOk;
+    save.Abandon();
+    SaveError = save.Error();
+    return frWriteError;
 }

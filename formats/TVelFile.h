@@ -3,12 +3,18 @@
 // Notes is always emptied without deleting before the object is destroyed.
 #pragma once
 
-#include "formats/FileResult.h"
-#include "notes/TNoteArray.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "formats/FileResult.h"
+#include "formats/TKStrongCipher.h"
+#include "formats/TProtection.h"
+#include "formats/TSecret.h"
+#include "notes/TNoteArray.h"
+#include "platform/TKSafeSave.h"
+
+class TKOutStream;
 
 class TVelFile {
 public:
@@ -35,8 +41,30 @@ public:
     TNoteArray Notes;
     uint32_t ReadOnly = 0; // set when the file could be opened only for reading
     uint32_t Encrypted = 0;
-    std::string Password;
+    // Writing: the cipher of an encrypted file. Reading: the cipher the file uses, known before
+    // the password is asked for.
+    TProtection Protection = TProtection::Legacy;
+    TSecret Password;
+    // Writing: the key-derivation costs of a strong file. Reading: the costs the file carries.
+    TKeyCosts KeyCosts;
+    // The newest native version this object reads; 5 reads as the programs before version 6.
+    uint16_t NewestVersion = 6;
     // Asks for the password of an encrypted file being read (the Get Password dialog).
     // Returns false when the user cancels or refuses; the reader then gives frBadPassword.
     std::function<bool(std::string& password)> AskPassword;
+
+    // How the writers replace their file (mode, links, backup), the calls they make, and why the
+    // last write failed.
+    TSaveOptions SaveOptions;
+    TKFileSystem* FileSystem = &PosixFileSystem();
+    TSaveError SaveError;
+
+    // Writes path through the safe save; write puts everything on the stream and says whether
+    // it succeeded. frCannotCreate or frWriteError with SaveError set when the file was not
+    // replaced.
+    [[nodiscard]] int WriteSafely(
+        const std::string& path, bool binary, const std::function<bool(TKOutStream& out)>& write);
+
+private:
+    bool WriteCsvRecords(TKOutStream& out);
 };

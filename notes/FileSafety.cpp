@@ -12,7 +12,6 @@ TFileSafetyOptions FileSafetyOptions;
 namespace {
 
 std::optional<std::string> CachedTempDirectory;
-uint16_t TempCounter = 0;
 
 std::string EnvValue(const char* name)
 {
@@ -71,18 +70,6 @@ const std::string& TempDirectory()
     return *CachedTempDirectory;
 }
 
-std::optional<std::string> TempSaveName(std::string_view directory)
-{
-    for (unsigned tries = 0; tries <= 0xFFFF; ++tries) {
-        char name[16];
-        std::snprintf(name, sizeof name, "vel%04x.tmp", static_cast<unsigned>(TempCounter++));
-        std::string path = std::string(directory) + name;
-        if (!FileExists(path))
-            return path;
-    }
-    return std::nullopt;
-}
-
 std::string ReplaceExtension(std::string_view path, std::string_view extension)
 {
     const size_t slash = path.rfind('/');
@@ -127,32 +114,7 @@ bool SameFile(const std::string& a, const std::string& b)
         && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool ReplaceWithTemp(const std::string& temp, const std::string& path, bool makeBackup)
-{
-    std::string backup;
-    bool moved = false;
-    if (makeBackup && FileExists(path)) {
-        backup = ReplaceExtension(path, ".BAK");
-        RemoveFile(backup);
-        // A hard link keeps the old file at path until the new one replaces it; file systems
-        // without links get the plain move.
-        if (::link(path.c_str(), backup.c_str()) != 0)
-            moved = ::rename(path.c_str(), backup.c_str()) == 0;
-    }
-    // The new file takes the old one's permissions: a private notes file must stay private.
-    struct stat old { };
-    if (::stat(path.c_str(), &old) == 0)
-        (void)::chmod(temp.c_str(), old.st_mode & 07777);
-    // rename replaces path in one step here, so the old file is never deleted beforehand.
-    if (::rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    if (moved)
-        (void)::rename(backup.c_str(), path.c_str());
-    return false;
-}
-
 void ResetFileSafety()
 {
     CachedTempDirectory.reset();
-    TempCounter = 0;
 }

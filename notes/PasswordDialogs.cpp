@@ -1,5 +1,6 @@
 #include "notes/PasswordDialogs.h"
 
+#include "formats/TSecret.h"
 #include "notes/PasswordPrompts.h"
 #include "notes/TVelDocument.h"
 #include "platform/TKDesktop.h"
@@ -8,6 +9,28 @@
 namespace {
 
 enum : unsigned { IdsNullPassword = 10023, IdsPasswordMismatch = 10024 };
+
+// A dialog's record holds what was typed in ordinary memory: wiped when the question is over.
+class TWipedEntries {
+public:
+    TWipedEntries(std::string& password, std::string* confirm = nullptr)
+        : Password(password)
+        , Confirm(confirm)
+    {
+    }
+    ~TWipedEntries()
+    {
+        WipeBytes(Password.data(), Password.size());
+        if (Confirm)
+            WipeBytes(Confirm->data(), Confirm->size());
+    }
+    TWipedEntries(const TWipedEntries&) = delete;
+    TWipedEntries& operator=(const TWipedEntries&) = delete;
+
+private:
+    std::string& Password;
+    std::string* Confirm;
+};
 
 void Refuse(std::string_view text)
 {
@@ -21,15 +44,19 @@ void EncryptedClicked(TFileOptsDlgXfer& xfer)
 {
     xfer.Password.clear();
     xfer.Confirm.clear();
+    if (xfer.Encrypted)
+        xfer.Protection = TProtection::Strong;
 }
 
 bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc)
 {
     TFileOptsDlgXfer xfer;
+    const TWipedEntries wiped(xfer.Password, &xfer.Confirm);
     xfer.Encrypted = doc.IsEncrypted();
     xfer.Password = doc.GetPassword();
     xfer.Confirm = doc.GetPassword();
     xfer.ReadOnly = doc.IsReadOnly();
+    xfer.Protection = doc.IsEncrypted() ? doc.GetProtection() : TProtection::Strong;
     if (!forms.RunFileOptsDlg(xfer))
         return false;
 
@@ -45,14 +72,18 @@ bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc)
         }
     }
     doc.SetEncrypted(xfer.Encrypted);
-    if (xfer.Encrypted)
+    if (xfer.Encrypted) {
+        doc.SetProtection(xfer.Protection);
         doc.SetPassword(xfer.Password);
+    }
     return true;
 }
 
-bool AskNewPassword(TPasswordForms& forms, std::string& password)
+bool AskNewPassword(TPasswordForms& forms, std::string& password, TProtection protection)
 {
     TSetPasswordDlgXfer xfer;
+    const TWipedEntries wiped(xfer.Password, &xfer.Confirm);
+    xfer.Weak = protection == TProtection::Legacy;
     if (!forms.RunSetPasswordDlg(xfer))
         return false;
     if (xfer.Password.empty()) {
@@ -67,9 +98,11 @@ bool AskNewPassword(TPasswordForms& forms, std::string& password)
     return true;
 }
 
-bool AskPassword(TPasswordForms& forms, std::string& password)
+bool AskPassword(TPasswordForms& forms, std::string& password, TProtection protection)
 {
     TGetPasswordDlgXfer xfer;
+    const TWipedEntries wiped(xfer.Password);
+    xfer.Weak = protection == TProtection::Legacy;
     if (!forms.RunGetPasswordDlg(xfer))
         return false;
     if (xfer.Password.empty()) {
@@ -87,6 +120,8 @@ void InstallPasswordForms(TPasswordForms* forms)
         SetNewPasswordPrompt({});
         return;
     }
-    SetFilePasswordPrompt([forms](std::string& pw) { return AskPassword(*forms, pw); });
-    SetNewPasswordPrompt([forms](std::string& pw) { return AskNewPassword(*forms, pw); });
+    SetFilePasswordPrompt(
+        [forms](std::string& pw) { return AskPassword(*forms, pw, AskedProtection()); });
+    SetNewPasswordPrompt(
+        [forms](std::string& pw) { return AskNewPassword(*forms, pw, AskedProtection()); });
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/TProtection.h"
+
 class TVelDocument;
 
 inline constexpr size_t PasswordLimit = 20; // characters an edit accepts
@@ -16,21 +18,29 @@ inline constexpr unsigned FileOptsDlgHelpContext = 1016;
 inline constexpr std::string_view NullPasswordsText = "Null passwords are not allowed";
 inline constexpr std::string_view PasswordsDifferText = "Passwords do not match";
 inline constexpr std::string_view NullPasswordText = "Null password entered";
+// String-table numbers of the protection choice and the warning about legacy files.
+inline constexpr unsigned IdsStrongProtection = 10040;
+inline constexpr unsigned IdsLegacyProtection = 10041;
+inline constexpr unsigned IdsLegacyIsWeak = 10042;
+inline constexpr unsigned IdsProtection = 10043;
 
 struct TFileOptsDlgXfer {
     bool Encrypted = false;
     std::string Password;
     std::string Confirm;
     bool ReadOnly = false; // shown, never changeable
+    TProtection Protection = TProtection::Strong; // chosen only while Encrypted is checked
 };
 
 struct TSetPasswordDlgXfer {
     std::string Password;
     std::string Confirm;
+    bool Weak = false; // the file gets legacy protection: the form says so
 };
 
 struct TGetPasswordDlgXfer {
     std::string Password;
+    bool Weak = false; // the file has legacy protection: the form says so
 };
 
 // Shows a form modally, editing the record in place; true on OK, false on Cancel. The File
@@ -44,15 +54,19 @@ public:
     virtual bool RunGetPasswordDlg(TGetPasswordDlgXfer& xfer) = 0;
 };
 
-// A click on the Encrypted box starts both password entries afresh.
+// A click on the Encrypted box starts both password entries afresh; encryption switched on
+// anew gets the strong cipher.
 void EncryptedClicked(TFileOptsDlgXfer& xfer);
 
 // True when the options were applied; false on Cancel or a refused entry (its message shown).
 bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc);
-// A new password, entered twice. False on Cancel or a refused entry.
-bool AskNewPassword(TPasswordForms& forms, std::string& password);
+// A new password, entered twice, for a file of the given protection. False on Cancel or a
+// refused entry.
+bool AskNewPassword(
+    TPasswordForms& forms, std::string& password, TProtection protection = TProtection::Strong);
 // The password of a file being opened. False on Cancel or an empty entry.
-bool AskPassword(TPasswordForms& forms, std::string& password);
+bool AskPassword(
+    TPasswordForms& forms, std::string& password, TProtection protection = TProtection::Strong);
 
 // Routes the document's two password questions to these rules over forms (not owned).
 void InstallPasswordForms(TPasswordForms* forms);

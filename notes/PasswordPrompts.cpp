@@ -6,10 +6,19 @@ namespace {
 
 TPasswordPrompt FilePasswordPrompt;
 TPasswordPrompt NewPasswordPrompt;
+TProtection Asked = TProtection::Strong;
 
 bool Ask(const TPasswordPrompt& prompt, std::string& password)
 {
     return prompt && prompt(password);
+}
+
+bool Ask(const TPasswordPrompt& prompt, std::string& password, TProtection protection)
+{
+    const TProtection before = std::exchange(Asked, protection);
+    const bool given = Ask(prompt, password);
+    Asked = before;
+    return given;
 }
 
 } // namespace
@@ -22,6 +31,21 @@ bool AskFilePassword(std::string& password)
 bool AskNewPassword(std::string& password)
 {
     return Ask(NewPasswordPrompt, password);
+}
+
+bool AskFilePassword(std::string& password, TProtection protection)
+{
+    return Ask(FilePasswordPrompt, password, protection);
+}
+
+bool AskNewPassword(std::string& password, TProtection protection)
+{
+    return Ask(NewPasswordPrompt, password, protection);
+}
+
+TProtection AskedProtection()
+{
+    return Asked;
 }
 
 TPasswordPrompt SetFilePasswordPrompt(TPasswordPrompt prompt)

@@ -7,11 +7,19 @@
 #include <functional>
 #include <string>
 
+#include "formats/TProtection.h"
+
 // Fills password and returns true, or returns false when the user cancels or refuses.
 using TPasswordPrompt = std::function<bool(std::string& password)>;
 
 bool AskFilePassword(std::string& password);
 bool AskNewPassword(std::string& password);
+// The same questions about a file of the given protection: the prompt can tell the user that a
+// legacy file is weak (AskedProtection, while the question is open).
+bool AskFilePassword(std::string& password, TProtection protection);
+bool AskNewPassword(std::string& password, TProtection protection);
+// The protection of the file the open question is about; strong while none is asked.
+TProtection AskedProtection();
 
 // Install a prompt (an empty one restores "cancelled"); each returns the previous prompt.
 TPasswordPrompt SetFilePasswordPrompt(TPasswordPrompt prompt);

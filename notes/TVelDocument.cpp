@@ -9,6 +9,7 @@
 #include "notes/FileSafety.h"
 #include "notes/PasswordPrompts.h"
 #include "platform/TKDesktop.h"
+#include "settings/Messages.h"
 
 namespace {
 
@@ -76,24 +77,18 @@ bool TVelDocument::Commit(bool force)
     if (!TDocument::Commit(force))
         return false;
     const std::string path = GetDocPath();
-    const std::optional<std::string> temp
-        = path.empty() ? std::nullopt : TempSaveName(DirectoryPart(path));
-    if (!temp) {
+    if (path.empty()) {
         LastResult = frCannotCreate;
         PostError(IdsErrorWriting, ErrorStyle);
         return false;
     }
-    if (!Write(*temp, TWriteMode::Document)) {
-        // The name was free when chosen, so whatever is there now is this write's remains.
-        RemoveFile(*temp);
+    TSaveOptions options;
+    if (FileSafetyOptions.MakeBackups)
+        options.BackupName
+            = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
+    if (!WriteWith(path, TWriteMode::Document, std::move(options))) {
         if (LastResult != frBadPassword)
-            PostError(IdsErrorWriting, ErrorStyle);
-        return false;
-    }
-    if (!ReplaceWithTemp(*temp, path, FileSafetyOptions.MakeBackups)) {
-        // The new contents survive in the temporary file; the old file is back in place.
-        LastResult = frWriteError;
-        PostError(IdsErrorWriting, ErrorStyle);
+            PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
         return false;
     }
     RemoveAutosave();
@@ -140,6 +135,8 @@ bool TVelDocument::InitDoc()
 {
     Encrypted = 0;
     Password.clear();
+    Protection = TProtection::Strong;
+    KeyCosts = {};
     ReadOnly = 0;
     SetDirty(false);
     SaveTime = Now();
@@ -247,7 +244,10 @@ bool TVelDocument::Read(const std::string& path)
 {
     TKWaitCursor wait;
     TVelFile file;
-    file.AskPassword = AskFilePassword;
+    // The reader knows the file's cipher before it asks, so the question can say a legacy
+    // file is weak.
+    file.AskPassword
+        = [&file](std::string& password) { return AskFilePassword(password, file.Protection); };
     LastResult = ReadByKind(file, path);
     if (LastResult == frOk && !file.GiveNotesTo(Notes))
         LastResult = frReadError;
@@ -258,8 +258,12 @@ bool TVelDocument::Read(const std::string& path)
         return false;
     }
     SetEncrypted(file.Encrypted != 0);
-    if (Encrypted)
+    if (Encrypted) {
         SetPassword(file.Password);
+        SetProtection(file.Protection);
+        if (file.Protection == TProtection::Strong && file.KeyCosts.Work() > KeyCosts.Work())
+            KeyCosts = file.KeyCosts;
+    }
     SetReadOnly(file.ReadOnly != 0);
     return true;
 }
@@ -296,27 +300,69 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
             return false;
         }
         std::string entry;
-        if (!AskNewPassword(entry) || entry.empty()) {
+        const bool given = AskNewPassword(entry, Protection) && !entry.empty();
+        if (given)
+            Password = entry; // not a change the user has to save
+        WipeBytes(entry.data(), entry.size());
+        if (!given) {
             LastResult = frBadPassword;
             return false;
         }
-        Password = std::move(entry); // not a change the user has to save
     }
+    // An autosave copy is protected as the document's own file would be.
     file.Encrypted = 1;
+    file.Protection = Protection;
     file.Password = Password;
+    file.KeyCosts = KeyCosts;
     return true;
 }
 
 bool TVelDocument::Write(const std::string& path, TWriteMode mode)
 {
+    TSaveOptions options;
+    if (mode == TWriteMode::Autosave) {
+        // The temporary directory may be shared: the copy is private, and a link planted under
+        // its name is replaced, never followed.
+        options.Links = TSaveOptions::TLinks::Replace;
+        options.Mode = 0600;
+    }
+    return WriteWith(path, mode, std::move(options));
+}
+
+bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options)
+{
     TKWaitCursor wait;
+    SaveError = {};
     TVelFile file;
     if (!PrepareEncryption(file, mode))
         return LastResult == frOk;
+    file.SaveOptions = std::move(options);
+    file.FileSystem = FileSystem;
     file.TakeNotesFrom(Notes);
+    TVelNote pending;
+    if (mode == TWriteMode::Autosave)
+        TakePendingText(file, pending);
     LastResult = WriteByKind(file, path, mode);
     file.Notes.Flush(TShouldDelete::No);
+    SaveError = file.SaveError;
     return LastResult == frOk;
+}
+
+// The copy holds what the editor shows; the note itself keeps its stored text, so the document's
+// save point and the editor's state do not move.
+void TVelDocument::TakePendingText(TVelFile& file, TVelNote& copy)
+{
+    TPendingText pending;
+    NotifyViews(vnPendingText, reinterpret_cast<std::intptr_t>(&pending));
+    const TVelNote* note = GetNote(pending.Position);
+    if (!note)
+        return;
+    copy = *note;
+    copy.SetText(std::move(pending.Text));
+    std::vector<TVelNote*> all(Notes.begin(), Notes.end());
+    all[static_cast<size_t>(pending.Position)] = &copy;
+    file.Notes.Flush(TShouldDelete::No);
+    (void)file.Notes.AddAll(all); // cannot fail: the same count was just held
 }
 
 void TVelDocument::Autosave()
@@ -328,7 +374,7 @@ void TVelDocument::Autosave()
     if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
         return;
     if (!Write(name, TWriteMode::Autosave))
-        PostError(IdsErrorWriting, ErrorStyle);
+        PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
 }
 
 void TVelDocument::RemoveAutosave()
@@ -365,6 +411,9 @@ void TVelDocument::SetEncrypted(bool encrypted)
         return;
     Encrypted = encrypted;
     Password.clear();
+    // A document encrypted from now on gets the strong cipher; only a file read as legacy
+    // keeps the legacy one.
+    Protection = TProtection::Strong;
     SetDirty(true);
     NotifyViews(vnDirtyChanged, 1);
 }
@@ -374,6 +423,17 @@ void TVelDocument::SetPassword(std::string_view password)
     if (password == Password)
         return;
     Password = password;
+    SetDirty(true);
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+void TVelDocument::SetProtection(TProtection protection)
+{
+    if (protection == Protection)
+        return;
+    Protection = protection;
+    if (!Encrypted)
+        return;
     SetDirty(true);
     NotifyViews(vnDirtyChanged, 1);
 }

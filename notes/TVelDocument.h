@@ -1,8 +1,8 @@
 // The notes document: owns the title-ordered note list of one notes file and changes it only
 // through note operations that keep the dirty flag and tell the views (notifications 100-105).
-// It reads and writes through the file layer in the format its template names, saves safely
-// through a temporary file, writes autosave copies, and keeps the read-only, encryption and
-// password options and a snapshot of its identity for the document manager.
+// It reads and writes through the file layer in the format its template names, saves through
+// the safe save (platform/TKSafeSave.h), writes autosave copies, and keeps the read-only,
+// encryption and password options and a snapshot of its identity for the document manager.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "formats/TKStrongCipher.h"
+#include "formats/TProtection.h"
+#include "formats/TSecret.h"
 #include "notes/TNoteArray.h"
 #include "platform/TDocument.h"
+#include "platform/TKSafeSave.h"
 
 class TVelFile;
 
@@ -24,21 +28,28 @@ public:
         vnDirtyChanged, // item: the new dirty flag, 0 or 1
         vnNotesReloaded, // item: 0; the whole list changed
         vnReadOnlyChanged, // item: the new read-only flag
+        vnPendingText, // item: address of a TPendingText the view fills in; changes nothing
     };
     struct TNoteMove {
         int32_t Old;
         int32_t New;
+    };
+    // Text typed into the view's editor and not yet stored in its note, for the autosave copy.
+    struct TPendingText {
+        int32_t Position = -1; // the note; -1 when the editor holds no change
+        std::string Text;
     };
 
     // The snapshot of SaveState.
     struct TState {
         std::string Path; // empty when the document had none
         uint32_t Encrypted;
-        std::string Password;
+        TSecret Password;
         uint32_t ReadOnly;
         int32_t SaveTime;
         uint32_t Dirty; // the full dirty answer, views included
         TDocTemplate* Template; // not owned
+        TProtection Protection;
     };
 
     enum class TWriteMode { Document, Autosave };
@@ -84,15 +95,24 @@ public:
     // The file layer's result of the last Read or Write; frBadPassword when the user did not
     // give a password.
     int LastFileResult() const { return LastResult; }
+    // Why the last Write or Commit did not replace its file.
+    const TSaveError& LastSaveError() const { return SaveError; }
+    // The system calls of writing (tests fail them on purpose); the POSIX ones by default.
+    void SetFileSystem(TKFileSystem& fs) { FileSystem = &fs; }
 
     bool IsReadOnly() const { return ReadOnly != 0; }
     bool IsEncrypted() const { return Encrypted != 0; }
-    const std::string& GetPassword() const { return Password; }
+    std::string_view GetPassword() const { return Password; }
+    // The cipher an encrypted native save uses: legacy for a file read that way until the user
+    // upgrades it, strong for a document encrypted here.
+    TProtection GetProtection() const { return Protection; }
     int32_t GetSaveTime() const { return SaveTime; }
 
     void SetReadOnly(bool readOnly);
     void SetEncrypted(bool encrypted);
     void SetPassword(std::string_view password);
+    // Marks the document dirty when the choice changes while it is encrypted.
+    void SetProtection(TProtection protection);
 
     // Writes the autosave copy when the document is dirty; reports a failure itself.
     void Autosave();
@@ -111,15 +131,23 @@ private:
     int ReadByKind(TVelFile& file, const std::string& path);
     int WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode);
     bool PrepareEncryption(TVelFile& file, TWriteMode mode);
+    bool WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options);
+    void TakePendingText(TVelFile& file, TVelNote& copy);
     bool Reload();
     void MarkClean();
     void RemoveAutosave();
 
     TNoteArray Notes;
-    std::string Password;
+    TSecret Password;
     uint32_t Encrypted = 0;
+    TProtection Protection = TProtection::Strong;
+    // A strong save derives its key at least this dearly: a file from a later version that
+    // raised the costs keeps them.
+    TKeyCosts KeyCosts;
     uint32_t ReadOnly = 0;
     int32_t SaveTime = 0;
     std::unique_ptr<TState> SavedState;
     int LastResult = 0;
+    TSaveError SaveError;
+    TKFileSystem* FileSystem = &PosixFileSystem();
 };

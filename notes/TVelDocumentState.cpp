@@ -110,7 +110,7 @@ bool TVelDocument::SetProperty(int index, const void* src)
 void TVelDocument::SaveState()
 {
     SavedState = std::make_unique<TState>(TState { GetDocPath(), Encrypted, Password, ReadOnly,
-        SaveTime, IsDirty() ? 1u : 0u, GetTemplate() });
+        SaveTime, IsDirty() ? 1u : 0u, GetTemplate(), Protection });
 }
 
 void TVelDocument::RestoreState()
@@ -124,8 +124,10 @@ void TVelDocument::RestoreState()
     SetTemplate(state.Template);
     SetDocPath(state.Path);
     SetEncrypted(state.Encrypted != 0);
-    if (Encrypted)
+    if (Encrypted) {
         SetPassword(state.Password);
+        SetProtection(state.Protection);
+    }
     SaveTime = state.SaveTime;
     SetDirty(state.Dirty != 0);
     SetReadOnly(state.ReadOnly != 0);

@@ -60,6 +60,25 @@ char32_t DecodeUtf8(std::string_view s, size_t& i)
     return u;
 }
 
+// The UTF-8 bytes of every Windows-1252 byte: Length bytes of Utf8 are used.
+struct TUtf8Entry {
+    unsigned char Length;
+    char Utf8[3];
+};
+
+struct TUtf8Table {
+    TUtf8Entry Entries[256];
+    TUtf8Table()
+    {
+        for (int b = 0; b < 256; ++b) {
+            std::string utf8;
+            AppendUtf8(utf8, b >= 0x80 && b < 0xA0 ? High[b - 0x80] : char32_t(b));
+            Entries[b].Length = static_cast<unsigned char>(utf8.size());
+            utf8.copy(Entries[b].Utf8, utf8.size());
+        }
+    }
+};
+
 } // namespace
 
 char32_t Cp1252ToUnicode(unsigned char c)
@@ -86,6 +105,27 @@ std::string Cp1252ToUtf8(std::string_view bytes)
     for (char ch : bytes)
         AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(ch)));
     return out;
+}
+
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes)
+{
+    static const TUtf8Table table;
+    const size_t start = out.size();
+    out.resize(start + bytes.size() * 3);
+    char* p = out.data() + start;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            *p++ = ch;
+            continue;
+        }
+        const TUtf8Entry& e = table.Entries[b];
+        p[0] = e.Utf8[0];
+        p[1] = e.Utf8[1];
+        p[2] = e.Utf8[2];
+        p += e.Length;
+    }
+    out.resize(static_cast<size_t>(p - out.data()));
 }
 
 TCodePageResult Utf8ToCp1252(std::string_view utf8)

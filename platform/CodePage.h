@@ -14,6 +14,9 @@ char32_t Cp1252ToUnicode(unsigned char c);
 int UnicodeToCp1252(char32_t u);
 
 std::string Cp1252ToUtf8(std::string_view bytes);
+// Appends what Cp1252ToUtf8 gives to out, table-driven and without temporary strings, for
+// output of many megabytes.
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 
 struct TCodePageResult {
     std::string Bytes; // the representable characters, in order

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/CodePage.h"
+#include "platform/TKSafeSave.h"
 
 namespace {
 
@@ -60,40 +61,17 @@ std::string ResolveLink(const std::string& path)
     return resolved;
 }
 
-bool WriteAll(int fd, std::string_view bytes)
+// A damaged file is kept beside as "<name>.damaged" before the new one replaces it.
+bool ReplaceFile(const std::string& path, std::string_view bytes, bool keepOld, TSaveError& error)
 {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-bool ReplaceFile(const std::string& path, int dirFd, std::string_view bytes, bool keepOld)
-{
-    std::string temp = DirectoryOf(path) + "/.vel-save-XXXXXX";
-    TFd fd(::mkstemp(temp.data()));
-    if (fd.Get() < 0)
-        return false;
-    bool ok = ::fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
-    ok = ::close(fd.Release()) == 0 && ok;
-    if (ok && keepOld) {
-        const std::string aside = path + ".damaged";
-        ::unlink(aside.c_str());
-        ok = ::link(path.c_str(), aside.c_str()) == 0 || ::rename(path.c_str(), aside.c_str()) == 0;
-    }
-    if (ok)
-        ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    ::fsync(dirFd);
-    return true;
+    TSaveOptions options;
+    options.Mode = 0600;
+    if (keepOld)
+        options.BackupName = [](const std::string& target) { return target + ".damaged"; };
+    TKSafeSave save(path, std::move(options));
+    const bool saved = save.Begin() && save.Write(bytes) && save.Commit();
+    error = save.Error();
+    return saved;
 }
 
 bool IsUtf8(std::string_view text)
@@ -190,23 +168,34 @@ bool MakeConfigDirs(const std::string& path)
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool UpdateConfigFile(
-    const std::string& path, const std::function<std::string(const TConfigFile&)>& update)
+bool UpdateConfigFile(const std::string& path,
+    const std::function<std::string(const TConfigFile&)>& update, TSaveError* error)
 {
-    const std::string target = ResolveLink(path);
-    if (!MakeConfigDirs(target))
+    TSaveError ignored;
+    TSaveError& cause = error ? *error : ignored;
+    cause = {};
+    const auto fail = [&cause](const std::string& about) {
+        cause.Errno = errno ? errno : EIO;
+        cause.Path = about;
         return false;
+    };
+    const std::string target = ResolveLink(path);
+    errno = 0;
+    if (!MakeConfigDirs(target))
+        return fail(DirectoryOf(target));
     TFd dirFd(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.Get() < 0)
-        return false;
+        return fail(DirectoryOf(target));
     while (::flock(dirFd.Get(), LOCK_EX) != 0)
         if (errno != EINTR)
-            return false;
+            return fail(DirectoryOf(target));
     const TConfigFile current = ReadConfigFile(target);
-    if (current.State == TConfigFileState::Unreadable)
-        return false;
+    if (current.State == TConfigFileState::Unreadable) {
+        errno = EACCES;
+        return fail(target);
+    }
     const std::string text = update(current);
-    return ReplaceFile(target, dirFd.Get(), text, current.State == TConfigFileState::Damaged);
+    return ReplaceFile(target, text, current.State == TConfigFileState::Damaged, cause);
 }
 
 std::string FileTextFromCp1252(std::string_view cp1252)

@@ -1,6 +1,6 @@
 // Reading and replacing the per-user settings files under $XDG_CONFIG_HOME. A file is replaced
-// only through a temporary file in its own directory that is flushed and renamed into place, so a
-// crash or a full disk leaves the previous file whole; the directory is locked meanwhile, so two
+// only through the safe save (platform/TKSafeSave.h), so a crash or a full disk leaves the
+// previous file whole; the directory is locked meanwhile, so two
 // instances saving together serialise and the later one wins. Files are created with mode 0600.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct TSaveError;
 
 // A settings file larger than this is not read: it cannot be one of ours.
 constexpr size_t MaxConfigFileSize = 1 << 20;
@@ -34,9 +36,10 @@ TConfigFile ReadConfigFile(const std::string& path);
 [[nodiscard]] bool MakeConfigDirs(const std::string& path);
 
 // Under the directory lock: reads the file as it is now, lets update build the new text from it
-// and replaces the file atomically. False when nothing could be written; the old file stays.
-[[nodiscard]] bool UpdateConfigFile(
-    const std::string& path, const std::function<std::string(const TConfigFile&)>& update);
+// and replaces the file through the safe save. False when nothing could be written; the old file
+// stays and error (when given) says why.
+[[nodiscard]] bool UpdateConfigFile(const std::string& path,
+    const std::function<std::string(const TConfigFile&)>& update, TSaveError* error = nullptr);
 
 // Settings files hold text as UTF-8 so they can be edited by hand; the core's text is
 // Windows-1252. A value read back is its Windows-1252 form, the bytes themselves when they are not

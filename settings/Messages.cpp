@@ -1,6 +1,9 @@
 #include "settings/Messages.h"
 
+#include <cstring>
+
 #include "platform/TKDesktop.h"
+#include "platform/TKSafeSave.h"
 #include "resources/StringTable.h"
 
 std::string LoadText(unsigned id)
@@ -50,4 +53,31 @@ std::string FormatTextId(unsigned id, std::string_view first,
     std::optional<std::string_view> second, std::optional<std::string_view> third)
 {
     return FormatText(LoadText(id), first, second, third);
+}
+
+std::string SaveErrorText(unsigned id, const TSaveError& error)
+{
+    return SaveErrorText(LoadText(id), error);
+}
+
+std::string SaveErrorText(std::string_view message, const TSaveError& error)
+{
+    constexpr unsigned IdsCauseLayout = 10029;
+    constexpr unsigned IdsNotRegularFile = 10030;
+    constexpr unsigned IdsWriteProtected = 10031;
+    std::string cause;
+    switch (error.Refusal) {
+    case TSaveError::TRefusal::NotRegularFile:
+        cause = LoadText(IdsNotRegularFile);
+        break;
+    case TSaveError::TRefusal::WriteProtected:
+        cause = LoadText(IdsWriteProtected);
+        break;
+    case TSaveError::TRefusal::None:
+        if (error.Errno == 0)
+            return std::string(message);
+        cause = std::strerror(error.Errno);
+        break;
+    }
+    return FormatTextId(IdsCauseLayout, message, error.Path, cause);
 }

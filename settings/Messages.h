@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct TSaveError;
+
 // The text of string resource id (at most 255 characters); empty when there is none.
 std::string LoadText(unsigned id);
 
@@ -22,3 +24,9 @@ std::string FormatText(std::string_view pattern, std::string_view first,
 std::string FormatTextId(unsigned id, std::string_view first,
     std::optional<std::string_view> second = std::nullopt,
     std::optional<std::string_view> third = std::nullopt);
+
+// The text of message id followed by why the save failed and the file it concerns:
+// "Error writing file\n/home/a/notes.vel: No space left on device". Just the message when the
+// error names no cause.
+std::string SaveErrorText(unsigned id, const TSaveError& error);
+std::string SaveErrorText(std::string_view message, const TSaveError& error);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TKSafeSave.h"
 #include "settings/KFont.h"
 #include "settings/TRect.h"
 
@@ -35,6 +36,11 @@ public:
     // Puts collected writes into storage now (the destructor does it otherwise); false when they
     // could not be stored.
     [[nodiscard]] virtual bool Flush() = 0;
+    // Forgets the writes not yet stored, so that the destructor writes nothing after a failure
+    // the caller has reported.
+    virtual void DiscardChanges() = 0;
+    // Why the last Flush failed.
+    const TSaveError& FlushError() const { return LastFlushError; }
 
     // The same, with the key name taken from string resource id.
     bool ReadString(unsigned id, std::string& value);
@@ -57,6 +63,7 @@ protected:
     TKConfigKey() = default;
 
     bool Valid = true;
+    TSaveError LastFlushError;
 };
 
 // The four numbers of a rectangle text as sscanf("%d %d %d %d") would read them.

@@ -66,17 +66,20 @@ bool TKProfileKey::Flush()
 {
     if (Changes.empty())
         return true;
-    const bool stored = UpdateConfigFile(Path, [this](const TConfigFile& current) {
-        TProfileFile merged;
-        if (current.State == TConfigFileState::Text)
-            merged.Parse(current.Text);
-        for (const TChange& change : Changes)
-            if (change.Value)
-                (void)merged.Set(Section, change.Name, *change.Value);
-            else
-                merged.Remove(Section, change.Name);
-        return merged.Serialize();
-    });
+    const bool stored = UpdateConfigFile(
+        Path,
+        [this](const TConfigFile& current) {
+            TProfileFile merged;
+            if (current.State == TConfigFileState::Text)
+                merged.Parse(current.Text);
+            for (const TChange& change : Changes)
+                if (change.Value)
+                    (void)merged.Set(Section, change.Name, *change.Value);
+                else
+                    merged.Remove(Section, change.Name);
+            return merged.Serialize();
+        },
+        &LastFlushError);
     if (stored)
         Changes.clear();
     return stored;

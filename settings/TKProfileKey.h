@@ -31,6 +31,7 @@ public:
     bool DeleteValue(std::string_view name) override;
 
     [[nodiscard]] bool Flush() override;
+    void DiscardChanges() override { Changes.clear(); }
 
 private:
     struct TChange {

@@ -109,16 +109,19 @@ bool TKRegistryKey::Flush()
     if (!Valid || !Writable || Changes.empty())
         return Valid;
     // Merged into the file as it is now, so values another instance saved meanwhile survive.
-    const bool stored = UpdateConfigFile(Path, [this](const TConfigFile& current) {
-        TKeyStoreFile merged;
-        merged.Parse(current.State == TConfigFileState::Text ? current.Text : std::string());
-        for (const TChange& change : Changes)
-            if (change.Value)
-                merged.Set(KeyPath, change.Name, *change.Value);
-            else
-                merged.Remove(KeyPath, change.Name);
-        return merged.Serialize();
-    });
+    const bool stored = UpdateConfigFile(
+        Path,
+        [this](const TConfigFile& current) {
+            TKeyStoreFile merged;
+            merged.Parse(current.State == TConfigFileState::Text ? current.Text : std::string());
+            for (const TChange& change : Changes)
+                if (change.Value)
+                    merged.Set(KeyPath, change.Name, *change.Value);
+                else
+                    merged.Remove(KeyPath, change.Name);
+            return merged.Serialize();
+        },
+        &LastFlushError);
     if (stored)
         Changes.clear();
     return stored;

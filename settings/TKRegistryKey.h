@@ -35,6 +35,7 @@ public:
     bool DeleteValue(std::string_view name) override;
 
     [[nodiscard]] bool Flush() override;
+    void DiscardChanges() override { Changes.clear(); }
 
     // The file that holds subKey below HKEY_CURRENT_USER; empty when it cannot be named.
     static std::string StorePath(std::string_view subKey);

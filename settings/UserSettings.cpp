@@ -139,11 +139,27 @@ void SaveSettings()
     (void)SaveSettingsChecked();
 }
 
-bool SaveSettingsChecked()
+namespace {
+
+// One retry rides out a passing failure; after that the result is final, and the key forgets its
+// writes so that nothing is stored behind a reported failure.
+bool FlushChecked(TKConfigKey& key, TSaveError* error)
+{
+    if (key.IsValid() && (key.Flush() || key.Flush()))
+        return true;
+    if (error)
+        *error = key.FlushError();
+    key.DiscardChanges();
+    return false;
+}
+
+} // namespace
+
+bool SaveSettingsChecked(TSaveError* error)
 {
     std::unique_ptr<TKConfigKey> key = OpenSettingsKey(TKeyAccess::Writable);
     WriteAll(*key);
-    return key->IsValid() && key->Flush();
+    return FlushChecked(*key, error);
 }
 
 void ResetSettings()
@@ -157,12 +173,12 @@ void ResetSettings()
         *RecentFiles = TKHistoryList(RecentFiles->GetCapacity(), RecentFiles->GetAllowEmpty());
 }
 
-bool StoreDefaultSettings()
+bool StoreDefaultSettings(TSaveError* error)
 {
     ResetSettings();
     std::unique_ptr<TKConfigKey> key = OpenSettingsKey(TKeyAccess::Writable);
     WriteAll(*key);
     key->DeleteValue(LoadText(skEditTitleFont));
     key->DeleteValue(LoadText(skEditTextFont));
-    return key->IsValid() && key->Flush();
+    return FlushChecked(*key, error);
 }

@@ -60,9 +60,10 @@ std::unique_ptr<TKConfigKey> OpenSettingsKey(TKeyAccess access);
 void LoadSettings();
 void SaveSettings();
 // SaveSettings that tells whether the values reached storage (for the command-line tool).
-[[nodiscard]] bool SaveSettingsChecked();
+// error, when given, says why they did not.
+[[nodiscard]] bool SaveSettingsChecked(TSaveError* error = nullptr);
 
 // Puts every setting in memory back at its start-up default (the recent-file list emptied).
 void ResetSettings();
 // Writes every default and removes the stored editor fonts, whose default is "none".
-[[nodiscard]] bool StoreDefaultSettings();
+[[nodiscard]] bool StoreDefaultSettings(TSaveError* error = nullptr);

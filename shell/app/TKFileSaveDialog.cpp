@@ -1,6 +1,17 @@
 #include "shell/app/TKFileSaveDialog.h"
 
 #include <QCheckBox>
+#include <QFile>
+
+#include "platform/TKDesktop.h"
+#include "platform/TKSafeSave.h"
+#include "settings/Messages.h"
+
+namespace {
+
+constexpr unsigned IdsReadOnlyChosen = 10036;
+
+} // namespace
 
 TKFileSaveDialog::TKFileSaveDialog(QWidget* owner, TFileDialogData& data)
     : TKFileOpenDialog(owner, data)
@@ -13,6 +24,18 @@ TKFileSaveDialog::TKFileSaveDialog(QWidget* owner, TFileDialogData& data)
     EncryptBox->setChecked(Data.Encrypt);
     AddCheckBox(EncryptBox);
     connect(EncryptBox, &QCheckBox::toggled, this, [this](bool on) { Data.Encrypt = on; });
+}
+
+void TKFileSaveDialog::accept()
+{
+    const QStringList files = selectedFiles();
+    const std::string path
+        = files.isEmpty() ? std::string() : QFile::encodeName(files.front()).toStdString();
+    if (!path.empty() && IsWriteProtected(path)) {
+        ShowMessage(FormatTextId(IdsReadOnlyChosen, path), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    TKFileOpenDialog::accept();
 }
 
 bool TKFileSaveDialog::Run()

@@ -1,5 +1,6 @@
 // The Save dialog of the document manager: the Open dialog's types and directories in save
-// mode, the overwrite question, and the program's own "&Encrypt" box.
+// mode, the overwrite question, and the program's own "&Encrypt" box. It never returns a
+// write-protected file: choosing one says so and keeps the dialog open.
 #pragma once
 
 #include "shell/app/TKFileOpenDialog.h"
@@ -8,6 +9,9 @@ class TKFileSaveDialog : public TKFileOpenDialog {
 public:
     TKFileSaveDialog(QWidget* owner, TFileDialogData& data);
     bool Run();
+
+protected:
+    void accept() override;
 
 private:
     QCheckBox* EncryptBox;

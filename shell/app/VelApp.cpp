@@ -12,11 +12,13 @@
 #include "notes/FileSafety.h"
 #include "notes/PasswordDialogs.h"
 #include "resources/CommandIds.h"
+#include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/app/FileTypeRegistration.h"
 #include "shell/app/TAcceleratorFilter.h"
 #include "shell/app/TCommandRouter.h"
+#include "shell/app/TEndSignals.h"
 #include "shell/app/THelpWindow.h"
 #include "shell/app/TKFileSaveDialog.h"
 #include "shell/app/TMainMenu.h"
@@ -102,7 +104,9 @@ int VelApp::Run(const TCommandLine& line, const std::string& executable)
         QtChooser->SetOwner(MainFrame.get());
     if (!Line.Screenshot.empty())
         QTimer::singleShot(1000, MainFrame.get(), [this] { TakeScreenshot(); });
+    EndSignals = std::make_unique<TEndSignals>([this](int signal) { EndBySignal(signal); });
     const int status = QApplication::exec();
+    EndSignals.reset();
     TermInstance();
     return status;
 }
@@ -195,7 +199,15 @@ void VelApp::TermInstance()
         (void)Docs->CloseDoc(*doc);
     }
     if (SaveSettingsOnExit)
-        SaveSettings();
+        SaveSettingsReporting();
+}
+
+void VelApp::SaveSettingsReporting()
+{
+    constexpr unsigned IdsSettingsNotWritten = 10033;
+    TSaveError error;
+    if (!SaveSettingsChecked(&error))
+        ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool VelApp::ProcessCommand(int id)
@@ -341,6 +353,19 @@ void VelApp::LeaveHelpMode()
 void VelApp::SetPrintingHooks(std::unique_ptr<TPrintingHooks> hooks)
 {
     Printing = std::move(hooks);
+}
+
+void VelApp::AutosaveForSessionEnd()
+{
+    if (TVelDocument* doc = Docs ? Docs->GetCurrentDoc() : nullptr)
+        doc->Autosave();
+}
+
+void VelApp::EndBySignal(int signal)
+{
+    AutosaveForSessionEnd();
+    // Closing the document now would delete the copy just written.
+    TEndSignals::EndBy(signal);
 }
 
 void VelApp::EmergencyAutosave()

@@ -22,6 +22,7 @@ class TPrintingHooks;
 class TQtPasswordForms;
 class TQtDesktop;
 class TQtFileChooser;
+class TEndSignals;
 class TVelFrame;
 
 class VelApp : public TCommandTarget, public TDocManagerHost {
@@ -42,6 +43,8 @@ public:
     void OpenDropped(const std::string& path);
     bool CanClose();
     void TermInstance();
+    // Stores the settings; a failure is shown with its cause.
+    void SaveSettingsReporting();
 
     bool ProcessCommand(int id) override;
     bool EnableCommand(TCommandEnabler& ce) override;
@@ -79,6 +82,12 @@ public:
     bool SaveSettingsOnExit = true;
     bool RegisterFileTypeOnStart = true;
 
+    // SIGTERM or SIGHUP: the changed document's autosave copy, with the text still in the
+    // editor, and the end of the process, leaving the copy for the next start.
+    [[noreturn]] void EndBySignal(int signal);
+    // The autosave copy of the changed document as it stands, committing nothing.
+    void AutosaveForSessionEnd();
+
     // After an exception escaped the event loop: a recovery copy of the changed document.
     void EmergencyAutosave();
 
@@ -93,6 +102,7 @@ private:
     std::unique_ptr<TVelFrame> MainFrame;
     std::unique_ptr<TPrintingHooks> Printing;
     std::unique_ptr<QObject> HelpModeFilter;
+    std::unique_ptr<TEndSignals> EndSignals;
     QPointer<THelpWindow> Help;
     TAddOnList AddOnList;
     TCommandLine Line;

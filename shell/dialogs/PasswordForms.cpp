@@ -2,11 +2,14 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
 
 namespace {
@@ -41,6 +44,14 @@ void AddEdit(QGridLayout& grid, const QString& text, QLineEdit* edit, QLabel** l
         *label = l;
 }
 
+// The warning of a password dialog about a file with legacy protection.
+void AddWeakNotice(QGridLayout& grid)
+{
+    auto* notice = new QLabel(ToQt(LoadText(IdsLegacyIsWeak)));
+    notice->setWordWrap(true);
+    grid.addWidget(notice, grid.rowCount(), 0, 1, 2);
+}
+
 } // namespace
 
 TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer)
@@ -49,6 +60,9 @@ TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer)
     , Encrypted(new QCheckBox(QStringLiteral("&Encrypted")))
     , Password(PasswordEdit(xfer.Password))
     , Confirm(PasswordEdit(xfer.Confirm))
+    , Protection(new QGroupBox(ToQt(LoadText(IdsProtection))))
+    , Strong(new QRadioButton(ToQt(LoadText(IdsStrongProtection))))
+    , Legacy(new QRadioButton(ToQt(LoadText(IdsLegacyProtection))))
     , ReadOnly(new QCheckBox(QStringLiteral("&Read-Only")))
 {
     setWindowTitle(QStringLiteral("File Options"));
@@ -57,7 +71,12 @@ TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer)
     grid->addWidget(Encrypted, 0, 0, 1, 2);
     AddEdit(*grid, QStringLiteral("&Password:"), Password, &PasswordLabel);
     AddEdit(*grid, QStringLiteral("&Confirm:"), Confirm, &ConfirmLabel);
+    auto* choice = new QVBoxLayout(Protection);
+    choice->addWidget(Strong);
+    choice->addWidget(Legacy);
+    grid->addWidget(Protection, grid->rowCount(), 0, 1, 2);
     grid->addWidget(ReadOnly, grid->rowCount(), 0, 1, 2);
+    (xfer.Protection == TProtection::Legacy ? Legacy : Strong)->setChecked(true);
     AddStandardButtons(*buttons, *this, FileOptsDlgHelpContext);
 
     Encrypted->setChecked(xfer.Encrypted);
@@ -70,10 +89,12 @@ TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer)
 void TFileOptsDlg::EncryptedToggled()
 {
     TFileOptsDlgXfer edits { Encrypted->isChecked(), FromQt(Password->text()),
-        FromQt(Confirm->text()), ReadOnly->isChecked() };
+        FromQt(Confirm->text()), ReadOnly->isChecked(),
+        Legacy->isChecked() ? TProtection::Legacy : TProtection::Strong };
     EncryptedClicked(edits);
     Password->setText(ToQt(edits.Password));
     Confirm->setText(ToQt(edits.Confirm));
+    (edits.Protection == TProtection::Legacy ? Legacy : Strong)->setChecked(true);
     EnablePasswords();
 }
 
@@ -81,7 +102,8 @@ void TFileOptsDlg::EnablePasswords()
 {
     const bool on = Encrypted->isChecked();
     for (QWidget* w : { static_cast<QWidget*>(PasswordLabel), static_cast<QWidget*>(Password),
-             static_cast<QWidget*>(ConfirmLabel), static_cast<QWidget*>(Confirm) })
+             static_cast<QWidget*>(ConfirmLabel), static_cast<QWidget*>(Confirm),
+             static_cast<QWidget*>(Protection) })
         w->setEnabled(on);
 }
 
@@ -91,6 +113,7 @@ void TFileOptsDlg::accept()
     Xfer.Password = FromQt(Password->text());
     Xfer.Confirm = FromQt(Confirm->text());
     Xfer.ReadOnly = ReadOnly->isChecked();
+    Xfer.Protection = Legacy->isChecked() ? TProtection::Legacy : TProtection::Strong;
     QDialog::accept();
 }
 
@@ -105,6 +128,8 @@ TSetPasswordDlg::TSetPasswordDlg(QWidget* parent, TSetPasswordDlgXfer& xfer)
     QHBoxLayout* buttons = Frame(*this, grid);
     AddEdit(*grid, QStringLiteral("&Password"), Password);
     AddEdit(*grid, QStringLiteral("&Confirm"), Confirm);
+    if (xfer.Weak)
+        AddWeakNotice(*grid);
     AddStandardButtons(*buttons, *this, 0);
 }
 
@@ -124,6 +149,8 @@ TGetPasswordDlg::TGetPasswordDlg(QWidget* parent, TGetPasswordDlgXfer& xfer)
     QGridLayout* grid;
     QHBoxLayout* buttons = Frame(*this, grid);
     AddEdit(*grid, QStringLiteral("&Password"), Password);
+    if (xfer.Weak)
+        AddWeakNotice(*grid);
     AddStandardButtons(*buttons, *this, 0);
 }
 

@@ -9,8 +9,10 @@
 #include "notes/PasswordDialogs.h"
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 
 class TFileOptsDlg : public QDialog {
 public:
@@ -27,6 +29,9 @@ private:
     QLineEdit* Password;
     QLabel* ConfirmLabel;
     QLineEdit* Confirm;
+    QGroupBox* Protection;
+    QRadioButton* Strong;
+    QRadioButton* Legacy;
     QCheckBox* ReadOnly;
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinterInfo>
@@ -10,6 +11,7 @@
 
 #include "platform/TKDesktop.h"
 #include "printing/TPrintout.h"
+#include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
 #include "shell/printing/KPrintDialog.h"
 #include "shell/printing/TKPrinterAbortDlg.h"
@@ -64,11 +66,17 @@ bool KPrinter::Print(QWidget* parent, TPrintout& printout, bool prompt)
     // while its pages are laid out.
     constexpr auto events = QEventLoop::ExcludeSocketNotifiers;
     QCoreApplication::processEvents(events);
-    Result = PrintPrintout(printout, Device, [&](int page) {
+    const auto beforePage = [&](int page) {
         progress->SetPageNumber(page);
         QCoreApplication::processEvents(events);
         return !progress->UserAborted();
-    });
+    };
+    SaveError = {};
+    if (Device.outputFormat() == QPrinter::PdfFormat)
+        Result = PrintPrintoutToFile(printout, Device,
+            QFile::encodeName(Device.outputFileName()).toStdString(), SaveError, beforePage);
+    else
+        Result = PrintPrintout(printout, Device, beforePage);
     progress->hide();
     if (Result.Status == TPrintJobResult::TStatus::Printed)
         return true;
@@ -90,8 +98,8 @@ void KPrinter::ReportError(const TPrintout& printout) const
         // No pages: the printout has said why ("Print area too small").
         return;
     }
-    Desktop().MessageBox("'" + printout.GetTitle() + "' not printed. " + reason + ".",
-        "Print Error", MB_OK | MB_ICONSTOP);
+    const std::string text = "'" + printout.GetTitle() + "' not printed. " + reason + ".";
+    Desktop().MessageBox(SaveErrorText(text, SaveError), "Print Error", MB_OK | MB_ICONSTOP);
 }
 
 void KPrinter::Setup(QWidget* parent)

@@ -1,7 +1,8 @@
 // The application's one printer: the system's default CUPS printer, or a PDF file when the
-// system has none. It runs print jobs (the Print dialog first, then every page under the
-// progress dialog, reporting a failed or cancelled job) and the printer's own set-up dialog.
-// The application makes it on first use and replaces it when the default printer changes.
+// system has none, written through the safe save. It runs print jobs (the Print dialog first, then
+// every page under the progress dialog, reporting a failed or cancelled job) and the printer's own
+// set-up dialog. The application makes it on first use and replaces it when the default printer
+// changes.
 #pragma once
 
 #include <QPrinter>
@@ -49,6 +50,7 @@ private:
     QPrinter Device;
     QString StartDefault;
     TPrintJobResult Result;
+    TSaveError SaveError; // why the last PDF file was not written
 };
 
 // The PDF file a job writes when no printer was chosen: beside the notes file, else in the home

@@ -1,5 +1,6 @@
 #include "shell/printing/PrintJob.h"
 
+#include <QFile>
 #include <QMarginsF>
 #include <QPainter>
 #include <climits>
@@ -66,6 +67,29 @@ TPrintJobResult PrintPrintout(
         result.Status = TPrintJobResult::TStatus::NoPages;
     if (result.Status != TPrintJobResult::TStatus::Printed)
         printer.abort();
-    painter.end();
+    if (!painter.end() && result.Status == TPrintJobResult::TStatus::Printed)
+        result.Status = TPrintJobResult::TStatus::CannotOpen;
+    return result;
+}
+
+TPrintJobResult PrintPrintoutToFile(TPrintout& printout, QPrinter& printer, const std::string& path,
+    TSaveError& error, const std::function<bool(int page)>& beforePage)
+{
+    error = {};
+    TKSafeSave save(path, {});
+    if (!save.Begin()) {
+        error = save.Error();
+        return { TPrintJobResult::TStatus::CannotOpen, 0 };
+    }
+    // The PDF writer opens files by name only: it rewrites the temporary file the save made.
+    printer.setOutputFileName(QFile::decodeName(save.TempName().c_str()));
+    TPrintJobResult result = PrintPrintout(printout, printer, beforePage);
+    printer.setOutputFileName(QFile::decodeName(path.c_str()));
+    if (result.Status != TPrintJobResult::TStatus::Printed)
+        return result;
+    if (!save.Commit()) {
+        error = save.Error();
+        result.Status = TPrintJobResult::TStatus::CannotOpen;
+    }
     return result;
 }

@@ -1,14 +1,18 @@
 #include "shell/printing/TQtPrintingHooks.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QPrinterInfo>
 #include <QWidget>
 
+#include "notes/FileSafety.h"
 #include "notes/TVelDocument.h"
+#include "platform/TKDesktop.h"
 #include "platform/TView.h"
 #include "printing/PageSetupDialog.h"
 #include "printing/TVelPrintout.h"
 #include "search/TKSearchTarget.h"
+#include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
 #include "shell/dialogs/QtFonts.h"
 #include "shell/printing/KPrinter.h"
@@ -24,6 +28,10 @@ int CurrentNoteOf(const TVelDocument& doc)
             return target->CurrentNote();
     return -1;
 }
+
+constexpr unsigned IdsWouldReplaceDocument = 10032;
+constexpr unsigned IdsReplaceExisting = 10034;
+constexpr unsigned IdsPrintedTo = 10035;
 
 } // namespace
 
@@ -77,9 +85,49 @@ bool TQtPrintingHooks::PrintDocument(TVelDocument& doc, QWidget* owner)
     }
     if (!printer.ExecPrintDialog(owner))
         return false;
+    const bool toFile = device.outputFormat() == QPrinter::PdfFormat;
+    if (toFile && !ChoosePdfFile(doc, owner))
+        return false;
     // Made after the dialog: a header or footer changed through its Page Setup button counts.
     std::unique_ptr<TVelPrintout> printout = MakePrintout(doc, doc.GetTitle());
-    return printer.Print(owner, *printout, false);
+    if (!printer.Print(owner, *printout, false))
+        return false;
+    if (toFile)
+        Desktop().SetStatusText(
+            FormatTextId(IdsPrintedTo, QFile::encodeName(device.outputFileName()).toStdString()));
+    return true;
+}
+
+// Where the PDF file goes: asked each time, never the notes file itself, and an existing file is
+// replaced only when the user says so.
+bool TQtPrintingHooks::ChoosePdfFile(const TVelDocument& doc, QWidget* owner)
+{
+    QPrinter& device = Printer().Printer();
+    const std::optional<QString> chosen = AskPdfPath(owner, device.outputFileName());
+    if (!chosen || chosen->isEmpty())
+        return false;
+    const std::string path = QFile::encodeName(*chosen).toStdString();
+    const std::string& notes = doc.GetDocPath();
+    if (!notes.empty() && (path == notes || SameFile(path, notes))) {
+        ShowMessage(FormatTextId(IdsWouldReplaceDocument, path), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (FileExists(path)
+        && ShowMessage(FormatTextId(IdsReplaceExisting, path), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    device.setOutputFileName(*chosen);
+    return true;
+}
+
+std::optional<QString> TQtPrintingHooks::AskPdfPathByDialog(QWidget* owner, const QString& proposed)
+{
+    // The replace question is ours, so that it reads like the program's other questions.
+    const QString chosen = QFileDialog::getSaveFileName(owner, QObject::tr("Print to File"),
+        proposed, QObject::tr("PDF files (*.pdf)"), nullptr,
+        QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
 }
 
 void TQtPrintingHooks::Print(TVelDocument& doc, QWidget* owner)

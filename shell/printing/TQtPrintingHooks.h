@@ -1,11 +1,14 @@
 // The printing commands of the application on Qt: Print, Print Preview and Print Setup over the
 // one KPrinter, made on first use and made anew when the system's default printer has changed
 // since, and the Page Setup dialog the notes view runs. Printouts take the note current in the
-// document's view for the Print dialog's Current Note choice.
+// document's view for the Print dialog's Current Note choice. Without a printer a job goes to a
+// PDF file the user names (beside the notes file by default), never onto the notes file itself.
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "shell/app/TPrintingHooks.h"
 
@@ -33,8 +36,15 @@ public:
 
     std::unique_ptr<TVelPrintout> MakePrintout(TVelDocument& doc, const std::string& title);
 
+    // Asks where the PDF file of a job goes, proposing a path; none when cancelled. A file
+    // dialog unless replaced (tests).
+    std::function<std::optional<QString>(QWidget* owner, const QString& proposed)> AskPdfPath
+        = AskPdfPathByDialog;
+    static std::optional<QString> AskPdfPathByDialog(QWidget* owner, const QString& proposed);
+
 private:
     bool PrintDocument(TVelDocument& doc, QWidget* owner);
+    bool ChoosePdfFile(const TVelDocument& doc, QWidget* owner);
     void ReplaceIfDefaultChanged();
 
     TPrinterConfig& Config;

@@ -142,6 +142,9 @@ bool TVelView::Notify(int event, std::intptr_t item)
     case TVelDocument::vnReadOnlyChanged:
         SetReadOnlyIndicator(item != 0);
         return true;
+    case TVelDocument::vnPendingText:
+        TellPendingText(*reinterpret_cast<TVelDocument::TPendingText*>(item));
+        return true;
     default:
         return true;
     }
@@ -187,6 +190,18 @@ void TVelView::CommitNote(bool force)
     Updating = true;
     Edit->SetModified(false);
     Updating = false;
+}
+
+// Read only: the editor's modified flag, caret and undo history stay as they are.
+void TVelView::TellPendingText(TVelDocument::TPendingText& pending) const
+{
+    if (Current < 0 || !Doc.GetNote(Current) || !Edit->IsModified())
+        return;
+    EditorText::TNoteBytes text = EditorText::ToNote(Edit->Text());
+    if (!text.Ok())
+        return;
+    pending.Position = Current;
+    pending.Text = std::move(text.Bytes);
 }
 
 void TVelView::SelectNote(int index)

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "notes/TVelDocument.h"
 #include "search/TKSearchTarget.h"
 #include "shell/base/TViewWindow.h"
 
@@ -24,7 +25,6 @@ class TKTextClipboard;
 class TNoteCommands;
 class TNoteListModel;
 class TPasswordForms;
-class TVelDocument;
 class TViewDialogs;
 
 class TVelView : public TViewWindow, public TKSearchTarget {
@@ -50,6 +50,7 @@ public:
     bool EnableCommand(TCommandEnabler& ce) override;
 
     void CommitNote(bool force);
+    void TellPendingText(TVelDocument::TPendingText& pending) const;
     void SelectNote(int index);
     void FillTitleList();
     void UpdateStatus();

@@ -212,7 +212,7 @@ TEST(CardFile, RefusesWhatTheLayoutCannotHoldBeforeWriting)
     EXPECT_EQ(Read(path).second.size(), 65535u);
 
     EXPECT_EQ(Write(dir.Path("no/such/dir"), {}), frCannotCreate);
-    EXPECT_EQ(Write("/dev/full", {}), frWriteError);
+    EXPECT_EQ(Write("/dev/full", {}), frCannotCreate); // a device is never replaced
 }
 
 TEST(CardFile, DocumentOpensACardFileWithPicturesAfterAWarning)

@@ -86,7 +86,7 @@ TEST(CsvFile, WritesQuotedRecordsThatReadBack)
     EXPECT_EQ(Read(path), std::make_pair(int { frOk }, expected));
 
     EXPECT_EQ(Write(dir.Path("no/such/dir.csv"), {}), frCannotCreate);
-    EXPECT_EQ(Write("/dev/full", { { "t", "x" } }), frWriteError); // fails at the final flush
+    EXPECT_EQ(Write("/dev/full", { { "t", "x" } }), frCannotCreate); // a device is never replaced
 }
 
 TEST(CsvFile, OverlongNoteOpensButCannotBeSavedNatively)

@@ -1,5 +1,7 @@
 #include "formats/HtxExport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -9,7 +11,9 @@
 #include "formats/TAddOnList.h"
 #include "notes/DocTemplates.h"
 #include "notes/TVelDocument.h"
+#include "platform/TKFaultyFileSystem.h"
 #include "platform/TKScriptedDesktop.h"
+#include "tests/SaveTemps.h"
 #include "tests/formats/TestFiles.h"
 
 namespace {
@@ -158,15 +162,17 @@ TEST_F(HtxExport, ReportsWhatStopsTheExport)
     std::filesystem::create_directory(HtxPath);
     Export({ { "a", "" } }, false);
     ASSERT_EQ(Desktop.Messages.size(), 1u);
-    EXPECT_EQ(Desktop.Messages[0].Text, "Unable to create file:\n" + HtxPath);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Unable to create file:\n" + HtxPath + "\n" + HtxPath + ": Not a regular file");
     EXPECT_EQ(Desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
 
     Desktop.Messages.clear();
     std::filesystem::remove(HtxPath);
-    std::filesystem::create_symlink("/dev/full", HtxPath);
+    std::filesystem::create_symlink("/dev/full", HtxPath); // followed, and refused as a device
     Export({ { "a", "" } }, false);
     ASSERT_EQ(Desktop.Messages.size(), 1u);
-    EXPECT_EQ(Desktop.Messages[0].Text, "Error writing file");
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Unable to create file:\n" + HtxPath + "\n/dev/full: Not a regular file");
     EXPECT_EQ(Desktop.WaitDepth, 0);
 }
 
@@ -190,3 +196,39 @@ TEST(AddOnList, HoldsTenAddOnsAndNamesTheirMenuItems)
     list.At(0)->Export(doc, nullptr);
     EXPECT_NE(ReadBytes(dir.Path("list.htx")).find("\\topic a`"), std::string::npos);
 }
+
+namespace {
+
+// A write that fails at any point leaves the previous export as it was and no partial file; a
+// notes file named "*.htx" is never replaced by its own export.
+TEST_F(HtxExport, FailedOrSelfReplacingExportLeavesFilesAsTheyWere)
+{
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(Path);
+    doc.AddNote(std::make_unique<TVelNote>("a", std::string(100000, 'x')));
+    WriteBytes(HtxPath, "previous export");
+    TKFaultyFileSystem fs;
+    for (auto kind : { TKFaultyFileSystem::TCall::Write, TKFaultyFileSystem::TCall::Fsync,
+             TKFaultyFileSystem::TCall::Rename }) {
+        Desktop.Messages.clear();
+        fs.Reset();
+        fs.FailAt(kind, 1, ENOSPC);
+        EXPECT_FALSE(ExportHtx(doc, fs));
+        EXPECT_EQ(ReadBytes(HtxPath), "previous export");
+        EXPECT_EQ(SaveTempsIn(Dir.Path("")), std::vector<std::string> {});
+        ASSERT_EQ(Desktop.Messages.size(), 1u);
+        EXPECT_EQ(Desktop.Messages[0].Text,
+            "Error writing file\n" + HtxPath + ": " + std::strerror(ENOSPC));
+    }
+
+    Desktop.Messages.clear();
+    TVelDocument named(&VelTemplate);
+    named.SetDocPath(HtxPath);
+    named.AddNote(std::make_unique<TVelNote>("a", ""));
+    EXPECT_FALSE(ExportHtx(named));
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text, "This would replace the notes file itself:\n" + HtxPath);
+    EXPECT_EQ(ReadBytes(HtxPath), "previous export");
+}
+
+} // namespace

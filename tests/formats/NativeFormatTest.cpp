@@ -114,7 +114,8 @@ TEST(NativeFormat, DamagedOrForeignBytesGiveTheirResult)
         { "ab",                               frReadError }, // the 3-byte read fails
         { "\x8C\xD5",                         frReadError },
         { "VEX",                              frWrongFormat },
-        { patched(4, "\x06"),                 frNewerVersion },
+        { patched(4, "\x07"),                 frNewerVersion },
+        { patched(4, "\x06"),                 frReadError },    // not the layout of version 6
         { patched(4, "\x04"),                 frOk },
         { patched(2, "\x02"),                 frWrongFormat },
         { patched(6, "\x02"),                 frBadChunk },     // the file header's tag
@@ -183,8 +184,7 @@ TEST(NativeFormat, ReportsOutputThatCannotBeCreatedOrStored)
 {
     TTempDir dir;
     EXPECT_EQ(Write(dir.Path("no/such/dir"), {}), frCannotCreate);
-    EXPECT_EQ(Write("/dev/full", {}), frWriteError); // fails only at the final flush
-    EXPECT_EQ(Write("/dev/full", { { "t", std::string(60000, 'x') } }), frWriteError);
+    EXPECT_EQ(Write("/dev/full", {}), frCannotCreate); // a device is never replaced
 }
 
 TEST(NativeFormat, EncryptedNotesNeedTheirPassword)

@@ -22,12 +22,6 @@ void WriteText(const std::string& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class FileSafety : public ::testing::Test {
 protected:
     void SetUp() override
@@ -90,54 +84,6 @@ TEST_F(FileSafety, WithoutTmpOrTempAPrivateCacheDirectory)
     ::setenv("HOME", Scratch.c_str(), 1);
     EXPECT_EQ(TempDirectory(), Scratch + "/.cache/vel");
     ::unsetenv("XDG_CACHE_HOME");
-}
-
-TEST_F(FileSafety, TempSaveNameSkipsExistingNames)
-{
-    EXPECT_EQ(TempSaveName(Scratch), Scratch + "vel0000.tmp");
-    WriteText(Scratch + "vel0001.tmp", "keep");
-    EXPECT_EQ(TempSaveName(Scratch), Scratch + "vel0002.tmp");
-    EXPECT_EQ(ReadText(Scratch + "vel0001.tmp"), "keep");
-}
-
-TEST_F(FileSafety, ReplaceWithTempKeepsOneBackup)
-{
-    const std::string doc = Scratch + "WORK.VEL";
-    WriteText(doc, "first");
-    WriteText(Scratch + "t1", "second");
-    ASSERT_TRUE(ReplaceWithTemp(Scratch + "t1", doc, true));
-    WriteText(Scratch + "t2", "third");
-    ASSERT_TRUE(ReplaceWithTemp(Scratch + "t2", doc, true));
-    EXPECT_EQ(ReadText(doc), "third");
-    EXPECT_EQ(ReadText(Scratch + "WORK.BAK"), "second");
-    EXPECT_FALSE(FileExists(Scratch + "t2"));
-
-    WriteText(Scratch + "t3", "fourth");
-    ASSERT_TRUE(ReplaceWithTemp(Scratch + "t3", doc, false));
-    EXPECT_EQ(ReadText(Scratch + "WORK.BAK"), "second");
-}
-
-TEST_F(FileSafety, ReplacedFileKeepsItsPermissions)
-{
-    const std::string doc = Scratch + "private.vel";
-    WriteText(doc, "old");
-    ASSERT_EQ(::chmod(doc.c_str(), 0600), 0);
-    WriteText(Scratch + "t1", "new");
-    ASSERT_EQ(::chmod((Scratch + "t1").c_str(), 0644), 0);
-    ASSERT_TRUE(ReplaceWithTemp(Scratch + "t1", doc, true));
-    struct stat st { };
-    ASSERT_EQ(::stat(doc.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-}
-
-TEST_F(FileSafety, FailedReplaceLeavesTheOldFile)
-{
-    const std::string doc = Scratch + "WORK.VEL";
-    WriteText(doc, "old");
-    for (bool backup : { false, true }) {
-        EXPECT_FALSE(ReplaceWithTemp(Scratch + "missing.tmp", doc, backup));
-        EXPECT_EQ(ReadText(doc), "old");
-    }
 }
 
 TEST_F(FileSafety, SameFileAndRemove)

@@ -157,6 +157,47 @@ TEST_F(PasswordDialogs, InstalledFormsAnswerTheDocumentsQuestions)
     EXPECT_FALSE(AskFilePassword(pw));
 }
 
+TEST_F(PasswordDialogs, FileOptionsShowsAndChangesTheProtection)
+{
+    MakeEncrypted("secret");
+    Doc.SetProtection(TProtection::Legacy);
+    Doc.SetDirty(false);
+    Forms.FileOpts.push_back(
+        [](TFileOptsDlgXfer& x) { return x.Protection = TProtection::Strong, true; });
+    EXPECT_TRUE(RunFileOptions(Forms, Doc));
+    EXPECT_EQ(Forms.ShownFileOpts.Protection, TProtection::Legacy);
+    EXPECT_EQ(Doc.GetProtection(), TProtection::Strong);
+    EXPECT_EQ(Doc.GetPassword(), "secret");
+    EXPECT_TRUE(Doc.IsDirty());
+
+    // Switching encryption on anew offers the strong cipher, whatever was chosen before.
+    TFileOptsDlgXfer x { false, "a", "a", false, TProtection::Legacy };
+    x.Encrypted = true;
+    EncryptedClicked(x);
+    EXPECT_EQ(x.Protection, TProtection::Strong);
+    x.Protection = TProtection::Legacy;
+    x.Encrypted = false;
+    EncryptedClicked(x);
+    EXPECT_EQ(x.Protection, TProtection::Legacy);
+}
+
+TEST_F(PasswordDialogs, PasswordDialogsSayWhenTheFileIsWeak)
+{
+    std::vector<bool> weak;
+    for (const TProtection protection : { TProtection::Legacy, TProtection::Strong }) {
+        Forms.GetPassword.push_back(
+            [&](TGetPasswordDlgXfer& x) { return weak.push_back(x.Weak), false; });
+        Forms.SetPassword.push_back(
+            [&](TSetPasswordDlgXfer& x) { return weak.push_back(x.Weak), false; });
+        std::string pw;
+        InstallPasswordForms(&Forms);
+        EXPECT_FALSE(AskFilePassword(pw, protection));
+        EXPECT_FALSE(AskNewPassword(pw, protection));
+        InstallPasswordForms(nullptr);
+    }
+    EXPECT_EQ(weak, (std::vector { true, true, false, false }));
+}
+
 TEST(AutosaveSchedule, FiresOncePerPeriodAndOnlyWhenOn)
 {
     TAutosaveSchedule s;

@@ -1,6 +1,8 @@
 #include "notes/TVelDocument.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "notes/PasswordPrompts.h"
 #include "platform/TKScriptedDesktop.h"
 #include "platform/TView.h"
+#include "tests/SaveTemps.h"
 
 namespace {
 
@@ -283,7 +286,7 @@ TEST_F(VelDocument, CommitOfACleanDocumentWritesNothing)
     doc.SetDocPath(Scratch + "clean.vel");
     EXPECT_TRUE(doc.Commit(false));
     EXPECT_FALSE(FileExists(Scratch + "clean.vel"));
-    EXPECT_FALSE(FileExists(Scratch + "vel0000.tmp"));
+    EXPECT_TRUE(SaveTempsIn(Scratch).empty());
 }
 
 TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
@@ -296,9 +299,13 @@ TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
         EXPECT_FALSE(doc.Commit(false));
         EXPECT_TRUE(doc.IsDirty());
         ASSERT_EQ(desktop.Messages.size(), 1u);
-        EXPECT_EQ(desktop.Messages[0].Text, "Error writing file");
+        // A missing directory is the system's reason; the recovery template has no writer.
+        EXPECT_EQ(desktop.Messages[0].Text,
+            tpl == &VelTemplate
+                ? "Error writing file\n" + doc.GetDocPath() + ": " + std::strerror(ENOENT)
+                : std::string("Error writing file"));
         EXPECT_EQ(desktop.Beeps, std::vector<int> { MB_ICONEXCLAMATION });
-        EXPECT_FALSE(FileExists(Scratch + "vel0000.tmp"));
+        EXPECT_TRUE(SaveTempsIn(Scratch).empty());
     }
     TVelDocument untitled;
     untitled.AddNote(Note("a"));
@@ -324,7 +331,7 @@ TEST_F(VelDocument, EncryptedSaveAsksForAPasswordAndACancelStaysSilent)
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(Desktop.Messages.empty());
     EXPECT_FALSE(FileExists(Scratch + "secret.vel"));
-    EXPECT_FALSE(FileExists(Scratch + "vel0000.tmp"));
+    EXPECT_TRUE(SaveTempsIn(Scratch).empty());
 
     SetNewPasswordPrompt([&](std::string& pw) { return pw = "pw", true; });
     doc.SetDirty(false);
@@ -348,7 +355,8 @@ TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
     doc.SetEncrypted(false);
     doc.Autosave();
     ASSERT_EQ(Desktop.Messages.size(), 1u);
-    EXPECT_EQ(Desktop.Messages[0].Text, "Error writing file");
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error writing file\n" + Scratch + "gone/Untitled.asv: " + std::strerror(ENOENT));
     EXPECT_TRUE(doc.IsDirty());
 }
 
@@ -382,7 +390,7 @@ TEST_F(VelDocument, AutosaveFileGoesAtRevertAndDestructionButNeverTheDocumentsOw
 TEST_F(VelDocument, SaveAndOpenRoundTrip)
 {
     const std::string path = SaveFile("work.vel", { "b", "a", "b" });
-    EXPECT_FALSE(FileExists(Scratch + "vel0000.tmp"));
+    EXPECT_TRUE(SaveTempsIn(Scratch).empty());
     TVelDocument doc(&VelTemplate);
     TRecordingView view(doc);
     doc.SetDocPath(path);
@@ -439,23 +447,20 @@ TEST_F(VelDocument, BackupHoldsTheStateBeforeTheLastSave)
     EXPECT_NE(ReadText(Scratch + "NOTE.TXT"), firstSave);
 }
 
-TEST_F(VelDocument, SaveUsesAFreeTemporaryNameAndRemovesTheAutosaveCopy)
+TEST_F(VelDocument, SaveRemovesTheAutosaveCopy)
 {
-    std::ofstream(Scratch + "vel0000.tmp") << "someone else's";
     TVelDocument doc(&VelTemplate);
     doc.SetDocPath(Scratch + "WORK.VEL");
     doc.AddNote(Note("a"));
     doc.Autosave();
     ASSERT_TRUE(FileExists(Tmp + "/WORK.asv"));
     ASSERT_TRUE(doc.Commit(false));
-    EXPECT_EQ(ReadText(Scratch + "vel0000.tmp"), "someone else's");
     EXPECT_FALSE(FileExists(Tmp + "/WORK.asv"));
     EXPECT_FALSE(doc.IsDirty());
 }
 
-TEST_F(VelDocument, FailedFinalRenameKeepsTheNewContentsAndReports)
+TEST_F(VelDocument, DirectoryAtTheDocumentsPathIsRefusedWithItsCause)
 {
-    // A non-empty directory under the document's name cannot be replaced by a file.
     const std::string path = Scratch + "WORK.VEL";
     ::mkdir(path.c_str(), 0700);
     std::ofstream(path + "/inside") << "x";
@@ -465,8 +470,9 @@ TEST_F(VelDocument, FailedFinalRenameKeepsTheNewContentsAndReports)
     EXPECT_FALSE(doc.Commit(false));
     EXPECT_TRUE(doc.IsDirty());
     ASSERT_EQ(Desktop.Messages.size(), 1u);
-    EXPECT_EQ(Desktop.Messages[0].Text, "Error writing file");
-    EXPECT_TRUE(FileExists(Scratch + "vel0000.tmp"));
+    EXPECT_EQ(Desktop.Messages[0].Text, "Error writing file\n" + path + ": Not a regular file");
+    EXPECT_TRUE(SaveTempsIn(Scratch).empty());
+    EXPECT_TRUE(FileExists(path + "/inside"));
 }
 
 TEST_F(VelDocument, DamagedFileOpensNothing)
@@ -495,7 +501,7 @@ TEST_F(VelDocument, TooLongNoteFailsTheSaveBeforeAnythingIsWritten)
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text, "Error writing file");
     EXPECT_EQ(ReadText(path), before);
-    EXPECT_FALSE(FileExists(Scratch + "vel0001.tmp"));
+    EXPECT_TRUE(SaveTempsIn(Scratch).empty());
     EXPECT_TRUE(doc.IsDirty());
 }
 

@@ -43,4 +43,16 @@ TEST(CodePage, RejectsOverlongAndSurrogateForms)
     EXPECT_FALSE(Utf8ToCp1252("\xE2\x82").Ok()); // truncated
 }
 
+TEST(CodePage, BulkConversionAppendsWhatTheConversionGives)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    std::string out = "prefix";
+    AppendCp1252AsUtf8(out, all);
+    EXPECT_EQ(out, "prefix" + Cp1252ToUtf8(all));
+    AppendCp1252AsUtf8(out, "");
+    EXPECT_EQ(out, "prefix" + Cp1252ToUtf8(all));
+}
+
 } // namespace

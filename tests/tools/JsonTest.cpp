@@ -14,4 +14,23 @@ TEST(Json, EscapesControlsAndConvertsToUtf8)
     EXPECT_EQ(NoteJson("t", ""), R"({"title":"t","text":""})");
 }
 
+// Plain text is copied eight bytes at a time: every byte, at every place in and around such a
+// block, must come out as it does alone.
+TEST(Json, EveryByteAtEveryOffsetAsAlone)
+{
+    for (int b = 0; b < 256; ++b) {
+        const std::string alone = JsonString(std::string(1, static_cast<char>(b)));
+        const std::string inner = alone.substr(1, alone.size() - 2);
+        for (size_t at = 0; at < 20; ++at) {
+            std::string text = "abcdefghijklmnopqrst";
+            text[at] = static_cast<char>(b);
+            std::string expected = "\"" + text.substr(0, at) + inner + text.substr(at + 1) + "\"";
+            ASSERT_EQ(JsonString(text), expected) << "byte " << b << " at " << at;
+        }
+    }
+    std::string out = "{";
+    AppendJsonString(out, "x");
+    EXPECT_EQ(out, "{\"x\"");
+}
+
 } // namespace

@@ -17,31 +17,40 @@
 #include <unistd.h>
 
 #include "shell/dbus/DdeBusProtocol.h"
+#include "tools/velctl/Commands.h"
+#include "tools/velctl/ConsoleStream.h"
 
 namespace {
 
-constexpr const char* Usage = "usage: velctl dde [--service NAME] topics\n"
-                              "       velctl dde [--service NAME] request TOPIC ITEM\n"
-                              "       velctl dde [--service NAME] poke TOPIC ITEM DATA\n"
-                              "       velctl dde [--service NAME] execute TOPIC COMMANDS\n"
-                              "       velctl dde [--service NAME] watch TOPIC ITEM\n";
+constexpr TOption DdeOptions[] = {
+    { 0, "service", "NAME", "the bus name of the Vel to talk to (default org.kestrel.Vel)" },
+};
 
 // Commands may wait for the user to answer a question in the program.
 constexpr int ExecuteTimeoutMs = INT_MAX;
 
 int UsageError(const std::string& what)
 {
-    std::fprintf(stderr, "velctl: %s\n%s", what.c_str(), Usage);
-    return 2;
+    return ::UsageError(DdeUsage, what);
 }
 
 void Print(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    TConsoleStream& out = StandardOutput();
+    out.Write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    out.Put('\n');
+    out.Flush(); // watch prints as the changes come
+    if (out.Failed())
+        QCoreApplication::exit(1);
 }
+
+void Report(const QString& text)
+{
+    ReportError(text.toStdString());
+}
+
+void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) { }
 
 // One line per value: backslashes and line breaks are escaped.
 QString OneLine(const QString& text)
@@ -111,7 +120,7 @@ private:
             text = QStringLiteral("no Vel is running as %1").arg(Service);
         else if (name == QLatin1String(DdeBusNotProcessed))
             text = QStringLiteral("%1 did not process the transaction").arg(Service);
-        std::fprintf(stderr, "velctl: %s\n", qPrintable(text));
+        ReportError(text.toStdString());
     }
 };
 
@@ -187,7 +196,7 @@ int Execute(TSession& session, const QString& topic, const QString& commands)
     }
     if (text.isEmpty())
         text = QStringLiteral("%1 did not process the commands").arg(topic);
-    std::fprintf(stderr, "velctl: %s\n", qPrintable(text));
+    Report(text);
     session.Disconnect(conv);
     return 1;
 }
@@ -216,7 +225,7 @@ int Watch(TSession& session, const QString& topic, const QString& item)
     QDBusConnectionInterface* bus = session.Bus.interface();
     const QDBusReply<QString> owner = bus->serviceOwner(session.Service);
     if (!owner.isValid()) {
-        std::fprintf(stderr, "velctl: no Vel is running as %s\n", qPrintable(session.Service));
+        Report(QStringLiteral("no Vel is running as %1").arg(session.Service));
         return 1;
     }
     // Signals are matched on the owner's unique name, which is what their sender field holds.
@@ -246,42 +255,42 @@ int Watch(TSession& session, const QString& topic, const QString& item)
 struct TDdeArguments {
     QString Service = QString::fromLatin1(DdeBusService);
     std::vector<QString> Operands;
-    std::string Error;
 };
 
-TDdeArguments ParseDdeArguments(int argc, char** argv)
+// None to go on, else the status to end with (help printed or usage error reported).
+std::optional<int> ParseDdeArguments(int argc, char** argv, TDdeArguments& a)
 {
-    TDdeArguments a;
-    bool options = true;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && arg == "--service") {
-            if (i + 1 >= argc) {
-                a.Error = "--service needs a name";
-                return a;
-            }
-            a.Service = QString::fromUtf8(argv[++i]);
-        } else if (options && arg.starts_with("--service=")) {
-            a.Service = QString::fromUtf8(arg.substr(10).data());
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            a.Error = "unknown option: " + std::string(arg);
-            return a;
-        } else {
-            a.Operands.push_back(QString::fromUtf8(arg.data(), qsizetype(arg.size())));
-        }
+    TArguments args;
+    if (const std::optional<int> done = ParseArguments(DdeUsage, argc, argv, args))
+        return done;
+    if (const std::optional<std::string> service = args.Value("service")) {
+        if (service->empty())
+            return UsageError("--service needs a name");
+        a.Service = QString::fromUtf8(service->data(), qsizetype(service->size()));
     }
-    return a;
+    for (const std::string& operand : args.Operands)
+        a.Operands.push_back(QString::fromUtf8(operand.data(), qsizetype(operand.size())));
+    return std::nullopt;
 }
 
 } // namespace
 
+const TCommand DdeUsage { "dde",
+    "topics\nrequest TOPIC ITEM\npoke TOPIC ITEM DATA\nexecute TOPIC COMMANDS\nwatch TOPIC ITEM",
+    "Talk to a running Vel over the session bus, as another program would: topics lists the\n"
+    "topics, request prints an item's value, poke changes it, execute runs commands such as\n"
+    "'[NoteAdd(Ideas)][FileSave]' (printing the reason when they fail), watch prints one line\n"
+    "per change of an item (\\r, \\n and \\\\ escaped) until Vel ends.",
+    DdeOptions,
+    "The automation counts notes from 0 (NoteCurrent, [NoteSelect(0)] is the first note), unlike\n"
+    "velctl's own commands, which count from 1.\n"
+    "Exit status: 0 acknowledged, 1 refused or not processed, 2 usage error.\n" };
+
 int RunDdeCommand(int argc, char** argv)
 {
-    const TDdeArguments args = ParseDdeArguments(argc, argv);
-    if (!args.Error.empty())
-        return UsageError(args.Error);
+    TDdeArguments args;
+    if (const std::optional<int> done = ParseDdeArguments(argc, argv, args))
+        return *done;
     if (args.Operands.empty())
         return UsageError("dde needs a command");
     const QString command = args.Operands[0];
@@ -299,9 +308,7 @@ int RunDdeCommand(int argc, char** argv)
     }
     if (!known)
         return UsageError("unknown dde command: " + command.toStdString());
-    if (args.Service.isEmpty())
-        return UsageError("--service needs a name");
-
+    qInstallMessageHandler(DropQtMessage); // Qt's warnings are not velctl's to show
     static int qargc = 1;
     static char name[] = "velctl";
     static char* qargv[] = { name, nullptr };
@@ -309,7 +316,7 @@ int RunDdeCommand(int argc, char** argv)
     RegisterDdeBusTypes();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        std::fprintf(stderr, "velctl: no session bus: %s\n", qPrintable(bus.lastError().message()));
+        Report(QStringLiteral("no session bus: %1").arg(bus.lastError().message()));
         return 1;
     }
     TSession session(bus, args.Service);

@@ -1,6 +1,7 @@
 #include "tools/velctl/DialCommand.h"
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,15 +11,10 @@
 #include "settings/Messages.h"
 #include "settings/TAutodialConfig.h"
 #include "settings/UserSettings.h"
+#include "tools/velctl/Commands.h"
 #include "tools/velctl/TConsoleDesktop.h"
 
 namespace {
-
-int UsageError(const char* what)
-{
-    std::fprintf(stderr, "velctl: %s\nusage: velctl dial NUMBER   (Enter hangs up)\n", what);
-    return 2;
-}
 
 void IgnoreSignal(int) { }
 
@@ -104,14 +100,25 @@ TAutodialSettings StoredDialSettings()
 
 } // namespace
 
+const TCommand DialUsage { "dial", "NUMBER",
+    "Dial NUMBER through the modem with the stored autodial settings (port, speed, prefix,\n"
+    "modem setup), as the Autodial dialog confirmed with the stored prefix does; Enter, the\n"
+    "end of standard input or Ctrl+C hangs up.",
+    {},
+    "NUMBER has at most 39 of the characters 0123456789+(),. -\n"
+    "Exit status: 0 dialled, 1 dialling failed, 2 usage error.\n" };
+
 int RunDialCommand(int argc, char** argv, const TAutodialSettings& settings, std::FILE* input)
 {
-    if (argc != 1)
-        return UsageError("dial takes one telephone number");
+    TArguments args;
+    if (const std::optional<int> done = ParseArguments(DialUsage, argc, argv, args))
+        return *done;
+    if (args.Operands.size() != 1)
+        return UsageError(DialUsage, "dial takes one telephone number");
     // The dialog would not accept anything else, so neither does the command line.
-    const std::string_view number = argv[0];
+    const std::string_view number = args.Operands[0];
     if (number.size() > NumberLimit || !PassesFilter(number, NumberFilter))
-        return UsageError("a number has at most 39 of the characters 0123456789+(),. -");
+        return UsageError(DialUsage, "a number has at most 39 of the characters 0123456789+(),. -");
     TDialConsoleDesktop desktop(input);
     std::string confirmed(number);
     std::string prefix = settings.Prefix;
@@ -126,7 +133,11 @@ int RunDialCommand(int argc, char** argv, const TAutodialSettings& settings, std
 
 int RunDialCommand(int argc, char** argv)
 {
-    if (argc != 1)
-        return UsageError("dial takes one telephone number");
+    // The settings are loaded only for a run that gets as far as dialling.
+    TArguments args;
+    if (const std::optional<int> done = ParseArguments(DialUsage, argc, argv, args))
+        return *done;
+    if (args.Operands.size() != 1)
+        return UsageError(DialUsage, "dial takes one telephone number");
     return RunDialCommand(argc, argv, StoredDialSettings(), stdin);
 }

@@ -1,25 +1,39 @@
-// velctl grep [-i] [-w] [-E] PATTERN FILE: every match of a pattern in a notes file, in the
-// order the Next command steps through them from the first note, one JSON object a line:
-// {"note":N,"pos":P,"title":"…","match":"…"} with N the zero-based note position.
+// velctl grep [OPTIONS] PATTERN FILE: the matches of a pattern in a notes file, in the order
+// the Next command steps through them from the first note. By default one JSON object a match:
+// {"note":N,"pos":P,"title":"…","match":"…"}, N the note's number from 1 and P the byte offset
+// in its text; -n adds "line", -C adds "before" and "after". -l gives the matching notes, -c
+// their match counts, --text plain "title:line:text" lines. Exit status as grep's: 0 something
+// matched, 1 nothing did, 2 an error.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
 
 class TNoteArray;
+class TConsoleStream;
 
 // Reads the file into notes that stay alive until RunGrepCommand returns; null when the file
 // cannot be read (the loader has shown why).
-using TGrepLoader = std::function<const TNoteArray*(const std::string& path)>;
+using TGrepLoader
+    = std::function<const TNoteArray*(const std::string& path, bool passwordFromStdin)>;
 
-// argv holds the words after "grep". Returns the exit status: 0 done (with or without
-// matches), 1 the file could not be read or the expression does not compile, 2 usage error.
+// argv holds the words after "grep". Returns the exit status.
 int RunGrepCommand(int argc, char** argv, const TGrepLoader& load);
 
 enum class TGrepSyntax { Plain, RegularExpression };
+enum class TGrepReport { Matches, Titles, Counts };
 
-// Prints the matches of pattern in notes to out; 1 when the expression does not compile.
-int GrepNotes(const TNoteArray& notes, std::string_view pattern, TGrepSyntax syntax, int flags,
-    std::FILE* out);
+struct TGrepRequest {
+    std::string Pattern; // Windows-1252
+    TGrepSyntax Syntax = TGrepSyntax::Plain;
+    int Flags = 0; // sfIgnoreCase, sfWholeWords
+    TGrepReport Report = TGrepReport::Matches;
+    bool Text = false; // title:line:text lines instead of JSON
+    bool LineNumbers = false;
+    int Context = -1; // lines before and after; -1 for none
+};
+
+// Writes the result for notes to out. 0 something matched, 1 nothing did, 2 the expression does
+// not compile (its message shown).
+int GrepNotes(const TNoteArray& notes, const TGrepRequest& request, TConsoleStream& out);

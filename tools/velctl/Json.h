@@ -1,5 +1,6 @@
 // JSON output of velctl: notes leave the program as UTF-8 strings with every control
-// character escaped, one object a line.
+// character escaped, one object a line. The appenders write into the caller's buffer so that
+// listing a large file builds no string per note or character.
 #pragma once
 
 #include <string>
@@ -7,6 +8,10 @@
 
 // The JSON string literal (quotes included) of Windows-1252 bytes.
 std::string JsonString(std::string_view cp1252);
+// Appends JsonString(cp1252) to out.
+void AppendJsonString(std::string& out, std::string_view cp1252);
 
 // {"title":"…","text":"…"}
 std::string NoteJson(std::string_view title, std::string_view text);
+// Appends NoteJson(title, text) to out.
+void AppendNoteJson(std::string& out, std::string_view title, std::string_view text);

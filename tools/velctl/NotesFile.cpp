@@ -1,56 +1,285 @@
 #include "tools/velctl/NotesFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "formats/FileResult.h"
 #include "notes/DocTemplates.h"
+#include "notes/FileSafety.h"
+#include "settings/TEditorConfig.h"
+#include "settings/UserSettings.h"
+#include "tools/velctl/ConsoleStream.h"
 
 namespace {
 
+enum : unsigned {
+    IdsEmptyName = 14002,
+    IdsIsDirectory = 14003,
+    IdsUnknownFormat = 14004,
+    IdsFileResult = 14005,
+    IdsCannotRead = 14006,
+    IdsNoTempDirectory = 14007,
+};
+
+std::string PrivateDirectory;
+
 void ReportResult(const std::string& path, int result)
 {
-    std::fprintf(stderr, "velctl: %s: %.*s\n", path.c_str(),
-        static_cast<int>(FileResultText(result).size()), FileResultText(result).data());
+    ReportError(Utf8Text(IdsFileResult, path, FileResultText(result)));
+}
+
+std::string ShownName(const std::string& path)
+{
+    return path == "-" ? std::string("(standard input)") : path;
+}
+
+// The first bytes of the file; fewer when it is shorter or unreadable.
+std::string Head(const std::string& path, size_t count)
+{
+    std::string bytes(count, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const ssize_t n = ::read(fd, bytes.data(), count);
+    ::close(fd);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
+}
+
+// Native files start with one of three magic numbers, card files with their signature.
+std::optional<TNotesFormat> SniffFormat(const std::string& path)
+{
+    const std::string head = Head(path, 3);
+    if (head.starts_with("\x8C\xD5") || head.starts_with("\xF3\xD4") || head == "VEL")
+        return TNotesFormat::Native;
+    if (head == "MGC" || head == "RRG")
+        return TNotesFormat::Cardfile;
+    return std::nullopt;
+}
+
+// Standard input copied into the private directory, so the readers see a file.
+std::optional<std::string> CopyStandardInput()
+{
+    if (PrivateDirectory.empty()) {
+        ReportError(Utf8Text(IdsNoTempDirectory, std::strerror(errno)));
+        return std::nullopt;
+    }
+    const std::string path = PrivateFileName("stdin");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ReportError(Utf8Text(IdsCannotRead, ShownName("-"), std::strerror(errno)));
+        return std::nullopt;
+    }
+    std::string buffer(size_t(1) << 20, '\0');
+    int error = 0;
+    while (true) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(fd, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                error = w < 0 ? errno : EIO;
+                break;
+            }
+            done += w;
+        }
+        if (error)
+            break;
+    }
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (error) {
+        ReportError(Utf8Text(IdsCannotRead, ShownName("-"), std::strerror(error)));
+        RemoveFile(path);
+        return std::nullopt;
+    }
+    return path;
+}
+
+// The template to read path with; null after the failure was reported.
+TDocTemplate* ReadingTemplate(
+    const std::string& path, const std::string& shown, std::optional<TNotesFormat> from)
+{
+    if (from)
+        return &TemplateOf(*from);
+    if (TDocTemplate* byName = shown == "-" ? nullptr : TemplateForName(path))
+        return byName;
+    if (const std::optional<TNotesFormat> sniffed = SniffFormat(path))
+        return &TemplateOf(*sniffed);
+    ReportError(Utf8Text(IdsUnknownFormat, shown));
+    return nullptr;
 }
 
 } // namespace
 
-TDocTemplate& TemplateForPath(const std::string& path)
+std::optional<TNotesFormat> FormatNamed(std::string_view name)
 {
-    for (TDocTemplate* t : DocTemplates())
-        if (t->MatchesPath(path))
-            return *t;
+    if (name == "native" || name == "vel")
+        return TNotesFormat::Native;
+    if (name == "crd" || name == "cardfile")
+        return TNotesFormat::Cardfile;
+    if (name == "csv")
+        return TNotesFormat::Csv;
+    return std::nullopt;
+}
+
+TDocTemplate& TemplateOf(TNotesFormat format)
+{
+    switch (format) {
+    case TNotesFormat::Cardfile:
+        return CardfileTemplate;
+    case TNotesFormat::Csv:
+        return CsvTemplate;
+    case TNotesFormat::Native:
+        break;
+    }
     return VelTemplate;
 }
 
-std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path)
+TDocTemplate* TemplateForName(const std::string& path)
 {
-    TDocTemplate& docTemplate = TemplateForPath(path);
-    auto doc = std::make_unique<TVelDocument>(&docTemplate);
-    doc->SetDocPath(path);
-    doc->InitDoc();
-    if (!doc->Open(0)) {
-        ReportResult(path, doc->LastFileResult());
+    for (TDocTemplate* t : DocTemplates())
+        if (t->MatchesPath(path))
+            return t;
+    return nullptr;
+}
+
+std::unique_ptr<TVelDocument> OpenNotesFile(
+    const std::string& path, int& status, std::optional<TNotesFormat> from)
+{
+    status = 1;
+    if (path.empty()) {
+        ReportError(Utf8Text(IdsEmptyName));
+        status = 2;
         return nullptr;
     }
+    std::string readPath = path;
+    if (path == "-") {
+        const std::optional<std::string> copy = CopyStandardInput();
+        if (!copy)
+            return nullptr;
+        readPath = *copy;
+    } else if (struct stat st; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        ReportError(Utf8Text(IdsIsDirectory, path));
+        return nullptr;
+    }
+    TDocTemplate* docTemplate = ReadingTemplate(readPath, path, from);
+    std::unique_ptr<TVelDocument> doc;
+    if (docTemplate) {
+        doc = std::make_unique<TVelDocument>(docTemplate);
+        doc->SetDocPath(readPath);
+        doc->InitDoc();
+        if (!doc->Open(0)) {
+            ReportResult(ShownName(path), doc->LastFileResult());
+            doc.reset();
+        }
+    }
+    if (path == "-")
+        RemoveFile(readPath); // the notes are in memory now
+    if (doc)
+        status = 0;
     return doc;
 }
 
-bool SaveNotesFileAs(TVelDocument& doc, const std::string& path)
+std::unique_ptr<TVelDocument> NewNotesFile(const std::string& path, TDocTemplate& docTemplate)
 {
+    auto doc = std::make_unique<TVelDocument>(&docTemplate);
+    doc->InitDoc();
+    doc->SetDocPath(path);
+    return doc;
+}
+
+bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& docTemplate)
+{
+    const bool toStdout = path == "-";
+    const std::string target = toStdout ? PrivateFileName("stdout") : path;
     // As Save As does: the new path and format, writable, written even when clean.
-    doc.SetTemplate(&TemplateForPath(path));
-    doc.SetDocPath(path);
+    doc.SetTemplate(&docTemplate);
+    doc.SetDocPath(target);
     doc.SetReadOnly(false);
     if (!doc.Commit(true)) {
         if (doc.LastFileResult() != frOk)
-            ReportResult(path, doc.LastFileResult());
+            ReportResult(toStdout ? "(standard output)" : path, doc.LastFileResult());
+        return false;
+    }
+    if (!toStdout)
+        return true;
+    const bool copied = CopyToStandardOutput(target);
+    RemoveFile(target);
+    return copied;
+}
+
+bool SaveNotesFile(TVelDocument& doc)
+{
+    if (!doc.Commit(true)) {
+        if (doc.LastFileResult() != frOk)
+            ReportResult(doc.GetDocPath(), doc.LastFileResult());
         return false;
     }
     return true;
+}
+
+void UseBackupSetting()
+{
+    LoadSettings();
+    FileSafetyOptions.MakeBackups = EditorConfig.MakeBackups != 0;
+}
+
+bool LooksLikeFormat(const std::string& path, TNotesFormat format)
+{
+    if (format == TNotesFormat::Csv)
+        return CsvTemplate.MatchesPath(path); // any text reads as comma-separated
+    return SniffFormat(path) == format;
+}
+
+bool CopyToStandardOutput(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ReportError(Utf8Text(IdsCannotRead, path, std::strerror(errno)));
+        return false;
+    }
+    TConsoleStream& out = StandardOutput();
+    std::string& buffer = out.Pending();
+    char block[1 << 16];
+    int error = 0;
+    while (!out.Failed()) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        buffer.append(block, size_t(n));
+        out.Drain();
+    }
+    ::close(fd);
+    if (error) {
+        ReportError(Utf8Text(IdsCannotRead, path, std::strerror(error)));
+        return false;
+    }
+    return true;
+}
+
+std::string PrivateFileName(std::string_view name)
+{
+    return PrivateDirectory + "/" + std::string(name);
 }
 
 TPrivateTempDirectory::TPrivateTempDirectory()
@@ -58,8 +287,8 @@ TPrivateTempDirectory::TPrivateTempDirectory()
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/velctl-XXXXXX";
     if (mkdtemp(pattern.data())) {
-        Path = pattern;
-        setenv("TMP", Path.c_str(), 1);
+        PrivateDirectory = pattern;
+        setenv("TMP", PrivateDirectory.c_str(), 1);
     } else {
         setenv("TMP", "/dev/null/velctl", 1); // a directory that cannot exist
     }
@@ -67,6 +296,12 @@ TPrivateTempDirectory::TPrivateTempDirectory()
 
 TPrivateTempDirectory::~TPrivateTempDirectory()
 {
-    if (!Path.empty())
-        rmdir(Path.c_str());
+    if (!PrivateDirectory.empty())
+        rmdir(PrivateDirectory.c_str());
+    PrivateDirectory.clear();
+}
+
+const std::string& TPrivateTempDirectory::Path()
+{
+    return PrivateDirectory;
 }

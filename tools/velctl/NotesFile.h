@@ -1,25 +1,49 @@
 // Opening and saving notes files from the command line through the notes document, exactly as
-// the program does: the file type comes from the extension, messages go to standard error.
+// the program does: the file type comes from the extension (or from the first bytes when the
+// name has none the program knows), "-" stands for standard input or output, and messages go
+// to standard error.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "notes/TVelDocument.h"
 
 class TDocTemplate;
 
-// The template whose filter matches path, else the native one.
-TDocTemplate& TemplateForPath(const std::string& path);
+enum class TNotesFormat { Native, Cardfile, Csv };
 
-// The opened document, or null after the failure was reported.
-std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path);
+// "native", "crd" or "csv"; none for anything else.
+std::optional<TNotesFormat> FormatNamed(std::string_view name);
+TDocTemplate& TemplateOf(TNotesFormat format);
+// The template whose filter matches path's name, or null.
+TDocTemplate* TemplateForName(const std::string& path);
 
-// Saves doc under path in path's format. False after the failure was reported.
-bool SaveNotesFileAs(TVelDocument& doc, const std::string& path);
+// The opened document, or null after the failure was reported; status is then 2 for a usage
+// error (an empty name) and 1 for a file that could not be read. from overrides the format.
+std::unique_ptr<TVelDocument> OpenNotesFile(
+    const std::string& path, int& status, std::optional<TNotesFormat> from = std::nullopt);
+
+// A new, empty document of the format path's name gives, for commands that create a file.
+std::unique_ptr<TVelDocument> NewNotesFile(const std::string& path, TDocTemplate& docTemplate);
+
+// Saves doc under path ("-": standard output) with the template given. False after the failure
+// was reported.
+bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& docTemplate);
+// Saves doc where it was read from, through the document's safe save.
+bool SaveNotesFile(TVelDocument& doc);
+
+// Saving keeps a backup of a replaced file when the user asked the program for backups.
+void UseBackupSetting();
+
+// Whether the file at path starts as a notes file of the format does.
+bool LooksLikeFormat(const std::string& path, TNotesFormat format);
 
 // velctl never writes autosave copies, so it must not remove the ones a running Vel keeps:
-// the documents it makes see a private, empty temporary directory instead.
+// the documents it makes see a private, empty temporary directory instead. Standard input and
+// output pass through files in it.
 class TPrivateTempDirectory {
 public:
     TPrivateTempDirectory();
@@ -27,6 +51,11 @@ public:
     TPrivateTempDirectory(const TPrivateTempDirectory&) = delete;
     TPrivateTempDirectory& operator=(const TPrivateTempDirectory&) = delete;
 
-private:
-    std::string Path;
+    // The directory of the run; empty when it could not be made.
+    static const std::string& Path();
 };
+
+// Copies the file's bytes to standard output; false after a read failure was reported.
+bool CopyToStandardOutput(const std::string& path);
+// A file name in the private directory for a stand-in of standard input or output.
+std::string PrivateFileName(std::string_view name);

@@ -11,30 +11,30 @@
 #include <string>
 #include <string_view>
 
+#include "notes/FileSafety.h"
 #include "printing/TVelPrintout.h"
+#include "settings/Messages.h"
 #include "settings/TPrinterConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/printing/PrintJob.h"
+#include "tools/velctl/Commands.h"
+#include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/NotesFile.h"
 #include "tools/velctl/TConsolePasswordForms.h"
 
 namespace {
 
-constexpr const char* PrintUsage
-    = "usage: velctl print [--titles-only] [--note N] [--password-stdin] FILE --pdf OUT\n";
+enum : unsigned {
+    IdsWouldReplaceDocument = 10032,
+    IdsNoSuchNote = 14023,
+    IdsCannotWrite = 14060,
+};
 
-int PrintUsageError(const std::string& what)
-{
-    std::fprintf(stderr, "velctl: %s\n%s", what.c_str(), PrintUsage);
-    return 2;
-}
-
-struct TPrintArguments {
-    std::string File;
-    std::string Pdf;
-    bool TitlesOnly = false;
-    bool PasswordStdin = false;
-    int Note = 0; // 1-based; 0 for all notes
+constexpr TOption PrintOptions[] = {
+    { 0, "pdf", "OUT", "the PDF file to write ('-' for standard output); required" },
+    { 0, "titles-only", "", "print the titles only" },
+    { 0, "note", "N", "print only note N (from 1, in list order)" },
+    PasswordStdinOption,
 };
 
 std::optional<int> PositiveNumber(std::string_view text)
@@ -46,48 +46,15 @@ std::optional<int> PositiveNumber(std::string_view text)
     return value;
 }
 
-// Fills a; an empty text when the arguments are good, else what is wrong.
-std::string Parse(int argc, char** argv, TPrintArguments& a)
-{
-    bool options = true;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && arg == "--titles-only") {
-            a.TitlesOnly = true;
-        } else if (options && arg == "--password-stdin") {
-            a.PasswordStdin = true;
-        } else if (options && (arg == "--note" || arg == "--pdf")) {
-            if (++i == argc)
-                return std::string(arg) + " needs a value";
-            if (arg == "--pdf") {
-                a.Pdf = argv[i];
-            } else if (const auto n = PositiveNumber(argv[i])) {
-                a.Note = *n;
-            } else {
-                return "--note takes a note number from 1";
-            }
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            return "unknown option: " + std::string(arg);
-        } else if (a.File.empty()) {
-            a.File = arg;
-        } else {
-            return "print takes one file";
-        }
-    }
-    if (a.File.empty())
-        return "print takes one file";
-    if (a.Pdf.empty())
-        return "print needs --pdf OUT";
-    return {};
-}
+void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) { }
 
 // Qt needs an application object for fonts and printing; without a display it runs offscreen.
 std::unique_ptr<QGuiApplication> MakeApplication()
 {
     if (QCoreApplication::instance())
         return nullptr;
+    // Qt's own warnings (about the runtime directory, fonts) are not velctl's to show.
+    qInstallMessageHandler(DropQtMessage);
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")
         && !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -99,42 +66,76 @@ std::unique_ptr<QGuiApplication> MakeApplication()
 
 } // namespace
 
+const TCommand PrintUsage { "print", "FILE --pdf OUT",
+    "Lay the notes of FILE ('-' for standard input) out with the printing settings (fonts,\n"
+    "margins, columns, header and footer), as the Print command does, and write the pages to\n"
+    "the PDF file OUT on the locale's paper. Prints the number of pages (not with --pdf -).",
+    PrintOptions };
+
 int RunPrintCommand(int argc, char** argv)
 {
-    TPrintArguments args;
-    if (const std::string error = Parse(argc, argv, args); !error.empty())
-        return PrintUsageError(error);
+    TArguments args;
+    if (const std::optional<int> done = ParseArguments(PrintUsage, argc, argv, args))
+        return *done;
+    if (args.Operands.size() != 1)
+        return UsageError(PrintUsage, "print takes one file");
+    const std::optional<std::string> pdf = args.Value("pdf");
+    if (!pdf || pdf->empty())
+        return UsageError(PrintUsage, "print needs --pdf OUT");
+    int note = 0; // 1-based; 0 for all notes
+    if (const std::optional<std::string> n = args.Value("note")) {
+        const std::optional<int> number = PositiveNumber(*n);
+        if (!number)
+            return UsageError(PrintUsage, "--note takes a note number from 1");
+        note = *number;
+    }
+    const std::string& file = args.Operands[0];
+    if (const int usage = CheckStdinUse(PrintUsage, args, file))
+        return usage;
 
-    TConsolePasswordForms passwords(args.PasswordStdin ? TConsolePasswordForms::TSource::Stdin
-                                                       : TConsolePasswordForms::TSource::Terminal);
+    TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     LoadSettings();
-    const auto doc = OpenNotesFile(args.File);
+    int status = 0;
+    const auto doc = OpenNotesFile(file, status);
     if (!doc)
-        return 1;
-    if (args.Note > static_cast<int>(doc->NoteCount())) {
-        std::fprintf(stderr, "velctl: %s has no note %d\n", args.File.c_str(), args.Note);
+        return status;
+    if (note > static_cast<int>(doc->NoteCount())) {
+        ReportError(Utf8Text(IdsNoSuchNote, file, std::to_string(note)));
         return 1;
     }
     const auto app = MakeApplication();
 
-    PrinterConfig.PrintTitlesOnly = args.TitlesOnly ? 1 : 0;
-    PrinterConfig.PrintCurrentNote = args.Note ? 1 : 0;
-    const int current = args.Note - 1;
+    PrinterConfig.PrintTitlesOnly = args.Has("titles-only") ? 1 : 0;
+    PrinterConfig.PrintCurrentNote = note ? 1 : 0;
+    const int current = note - 1;
     TVelPrintout printout(doc->GetTitle(), doc.get(), PrinterConfig, [current] { return current; });
+    const bool toStdout = *pdf == "-";
+    if (!toStdout && file != "-" && (*pdf == file || SameFile(*pdf, file))) {
+        ReportError(Utf8Text(IdsWouldReplaceDocument, *pdf));
+        return 1;
+    }
     QPrinter printer(QPrinter::HighResolution);
-    const QString out = QString::fromLocal8Bit(args.Pdf.c_str());
+    const std::string target = toStdout ? PrivateFileName("stdout.pdf") : *pdf;
+    const QString out = QString::fromLocal8Bit(target.c_str());
     SetUpPdfPrinter(printer, out);
-    const TPrintJobResult result = PrintPrintout(printout, printer);
+    TSaveError error;
+    const TPrintJobResult result = PrintPrintoutToFile(printout, printer, target, error);
     switch (result.Status) {
     case TPrintJobResult::TStatus::Printed:
-        std::printf("%d\n", result.Pages);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        if (!toStdout) {
+            StandardOutput().Write(std::to_string(result.Pages) + "\n");
+            return 0;
+        } else {
+            const bool copied = CopyToStandardOutput(target);
+            QFile::remove(out);
+            return copied ? 0 : 1;
+        }
     case TPrintJobResult::TStatus::CannotOpen:
-        std::fprintf(stderr, "velctl: cannot write %s\n", args.Pdf.c_str());
+        ReportError(SaveErrorText(
+            Utf8Text(IdsCannotWrite, toStdout ? std::string("(standard output)") : *pdf), error));
         return 1;
     default:
-        // The layout has reported why (the print area is too small); leave no empty file.
-        QFile::remove(out);
+        // The layout has reported why (the print area is too small); no file was made.
         return 1;
     }
 }

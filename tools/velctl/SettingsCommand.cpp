@@ -1,6 +1,6 @@
 #include "tools/velctl/SettingsCommand.h"
 
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,14 +11,28 @@
 #include "settings/TPrinterConfig.h"
 #include "settings/TSearchConfig.h"
 #include "settings/UserSettings.h"
+#include "tools/velctl/Commands.h"
+#include "tools/velctl/ConsoleStream.h"
 
 namespace {
 
-constexpr const char* Usage = "usage: velctl settings [--reset]\n";
+enum : unsigned {
+    IdsSettingsReset = 14050,
+    IdsSettingsNotWritten = 14051,
+};
+
+constexpr TOption SettingsOptions[] = {
+    { 0, "reset", "", "store the default of every setting instead of printing them" },
+};
 
 void PrintLine(std::string_view key, std::string_view cp1252Value)
 {
-    std::printf("%s=%s\n", Cp1252ToUtf8(key).c_str(), Cp1252ToUtf8(cp1252Value).c_str());
+    std::string& out = StandardOutput().Pending();
+    AppendCp1252AsUtf8(out, key);
+    out += '=';
+    AppendCp1252AsUtf8(out, cp1252Value);
+    out += '\n';
+    StandardOutput().Drain();
 }
 
 void PrintInt(unsigned id, int32_t value)
@@ -80,30 +94,29 @@ void PrintSettings(const TKHistoryList& recentFiles)
 
 } // namespace
 
+const TCommand SettingsUsage { "settings", "",
+    "Print the settings as Vel loads them at start-up, one Key=value a line in the order of the\n"
+    "settings table (UTF-8), or store every default with --reset.",
+    SettingsOptions };
+
 int RunSettingsCommand(int argc, char** argv)
 {
-    bool reset = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--reset") {
-            reset = true;
-        } else if (arg == "--help") {
-            std::fputs(Usage, stdout);
-            return 0;
-        } else {
-            std::fputs(Usage, stderr);
-            return 2;
-        }
-    }
+    TArguments args;
+    if (const std::optional<int> done = ParseArguments(SettingsUsage, argc, argv, args))
+        return *done;
+    if (!args.Operands.empty())
+        return UsageError(SettingsUsage, "settings takes no operands");
+    const bool reset = args.Has("reset");
     // The document manager's list, as the program has it at start-up.
     TKHistoryList recentFiles(4, false);
     SetRecentFileList(&recentFiles);
     int status = 0;
     if (reset) {
-        if (StoreDefaultSettings()) {
-            std::fputs("velctl: settings reset to their defaults\n", stderr);
+        TSaveError error;
+        if (StoreDefaultSettings(&error)) {
+            ReportError(Utf8Text(IdsSettingsReset));
         } else {
-            std::fputs("velctl: unable to write the settings\n", stderr);
+            ReportError(SaveErrorText(Utf8Text(IdsSettingsNotWritten), error));
             status = 1;
         }
     } else {
@@ -111,5 +124,6 @@ int RunSettingsCommand(int argc, char** argv)
         PrintSettings(recentFiles);
     }
     SetRecentFileList(nullptr);
+    StandardOutput().Flush();
     return status;
 }

@@ -1,8 +1,7 @@
 #include "tools/velctl/TConsoleDesktop.h"
 
-#include <cstdio>
-
 #include "platform/CodePage.h"
+#include "tools/velctl/ConsoleStream.h"
 
 int TConsoleDesktop::MessageBox(std::string_view text, std::string_view, int flags)
 {
@@ -10,7 +9,7 @@ int TConsoleDesktop::MessageBox(std::string_view text, std::string_view, int fla
     for (char& c : line)
         if (c == '\n')
             c = ' ';
-    std::fprintf(stderr, "velctl: %s\n", line.c_str());
+    ReportError(line);
     switch (flags & MB_BUTTONMASK) {
     case MB_YESNO:
     case MB_YESNOCANCEL:

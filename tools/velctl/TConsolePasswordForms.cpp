@@ -7,13 +7,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "formats/TSecret.h"
 #include "platform/CodePage.h"
+#include "tools/velctl/ConsoleStream.h"
 
 namespace {
 
 void Complain(const char* text)
 {
-    std::fprintf(stderr, "velctl: %s\n", text);
+    ReportError(text);
 }
 
 bool ReadLine(int fd, std::string& line)
@@ -62,7 +64,17 @@ std::optional<std::string> ReadHidden(const char* prompt)
 } // namespace
 
 TConsolePasswordForms::TConsolePasswordForms(TSource source)
-    : Source(source)
+    : Current { source }
+    , Fresh { source }
+    , OneLine(true)
+{
+    InstallPasswordForms(this);
+}
+
+TConsolePasswordForms::TConsolePasswordForms(TSource current, TSource fresh)
+    : Current { current }
+    , Fresh { fresh }
+    , OneLine(false)
 {
     InstallPasswordForms(this);
 }
@@ -70,24 +82,28 @@ TConsolePasswordForms::TConsolePasswordForms(TSource source)
 TConsolePasswordForms::~TConsolePasswordForms()
 {
     InstallPasswordForms(nullptr);
+    for (TAnswer* answer : { &Current, &Fresh })
+        if (answer->Line)
+            WipeBytes(answer->Line->data(), answer->Line->size());
 }
 
-std::optional<std::string> TConsolePasswordForms::FromStdin()
+std::optional<std::string> TConsolePasswordForms::FromStdin(TAnswer& answer)
 {
-    if (!StdinRead) {
-        StdinRead = true;
+    TAnswer& from = OneLine ? Current : answer;
+    if (!from.Read) {
+        from.Read = true;
         std::string line;
         if (ReadLine(STDIN_FILENO, line))
-            StdinLine = line;
+            from.Line = line;
     }
-    return StdinLine;
+    return from.Line;
 }
 
-std::optional<std::string> TConsolePasswordForms::Obtain(const char* prompt)
+std::optional<std::string> TConsolePasswordForms::Obtain(TAnswer& answer, const char* prompt)
 {
     std::optional<std::string> utf8;
-    if (Source == TSource::Stdin) {
-        utf8 = FromStdin();
+    if (answer.Source == TSource::Stdin) {
+        utf8 = FromStdin(answer);
     } else if (::isatty(STDIN_FILENO)) {
         utf8 = ReadHidden(prompt);
     }
@@ -111,7 +127,9 @@ std::optional<std::string> TConsolePasswordForms::Obtain(const char* prompt)
 
 bool TConsolePasswordForms::RunGetPasswordDlg(TGetPasswordDlgXfer& xfer)
 {
-    auto pw = Obtain("Password: ");
+    if (xfer.Weak)
+        ReportError("warning: " + Utf8Text(IdsLegacyIsWeak));
+    auto pw = Obtain(Current, "Password: ");
     if (!pw)
         return false;
     xfer.Password = *pw;
@@ -120,15 +138,16 @@ bool TConsolePasswordForms::RunGetPasswordDlg(TGetPasswordDlgXfer& xfer)
 
 bool TConsolePasswordForms::RunSetPasswordDlg(TSetPasswordDlgXfer& xfer)
 {
-    auto pw = Obtain("New password: ");
+    auto pw = Obtain(Fresh, "New password: ");
     if (!pw)
         return false;
     xfer.Password = *pw;
-    if (Source == TSource::Stdin) {
+    if (Fresh.Source == TSource::Stdin) {
         xfer.Confirm = *pw;
         return true;
     }
-    auto again = Obtain("Confirm password: ");
+    TAnswer confirm { TSource::Terminal };
+    auto again = Obtain(confirm, "Confirm password: ");
     if (!again)
         return false;
     xfer.Confirm = *again;

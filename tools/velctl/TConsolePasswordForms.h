@@ -1,6 +1,8 @@
 // Passwords for velctl: one line from standard input (--password-stdin), or a prompt without
 // echo on the controlling terminal. Passwords never appear in arguments, output or logs. A run
-// that has neither fails with "Password not given".
+// that has neither fails with "Password not given". The file's password and a new one may
+// come from different places; when both come from standard input, the first line is the file's
+// password and the second the new one.
 #pragma once
 
 #include <optional>
@@ -12,7 +14,10 @@ class TConsolePasswordForms final : public TPasswordForms {
 public:
     enum class TSource { Stdin, Terminal };
 
+    // One source for both questions; from standard input one line answers both.
     explicit TConsolePasswordForms(TSource source);
+    // The file's password from current, a new one from fresh.
+    TConsolePasswordForms(TSource current, TSource fresh);
     ~TConsolePasswordForms() override;
 
     bool RunFileOptsDlg(TFileOptsDlgXfer&) override { return false; }
@@ -21,10 +26,15 @@ public:
 
 private:
     // The password as Windows-1252 bytes, or none after a refusal was reported.
-    std::optional<std::string> Obtain(const char* prompt);
-    std::optional<std::string> FromStdin();
+    struct TAnswer {
+        TSource Source;
+        std::optional<std::string> Line; // from standard input: read once, then reused
+        bool Read = false;
+    };
+    std::optional<std::string> Obtain(TAnswer& answer, const char* prompt);
+    std::optional<std::string> FromStdin(TAnswer& answer);
 
-    TSource Source;
-    std::optional<std::string> StdinLine; // read once, then reused for every question
-    bool StdinRead = false;
+    TAnswer Current;
+    TAnswer Fresh;
+    bool OneLine; // one line of standard input answers both questions
 };

@@ -1,185 +1,134 @@
 // velctl: notes files from the command line, built on the same core as the program.
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <csignal>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "notes/FileSafety.h"
-#include "settings/TEditorConfig.h"
-#include "settings/UserSettings.h"
+#include "tools/velctl/Commands.h"
+#include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/DialCommand.h"
+#include "tools/velctl/ExportHtxCommand.h"
 #ifdef VELCTL_WITH_DDE
 #include "tools/velctl/DdeCommand.h"
 #endif
-#include "tools/velctl/ExportHtxCommand.h"
-#include "tools/velctl/GrepCommand.h"
-#include "tools/velctl/Json.h"
 #include "tools/velctl/NotesFile.h"
 #ifdef VELCTL_WITH_PRINT
 #include "tools/velctl/PrintCommand.h"
 #endif
 #include "tools/velctl/SettingsCommand.h"
 #include "tools/velctl/TConsoleDesktop.h"
-#include "tools/velctl/TConsolePasswordForms.h"
 
 namespace {
 
-constexpr const char* Usage
-    = "usage: velctl list [--password-stdin] FILE\n"
-      "       velctl convert [--password-stdin] [--encrypt] IN OUT\n"
-      "       velctl export-htx FILE\n"
-      "       velctl grep [-i] [-w] [-E] PATTERN FILE\n"
-      "       velctl print [--titles-only] [--note N] [--password-stdin] FILE --pdf OUT\n"
-      "       velctl settings [--reset]\n"
-      "       velctl dial NUMBER\n"
-      "       velctl dde [--service NAME] topics | request TOPIC ITEM | poke TOPIC ITEM DATA\n"
-      "                  | execute TOPIC COMMANDS | watch TOPIC ITEM\n"
-      "       velctl --help | --version\n";
-
-int UsageError(const char* what)
-{
-    std::fprintf(stderr, "velctl: %s\n%s", what, Usage);
-    return 2;
-}
-
-// The words after the command: options it knows, then its operands. "--" ends the options.
-struct TArguments {
-    std::vector<std::string> Operands;
-    bool PasswordStdin = false;
-    bool Encrypt = false;
-    std::string Unknown;
+struct TEntry {
+    const TCommand* Command;
+    int (*Run)(int argc, char** argv);
+    std::string_view Brief; // the line of the tool's help
+    int WriteFailure = 1; // the status of a run whose output could not be written
 };
 
-TArguments ParseArguments(int argc, char** argv, bool allowEncrypt)
+// In the order the help lists them.
+constexpr TEntry Commands[] = {
+    { &ListUsage, RunList, "the notes as JSON lines" },
+    { &TitlesUsage, RunTitles, "the titles, one a line" },
+    { &ShowUsage, RunShow, "the text of one note" },
+    { &GrepUsage, RunGrep, "the matches of a pattern", 2 },
+    { &AddUsage, RunAdd, "add a note, its text from standard input" },
+    { &SetUsage, RunSet, "replace a note's text from standard input" },
+    { &RenameUsage, RunRename, "retitle a note" },
+    { &RmUsage, RunRm, "remove notes" },
+    { &ConvertUsage, RunConvert, "copy the notes into another file or format" },
+    { &PasswdUsage, RunPasswd, "set, change or remove the password" },
+    { &ExportHtxUsage, RunExportHtxCommand, "write the HTX export" },
+#ifdef VELCTL_WITH_PRINT
+    { &PrintUsage, RunPrintCommand, "print to a PDF file" },
+#endif
+    { &SettingsUsage, RunSettingsCommand, "the settings, or --reset" },
+    { &DialUsage, RunDialCommand, "dial a number through the modem" },
+#ifdef VELCTL_WITH_DDE
+    { &DdeUsage, RunDdeCommand, "talk to a running Vel (topics, request, poke, execute, watch)" },
+#endif
+};
+
+constexpr TOption ToolOptions[] = {
+    { 0, "version", "", "print the version and exit" },
+};
+
+constexpr const char* ToolDetails
+    = "Conventions of every command:\n"
+      "  Notes are numbered from 1 in list order, as the status bar shows them (#N picks a\n"
+      "  note); the automation items NoteCurrent and [NoteSelect(n)] count from 0.\n"
+      "  FILE '-' is standard input (list, titles, show, grep, convert, export-htx, print);\n"
+      "  OUT '-' is standard output (convert, export-htx -o, print --pdf).\n"
+      "  Passwords never come from the command line: --password-stdin reads the first line of\n"
+      "  standard input, otherwise velctl asks on the terminal without echo.\n"
+      "  Output is UTF-8; notes hold Windows-1252, and text they cannot hold is refused.\n"
+      "  '--' ends the options; short options combine (-iw); 'velctl COMMAND --help' tells more.\n"
+      "Exit status: 0 success, 1 the operation failed (grep: nothing matched), 2 usage error\n"
+      "(grep: 2 for every error).\n";
+
+std::string ToolHelp()
 {
-    TArguments a;
-    bool options = true;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && arg == "--password-stdin") {
-            a.PasswordStdin = true;
-        } else if (options && allowEncrypt && arg == "--encrypt") {
-            a.Encrypt = true;
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            if (a.Unknown.empty())
-                a.Unknown = arg;
-        } else {
-            a.Operands.emplace_back(arg);
+    std::string text = "usage: velctl COMMAND [OPTIONS] OPERANDS...\n"
+                       "       velctl --help | --version\n\n"
+                       "Work on Vel notes files from the command line and from scripts.\n\n"
+                       "Commands:\n";
+    for (const TEntry& e : Commands) {
+        std::string line = "  " + std::string(e.Command->Name);
+        line.append(14 - line.size(), ' ');
+        text += line + std::string(e.Brief) + "\n";
+    }
+    text += "\n";
+    text += ToolDetails;
+    return text;
+}
+
+const TCommand Tool { "", "COMMAND ...", "", ToolOptions };
+
+// The command's status, and in writeFailure the status a failed write gives.
+int Run(int argc, char** argv, int& writeFailure)
+{
+    if (argc < 2)
+        return UsageError(Tool, "no command given");
+    const std::string_view word = argv[1];
+    if (word == "--help" || word == "-h") {
+        StandardOutput().Write(ToolHelp());
+        return 0;
+    }
+    if (word == "--version") {
+        StandardOutput().Write("velctl (Vel) 1.0\n");
+        return 0;
+    }
+    for (const TEntry& e : Commands) {
+        if (word == e.Command->Name) {
+            TConsoleDesktop desktop;
+            SetDesktop(&desktop);
+            TPrivateTempDirectory privateTemp;
+            writeFailure = e.WriteFailure;
+            const int status = e.Run(argc - 2, argv + 2);
+            SetDesktop(nullptr);
+            return status;
         }
     }
-    return a;
-}
-
-TConsolePasswordForms::TSource PasswordSource(const TArguments& a)
-{
-    return a.PasswordStdin ? TConsolePasswordForms::TSource::Stdin
-                           : TConsolePasswordForms::TSource::Terminal;
-}
-
-int List(int argc, char** argv)
-{
-    const TArguments args = ParseArguments(argc, argv, false);
-    if (!args.Unknown.empty())
-        return UsageError(("unknown option: " + args.Unknown).c_str());
-    if (args.Operands.size() != 1)
-        return UsageError("list takes one file");
-    TConsolePasswordForms passwords(PasswordSource(args));
-    auto doc = OpenNotesFile(args.Operands[0]);
-    if (!doc)
-        return 1;
-    std::string out;
-    for (const TVelNote* note : doc->GetNotes()) {
-        out += NoteJson(note->Title(), note->Text());
-        out += '\n';
-        if (out.size() > (1u << 16)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-}
-
-int Convert(int argc, char** argv)
-{
-    const TArguments args = ParseArguments(argc, argv, true);
-    if (!args.Unknown.empty())
-        return UsageError(("unknown option: " + args.Unknown).c_str());
-    if (args.Operands.size() != 2)
-        return UsageError("convert takes an input and an output file");
-    TConsolePasswordForms passwords(PasswordSource(args));
-    // Saving keeps a backup of a replaced file when the user asked the program for backups.
-    LoadSettings();
-    FileSafetyOptions.MakeBackups = EditorConfig.MakeBackups != 0;
-    auto doc = OpenNotesFile(args.Operands[0]);
-    if (!doc)
-        return 1;
-    // An encrypted input stays encrypted under its password; --encrypt asks for one otherwise.
-    if (args.Encrypt)
-        doc->SetEncrypted(true);
-    return SaveNotesFileAs(*doc, args.Operands[1]) ? 0 : 1;
-}
-
-int Grep(int argc, char** argv)
-{
-    TConsolePasswordForms passwords(TConsolePasswordForms::TSource::Terminal);
-    std::unique_ptr<TVelDocument> doc;
-    return RunGrepCommand(argc, argv, [&doc](const std::string& path) -> const TNoteArray* {
-        doc = OpenNotesFile(path);
-        return doc ? &doc->GetNotes() : nullptr;
-    });
-}
-
-int ExportHtx(int argc, char** argv)
-{
-    TConsolePasswordForms passwords(TConsolePasswordForms::TSource::Terminal);
-    return RunExportHtxCommand(argc, argv);
+    if (word.starts_with("-"))
+        return UsageError(Tool, "unknown option: " + std::string(word));
+    return UsageError(Tool, "unknown command: " + std::string(word));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return UsageError("no command given");
-    const std::string_view command = argv[1];
-    if (command == "--help" || command == "-h") {
-        std::fputs(Usage, stdout);
-        return 0;
+    // A closed pipe shows as EPIPE on the write, so the run can end as other tools do.
+    std::signal(SIGPIPE, SIG_IGN);
+    int writeFailure = 1;
+    const int commandStatus = Run(argc, argv, writeFailure);
+    const int status = FinishOutput(commandStatus, writeFailure);
+    if (status < 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+        return 1;
     }
-    if (command == "--version") {
-        std::puts("velctl (Vel) 1.0");
-        return 0;
-    }
-
-    TConsoleDesktop desktop;
-    SetDesktop(&desktop);
-    TPrivateTempDirectory privateTemp;
-
-    if (command == "list")
-        return List(argc - 2, argv + 2);
-    if (command == "convert")
-        return Convert(argc - 2, argv + 2);
-    if (command == "grep")
-        return Grep(argc - 2, argv + 2);
-    if (command == "export-htx")
-        return ExportHtx(argc - 2, argv + 2);
-#ifdef VELCTL_WITH_PRINT
-    if (command == "print")
-        return RunPrintCommand(argc - 2, argv + 2);
-#endif
-    if (command == "settings")
-        return RunSettingsCommand(argc - 2, argv + 2);
-    if (command == "dial")
-        return RunDialCommand(argc - 2, argv + 2);
-#ifdef VELCTL_WITH_DDE
-    if (command == "dde")
-        return RunDdeCommand(argc - 2, argv + 2);
-#endif
-    return UsageError(("unknown command: " + std::string(command)).c_str());
+    return status;
 }

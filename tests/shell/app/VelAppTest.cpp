@@ -10,6 +10,7 @@
 #include "shell/app/THelpWindow.h"
 #include "shell/app/VelAboutDlg.h"
 #include "shell/view/TVelView.h"
+#include "tests/settings/ScratchConfig.h"
 #include "tests/shell/ModalScript.h"
 
 using namespace apptest;
@@ -112,6 +113,21 @@ TEST_F(VelAppTest, DroppedFileOpensWithoutJoiningTheRecentFiles)
     ASSERT_NE(Doc(), nullptr);
     EXPECT_EQ(Doc()->GetDocPath(), path);
     EXPECT_EQ(Docs().RecentFiles().Count(), 0u);
+}
+
+TEST_F(VelAppTest, SettingsThatCannotBeStoredAtTheEndAreReported)
+{
+    TScratchConfig config;
+    std::filesystem::create_directories(config.RegistryFile()); // a folder where the file goes
+    App->SaveSettingsReporting();
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Unable to write the settings\n" + config.RegistryFile() + ": Not a regular file");
+    std::filesystem::remove(config.RegistryFile());
+    Desktop.Messages.clear();
+    App->SaveSettingsReporting();
+    EXPECT_TRUE(Desktop.Messages.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(config.RegistryFile()));
 }
 
 TEST_F(VelAppTest, PrintingStaysDisabledWithoutAPrinter)

@@ -195,6 +195,17 @@ TEST_F(VelctlDde, DrivesTheRunningProgram)
         "FileChanged\tFormats\tTopicItemList");
     EXPECT_EQ(Ask("FileName"), "Error");
     EXPECT_EQ(Ask("NoteCount"), "0");
+    // Output that cannot be written is a failure with the reason.
+    for (const char* command : { "topics", "request" }) {
+        std::vector<std::string> args { "dde", "--service", Service, command };
+        if (args.back() == "request")
+            args.insert(args.end(), { "Editor", "NoteCount" });
+        const pid_t pid = Spawn(VELCTL_PATH, args, "/dev/full", Dir / "full.err");
+        EXPECT_EQ(WaitFor(pid, std::chrono::seconds(60)), 1) << command;
+        EXPECT_NE(
+            ReadFile(Dir / "full.err").find("write error on standard output"), std::string::npos)
+            << command;
+    }
 
     EXPECT_EQ(Dde({ "execute", "Editor", "[NoteAdd(Beta)][NoteAdd(\"Alpha note\")]" }).Status, 0);
     EXPECT_EQ(Ask("NoteCount"), "2");

@@ -1,6 +1,7 @@
 #include "shell/dialogs/PasswordForms.h"
 
 #include <QCheckBox>
+#include <algorithm>
 
 #include "DialogHarness.h"
 #include "notes/TVelDocument.h"
@@ -170,3 +171,38 @@ TEST_F(PasswordForms, GetPasswordByKeyboardAndItsRefusals)
 }
 
 } // namespace
+
+TEST_F(PasswordForms, FileOptionsOffersTheProtectionWhileEncrypted)
+{
+    WhenModal([](QDialog& d) {
+        QAbstractButton* strong = Button(d, "Strong (Vel for Linux 1.1 and later)");
+        QAbstractButton* legacy = Button(d, "Legacy (readable by older versions; weak)");
+        ASSERT_TRUE(strong && legacy);
+        EXPECT_FALSE(legacy->isEnabled()); // not encrypted yet
+        Click(d, "&Encrypted");
+        EXPECT_TRUE(strong->isChecked());
+        EXPECT_TRUE(legacy->isEnabled());
+        legacy->click();
+        Retype(Field(d, "&Password:"), "pw");
+        Retype(Field(d, "&Confirm:"), "pw");
+        Click(d, "OK");
+    });
+    EXPECT_TRUE(RunFileOptions(Forms, Doc));
+    EXPECT_TRUE(Doc.IsEncrypted());
+    EXPECT_EQ(Doc.GetProtection(), TProtection::Legacy);
+}
+
+TEST_F(PasswordForms, GetPasswordWarnsAboutALegacyFile)
+{
+    for (const bool weak : { true, false }) {
+        WhenModal([weak](QDialog& d) {
+            const auto labels = d.findChildren<QLabel*>();
+            const bool warned = std::any_of(labels.begin(), labels.end(),
+                [](QLabel* l) { return l->text().contains("legacy protection, which is weak"); });
+            EXPECT_EQ(warned, weak);
+            Click(d, "Cancel");
+        });
+        std::string pw;
+        EXPECT_FALSE(AskPassword(Forms, pw, weak ? TProtection::Legacy : TProtection::Strong));
+    }
+}

@@ -15,7 +15,7 @@ TEST_F(QtFonts, DevicesMakeFontsOfTheRequestedPointSize)
     printerPage.setDotsPerMeterY(23622); // 600 dpi
     TQtFontDevice printer(printerPage);
     EXPECT_EQ(printer.PixelsPerInchY(), 600);
-    KFont font("DejaVu Serif", 200, fsItalic | fsUnderline | fsStrikeOut);
+    KFont font("Liberation Serif", 200, fsItalic | fsUnderline | fsStrikeOut);
     auto* handle = dynamic_cast<TQtFontHandle*>(font.GetHandle(printer));
     ASSERT_TRUE(handle);
     EXPECT_NEAR(handle->Font.pointSizeF(), 10, 0.1);
@@ -30,10 +30,10 @@ TEST_F(QtFonts, AWindowShowsTheFontAndGetsItsOwnBack)
     QListWidget titles;
     const QFont standard = titles.font();
     TQtFontWindow window(titles);
-    KFont bold("DejaVu Sans Mono", 300, fsBold);
+    KFont bold("Liberation Mono", 300, fsBold);
     TKFontHandle* previous = bold.ApplyToWindow(window);
     ASSERT_TRUE(previous);
-    EXPECT_EQ(titles.font().family(), "DejaVu Sans Mono");
+    EXPECT_EQ(titles.font().family(), "Liberation Mono");
     EXPECT_EQ(titles.font().pointSize(), 15);
     EXPECT_TRUE(titles.font().bold());
     window.SetFont(previous);
@@ -51,14 +51,14 @@ TEST_F(QtFonts, PickFontOffersScalableFontsForAPrinterAndCancelGivesNone)
     WhenModal([](QDialog& f) {
         auto& dialog = static_cast<QFontDialog&>(f);
         EXPECT_TRUE(dialog.testOption(QFontDialog::ScalableFonts));
-        QFont serif("DejaVu Serif", 9);
-        serif.setStyleName("Book"); // as the dialog's style list names it
+        QFont serif("Liberation Serif", 9);
+        serif.setStyleName("Regular"); // as the dialog's style list names it
         dialog.setCurrentFont(serif);
         QTest::keyClick(&f, Qt::Key_Return);
     });
     std::unique_ptr<KFont> chosen = KFont::PickFont(picker, nullptr, &printer, nullptr);
     ASSERT_TRUE(chosen);
-    EXPECT_EQ(chosen->ToText(), "DejaVu Serif,180,R");
+    EXPECT_EQ(chosen->ToText(), "Liberation Serif,180,R");
 
     WhenModal([](QDialog& f) {
         EXPECT_FALSE(static_cast<QFontDialog&>(f).testOption(QFontDialog::ScalableFonts));

@@ -148,17 +148,17 @@ TEST_F(EditSetupForms, KeyboardOrderFollowsTheDialogTemplate)
 
 TEST_F(EditSetupForms, FontChosenThenCancelledIsAppliedAtTheNextConfirmedRun)
 {
-    Config.TextFont = std::make_unique<KFont>("DejaVu Sans", 240, fsItalic);
+    Config.TextFont = std::make_unique<KFont>("Liberation Sans", 240, fsItalic);
     WhenModal([](QDialog& d) {
         WhenModal([](QDialog& f) { // the dialog starts from the current font
             const QFont start = static_cast<QFontDialog&>(f).currentFont();
-            EXPECT_EQ(start.family(), "DejaVu Sans");
+            EXPECT_EQ(start.family(), "Liberation Sans");
             EXPECT_EQ(start.pointSize(), 12);
             EXPECT_TRUE(start.italic());
             QTest::keyClick(&f, Qt::Key_Escape);
         });
         Click(d, "Text Font...");
-        QFont serif("DejaVu Serif", 14);
+        QFont serif("Liberation Serif", 14);
         serif.setBold(true);
         ChooseFont(serif);
         Click(d, "Text Font...");
@@ -166,8 +166,8 @@ TEST_F(EditSetupForms, FontChosenThenCancelledIsAppliedAtTheNextConfirmedRun)
     });
     EXPECT_FALSE(RunEditorSetup(Forms, Config));
     ASSERT_TRUE(Config.NewTextFont);
-    EXPECT_EQ(Config.NewTextFont->ToText(), "DejaVu Serif,280,B");
-    EXPECT_EQ(Config.TextFont->ToText(), "DejaVu Sans,240,I");
+    EXPECT_EQ(Config.NewTextFont->ToText(), "Liberation Serif,280,B");
+    EXPECT_EQ(Config.TextFont->ToText(), "Liberation Sans,240,I");
     EXPECT_FALSE(Config.NewTitleFont);
 
     WhenModal([](QDialog& d) { Click(d, "OK"); });
@@ -176,8 +176,8 @@ TEST_F(EditSetupForms, FontChosenThenCancelledIsAppliedAtTheNextConfirmedRun)
     TQtFontWindow window(editor);
     ApplyPendingFont(Config.TextFont, Config.NewTextFont, window);
     EXPECT_FALSE(Config.NewTextFont);
-    EXPECT_EQ(Config.TextFont->ToText(), "DejaVu Serif,280,B");
-    EXPECT_EQ(editor.font().family(), "DejaVu Serif");
+    EXPECT_EQ(Config.TextFont->ToText(), "Liberation Serif,280,B");
+    EXPECT_EQ(editor.font().family(), "Liberation Serif");
     EXPECT_EQ(editor.font().pointSize(), 14);
     EXPECT_TRUE(editor.font().bold());
 }
@@ -186,13 +186,13 @@ TEST_F(EditSetupForms, FontSizesOutsideSixToSeventyTwoPointsAreRefused)
 {
     WhenModal([this](QDialog& d) {
         WhenModal([this](QDialog& f) {
-            static_cast<QFontDialog&>(f).setCurrentFont(QFont("DejaVu Sans", 80));
+            static_cast<QFontDialog&>(f).setCurrentFont(QFont("Liberation Sans", 80));
             QTest::keyClick(&f, Qt::Key_Return);
             EXPECT_EQ(MessageTexts(),
                 std::vector<std::string> { "Size must be between 6 and 72 points." });
             EXPECT_TRUE(f.isVisible());
             static_cast<QFontDialog&>(f).setCurrentFont(
-                QFont("DejaVu Sans Mono", 72, QFont::Bold, true));
+                QFont("Liberation Mono", 72, QFont::Bold, true));
             QTest::keyClick(&f, Qt::Key_Return);
         });
         Click(d, "Title Font...");
@@ -200,16 +200,16 @@ TEST_F(EditSetupForms, FontSizesOutsideSixToSeventyTwoPointsAreRefused)
     });
     EXPECT_FALSE(RunEditorSetup(Forms, Config));
     ASSERT_TRUE(Config.NewTitleFont);
-    EXPECT_EQ(Config.NewTitleFont->ToText(), "DejaVu Sans Mono,1440,BI");
+    EXPECT_EQ(Config.NewTitleFont->ToText(), "Liberation Mono,1440,BI");
 }
 
 TEST_F(EditSetupForms, FontDialogStartsFromARegularFontAsRegular)
 {
-    Config.TitleFont = std::make_unique<KFont>("DejaVu Sans", 200, 0);
+    Config.TitleFont = std::make_unique<KFont>("Liberation Sans", 200, 0);
     WhenModal([](QDialog& d) {
         WhenModal([](QDialog& f) {
             const QFont start = static_cast<QFontDialog&>(f).currentFont();
-            EXPECT_EQ(start.family(), "DejaVu Sans");
+            EXPECT_EQ(start.family(), "Liberation Sans");
             EXPECT_EQ(start.pointSize(), 10);
             EXPECT_FALSE(start.italic());
             EXPECT_FALSE(start.bold());
@@ -220,7 +220,7 @@ TEST_F(EditSetupForms, FontDialogStartsFromARegularFontAsRegular)
     });
     EXPECT_FALSE(RunEditorSetup(Forms, Config));
     ASSERT_TRUE(Config.NewTitleFont);
-    EXPECT_EQ(Config.NewTitleFont->ToText(), "DejaVu Sans,200,R");
+    EXPECT_EQ(Config.NewTitleFont->ToText(), "Liberation Sans,200,R");
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "tools/velctl/PrintCommand.h"
 
 #include <QGuiApplication>
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "notes/DocTemplates.h"
 #include "platform/TKScriptedDesktop.h"
 #include "tests/shell/printing/PdfFiles.h"
+#include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/NotesFile.h"
 
 namespace {
@@ -22,7 +25,7 @@ struct PrintCommandTest : testing::Test {
         TVelDocument doc;
         for (const char* title : { "Carrots", "Apples", "Bananas" })
             (void)doc.AddNote(std::make_unique<TVelNote>(title, std::string("About ") + title));
-        EXPECT_TRUE(SaveNotesFileAs(doc, Notes));
+        EXPECT_TRUE(SaveNotesFileAs(doc, Notes, VelTemplate));
     }
 
     int Run(std::vector<std::string> args)
@@ -32,6 +35,7 @@ struct PrintCommandTest : testing::Test {
             argv.push_back(arg.data());
         testing::internal::CaptureStdout();
         const int status = RunPrintCommand(static_cast<int>(argv.size()), argv.data());
+        StandardOutput().Flush();
         Out = testing::internal::GetCapturedStdout();
         return status;
     }
@@ -83,6 +87,9 @@ TEST_F(PrintCommandTest, RefusesBadArgumentsAndMissingNotes)
     EXPECT_EQ(Run({ "--note", "4", Notes, "--pdf", Pdf }), 1);
     EXPECT_EQ(Run({ Scratch.Path("missing.vel"), "--pdf", Pdf }), 1);
     EXPECT_EQ(Run({ Notes, "--pdf", Scratch.Path("no/such/dir/out.pdf") }), 1);
+    const auto notesSize = std::filesystem::file_size(Notes);
+    EXPECT_EQ(Run({ Notes, "--pdf", Notes }), 1); // never onto the notes file itself
+    EXPECT_EQ(std::filesystem::file_size(Notes), notesSize);
 }
 
 } // namespace

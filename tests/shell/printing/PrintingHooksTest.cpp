@@ -2,6 +2,10 @@
 #include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "shell/printing/TPreviewPage.h"
 #include "shell/printing/TQtPrintingHooks.h"
 #include "shell/view/TVelView.h"
+#include "tests/SaveTemps.h"
 #include "tests/shell/printing/PdfFiles.h"
 #include "tests/shell/printing/PrintingHarness.h"
 
@@ -26,6 +31,12 @@ public:
     void SetReadOnlyText(const QString&) override { }
     void SetModifiedText(const QString&) override { }
 };
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // The first word of a page's text as pdftotext reads it.
 std::string FirstWord(const std::string& text)
@@ -70,6 +81,16 @@ struct PrintingHooksTest : testing::Test, TWithApplication {
         Window.show();
         // Tests write PDF files of their own, whatever printers the machine has.
         SetUpPdfPrinter(Hooks.Printer().Printer(), QString::fromStdString(Pdf), 300);
+        Hooks.AskPdfPath = [this](QWidget*, const QString& proposed) -> std::optional<QString> {
+            Proposed.push_back(proposed.toStdString());
+            if (PdfAnswers.empty())
+                return QString::fromStdString(Pdf);
+            const std::string answer = PdfAnswers.front();
+            PdfAnswers.pop_front();
+            if (answer.empty())
+                return std::nullopt;
+            return QString::fromStdString(answer);
+        };
     }
     ~PrintingHooksTest() override
     {
@@ -80,6 +101,7 @@ struct PrintingHooksTest : testing::Test, TWithApplication {
     // Prints through the Print dialog, choosing the range button labelled choice.
     void PrintWith(const QString& choice)
     {
+        std::filesystem::remove(Pdf); // no question about replacing the last job's file
         WhenModal([choice](QDialog& d) {
             EXPECT_TRUE(Button(d, "&All")->isChecked());
             EXPECT_FALSE(Button(d, "S&election")->isEnabled());
@@ -124,6 +146,8 @@ struct PrintingHooksTest : testing::Test, TWithApplication {
 
     TScratchDirectory Scratch;
     std::string Pdf = Scratch.Path("job.pdf");
+    std::deque<std::string> PdfAnswers; // the paths chosen, "" to cancel; then Pdf
+    std::vector<std::string> Proposed; // what the path question proposed
     TKScriptedDesktop Desk;
     TNoGadgets Gadgets;
     TPrinterConfig Config;
@@ -230,6 +254,53 @@ TEST_F(PrintingHooksTest, CancelInTheProgressDialogStopsTheJob)
     ASSERT_EQ(Desk.Messages.size(), 1u);
     EXPECT_EQ(Desk.Messages[0].Text, "'big.vel' not printed. Printing canceled.");
     EXPECT_EQ(Desk.Messages[0].Caption, "Print Error");
+}
+
+// Without a printer: the file is asked for, proposed beside the notes file under the document's
+// name; an existing file is replaced only after a Yes, the notes file never; the status bar says
+// where the job went.
+TEST_F(PrintingHooksTest, PrintToFileAsksWhereAndBeforeReplacing)
+{
+    FillNotes(Doc, 3, 5);
+    const std::string notes = Scratch.Path("fruit.vel");
+    std::ofstream(notes) << "notes";
+    Doc.SetDocPath(notes);
+    Hooks.Printer().Printer().setOutputFileName(QString());
+    const std::string proposed = Scratch.Path("fruit.pdf");
+    std::ofstream(proposed) << "older job";
+    auto print = [this] {
+        WhenModal([](QDialog& d) { Click(d, "OK"); });
+        Hooks.Print(Doc, &Window);
+    };
+
+    PdfAnswers = { proposed };
+    Desk.Answers = { IDNO };
+    print();
+    ASSERT_EQ(Proposed, std::vector<std::string> { proposed });
+    ASSERT_EQ(Desk.Messages.size(), 1u);
+    EXPECT_EQ(Desk.Messages[0].Text, proposed + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(Desk.Messages[0].Flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(ReadBytes(proposed), "older job");
+
+    PdfAnswers = { proposed };
+    Desk.Answers = { IDYES };
+    print();
+    EXPECT_EQ(PdfPageCount(proposed), 1);
+    ASSERT_FALSE(Desk.StatusTexts.empty());
+    EXPECT_EQ(Desk.StatusTexts.back(), "Printed to " + proposed);
+
+    Desk.Messages.clear();
+    PdfAnswers = { notes };
+    print();
+    ASSERT_EQ(Desk.Messages.size(), 1u);
+    EXPECT_EQ(Desk.Messages[0].Text, "This would replace the notes file itself:\n" + notes);
+    EXPECT_EQ(ReadBytes(notes), "notes");
+
+    Desk.Messages.clear();
+    PdfAnswers = { "" };
+    print();
+    EXPECT_TRUE(Desk.Messages.empty());
+    EXPECT_EQ(SaveTempsIn(std::filesystem::path(notes).parent_path()), std::vector<std::string> {});
 }
 
 } // namespace

@@ -1,9 +1,17 @@
 #include "shell/view/TVelView.h"
 
 #include <QScrollBar>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "notes/DocTemplates.h"
+#include "notes/FileSafety.h"
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
@@ -299,4 +307,44 @@ TEST(TVelViewTest, LayoutTabsAndFontsFollowTheSettings)
     EditorConfig.ListSize = savedSize;
     EditorConfig.TabSize = savedTab;
     EditorConfig.TextFont.reset();
+}
+
+// The copy holds what was typed, leaves the editor and the document as they were, is private,
+// and replaces a link planted under its name instead of writing through it.
+TEST(TVelViewTest, AutosaveCopyHoldsTheTypedTextWithoutCommittingIt)
+{
+    char pattern[] = "/tmp/velasv-XXXXXX";
+    const std::string tmp = ::mkdtemp(pattern);
+    ::setenv("TMP", tmp.c_str(), 1);
+    ResetFileSafety();
+    TViewHarness h(ThreeNotes);
+    const std::string copy = AutosaveName(h.Doc.GetTitle());
+    const std::string victim = tmp + "/victim";
+    std::ofstream(victim) << "not ours";
+    std::filesystem::create_symlink(victim, copy);
+
+    QTest::keyClick(&h.Editor(), Qt::Key_End, Qt::ControlModifier);
+    h.Type("!");
+    const int caret = h.Editor().textCursor().position();
+    h.Doc.Autosave();
+
+    EXPECT_EQ(h.Text(0), "first");
+    EXPECT_TRUE(h.Editor().IsModified());
+    EXPECT_EQ(h.Editor().textCursor().position(), caret);
+    EXPECT_TRUE(h.Doc.IsDirty());
+    struct stat info { };
+    ASSERT_EQ(::lstat(copy.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not ours");
+    TVelDocument recovered(&AutosaveTemplate);
+    ASSERT_TRUE(recovered.Open(0, copy));
+    ASSERT_EQ(recovered.NoteCount(), 3u);
+    EXPECT_EQ(recovered.GetNote(0)->Text(), "first!");
+    EXPECT_EQ(recovered.GetNote(1)->Text(), "second\r\nline");
+
+    ::unsetenv("TMP");
+    ResetFileSafety();
+    std::filesystem::remove_all(tmp);
 }

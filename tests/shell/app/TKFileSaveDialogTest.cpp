@@ -1,0 +1,49 @@
+#include "shell/app/TKFileSaveDialog.h"
+
+#include <QLineEdit>
+#include <fstream>
+
+#include <sys/stat.h>
+
+#include "AppTestSupport.h"
+#include "notes/DocTemplates.h"
+#include "platform/TKScriptedDesktop.h"
+#include "tests/shell/ModalScript.h"
+
+namespace {
+
+using modal::WhenModal;
+
+TEST(FileSaveDialog, RefusesAWriteProtectedFileAndStaysOpen)
+{
+    apptest::TestApplication();
+    apptest::TScratch scratch;
+    TKScriptedDesktop desktop;
+    const std::string locked = scratch.Path("locked.vel");
+    std::ofstream(locked) << "keep";
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    const std::string free = scratch.Path("free.vel");
+
+    TFileDialogData data;
+    data.Kind = TFileDialogData::TKind::Save;
+    data.Templates = { &VelTemplate };
+    bool stayedOpen = false;
+    WhenModal([&](QDialog& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        auto* name = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(QString::fromStdString(locked));
+        QTest::keyClick(name, Qt::Key_Return);
+        stayedOpen = files.isVisible();
+        name->setText(QString::fromStdString(free));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_TRUE(TKFileSaveDialog(nullptr, data).Run());
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(desktop.Messages.size(), 1u);
+    EXPECT_EQ(desktop.Messages[0].Text,
+        locked + "\nThis file is write-protected.\nTry again with a different file name.");
+    EXPECT_EQ(data.Path, free);
+}
+
+} // namespace
