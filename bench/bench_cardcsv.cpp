@@ -1,8 +1,9 @@
 // CSV and card files against the plainest possible file transfer of the same bytes, pair by
 // pair: reading against one read() of the whole file into fresh memory, writing against one
-// write(). The CSV reader is also measured against libcsv parsing the same file (read in 1 MiB
-// pieces) into the same notes, title first and one text line per further field. CSV uses
-// 100,000 notes of about 1 KB, the card file 10,000 cards.
+// write() with the save routine's fsyncs and rename. The CSV reader is also measured against libcsv
+// parsing the same file (read in 1 MiB pieces) into the same notes, title first and one text line
+// per further field. CSV uses 100,000 notes of about 1 KB, the card file 10,000 cards.
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -114,12 +115,25 @@ void ReadBaseline(const std::string& path)
     close(fd);
 }
 
-void WriteBaseline(const TFixture& f)
+// The plainest durable save of the same bytes, as the save routine makes every file: a new
+// file beside the target, one write(), fsync, rename over the target, fsync of the directory.
+void DurableWrite(const char* bytes, size_t size, const std::string& path)
 {
-    const int fd = open(f.Copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (write(fd, f.Bytes.data(), f.Bytes.size()) != static_cast<ssize_t>(f.Bytes.size()))
+    const std::string temporary = path + ".baseline";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, bytes, size) != static_cast<ssize_t>(size) || fsync(fd) != 0)
         std::abort();
     close(fd);
+    if (rename(temporary.c_str(), path.c_str()) != 0)
+        std::abort();
+    const int dir = open("/tmp", O_RDONLY | O_DIRECTORY);
+    fsync(dir);
+    close(dir);
+}
+
+void WriteBaseline(const TFixture& f)
+{
+    DurableWrite(f.Bytes.data(), f.Bytes.size(), f.Copy);
 }
 
 void ReadOurs(const TFixture& f)
@@ -201,7 +215,7 @@ void Rows(TFixture& f, const std::string& kind)
         },
         2.0, TGoal::AtMost);
     RowIf(
-        kind + " write / write()",
+        kind + " write / durable write()",
         [&] {
             return Pairs(
                 PairCount, [&] { WriteOurs(f); }, [&] { WriteBaseline(f); });

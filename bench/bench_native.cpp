@@ -146,12 +146,25 @@ void ReadBaseline(const std::string& path)
     close(fd);
 }
 
-void WriteBaseline(const std::string& bytes, const std::string& path)
+// The plainest durable save of the same bytes, as the save routine makes every file: a new
+// file beside the target, one write(), fsync, rename over the target, fsync of the directory.
+void DurableWrite(const char* bytes, size_t size, const std::string& path)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    const std::string temporary = path + ".baseline";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, bytes, size) != static_cast<ssize_t>(size) || fsync(fd) != 0)
         std::abort();
     close(fd);
+    if (rename(temporary.c_str(), path.c_str()) != 0)
+        std::abort();
+    const int dir = open("/tmp", O_RDONLY | O_DIRECTORY);
+    fsync(dir);
+    close(dir);
+}
+
+void WriteBaseline(const std::string& bytes, const std::string& path)
+{
+    DurableWrite(bytes.data(), bytes.size(), path);
 }
 
 void ReadNative(const std::string& path)
@@ -203,7 +216,7 @@ void FileRows()
         },
         1.5, TGoal::AtMost);
     RowIf(
-        "native write / write()",
+        "native write / durable write()",
         [&] { return Pairs(PairCount, writePlain, [&] { WriteBaseline(f.Bytes, f.Copy); }); }, 1.5,
         TGoal::AtMost);
     RowIf(
