@@ -1,7 +1,8 @@
 // The native notes file against the plainest possible file transfer of the same bytes: reading
 // against one read() of the whole file into fresh memory, writing against one write() with the
-// save routine's fsyncs and rename; the encrypted file against the plain one; the CRC-32 against zlib's; one-by-one adds in random
-// title order at 100,000 notes against the same at 10,000; and the peak memory of a read.
+// save routine's fsyncs and rename; the encrypted file against the plain one; the CRC-32
+// against zlib's; one-by-one adds in random title order at 100,000 notes against the same at
+// 10,000; and the peak memory of a read.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
