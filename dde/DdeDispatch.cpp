@@ -48,8 +48,18 @@ std::optional<THData> Dispatch(
     DdeTopic* topic = FindTopic(topicName);
     if (!topic)
         return std::nullopt;
-    if (type == XTYP_EXECUTE)
-        return Execute(*topic, conv, data);
+    const bool changes = type == XTYP_EXECUTE || type == XTYP_POKE || type == XTYP_ADVDATA;
+    if (changes && (ServerState().Executing > 0 || (topic->Busy && topic->Busy()))) {
+        RefuseWith(
+            ServerState().Executing > 0 ? "another execute string is running" : "a dialog is open");
+        return DdeBusy;
+    }
+    if (type == XTYP_EXECUTE) {
+        ++ServerState().Executing;
+        const THData answer = Execute(*topic, conv, data);
+        --ServerState().Executing;
+        return answer;
+    }
     if (type == XTYP_CONNECT)
         return DdeTrue;
     DdeItem* item = FindItem(*topic, itemName);

@@ -173,21 +173,32 @@ bool RunCommandString(DdeTopic& topic, THConv conv, std::string_view text)
     // Handlers may run nested message loops, so the topic is looked up again for each group.
     const THsz topicName = topic.NameHandle;
     size_t pos = 0;
-    while (pos < text.size()) {
+    for (size_t groups = 0; pos < text.size(); ++groups) {
+        if (groups > 0 && groups % CommandGroupsPerYield == 0 && ServerState().Yield)
+            ServerState().Yield();
         DdeTopic* current = FindTopic(topicName);
         if (!current)
             return false;
+        if (groups == MaxCommandGroups) {
+            StoreResult(topicName, conv, "Too many commands");
+            RefuseWith("Too many commands");
+            return false;
+        }
         TDdeCommandGroup group;
         if (std::optional<std::string_view> error = ParseCommandGroup(text, pos, *current, group)) {
             StoreResult(topicName, conv, *error);
+            RefuseWith(*error);
             return false;
         }
         std::string result;
         const TDdeCommandHandler handler = group.Command->Handler;
         const bool done = handler && handler(*current, result, group.Args);
         StoreResult(topicName, conv, result);
-        if (!done)
+        if (!done) {
+            if (!result.empty())
+                RefuseWith(result);
             return false;
+        }
     }
     return true;
 }

@@ -122,6 +122,12 @@ DdeServerState& ServerState()
     return State;
 }
 
+void RefuseWith(std::string_view reason)
+{
+    if (TDdeInstance* library = Library())
+        library->SetRefusalReason(reason);
+}
+
 std::string FormatName(unsigned format)
 {
     static constexpr std::array<std::string_view, 12> Standard = { "TEXT", "BITMAP", "METAFILEPICT",

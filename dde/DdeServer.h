@@ -53,6 +53,9 @@ struct DdeTopic {
     TDdeRequestHandler DefaultRequest;
     TDdePokeHandler DefaultPoke;
     std::list<DdeCommand> Commands;
+    // True while the application cannot take changes (a dialog of the user's is open): pokes
+    // and execute strings are then answered busy, and the client may try again later.
+    std::function<bool()> Busy;
 };
 
 struct DdeConversation {
@@ -69,7 +72,20 @@ struct DdeServerState {
     TDdeCallback Fallback = nullptr;
     std::list<DdeConversation> Conversations;
     THConv Transaction = THConv::None; // the conversation of the transaction being handled
+    // Called between the command groups of a long execute string, so the program can repaint;
+    // other pokes and execute strings are answered busy meanwhile.
+    std::function<void()> Yield;
+    int Executing = 0; // execute strings running (more than one only while yielding)
 };
+
+// An execute string runs at most this many command groups; the rest fail with "Too many
+// commands", so one transaction cannot hold the program for long.
+inline constexpr size_t MaxCommandGroups = 4096;
+// Groups run between two yields.
+inline constexpr size_t CommandGroupsPerYield = 64;
+
+// A handler's reason for refusing its transaction, which the client reads with the refusal.
+void RefuseWith(std::string_view reason);
 
 // Fails when the library cannot be initialised or a server is already running.
 bool ServerStart(std::string_view serviceName, uint32_t* instance, TDdeCallback fallback);

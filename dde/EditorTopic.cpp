@@ -1,5 +1,8 @@
 #include "dde/EditorTopic.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -9,6 +12,7 @@
 #include "dde/DdeServer.h"
 #include "notes/FileSafety.h"
 #include "notes/TVelDocument.h"
+#include "platform/CodePage.h"
 #include "platform/TDdeInstance.h"
 
 namespace {
@@ -45,6 +49,10 @@ TVelNote* CurrentNote()
 bool Writable()
 {
     TVelDocument* doc = Document();
+    if (!doc)
+        RefuseWith("Refused: no document");
+    else if (doc->IsReadOnly())
+        RefuseWith("Refused: the document is read-only");
     return doc && !doc->IsReadOnly();
 }
 
@@ -52,12 +60,37 @@ bool Writable()
 // there would reach no note.
 bool EditorWritable()
 {
-    return Writable() && CurrentNote();
+    if (!Writable())
+        return false;
+    if (!CurrentNote()) {
+        RefuseWith("Refused: no current note");
+        return false;
+    }
+    return true;
+}
+
+bool Fits(size_t size, size_t limit)
+{
+    if (size > limit)
+        RefuseWith("Refused: the text is too long");
+    return size <= limit;
+}
+
+// Execute strings arrive as UTF-8; note titles and texts are Windows-1252.
+std::optional<std::string> NoteTextArgument(std::string_view utf8)
+{
+    TCodePageResult converted = Utf8ToCp1252(utf8);
+    if (converted.Ok())
+        return std::move(converted.Bytes);
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(converted.Unrepresentable.front()));
+    RefuseWith("Refused: the character " + std::string(name) + " cannot be held in Windows-1252");
+    return std::nullopt;
 }
 
 bool FitsEditor(size_t inserted, size_t replaced)
 {
-    return Application->EditorTextLength() - replaced + inserted <= EditorTextLimit;
+    return Fits(Application->EditorTextLength() - replaced + inserted, EditorTextLimit);
 }
 
 // A decimal integer with optional leading white space and sign; trailing white space is
@@ -92,8 +125,10 @@ int NotePosition(std::string_view text)
 {
     const std::optional<long long> value = ReadDecimal(text);
     TVelDocument* doc = Document();
-    if (!value || !doc || *value < 0 || *value >= static_cast<long long>(doc->NoteCount()))
+    if (!value || !doc || *value < 0 || *value >= static_cast<long long>(doc->NoteCount())) {
+        RefuseWith("Refused: no note at that position");
         return -1;
+    }
     return static_cast<int>(*value);
 }
 
@@ -165,7 +200,7 @@ THData NoteCurrentValue(unsigned format, THsz, THsz item)
 bool PokeNoteTitle(unsigned, THsz, THsz, THData data)
 {
     const std::string title = ServerDataText(data);
-    if (!EditorWritable() || title.size() > NoteTitleLimit)
+    if (!EditorWritable() || !Fits(title.size(), NoteTitleLimit))
         return false;
     Application->CommitNote(false);
     return Document()->RenameNote(Application->CurrentNote(), title) >= 0;
@@ -174,7 +209,7 @@ bool PokeNoteTitle(unsigned, THsz, THsz, THData data)
 bool PokeNoteText(unsigned, THsz, THsz, THData data)
 {
     const std::string text = ServerDataText(data);
-    if (!EditorWritable() || text.size() > EditorTextLimit)
+    if (!EditorWritable() || !Fits(text.size(), EditorTextLimit))
         return false;
     return Application->SetEditorText(text);
 }
@@ -218,28 +253,46 @@ bool EditPaste(DdeTopic&, std::string&, TArgs)
     return true;
 }
 
+// ok, or a refusal with reason.
+bool Outcome(bool ok, std::string_view reason)
+{
+    if (!ok)
+        RefuseWith(reason);
+    return ok;
+}
+
 bool FileNew(DdeTopic&, std::string&, TArgs)
 {
     Application->CommitNote(false);
-    return Application->FileNew();
+    return Outcome(Application->FileNew(), "Refused: the document was not replaced");
 }
 
+// The changes are discarded only when the new document really takes the place of the old one.
 bool FileAbandon(DdeTopic&, std::string&, TArgs)
 {
     Application->CommitNote(false);
-    if (TVelDocument* doc = Document())
+    TVelDocument* doc = Document();
+    const bool wasDirty = doc && doc->IsDirty();
+    if (doc)
         doc->SetDirty(false);
-    return Application->FileNew();
+    if (Application->FileNew())
+        return true;
+    if (doc && doc == Document() && wasDirty)
+        doc->SetDirty(true);
+    RefuseWith("Refused: the document was not replaced");
+    return false;
 }
 
 bool FileOpen(DdeTopic&, std::string&, TArgs args)
 {
-    return Application->OpenPath(args[0], TKDdeApplication::TOpenMode::Edit);
+    return Outcome(Application->OpenPath(args[0], TKDdeApplication::TOpenMode::Edit),
+        "Refused: the file was not opened");
 }
 
 bool FileView(DdeTopic&, std::string&, TArgs args)
 {
-    return Application->OpenPath(args[0], TKDdeApplication::TOpenMode::ViewOnly);
+    return Outcome(Application->OpenPath(args[0], TKDdeApplication::TOpenMode::ViewOnly),
+        "Refused: the file was not opened");
 }
 
 // Write puts the bytes straight into the file, so the document's own file is left to Save,
@@ -249,9 +302,10 @@ bool FileWrite(DdeTopic&, std::string&, TArgs args)
     TVelDocument* doc = Document();
     if (!doc || args[0].empty()
         || (!doc->GetDocPath().empty() && SameFile(args[0], doc->GetDocPath())))
-        return false;
+        return Outcome(false, "Refused: not a path other than the document's");
     Application->CommitNote(false);
-    return doc->Write(args[0], TVelDocument::TWriteMode::Document);
+    return Outcome(doc->Write(args[0], TVelDocument::TWriteMode::Document),
+        "Refused: the file was not written");
 }
 
 bool FileSave(DdeTopic&, std::string&, TArgs)
@@ -260,17 +314,19 @@ bool FileSave(DdeTopic&, std::string&, TArgs)
     if (!doc)
         return false;
     Application->CommitNote(false);
-    return doc->Commit(false);
+    return Outcome(doc->Commit(false), "Refused: the document was not saved");
 }
 
 bool FileSaveAs(DdeTopic&, std::string&, TArgs args)
 {
-    return Document() && Application->SaveDocAs(args[0], false);
+    return Outcome(Document() && Application->SaveDocAs(args[0], false),
+        "Refused: the document was not saved");
 }
 
 bool Insert(DdeTopic&, std::string&, TArgs args)
 {
-    return ReplaceSelection(args[0]);
+    const std::optional<std::string> text = NoteTextArgument(args[0]);
+    return text && ReplaceSelection(*text);
 }
 
 bool Exit(DdeTopic&, std::string&, TArgs)
@@ -283,10 +339,11 @@ bool Exit(DdeTopic&, std::string&, TArgs)
 
 bool NoteAdd(DdeTopic&, std::string&, TArgs args)
 {
-    if (!Writable() || args[0].size() > NoteTitleLimit)
+    const std::optional<std::string> title = NoteTextArgument(args[0]);
+    if (!title || !Writable() || !Fits(title->size(), NoteTitleLimit))
         return false;
     Application->CommitNote(false);
-    return Document()->AddNote(std::make_unique<TVelNote>(args[0], std::string())) >= 0;
+    return Document()->AddNote(std::make_unique<TVelNote>(*title, std::string())) >= 0;
 }
 
 bool NoteSelect(DdeTopic&, std::string&, TArgs args)
@@ -354,6 +411,8 @@ bool StartDdeTopic(TKDdeApplication& application)
     for (const TCommandDef& command : EditorCommands)
         DefineCommand(
             DdeEditorTopic, command.Name, command.Handler, command.MinArgs, command.MaxArgs);
+    if (DdeTopic* topic = FindTopic(std::string_view(DdeEditorTopic)))
+        topic->Busy = [] { return Application && Application->IsBusy(); };
     return true;
 }
 
@@ -363,6 +422,15 @@ void StopDdeTopic()
     Application = nullptr;
     Instance = 0;
     Busy = 0;
+}
+
+bool IsFileNameItem(std::string_view item)
+{
+    constexpr std::string_view name = "FileName";
+    return item.size() == name.size()
+        && std::equal(item.begin(), item.end(), name.begin(), [](char a, char b) {
+               return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+           });
 }
 
 uint32_t DdeInstanceId()

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "dde/TKDdeApplication.h"
 
@@ -14,6 +15,11 @@ inline constexpr const char* DdeEditorTopic = "Editor";
 inline constexpr size_t EditorTextLimit = 63999;
 // A title must fit the 16-bit length field of the notes file.
 inline constexpr size_t NoteTitleLimit = 0xFFFF;
+
+// The items whose values are paths: their bytes are the file system's (shown as UTF-8), not
+// Windows-1252 text. Execute strings arrive as UTF-8; their path arguments stay bytes and
+// their note text arguments are converted.
+bool IsFileNameItem(std::string_view item);
 
 // Starts the server and defines the topic's items and commands; false when the server could
 // not start.

@@ -1,8 +1,9 @@
 // What the "Editor" topic needs of the running application: the current notes document, the
 // document manager's open, new and save-as operations, the notes view's current note and the
 // view's editor. The shell implements it over its document manager and view; tests use an
-// in-memory one. Texts are Windows-1252 bytes. Each operation behaves as the user's own
-// command would, its messages and its question about unsaved changes included.
+// in-memory one. Texts are Windows-1252 bytes; paths are the file system's bytes. Each operation
+// behaves as the user's own command would, its messages and its question about unsaved changes
+// included.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,10 @@ public:
     enum class TOpenMode { Edit, ViewOnly };
 
     virtual ~TKDdeApplication() = default;
+
+    // True while the user is in a dialog, message box, file dialog, print job or preview of the
+    // program: changes from other programs wait until the user is done.
+    virtual bool IsBusy() const { return false; }
 
     // The open notes document; null only while the document manager is replacing it.
     virtual TVelDocument* CurrentDocument() = 0;

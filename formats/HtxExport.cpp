@@ -228,13 +228,13 @@ bool ExportHtx(const TVelDocument& document, TKFileSystem& fs)
     const std::string path = ReplaceExtension(document.GetDocPath(), ".htx");
     // A notes file named "*.htx" (or linked there) would be replaced by its own export.
     if (path == document.GetDocPath() || SameFile(path, document.GetDocPath())) {
-        ShowMessage(FormatTextId(IdsWouldReplaceDocument, path), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(IdsWouldReplaceDocument, path, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     TKSafeSave save(path, {}, fs);
     auto out = OpenSaveStream(save, TStreamMode::Text);
     if (!out) {
-        ShowMessage(SaveErrorText(FormatTextId(IdsCannotCreate, path), save.Error()),
+        ShowMessage(SaveErrorText(FormatFileTextId(IdsCannotCreate, path), save.Error()),
             MB_OK | MB_ICONEXCLAMATION);
         return false;
     }

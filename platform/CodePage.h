@@ -26,3 +26,12 @@ struct TCodePageResult {
 
 // Malformed UTF-8 sequences count as unrepresentable U+FFFD.
 TCodePageResult Utf8ToCp1252(std::string_view utf8);
+
+// A file name's bytes for display and for the bus: valid UTF-8 as it is, every byte of an
+// invalid sequence as \xNN, so no name is mangled into another one. File names never pass
+// through Windows-1252.
+std::string FileNameToUtf8(std::string_view bytes);
+
+// A character as a user can tell it apart, in ASCII: its Unicode name and code point,
+// "GREEK CAPITAL LETTER OMEGA (U+03A9)"; the code point alone when it has no name.
+std::string CharacterName(char32_t u);

@@ -42,8 +42,17 @@ enum : unsigned {
     ST_ISSELF = 0x0100, // the client is this very program
 };
 
-// Answers of the callback for poke, execute and advise data: the transaction was processed.
-enum : uint32_t { DDE_FACK = 0x8000 };
+// Answers of the callback for poke, execute and advise data: the transaction was processed, or
+// the server is busy and the client may try again later.
+enum : uint32_t { DDE_FACK = 0x8000, DDE_FBUSY = 0x4000 };
+
+// Why the last transaction of a client was not processed.
+enum : unsigned {
+    DMLERR_NO_ERROR = 0,
+    DMLERR_BUSY = 0x4001,
+    DMLERR_NOTPROCESSED = 0x4009,
+    DMLERR_NO_CONV_ESTABLISHED = 0x400a, // not a conversation of this client, or it has ended
+};
 
 // One entry of the wild-connect answer; the list ends with a pair of two empty handles.
 struct THszPair {
@@ -58,3 +67,4 @@ using TDdeCallback = THData (*)(unsigned type, unsigned format, THConv conv, THs
 
 inline constexpr THData DdeTrue = THData { 1 };
 inline constexpr THData DdeAck = THData { DDE_FACK };
+inline constexpr THData DdeBusy = THData { DDE_FBUSY };

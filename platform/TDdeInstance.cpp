@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -175,13 +176,17 @@ THData TDdeInstance::Call(unsigned type, unsigned format, THConv conv, THsz hsz1
 
 TDdeInstance::TConversation* TDdeInstance::Usable(TDdeClient client, THConv conv)
 {
+    LastError = DMLERR_NO_CONV_ESTABLISHED;
+    LastReasonText.clear();
     auto found = Conversations.find(conv);
     if (found == Conversations.end() || !Clients.contains(client))
         return nullptr;
     TConversation& c = found->second;
-    if (c.Client != client || c.Closing || c.InTransaction)
+    if (c.Client != client || c.Closing)
         return nullptr;
-    return &c;
+    // A second transaction while the first has not returned: the conversation is busy.
+    LastError = c.InTransaction ? DMLERR_BUSY : DMLERR_NOTPROCESSED;
+    return c.InTransaction ? nullptr : &c;
 }
 
 void TDdeInstance::EndTransaction(THConv conv)
@@ -207,7 +212,12 @@ THData TDdeInstance::Transact(unsigned type, unsigned format, TDdeClient client,
             return THData::None;
     }
     c->InTransaction = true;
+    const std::string outerReason = std::exchange(Reason, {});
     const THData result = Call(type, format, conv, c->Topic, itemHsz, data);
+    LastError = result == DdeBusy && type != XTYP_REQUEST ? DMLERR_BUSY
+        : result == THData::None                          ? DMLERR_NOTPROCESSED
+                                                          : DMLERR_NO_ERROR;
+    LastReasonText = std::exchange(Reason, outerReason);
     Strings.Free(itemHsz);
     EndTransaction(conv);
     return result;
@@ -307,6 +317,15 @@ void TDdeInstance::CloseClient(TDdeClient client)
     Clients.erase(client);
 }
 
+std::vector<THConv> TDdeInstance::ConversationsOf(TDdeClient client) const
+{
+    std::vector<THConv> owned;
+    for (const auto& [conv, c] : Conversations)
+        if (c.Client == client && !c.Closing)
+            owned.push_back(conv);
+    return owned;
+}
+
 THsz TDdeInstance::RegisteredService(std::string_view service)
 {
     if (service.empty())
@@ -323,6 +342,8 @@ THsz TDdeInstance::RegisteredService(std::string_view service)
 
 THConv TDdeInstance::Connect(TDdeClient client, std::string_view service, std::string_view topic)
 {
+    LastError = DMLERR_NOTPROCESSED;
+    LastReasonText.clear();
     auto kind = Clients.find(client);
     if (kind == Clients.end())
         return THConv::None;
@@ -392,9 +413,11 @@ std::vector<TDdeServiceTopic> TDdeInstance::WildConnect(
 
 bool TDdeInstance::Disconnect(TDdeClient client, THConv conv)
 {
+    LastError = DMLERR_NO_CONV_ESTABLISHED;
     auto found = Conversations.find(conv);
     if (found == Conversations.end() || found->second.Client != client || found->second.Closing)
         return false;
+    LastError = DMLERR_NO_ERROR;
     found->second.Closing = true;
     if (!found->second.InTransaction)
         PendingClose.insert(conv);

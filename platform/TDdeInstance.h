@@ -91,6 +91,8 @@ public:
     std::optional<TDdeConvInfo> QueryConvInfo(THConv conv) const;
     // Ends a conversation from the server side: the client hears of it, the callback does not.
     bool Disconnect(THConv conv);
+    // The server's reason for refusing the transaction it is handling, for the client to read.
+    void SetRefusalReason(std::string_view reason) { Reason = reason; }
 
     // Client side. Calls for a conversation of another client are refused, as is a second
     // transaction on a conversation whose previous one has not returned yet.
@@ -98,6 +100,8 @@ public:
     // Disconnects every conversation of the client and forgets it.
     void CloseClient(TDdeClient client);
     void SetClientEvents(TDdeClientEvents* events) { Events = events; }
+    // The client's conversations that have not ended.
+    std::vector<THConv> ConversationsOf(TDdeClient client) const;
 
     // An empty service means any registered service.
     THConv Connect(TDdeClient client, std::string_view service, std::string_view topic);
@@ -114,6 +118,10 @@ public:
     bool Execute(TDdeClient client, THConv conv, std::string_view commands);
     bool StartAdvise(TDdeClient client, THConv conv, std::string_view item, unsigned format);
     bool StopAdvise(TDdeClient client, THConv conv, std::string_view item, unsigned format);
+    // Why the last transaction that returned failure was not processed: DMLERR_BUSY when the
+    // server asked to be tried again later, with the server's reason when it gave one.
+    unsigned GetLastError() const { return LastError; }
+    const std::string& LastReason() const { return LastReasonText; }
 
     size_t StringHandleCount() const { return Strings.Count(); }
     size_t DataHandleCount() const { return Data.size(); }
@@ -170,6 +178,9 @@ private:
     std::vector<std::pair<THsz, THsz>> PendingAdvise; // topic and item, held
     std::set<THConv> PendingClose;
     TDdeClientEvents* Events = nullptr;
+    std::string Reason; // of the transaction being handled
+    unsigned LastError = DMLERR_NO_ERROR;
+    std::string LastReasonText;
     int Depth = 0; // callbacks running
     bool Flushing = false;
     uint32_t LastData = 0;

@@ -124,7 +124,7 @@ bool TDocument::CanClose()
 {
     if (!IsDirty())
         return true;
-    switch (ShowMessage(FormatTextId(IdsDocChanged, Title), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (ShowFileMessage(IdsDocChanged, Title, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         return Commit(false);
     case IDNO:
@@ -179,6 +179,12 @@ int TDocument::PostError(std::string_view text, int flags)
 int TDocument::PostError(unsigned textId, int flags)
 {
     return PostError(LoadText(textId), flags);
+}
+
+int TDocument::PostError(const TUtf8Text& text, int flags)
+{
+    Desktop().Beep(flags & MB_ICONMASK);
+    return Desktop().MessageBox(text, "Vel", flags);
 }
 
 int TDocument::PropertyCount() const

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TKDesktop.h"
+
 class TDocTemplate;
 class TView;
 
@@ -74,6 +76,7 @@ public:
     // box with the given style. Returns the button pressed.
     int PostError(std::string_view text, int flags);
     int PostError(unsigned textId, int flags);
+    int PostError(const TUtf8Text& text, int flags);
 
     // Named properties. Indices start at 1; 1 to 10 belong to this base, a deriving class
     // numbers its own from 11 and hands smaller indices down. Binary forms are 32-bit values.

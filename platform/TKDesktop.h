@@ -1,7 +1,8 @@
 // The one seam between the core and the desktop: message boxes and beeps, the wait cursor and
 // the status-bar text. The shell installs its Qt implementation at start-up, tests install a
 // scripted one, and without either a silent default answers every question with its first button.
-// Texts cross the seam as Windows-1252 bytes, exactly as the core holds them.
+// Texts cross the seam as Windows-1252 bytes, exactly as the core holds them; a message that
+// names a file crosses as UTF-8 (TUtf8Text), since file names are not Windows-1252.
 #pragma once
 
 #include <string>
@@ -24,12 +25,20 @@ constexpr int MB_ICONMASK = 0xF0;
 // Buttons a message box answers with.
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
+// Text already in UTF-8: a message with a file name in it.
+struct TUtf8Text {
+    std::string Bytes;
+};
+
 class TKDesktop {
 public:
     virtual ~TKDesktop() = default;
 
     // A modal message box; returns the button pressed (IDOK, IDYES, ...).
     virtual int MessageBox(std::string_view text, std::string_view caption, int flags) = 0;
+    // The same for a UTF-8 text. By default the characters Windows-1252 has are shown and
+    // the others as '?', for desktops that only show Windows-1252.
+    virtual int MessageBox(const TUtf8Text& text, std::string_view caption, int flags);
     // The sound of a message box style (MB_ICONEXCLAMATION, MB_ICONINFORMATION, MB_OK).
     virtual void Beep(int style) = 0;
     // Nested calls: the cursor stays busy until the outermost one ends.

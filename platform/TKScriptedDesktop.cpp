@@ -1,5 +1,7 @@
 #include "platform/TKScriptedDesktop.h"
 
+#include <utility>
+
 TKScriptedDesktop::TKScriptedDesktop()
     : Previous(SetDesktop(this))
 {
@@ -13,6 +15,8 @@ TKScriptedDesktop::~TKScriptedDesktop()
 int TKScriptedDesktop::MessageBox(std::string_view text, std::string_view caption, int flags)
 {
     Messages.push_back({ std::string(text), std::string(caption), flags });
+    if (WhileAsking)
+        std::exchange(WhileAsking, {})();
     if (!Answers.empty()) {
         const int answer = Answers.front();
         Answers.pop_front();
@@ -20,6 +24,13 @@ int TKScriptedDesktop::MessageBox(std::string_view text, std::string_view captio
     }
     const int buttons = flags & MB_BUTTONMASK;
     return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+}
+
+int TKScriptedDesktop::MessageBox(const TUtf8Text& text, std::string_view caption, int flags)
+{
+    const int answer = MessageBox(std::string_view(text.Bytes), caption, flags);
+    Messages.back().Utf8 = true;
+    return answer;
 }
 
 void TKScriptedDesktop::Beep(int style)

@@ -22,10 +22,9 @@ int32_t InDialogRange(int32_t twips)
 
 } // namespace
 
-TVelPrintout::TVelPrintout(std::string_view title, TVelDocument* document, TPrinterConfig& config,
-    std::function<int()> currentNoteOfView)
+TVelPrintout::TVelPrintout(std::string_view title, const TVelDocument* document,
+    TPrinterConfig& config, std::function<int()> currentNoteOfView)
     : TPrintout(title)
-    , Document(document)
     , Config(config)
     , CurrentNoteOfView(std::move(currentNoteOfView))
     , Clock(&LocalClock())
@@ -33,9 +32,19 @@ TVelPrintout::TVelPrintout(std::string_view title, TVelDocument* document, TPrin
     , Footer(SplitBorderText(config.Footer))
 {
     Pages.reserve(20);
+    if (document) {
+        Notes.reserve(document->NoteCount());
+        for (const TVelNote* note : document->GetNotes())
+            Notes.push_back(*note);
+    }
 }
 
 TVelPrintout::~TVelPrintout() = default;
+
+const TVelNote* TVelPrintout::NoteAt(int position) const
+{
+    return position >= 0 && size_t(position) < Notes.size() ? &Notes[size_t(position)] : nullptr;
+}
 
 void TVelPrintout::SetPrintParams(TKDevice* dc, TSize pageSize)
 {
@@ -43,7 +52,7 @@ void TVelPrintout::SetPrintParams(TKDevice* dc, TSize pageSize)
     CurrentNote = -1;
     if (Config.PrintCurrentNote && CurrentNoteOfView) {
         const int current = CurrentNoteOfView();
-        if (Document && Document->GetNote(current))
+        if (NoteAt(current))
             CurrentNote = current;
     }
     TitlesOnly = Config.PrintTitlesOnly != 0;
@@ -255,7 +264,7 @@ TVelPrintout::TStep TVelPrintout::ParagraphRule(const std::string& s, TPage& at,
 
 void TVelPrintout::NextNote(TPage& at) const
 {
-    if (Document && Document->GetNote(at.Note + 1))
+    if (NoteAt(at.Note + 1))
         at = { psNoteStart, at.Note + 1, 0 };
     else
         at = { psDone, -1, -1 };
@@ -263,7 +272,7 @@ void TVelPrintout::NextNote(TPage& at) const
 
 TVelPrintout::TStep TVelPrintout::Step(TPage& at, TRect& cur, int32_t columnTop)
 {
-    const TVelNote* note = Document ? Document->GetNote(at.Note) : nullptr;
+    const TVelNote* note = NoteAt(at.Note);
     if (!note) {
         at = { psDone, -1, -1 };
         return TStep::Go;
@@ -315,7 +324,7 @@ TVelPrintout::TStep TVelPrintout::Step(TPage& at, TRect& cur, int32_t columnTop)
 
 TVelPrintout::TStep TVelPrintout::StepTitlesOnly(TPage& at, TRect& cur, int32_t columnTop)
 {
-    const TVelNote* note = Document ? Document->GetNote(at.Note) : nullptr;
+    const TVelNote* note = NoteAt(at.Note);
     if (!note) {
         at = { psDone, -1, -1 };
         return TStep::Go;

@@ -2,8 +2,9 @@
 // into equal columns; each note is a title paragraph and a text paragraph flowing down the
 // columns and on to the next page, with a header and footer on every page. Pages are found
 // lazily: laying out page n records where page n + 1 starts, so any page laid out once can be
-// drawn again without laying out those before it. The printout borrows the document and the
-// settings; it lives for one print job or one preview.
+// drawn again without laying out those before it. The printout copies the notes it prints when
+// it is made, so a preview or print job never reads a document that has since been replaced or
+// changed; it borrows the settings and lives for one print job or one preview.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,7 @@ public:
 
     // currentNoteOfView answers the note current in the document's view (-1 for none); it is
     // asked only when the Print dialog chose Current Note.
-    TVelPrintout(std::string_view title, TVelDocument* document,
+    TVelPrintout(std::string_view title, const TVelDocument* document,
         TPrinterConfig& config = PrinterConfig, std::function<int()> currentNoteOfView = {});
     ~TVelPrintout() override;
 
@@ -84,7 +85,10 @@ private:
     void NextNote(TPage& at) const;
     TMode Mode() const;
 
-    TVelDocument* Document;
+    // The note at position, or null.
+    const TVelNote* NoteAt(int position) const;
+
+    std::vector<TVelNote> Notes; // in list order, as they were when the printout was made
     TPrinterConfig& Config;
     std::function<int()> CurrentNoteOfView;
     TKBorderClock* Clock;

@@ -37,6 +37,8 @@ public:
     void CmFind();
     void CmReplace();
     void CmNext();
+    // Next in the other direction than the options say.
+    void CmPrevious();
     void CmGoto();
 
     bool CeFind() const;
@@ -53,6 +55,7 @@ private:
     bool FindNextMatch();
     std::optional<int> FindInEditor(TKSearchString& pattern, int flags);
     void RunReplacements();
+    bool OfferToWrap(int startNote, int startPos) const;
 
     // The editor as the search sees it. During Replace All without prompts, a copy of the
     // current note's editor text is worked on instead, taken once per note and handed back in

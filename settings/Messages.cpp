@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "platform/TKSafeSave.h"
 #include "resources/StringTable.h"
@@ -15,6 +16,18 @@ std::string LoadText(unsigned id)
 int ShowMessage(std::string_view text, int flags)
 {
     return Desktop().MessageBox(text, "Vel", flags);
+}
+
+TUtf8Text FormatFileTextId(unsigned id, std::string_view path)
+{
+    // The name is put in after the pattern is converted, so none of its bytes are read as
+    // Windows-1252 and no placeholder in it is filled.
+    return { FormatText(Cp1252ToUtf8(LoadText(id)), FileNameToUtf8(path)) };
+}
+
+int ShowFileMessage(unsigned id, std::string_view path, int flags)
+{
+    return Desktop().MessageBox(FormatFileTextId(id, path), "Vel", flags);
 }
 
 int ShowMessageId(unsigned id, int flags)
@@ -55,9 +68,21 @@ std::string FormatTextId(unsigned id, std::string_view first,
     return FormatText(LoadText(id), first, second, third);
 }
 
-std::string SaveErrorText(unsigned id, const TSaveError& error)
+int ShowMessage(const TUtf8Text& text, int flags)
 {
-    return SaveErrorText(LoadText(id), error);
+    return Desktop().MessageBox(text, "Vel", flags);
+}
+
+TUtf8Text SaveErrorText(unsigned id, const TSaveError& error)
+{
+    return SaveErrorText(TUtf8Text { Cp1252ToUtf8(LoadText(id)) }, error);
+}
+
+TUtf8Text SaveErrorText(const TUtf8Text& message, const TSaveError& error)
+{
+    TSaveError shown = error;
+    shown.Path = FileNameToUtf8(error.Path);
+    return { SaveErrorText(std::string_view(message.Bytes), shown) };
 }
 
 std::string SaveErrorText(std::string_view message, const TSaveError& error)
@@ -80,4 +105,34 @@ std::string SaveErrorText(std::string_view message, const TSaveError& error)
         break;
     }
     return FormatTextId(IdsCauseLayout, message, error.Path, cause);
+}
+
+namespace {
+
+constexpr unsigned MsgUnstorable = 10028;
+constexpr unsigned MsgUnstorableReason = 10050;
+constexpr unsigned MsgNoteLimit = 10051;
+
+// 63999 as "63,999": the limit is read by people.
+std::string Grouped(int n)
+{
+    std::string digits = std::to_string(n);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0 && digits[0] != '-'; i -= 3)
+        digits.insert(static_cast<size_t>(i), ",");
+    return digits;
+}
+
+} // namespace
+
+std::string UnstorableMessage(const std::vector<char32_t>& refused)
+{
+    std::string names;
+    for (const char32_t c : refused)
+        names += (names.empty() ? "" : "\n") + CharacterName(c);
+    return FormatTextId(MsgUnstorable, names) + "\n\n" + LoadText(MsgUnstorableReason);
+}
+
+std::string NoteLimitMessage(int limit, int length)
+{
+    return FormatTextId(MsgNoteLimit, Grouped(limit), Grouped(length));
 }

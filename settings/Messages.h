@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/TKDesktop.h"
 
 struct TSaveError;
 
@@ -25,8 +28,21 @@ std::string FormatTextId(unsigned id, std::string_view first,
     std::optional<std::string_view> second = std::nullopt,
     std::optional<std::string_view> third = std::nullopt);
 
+// Message id with %1 filled by a file name: the text in UTF-8, the name as the file system
+// has it (invalid bytes escaped), never read as Windows-1252.
+TUtf8Text FormatFileTextId(unsigned id, std::string_view path);
+int ShowFileMessage(unsigned id, std::string_view path, int flags);
+int ShowMessage(const TUtf8Text& text, int flags);
+
+// The refusal of characters a note cannot hold: each by name and code point, then the reason.
+std::string UnstorableMessage(const std::vector<char32_t>& refused);
+// The refusal of text that would take a note to length bytes, past its limit of limit bytes.
+std::string NoteLimitMessage(int limit, int length);
 // The text of message id followed by why the save failed and the file it concerns:
 // "Error writing file\n/home/a/notes.vel: No space left on device". Just the message when the
-// error names no cause.
-std::string SaveErrorText(unsigned id, const TSaveError& error);
+// error names no cause. The result is UTF-8, the file name shown as the file system has it.
+TUtf8Text SaveErrorText(unsigned id, const TSaveError& error);
+TUtf8Text SaveErrorText(const TUtf8Text& message, const TSaveError& error);
+// The same for a message already in the caller's encoding (velctl's UTF-8 console texts); the
+// name is put in as its bytes.
 std::string SaveErrorText(std::string_view message, const TSaveError& error);

@@ -1,5 +1,7 @@
 #include "shell/app/KDocManager.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <filesystem>
 
 #include "notes/AutosaveSchedule.h"
@@ -217,16 +219,53 @@ TVelDocument* KDocManager::CreateAnyDoc(const std::string& path, int flags)
                 break;
             }
     }
-    // One document at a time: the open one goes first, and stays when it refuses.
-    if (Doc && !CloseDoc(*Doc))
-        return nullptr;
-    TVelDocument* doc = CreateDoc(*chosen, file, flags);
-    if (doc && !(flags & dtNewDoc) && ReadOnlyChoice)
+    const bool readOnly = !(flags & dtNewDoc) && ReadOnlyChoice;
+    TVelDocument* doc = ReplaceDoc(*chosen, file, flags);
+    if (doc && readOnly)
         doc->SetReadOnly(true);
     return doc;
 }
 
-TVelDocument* KDocManager::CreateDoc(TDocTemplate& docTemplate, const std::string& path, int flags)
+bool KDocManager::IsBusy() const
+{
+    // A dialog object of the view, shown or not, would be deleted with it under its caller.
+    return Busy > 0 || QApplication::activeModalWidget() != nullptr
+        || (View && !View->findChildren<QDialog*>().isEmpty());
+}
+
+TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::string& path, int flags)
+{
+    // A dialog parented to the view would outlive it.
+    if (IsBusy())
+        return nullptr;
+    TFlush old = TFlush::Keep;
+    if (Doc) {
+        TBusy busy(Busy);
+        old = AskToSave(*Doc);
+        if (old == TFlush::Cancel)
+            return nullptr;
+    }
+    std::unique_ptr<TVelDocument> made;
+    {
+        TBusy busy(Busy);
+        made = ReadDoc(docTemplate, path, flags);
+    }
+    if (!made)
+        return nullptr;
+    if (Doc && old == TFlush::Discard && !Doc->Revert(true))
+        return nullptr;
+    if (Doc && !DropDoc())
+        return nullptr;
+    Doc = std::move(made);
+    TViewWindow* view = CreateViewWindow(*Doc, Host.MainWindow());
+    View = view;
+    Host.ViewCreated(view);
+    TitleChanged();
+    return Doc.get();
+}
+
+std::unique_ptr<TVelDocument> KDocManager::ReadDoc(
+    TDocTemplate& docTemplate, const std::string& path, int flags)
 {
     std::unique_ptr<TDocument> made = docTemplate.ConstructDoc();
     auto* doc = dynamic_cast<TVelDocument*>(made.get());
@@ -243,12 +282,7 @@ TVelDocument* KDocManager::CreateDoc(TDocTemplate& docTemplate, const std::strin
         owned->PostError(IdsUnableToOpen, DocErrorStyle);
         return nullptr;
     }
-    Doc = std::move(owned);
-    TViewWindow* view = CreateViewWindow(*Doc, Host.MainWindow());
-    View = view;
-    Host.ViewCreated(view);
-    TitleChanged();
-    return Doc.get();
+    return owned;
 }
 
 bool KDocManager::OpenPath(const std::string& path, int flags, bool viewOnly)
@@ -270,27 +304,38 @@ bool KDocManager::OpenPath(const std::string& path, int flags, bool viewOnly)
         Doc->PostError(IdsAlreadyLoaded, DocErrorStyle);
         return false;
     }
-    if (Doc && !CloseDoc(*Doc))
-        return false;
-    TVelDocument* doc = CreateDoc(*chosen, absolute, flags);
+    TVelDocument* doc = ReplaceDoc(*chosen, absolute, flags);
     if (doc && viewOnly)
         doc->SetReadOnly(true);
     return doc != nullptr;
 }
 
-bool KDocManager::FlushDoc(TVelDocument& doc)
+KDocManager::TFlush KDocManager::AskToSave(TVelDocument& doc)
 {
     while (doc.IsDirty()) {
-        const int answer = ShowMessage(
-            FormatTextId(IdsDocChanged, doc.GetTitle()), MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer
+            = ShowFileMessage(IdsDocChanged, doc.GetTitle(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDNO)
-            return doc.Revert(true);
+            return TFlush::Discard;
         if (answer != IDYES)
-            return false;
+            return TFlush::Cancel;
         if (doc.GetDocPath().empty() ? SaveAsDialog(doc) : doc.Commit(false))
-            return true;
+            return TFlush::Keep;
     }
-    return true;
+    return TFlush::Keep;
+}
+
+bool KDocManager::FlushDoc(TVelDocument& doc)
+{
+    switch (AskToSave(doc)) {
+    case TFlush::Keep:
+        return true;
+    case TFlush::Discard:
+        return doc.Revert(true);
+    case TFlush::Cancel:
+        break;
+    }
+    return false;
 }
 
 bool KDocManager::CanClose()
@@ -320,6 +365,18 @@ bool KDocManager::CloseDoc(TVelDocument& doc)
     delete View.data();
     Doc.reset();
     TitleChanged();
+    return true;
+}
+
+bool KDocManager::DropDoc()
+{
+    if (!Doc->Close()) {
+        Doc->PostError(IdsUnableToClose, DocErrorStyle);
+        return false;
+    }
+    Host.ViewClosed();
+    delete View.data();
+    Doc.reset();
     return true;
 }
 

@@ -2,6 +2,9 @@
 // view, the recent-file list and the shared Read Only / Encrypt choices of the file dialogs, and
 // carries out New, Open, Save, Save As, Write, Insert, the recent files, opening by name and the
 // autosave tick. Views are made through the installed view factory and handed to the host.
+// Replacing the document reads the new one first and closes the old one only after, so a
+// failed open leaves the old document as it was; nothing is replaced while a dialog, message
+// box, print job or preview runs over the view.
 #pragma once
 
 #include <QPointer>
@@ -61,6 +64,9 @@ public:
     bool CanClose();
     // Asks the document whether it may close (saving it when told to), then deletes it.
     bool CloseDoc(TVelDocument& doc);
+    // True while a dialog or prompt of this manager runs, or any modal window is open: the
+    // document may not be replaced then.
+    bool IsBusy() const;
     // Without a path: saves when dirty. With one: the document takes that name and format.
     bool SaveDocAs(const std::string* path, bool encrypt);
     // The frame's timer: writes the autosave copy once a period has passed since the last save.
@@ -81,10 +87,18 @@ protected:
     int SelectDocPath(const std::vector<TDocTemplate*>& templates, std::string& path, bool save);
 
 private:
-    TVelDocument* CreateDoc(TDocTemplate& docTemplate, const std::string& path, int flags);
+    enum class TFlush { Keep, Discard, Cancel };
+    // Reads the file (or makes the untitled document) and puts it in the open one's place.
+    TVelDocument* ReplaceDoc(TDocTemplate& docTemplate, const std::string& path, int flags);
+    std::unique_ptr<TVelDocument> ReadDoc(
+        TDocTemplate& docTemplate, const std::string& path, int flags);
     // The save prompt: Yes saves (an untitled document through Save As), No discards, Cancel
-    // keeps it. A failed save asks again, so nothing is lost by a full disk.
+    // keeps it. A failed save asks again, so nothing is lost by a full disk. A No is only the
+    // answer here; the caller discards once the replacement is certain.
+    TFlush AskToSave(TVelDocument& doc);
     bool FlushDoc(TVelDocument& doc);
+    // Deletes the open document and its view; false when the document refuses to close.
+    bool DropDoc();
     bool SaveAsDialog(TVelDocument& doc);
     bool IsOpen(const std::string& path) const;
     void ShowOnlyFileTypes(bool foreign, bool autosave);

@@ -32,7 +32,7 @@ void TKFileSaveDialog::accept()
     const std::string path
         = files.isEmpty() ? std::string() : QFile::encodeName(files.front()).toStdString();
     if (!path.empty() && IsWriteProtected(path)) {
-        ShowMessage(FormatTextId(IdsReadOnlyChosen, path), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(IdsReadOnlyChosen, path, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     TKFileOpenDialog::accept();

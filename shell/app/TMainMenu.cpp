@@ -151,9 +151,8 @@ void TMainMenu::RebuildRecentFiles(QMenu& file)
         return;
     }
     for (size_t j = 0; j < texts.size() && j < 4; ++j) {
-        // File names are the file system's bytes; show them as the system decodes them.
-        insert(
-            CM_RECENTFILE1 + int(j), QFile::decodeName(QByteArray::fromStdString(texts[j])), true);
+        // File names are the file system's bytes, shown as UTF-8.
+        insert(CM_RECENTFILE1 + int(j), QString::fromStdString(FileNameToUtf8(texts[j])), true);
     }
 }
 

@@ -68,8 +68,17 @@ TQtDesktop::~TQtDesktop()
 
 int TQtDesktop::MessageBox(std::string_view text, std::string_view caption, int flags)
 {
-    QMessageBox box(
-        IconOf(flags), FromCp1252(caption), FromCp1252(text), QMessageBox::NoButton, MainWindow);
+    return Show(FromCp1252(text), FromCp1252(caption), flags);
+}
+
+int TQtDesktop::MessageBox(const TUtf8Text& text, std::string_view caption, int flags)
+{
+    return Show(QString::fromStdString(text.Bytes), FromCp1252(caption), flags);
+}
+
+int TQtDesktop::Show(const QString& text, const QString& caption, int flags)
+{
+    QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, MainWindow);
     const std::vector<TButtonChoice> buttons = ButtonsOf(flags);
     for (const TButtonChoice& choice : buttons)
         box.addButton(choice.Button);

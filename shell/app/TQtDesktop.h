@@ -16,6 +16,7 @@ public:
     ~TQtDesktop() override;
 
     int MessageBox(std::string_view text, std::string_view caption, int flags) override;
+    int MessageBox(const TUtf8Text& text, std::string_view caption, int flags) override;
     void Beep(int style) override;
     void SetWaitCursor(bool busy) override;
     void SetStatusText(std::string_view text) override;
@@ -25,6 +26,8 @@ public:
     void SetStatusSink(std::function<void(const QString&)> sink) { StatusSink = std::move(sink); }
 
 private:
+    int Show(const QString& text, const QString& caption, int flags);
+
     TKDesktop* Previous;
     QWidget* MainWindow = nullptr;
     std::function<void(const QString&)> StatusSink;

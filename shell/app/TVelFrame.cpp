@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 
+#include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"
@@ -27,6 +30,7 @@
 namespace {
 
 constexpr int ToolBarRefreshMs = 250;
+constexpr unsigned MsgReadOnlyCaption = 10052;
 
 QString PlainText(const char* menuText)
 {
@@ -88,6 +92,8 @@ TVelFrame::TVelFrame()
     AcceleratorFilter = new TAcceleratorFilter(*this, *CommandRouter);
     BuildToolBar();
     BuildStatusBar();
+    if (MainWindowRect == DefaultMainWindowRect)
+        FitToolBar();
     SetStatusGadgets(this);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &TVelFrame::UpdateToolBar);
@@ -133,6 +139,15 @@ void TVelFrame::BuildToolBar()
     }
 }
 
+void TVelFrame::FitToolBar()
+{
+    int needed = Tools->sizeHint().width();
+    if (const QScreen* screen = this->screen())
+        needed = std::min(needed, screen->availableGeometry().width());
+    if (width() < needed)
+        resize(needed, height());
+}
+
 QAction* TVelFrame::ToolButton(int id) const
 {
     for (QAction* action : Tools->actions())
@@ -163,6 +178,20 @@ void TVelFrame::BuildStatusBar()
     Position = gadget(10, Qt::AlignRight);
     ReadOnly = gadget(2, Qt::AlignHCenter);
     Modified = gadget(1, Qt::AlignHCenter);
+    Automation = new QLabel(bar);
+    Automation->hide();
+    bar->addWidget(Automation, 1);
+}
+
+void TVelFrame::SetAutomationText(const QString& text)
+{
+    Automation->setText(text);
+    Automation->setVisible(!text.isEmpty());
+}
+
+QString TVelFrame::AutomationText() const
+{
+    return Automation->text();
 }
 
 void TVelFrame::ShowStatusText(const QString& text)
@@ -182,11 +211,15 @@ void TVelFrame::SetPositionText(const QString& text)
 void TVelFrame::SetReadOnlyText(const QString& text)
 {
     ReadOnly->setText(text);
+    DocReadOnly = !text.isEmpty();
+    UpdateCaption();
 }
 
 void TVelFrame::SetModifiedText(const QString& text)
 {
     Modified->setText(text);
+    DocModified = !text.isEmpty();
+    UpdateCaption();
 }
 
 QString TVelFrame::PositionText() const
@@ -221,9 +254,24 @@ bool TVelFrame::SetDocTitle(const std::string& docName, int index)
 {
     if (index < 0)
         return true;
-    const QString name = QFile::decodeName(QByteArray::fromStdString(docName));
-    setWindowTitle(name.isEmpty() ? QStringLiteral("Vel") : name + QStringLiteral(" - Vel"));
+    DocName = QString::fromStdString(FileNameToUtf8(docName));
+    if (DocName.isEmpty())
+        DocModified = DocReadOnly = false;
+    UpdateCaption();
     return true;
+}
+
+void TVelFrame::UpdateCaption()
+{
+    if (DocName.isEmpty()) {
+        setWindowTitle(QStringLiteral("Vel"));
+        return;
+    }
+    QString name = DocName + (DocModified ? QStringLiteral("*") : QString());
+    // The name is the file system's, not note text: fill it in on the Unicode side.
+    if (DocReadOnly)
+        name = QString::fromStdString(Cp1252ToUtf8(LoadText(MsgReadOnlyCaption))).arg(name);
+    setWindowTitle(name + QStringLiteral(" - Vel"));
 }
 
 void TVelFrame::SetupWindow(int64_t now)

@@ -56,6 +56,10 @@ public:
     // Progress of a long read or write: shown at once, but repainted at most every 50 ms so
     // that reporting every note of a large file costs nothing noticeable.
     void ShowStatusText(const QString& text);
+    // The lasting status text of automation ("Automation: <name>"); progress texts cover it
+    // only while they are shown. Empty hides it.
+    void SetAutomationText(const QString& text);
+    QString AutomationText() const;
 
     std::function<void(int64_t now)> OnAutosaveTick;
     std::function<bool()> CanCloseHook;
@@ -83,6 +87,10 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void StoreWindowRect();
+    // Widens the window to show every tool-bar button, within the screen's width.
+    void FitToolBar();
+    // "notes.vel* (read-only) - Vel": the document, whether it changed, whether it is read-only.
+    void UpdateCaption();
 
     std::unique_ptr<TCommandRouter> CommandRouter;
     std::unique_ptr<TOwnCommands> Own;
@@ -92,10 +100,14 @@ private:
     QLabel* Position = nullptr;
     QLabel* ReadOnly = nullptr;
     QLabel* Modified = nullptr;
+    QLabel* Automation = nullptr;
     QPointer<TViewWindow> Client;
     TAutosaveSchedule Autosave;
     int TimerId = 0;
     bool Closing = false;
+    QString DocName; // empty: no document
+    bool DocModified = false;
+    bool DocReadOnly = false;
 };
 
 // The text of the timer failure, shown once.

@@ -291,6 +291,8 @@ QWidget* VelApp::MainWindow()
 
 void VelApp::ViewCreated(TViewWindow* view)
 {
+    if (OnDocumentShown)
+        OnDocumentShown(Docs->GetCurrentDoc());
     if (!MainFrame)
         return;
     MainFrame->SetClientWindow(view && view->IsUsable() ? view : nullptr);
@@ -298,6 +300,8 @@ void VelApp::ViewCreated(TViewWindow* view)
 
 void VelApp::ViewClosed()
 {
+    if (OnDocumentShown)
+        OnDocumentShown(nullptr);
     if (!MainFrame)
         return;
     MainFrame->SetClientWindow(nullptr);

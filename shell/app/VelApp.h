@@ -78,6 +78,8 @@ public:
     std::function<void()> StartAutomation;
     // Called once the main window is built (the view's context menus route through it).
     std::function<void(TVelFrame&)> OnFrameCreated;
+    // Called whenever a document (a new or another one) is shown, and with null when none is.
+    std::function<void(TVelDocument*)> OnDocumentShown;
     // False for runs that must not overwrite the user's settings (screenshots, tests).
     bool SaveSettingsOnExit = true;
     bool RegisterFileTypeOnStart = true;

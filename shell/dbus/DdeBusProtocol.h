@@ -20,6 +20,17 @@ inline constexpr const char* DdeBusNotProcessed = "org.kestrel.Vel.Dde.Error.Not
 inline constexpr const char* DdeBusUnconvertible = "org.kestrel.Vel.Dde.Error.Unconvertible";
 // Text longer than a transaction may carry.
 inline constexpr const char* DdeBusTooLarge = "org.kestrel.Vel.Dde.Error.TooLarge";
+// The user is in a dialog of the program and did not finish in time; try again later.
+inline constexpr const char* DdeBusBusy = "org.kestrel.Vel.Error.Busy";
+// The conversation is not the caller's, or it has ended.
+inline constexpr const char* DdeBusNoConversation = "org.kestrel.Vel.Error.NoConversation";
+// The program refused the change; the message says why ("Refused: no current note").
+inline constexpr const char* DdeBusRefused = "org.kestrel.Vel.Error.Refused";
+// A note title of the scripting interface that no note has.
+inline constexpr const char* DdeBusNoSuchNote = "org.kestrel.Vel.Error.NoSuchNote";
+
+// The stateless scripting interface on the same object.
+inline constexpr const char* NotesBusInterface = "org.kestrel.Vel.Notes";
 
 // The CF_TEXT clipboard format, the only one the program's items have.
 inline constexpr unsigned DdeBusText = 1;

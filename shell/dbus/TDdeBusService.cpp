@@ -6,11 +6,14 @@
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 #include <utility>
 #include <vector>
 
 #include <unistd.h>
 
+#include "dde/DdeServer.h"
+#include "dde/EditorTopic.h"
 #include "platform/CodePage.h"
 #include "platform/TDdeStringTable.h"
 
@@ -19,6 +22,11 @@ namespace {
 QString Unicode(std::string_view bytes)
 {
     return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
+
+QString FileNameText(std::string_view bytes)
+{
+    return QString::fromStdString(FileNameToUtf8(bytes));
 }
 
 QString CodePointName(char32_t u)
@@ -33,7 +41,11 @@ TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString b
     , Instance(instance)
     , BaseName(std::move(baseName))
     , Watcher(new QDBusServiceWatcher(this))
+    , HeldTimer(new QTimer(this))
 {
+    // Checks whether the user is done; the dialogs themselves say nothing when they close.
+    HeldTimer->setInterval(50);
+    connect(HeldTimer, &QTimer::timeout, this, [this] { ServeHeld(); });
     RegisterDdeBusTypes();
     Watcher->setConnection(Bus);
     Watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
@@ -45,11 +57,30 @@ TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString b
 
 TDdeBusService::~TDdeBusService()
 {
+    for (THeldCall& held : Held)
+        Bus.send(held.Call.createErrorReply(
+            QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing.")));
+    Held.clear();
+    TDdeInstance* library = TDdeInstance::Find(Instance);
+    // The owners hear of the end while the name still leads to this program.
+    bool told = false;
+    if (library)
+        for (const auto& [client, name] : Owners)
+            for (THConv conv : library->ConversationsOf(client))
+                told = library->Disconnect(conv) || told;
+    // A call answered by the bus itself sends what was queued before it, signals included.
+    if (told)
+        Bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("GetId")));
     if (!OwnedName.isEmpty())
         Bus.unregisterService(OwnedName);
+    if (!OwnName.isEmpty())
+        Bus.unregisterService(OwnName);
+    if (!BaseName.isEmpty() && OwnedName != BaseName)
+        Bus.unregisterService(BaseName); // leaves the queue
     if (ObjectRegistered)
         Bus.unregisterObject(QString::fromLatin1(DdeBusPath));
-    TDdeInstance* library = TDdeInstance::Find(Instance);
     if (!library)
         return;
     library->SetClientEvents(nullptr);
@@ -65,22 +96,100 @@ bool TDdeBusService::Start()
         return false;
     // The object first: a client that sees the name must find the object behind it.
     if (!ObjectRegistered)
-        ObjectRegistered = Bus.registerObject(
-            QString::fromLatin1(DdeBusPath), this, QDBusConnection::ExportScriptableSlots);
+        ObjectRegistered = Bus.registerObject(QString::fromLatin1(DdeBusPath), this,
+            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableProperties
+                | QDBusConnection::ExportAdaptors);
     if (!ObjectRegistered)
         return false;
     if (!OwnedName.isEmpty())
         return true;
+    QDBusConnectionInterface* bus = Bus.interface();
+    connect(bus, &QDBusConnectionInterface::serviceRegistered, this,
+        [this](const QString& name) { NameAcquired(name); });
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> first
+        = bus->registerService(BaseName, QDBusConnectionInterface::QueueService,
+            QDBusConnectionInterface::DontAllowReplacement);
+    if (first.isValid() && first.value() == QDBusConnectionInterface::ServiceRegistered) {
+        OwnedName = BaseName;
+        return true;
+    }
     // A bus name element may not begin with a digit; the underscore is the bus's own escape.
-    const QString names[]
-        = { BaseName, BaseName + QLatin1String("._") + QString::number(qint64(getpid())) };
-    for (const QString& name : names) {
-        if (Bus.registerService(name)) {
-            OwnedName = name;
-            return true;
+    const QString own = BaseName + QLatin1String("._") + QString::number(qint64(getpid()));
+    if (!Bus.registerService(own))
+        return false;
+    OwnedName = own;
+    return true;
+}
+
+void TDdeBusService::NameAcquired(const QString& name)
+{
+    if (name != BaseName || OwnedName == BaseName)
+        return;
+    // The first program has gone: answer under the usual name from now on. The name of its
+    // own stays, for the clients that found the program by it.
+    OwnName = OwnedName;
+    OwnedName = BaseName;
+    if (OnNameChanged)
+        OnNameChanged(OwnedName);
+}
+
+QDBusMessage BusyReply(const QDBusMessage& call)
+{
+    return call.createErrorReply(
+        QString::fromLatin1(DdeBusBusy), QStringLiteral("a dialog is open"));
+}
+
+bool TDdeBusService::MayCall(const QDBusMessage& call)
+{
+    const QString name = call.service();
+    if (name.isEmpty() || name == Bus.baseService() || Clients.contains(name) || IsOwnUser(name))
+        return true;
+    call.setDelayedReply(true);
+    Bus.send(call.createErrorReply(QDBusError::AccessDenied,
+        QStringLiteral("Only programs of the user running Vel may drive it.")));
+    return false;
+}
+
+void TDdeBusService::Hold(const QDBusMessage& call, TAttempt attempt)
+{
+    // Later calls wait behind earlier ones, so changes are served in the order they came.
+    if (Held.empty() && !Serving) {
+        if (std::optional<QDBusMessage> reply = attempt()) {
+            Bus.send(*reply);
+            return;
         }
     }
-    return false;
+    if (Held.size() >= MaxHeld || HoldLimit.count() <= 0) {
+        Bus.send(BusyReply(call));
+        return;
+    }
+    Held.push_back({ call, std::move(attempt), std::chrono::steady_clock::now() + HoldLimit });
+    HeldTimer->start();
+}
+
+void TDdeBusService::ServeHeld()
+{
+    // A held call that opens a dialog itself runs a nested loop; the rest waits for it.
+    if (Serving)
+        return;
+    Serving = true;
+    while (!Held.empty()) {
+        THeldCall held = std::move(Held.front());
+        Held.pop_front();
+        if (std::optional<QDBusMessage> reply = held.Attempt()) {
+            Bus.send(*reply);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= held.Deadline) {
+            Bus.send(BusyReply(held.Call));
+            continue;
+        }
+        Held.push_front(std::move(held));
+        break;
+    }
+    Serving = false;
+    if (Held.empty())
+        HeldTimer->stop();
 }
 
 TDdeInstance* TDdeBusService::Library()
@@ -180,9 +289,31 @@ std::optional<std::string> TDdeBusService::ToCodePage(const QString& text, size_
 
 void TDdeBusService::NotProcessed()
 {
-    if (calledFromDBus())
+    if (!calledFromDBus())
+        return;
+    if (const TDdeInstance* library = TDdeInstance::Find(Instance))
+        Bus.send(Refusal(message(), *library));
+    else
         sendErrorReply(QString::fromLatin1(DdeBusNotProcessed),
             QStringLiteral("The transaction was not processed."));
+}
+
+QDBusMessage TDdeBusService::Refusal(const QDBusMessage& call, const TDdeInstance& library) const
+{
+    const QString reason = QString::fromStdString(Cp1252ToUtf8(library.LastReason()));
+    switch (library.GetLastError()) {
+    case DMLERR_BUSY:
+        return call.createErrorReply(QString::fromLatin1(DdeBusBusy),
+            reason.isEmpty() ? QStringLiteral("a dialog is open") : reason);
+    case DMLERR_NO_CONV_ESTABLISHED:
+        return call.createErrorReply(QString::fromLatin1(DdeBusNoConversation),
+            QStringLiteral("No conversation of the caller has this number."));
+    default:
+        if (!reason.isEmpty())
+            return call.createErrorReply(QString::fromLatin1(DdeBusRefused), reason);
+        return call.createErrorReply(QString::fromLatin1(DdeBusNotProcessed),
+            QStringLiteral("The transaction was not processed: no such topic, item or format."));
+    }
 }
 
 void TDdeBusService::SendToOwner(
@@ -244,7 +375,7 @@ QString TDdeBusService::Request(uint conversation, const QString& item, uint for
         NotProcessed();
         return {};
     }
-    return Unicode(CfTextOf(*bytes));
+    return IsFileNameItem(*name) ? FileNameText(CfTextOf(*bytes)) : Unicode(CfTextOf(*bytes));
 }
 
 void TDdeBusService::Poke(uint conversation, const QString& item, uint format, const QString& data)
@@ -257,17 +388,49 @@ void TDdeBusService::Poke(uint conversation, const QString& item, uint format, c
     if (client == TDdeClient::None)
         return;
     bytes->push_back('\0');
-    if (!TDdeInstance::Find(Instance)->Poke(client, THConv { conversation }, *name, format, *bytes))
-        NotProcessed();
+    setDelayedReply(true);
+    Hold(message(),
+        [this, call = message(), client, conv = THConv { conversation }, item = *name, format,
+            data = std::move(*bytes)]() -> std::optional<QDBusMessage> {
+            TDdeInstance* library = TDdeInstance::Find(Instance);
+            if (!library)
+                return call.createErrorReply(
+                    QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing."));
+            if (library->Poke(client, conv, item, format, data))
+                return call.createReply();
+            if (library->GetLastError() == DMLERR_BUSY)
+                return std::nullopt;
+            return Refusal(call, *library);
+        });
 }
 
 void TDdeBusService::Execute(uint conversation, const QString& command)
 {
-    const std::optional<std::string> bytes = ToCodePage(command, TDdeInstance::MaxDataBytes - 1);
-    const TDdeClient client = bytes ? Caller() : TDdeClient::None;
-    if (client != TDdeClient::None
-        && !TDdeInstance::Find(Instance)->Execute(client, THConv { conversation }, *bytes))
-        NotProcessed();
+    // UTF-8: the paths in it are file names; the Editor topic converts its note texts.
+    std::string bytes = command.toStdString();
+    if (bytes.size() >= TDdeInstance::MaxDataBytes) {
+        sendErrorReply(QString::fromLatin1(DdeBusTooLarge),
+            QStringLiteral("The command string is longer than %1 bytes.")
+                .arg(qulonglong(TDdeInstance::MaxDataBytes - 1)));
+        return;
+    }
+    const TDdeClient client = Caller();
+    if (client == TDdeClient::None)
+        return;
+    setDelayedReply(true);
+    Hold(message(),
+        [this, call = message(), client, conv = THConv { conversation },
+            text = std::move(bytes)]() -> std::optional<QDBusMessage> {
+            TDdeInstance* library = TDdeInstance::Find(Instance);
+            if (!library)
+                return call.createErrorReply(
+                    QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing."));
+            if (library->Execute(client, conv, text))
+                return call.createReply();
+            if (library->GetLastError() == DMLERR_BUSY)
+                return std::nullopt;
+            return Refusal(call, *library);
+        });
 }
 
 void TDdeBusService::StartAdvise(uint conversation, const QString& item, uint format)

@@ -1,15 +1,22 @@
 // The D-Bus transport of the DDE stand-in: the object /Vel with the interface
 // org.kestrel.Vel.Dde on the session bus. Every caller's unique bus name is one client of the
 // instance; its conversations end when that name leaves the bus, and only it may use them or
-// hear their advise data. Calls arrive on the UI thread, text is converted to Windows-1252 here.
+// hear their advise data. Calls arrive on the UI thread, text is converted to Windows-1252 here;
+// execute strings travel as UTF-8, so their paths keep the file system's bytes. Changes that
+// arrive while the user is in a dialog wait in a bounded queue and are served in order once
+// the dialog is gone, or answered busy after a time limit.
 #pragma once
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,10 +25,12 @@
 #include "shell/dbus/DdeBusProtocol.h"
 
 class QDBusServiceWatcher;
+class QTimer;
 
 class TDdeBusService : public QObject, protected QDBusContext, public TDdeClientEvents {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kestrel.Vel.Dde")
+    Q_PROPERTY(QString ServiceName READ ServiceName SCRIPTABLE true)
     // The signals are sent to the conversation's owner alone, so they are stated here rather
     // than declared as Qt signals, which would be broadcast.
     Q_CLASSINFO("D-Bus Introspection",
@@ -52,20 +61,42 @@ class TDdeBusService : public QObject, protected QDBusContext, public TDdeClient
         "<arg name=\"topic\" type=\"s\"/><arg name=\"item\" type=\"s\"/>"
         "<arg name=\"format\" type=\"u\"/><arg name=\"data\" type=\"s\"/></signal>"
         "<signal name=\"Disconnected\"><arg name=\"conversation\" type=\"u\"/></signal>"
+        "<property name=\"ServiceName\" type=\"s\" access=\"read\"/>"
         "</interface>")
 public:
+    // A held call's next try: the reply to send, or nullopt while the program is still busy.
+    using TAttempt = std::function<std::optional<QDBusMessage>()>;
+
+    // Held calls at most; more are answered busy at once.
+    static constexpr size_t MaxHeld = 64;
+    // A held call is answered busy after this long, within the callers' usual 30 s time-out.
+    static constexpr std::chrono::milliseconds DefaultHoldLimit { 25000 };
+
     // Serves the DDE instance instance on bus; baseName is the name asked for first.
     TDdeBusService(QDBusConnection bus, uint32_t instance, QString baseName = DdeBusService);
+    // Ends every conversation with a Disconnected signal to its owner.
     ~TDdeBusService() override;
 
     // Registers the object and a name: baseName, or "baseName._<process id>" when another
-    // program holds it. False when neither could be had.
+    // program holds it; then it waits in the bus's queue for baseName and takes it over when
+    // the holder leaves. False when no name could be had.
     bool Start();
+    // Called whenever the name answered under changes (the queue handed baseName over).
+    std::function<void(const QString&)> OnNameChanged;
     // The name this program answers under; empty before Start or after a failed one.
     QString ServiceName() const { return OwnedName; }
     bool OwnsBaseName() const { return !OwnedName.isEmpty() && OwnedName == BaseName; }
     // Unique bus names with a client of the instance.
     size_t ClientCount() const { return Clients.size(); }
+    size_t HeldCount() const { return Held.size(); }
+    void SetHoldLimit(std::chrono::milliseconds limit) { HoldLimit = limit; }
+
+    // Tries call at once, or holds it (delayed reply) while attempt says busy; served in
+    // arrival order across all callers.
+    void Hold(const QDBusMessage& call, TAttempt attempt);
+    // The same-user check of every caller; sends the refusal itself when false.
+    bool MayCall(const QDBusMessage& call);
+    void Send(const QDBusMessage& message) { Bus.send(message); }
 
     // TDdeClientEvents
     void Advise(TDdeClient client, const TDdeAdvise& advise) override;
@@ -92,14 +123,31 @@ private:
     // Windows-1252 bytes of text of at most limit characters, or nullopt after an error reply.
     std::optional<std::string> ToCodePage(const QString& text, size_t limit);
     void NotProcessed();
+    // The error reply for a transaction the library did not process, with its reason.
+    QDBusMessage Refusal(const QDBusMessage& call, const TDdeInstance& library) const;
     void SendToOwner(TDdeClient client, const char* member, const QVariantList& arguments);
+    void ServeHeld();
+    void NameAcquired(const QString& name);
 
     QDBusConnection Bus;
     uint32_t Instance;
     QString BaseName;
     QString OwnedName;
+    QString OwnName; // the "._<pid>" name kept after taking the usual one over
     bool ObjectRegistered = false;
     QDBusServiceWatcher* Watcher;
     std::map<QString, TDdeClient> Clients;
     std::map<TDdeClient, QString> Owners;
+    struct THeldCall {
+        QDBusMessage Call;
+        TAttempt Attempt;
+        std::chrono::steady_clock::time_point Deadline;
+    };
+    std::deque<THeldCall> Held;
+    QTimer* HeldTimer;
+    std::chrono::milliseconds HoldLimit = DefaultHoldLimit;
+    bool Serving = false;
 };
+
+// The error reply that says the program is busy.
+QDBusMessage BusyReply(const QDBusMessage& call);

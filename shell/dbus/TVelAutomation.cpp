@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "dde/DdeServer.h"
 #include "dde/EditorTopic.h"
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"
 #include "shell/dbus/TDdeBusService.h"
+#include "shell/dbus/TNotesBusAdaptor.h"
 
 TVelAutomation::TVelAutomation(VelApp& app)
-    : Application(app)
+    : App(app)
+    , Application(app)
 {
 }
 
@@ -20,12 +23,30 @@ std::unique_ptr<TVelAutomation> TVelAutomation::Start(VelApp& app, QDBusConnecti
         return nullptr;
     automation->Running = true;
     automation->Service = std::make_unique<TDdeBusService>(bus, DdeInstanceId());
+    // A long execute string lets the window repaint between its commands; the user's input
+    // waits, so no dialog opens under it.
+    ServerState().Yield
+        = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    automation->Notes = new TNotesBusAdaptor(*automation->Service, automation->Application, [&app] {
+        if (TVelFrame* frame = app.Frame()) {
+            frame->showNormal();
+            frame->raise();
+            frame->activateWindow();
+        }
+    });
+    app.OnDocumentShown
+        = [notes = automation->Notes](TVelDocument* document) { notes->WatchDocument(document); };
     if (!automation->Service->Start()) {
         std::fprintf(
             stderr, "vel: automation is unavailable: %s\n", qPrintable(bus.lastError().message()));
     } else if (!automation->Service->OwnsBaseName()) {
         if (TVelFrame* frame = app.Frame())
-            frame->ShowStatusText(AutomationStatusText(automation->ServiceName()));
+            frame->SetAutomationText(AutomationStatusText(automation->ServiceName()));
+        // Once the first program has gone this one answers under the usual name.
+        automation->Service->OnNameChanged = [&app](const QString&) {
+            if (TVelFrame* frame = app.Frame())
+                frame->SetAutomationText({});
+        };
     }
     if (QCoreApplication* core = QCoreApplication::instance())
         connect(core, &QCoreApplication::aboutToQuit, automation.get(),
@@ -45,6 +66,9 @@ QString TVelAutomation::ServiceName() const
 
 void TVelAutomation::Stop()
 {
+    if (Service)
+        App.OnDocumentShown = {};
+    Notes = nullptr;
     // The transport lets go of the instance before the topic ends it.
     Service.reset();
     if (Running)

@@ -12,6 +12,7 @@
 #include "shell/dbus/TVelDdeApplication.h"
 
 class TDdeBusService;
+class TNotesBusAdaptor;
 class VelApp;
 
 class TVelAutomation : public QObject {
@@ -25,12 +26,15 @@ public:
     QString ServiceName() const;
     // Withdraws the name and stops the topic; later calls do nothing.
     void Stop();
+    TDdeBusService* Transport() const { return Service.get(); }
 
 private:
     explicit TVelAutomation(VelApp& app);
 
+    VelApp& App;
     TVelDdeApplication Application;
     std::unique_ptr<TDdeBusService> Service;
+    TNotesBusAdaptor* Notes = nullptr; // owned by Service
     bool Running = false;
 };
 

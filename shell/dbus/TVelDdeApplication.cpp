@@ -14,6 +14,11 @@ TVelView* TVelDdeApplication::View() const
     return dynamic_cast<TVelView*>(App.DocManager().GetCurrentView());
 }
 
+bool TVelDdeApplication::IsBusy() const
+{
+    return App.DocManager().IsBusy();
+}
+
 TVelDocument* TVelDdeApplication::CurrentDocument()
 {
     return App.DocManager().GetCurrentDoc();

@@ -15,6 +15,7 @@ public:
     {
     }
 
+    bool IsBusy() const override;
     TVelDocument* CurrentDocument() override;
     bool OpenPath(std::string_view path, TOpenMode mode) override;
     bool FileNew() override;

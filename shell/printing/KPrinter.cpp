@@ -9,6 +9,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 
+#include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "printing/TPrintout.h"
 #include "settings/Messages.h"
@@ -99,7 +100,8 @@ void KPrinter::ReportError(const TPrintout& printout) const
         return;
     }
     const std::string text = "'" + printout.GetTitle() + "' not printed. " + reason + ".";
-    Desktop().MessageBox(SaveErrorText(text, SaveError), "Print Error", MB_OK | MB_ICONSTOP);
+    Desktop().MessageBox(SaveErrorText(TUtf8Text { Cp1252ToUtf8(text) }, SaveError), "Print Error",
+        MB_OK | MB_ICONSTOP);
 }
 
 void KPrinter::Setup(QWidget* parent)

@@ -29,6 +29,16 @@ int CurrentNoteOf(const TVelDocument& doc)
     return -1;
 }
 
+// Knows whether its document still exists: a document clears its views' link when it goes.
+class TDocumentLink final : public TView {
+public:
+    explicit TDocumentLink(TVelDocument& doc)
+        : TView(doc)
+    {
+    }
+    bool Notify(int event, std::intptr_t) override { return event != vnIsDirty; }
+};
+
 constexpr unsigned IdsWouldReplaceDocument = 10032;
 constexpr unsigned IdsReplaceExisting = 10034;
 constexpr unsigned IdsPrintedTo = 10035;
@@ -69,8 +79,10 @@ void TQtPrintingHooks::ReplaceIfDefaultChanged()
 std::unique_ptr<TVelPrintout> TQtPrintingHooks::MakePrintout(
     TVelDocument& doc, const std::string& title)
 {
-    return std::make_unique<TVelPrintout>(
-        title, &doc, Config, [&doc] { return CurrentNoteOf(doc); });
+    // The printout holds a copy of the notes and of the current note's position, nothing that
+    // points into the document.
+    const int current = CurrentNoteOf(doc);
+    return std::make_unique<TVelPrintout>(title, &doc, Config, [current] { return current; });
 }
 
 bool TQtPrintingHooks::PrintDocument(TVelDocument& doc, QWidget* owner)
@@ -109,11 +121,11 @@ bool TQtPrintingHooks::ChoosePdfFile(const TVelDocument& doc, QWidget* owner)
     const std::string path = QFile::encodeName(*chosen).toStdString();
     const std::string& notes = doc.GetDocPath();
     if (!notes.empty() && (path == notes || SameFile(path, notes))) {
-        ShowMessage(FormatTextId(IdsWouldReplaceDocument, path), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(IdsWouldReplaceDocument, path, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (FileExists(path)
-        && ShowMessage(FormatTextId(IdsReplaceExisting, path), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        && ShowFileMessage(IdsReplaceExisting, path, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     device.setOutputFileName(*chosen);
     return true;
@@ -142,8 +154,13 @@ void TQtPrintingHooks::PrintPreview(TVelDocument& doc, QWidget* owner)
         return;
     ReplaceIfDefaultChanged();
     KPrinter& printer = Printer();
+    // The pages shown are the printout's own copy; Print from the preview reaches the document
+    // only while it still exists.
+    const TDocumentLink link(doc);
     PreviewWindow preview(owner, printer.Printer(), MakePrintout(doc, "Print Preview"),
-        [this, &doc](QWidget* over) -> std::unique_ptr<TPrintout> {
+        [this, &doc, &link](QWidget* over) -> std::unique_ptr<TPrintout> {
+            if (!link.GetDocument())
+                return nullptr;
             PrintDocument(doc, over);
             return MakePrintout(doc, "Print Preview");
         });

@@ -1,6 +1,7 @@
 #include "shell/view/TKListBox.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -14,7 +15,7 @@ TKListBox::TKListBox(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Reachable by mouse, not by Tab: the editor is the view's one tab stop.
+    // Reached by a click or by Shift+Tab from the editor (where Tab itself is typed).
     setFocusPolicy(Qt::ClickFocus);
     setContextMenuPolicy(Qt::DefaultContextMenu);
 }
@@ -260,13 +261,34 @@ void TKListBox::changeEvent(QEvent* event)
     QAbstractItemView::changeEvent(event);
 }
 
+void TKListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit FocusToEditor();
+        return;
+    }
+    KeepFocus = true;
+    QAbstractItemView::keyPressEvent(event);
+    KeepFocus = false;
+}
+
 void TKListBox::mousePressEvent(QMouseEvent* event)
 {
+    const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
+        // The menu that follows acts on the row under the pointer.
+        if (index.isValid() && index != currentIndex()) {
+            KeepFocus = true;
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            KeepFocus = false;
+        }
         event->accept();
         return;
     }
     QAbstractItemView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && index.isValid())
+        emit FocusToEditor();
 }
 
 void TKListBox::mouseDoubleClickEvent(QMouseEvent* event)

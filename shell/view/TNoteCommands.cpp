@@ -49,8 +49,6 @@ bool TNoteCommands::Process(int id)
         RunAddOn(static_cast<unsigned>(id - CM_ADDON1));
         return true;
     }
-    const int count = static_cast<int>(Doc.NoteCount());
-    const int current = View.CurrentIndex();
     switch (id) {
     case CM_NOTEADD:
         Add();
@@ -77,16 +75,10 @@ bool TNoteCommands::Process(int id)
         Revert();
         break;
     case CM_NOTEFIRST:
-        GoTo(0);
-        break;
     case CM_NOTELAST:
-        GoTo(count - 1);
-        break;
     case CM_NOTENEXT:
-        GoTo(count > 0 ? (current + 1) % count : -1);
-        break;
     case CM_NOTEPREVIOUS:
-        GoTo(current == 0 ? count - 1 : current - 1);
+        GoTo(View.MoveTarget(id));
         break;
     case CM_SELECTALL:
         SelectAll();
@@ -170,7 +162,7 @@ void TNoteCommands::Add()
         return;
     const std::optional<std::string> title
         = Dialogs.Prompts().InputText("Add Note", LoadText(11005), "", MaxTitleChars);
-    if (!title)
+    if (!title || Doc.IsReadOnly())
         return;
     View.CommitNote(false);
     Doc.AddNote(std::make_unique<TVelNote>(*title, std::string()));
@@ -184,13 +176,20 @@ void TNoteCommands::CopyNote()
     Clipboard.PutNote(*Doc.GetNote(View.CurrentIndex()));
 }
 
+int TNoteCommands::PositionOf(const TVelNote* note) const
+{
+    return note ? Doc.GetNotes().IndexOf(note) : -1;
+}
+
 void TNoteCommands::CutNote()
 {
     if (!HasCurrent() || !Writable())
         return;
     View.CommitNote(false);
-    if (Clipboard.PutNote(*Doc.GetNote(View.CurrentIndex())))
-        Doc.DeleteNote(View.CurrentIndex());
+    const TVelNote* named = Doc.GetNote(View.CurrentIndex());
+    // Putting text on the clipboard may run the event loop; the note is found again after it.
+    if (Clipboard.PutNote(*named) && PositionOf(named) >= 0)
+        Doc.DeleteNote(PositionOf(named));
 }
 
 void TNoteCommands::PasteNote()
@@ -219,11 +218,17 @@ void TNoteCommands::DeleteNote()
 {
     if (!HasCurrent() || !Writable())
         return;
-    const std::string question = FormatTextId(11001, Doc.GetNote(View.CurrentIndex())->Title());
+    // The answer is about the note the question named, wherever it is by then, if it is still
+    // there at all.
+    const TVelNote* named = Doc.GetNote(View.CurrentIndex());
+    const std::string question = FormatTextId(11001, named->Title());
     if (Desktop().MessageBox(question, "Delete Note", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    if (PositionOf(named) < 0 || Doc.IsReadOnly())
+        return;
     View.CommitNote(false);
-    Doc.DeleteNote(View.CurrentIndex());
+    if (const int position = PositionOf(named); position >= 0)
+        Doc.DeleteNote(position);
 }
 
 void TNoteCommands::Duplicate()
@@ -238,11 +243,14 @@ void TNoteCommands::Rename()
 {
     if (!HasCurrent() || !Writable())
         return;
-    const std::string current = Doc.GetNote(View.CurrentIndex())->Title();
-    const std::optional<std::string> title
-        = Dialogs.Prompts().InputText("Rename Note", LoadText(11006), current, MaxTitleChars);
-    if (title)
-        View.RenameCurrentNote(*title);
+    const TVelNote* named = Doc.GetNote(View.CurrentIndex());
+    const std::optional<std::string> title = Dialogs.Prompts().InputText(
+        "Rename Note", LoadText(11006), named->Title(), MaxTitleChars);
+    if (!title || PositionOf(named) < 0 || Doc.IsReadOnly())
+        return;
+    View.CommitNote(false);
+    if (const int position = PositionOf(named); position >= 0)
+        Doc.RenameNote(position, *title);
 }
 
 void TNoteCommands::Revert()

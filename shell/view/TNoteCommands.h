@@ -8,6 +8,7 @@
 #include "shell/view/TNoteClipboard.h"
 
 class TVelDocument;
+class TVelNote;
 class TVelView;
 class TViewDialogs;
 
@@ -39,6 +40,9 @@ private:
     void RunAddOn(unsigned k);
     bool EnableAddOn(TCommandEnabler& ce);
     bool HasCurrent() const;
+    // Where note is now; -1 once it is gone. Commands that ask first act on the note they
+    // named, which other commands may have moved while the question was up.
+    int PositionOf(const TVelNote* note) const;
     bool Writable() const;
 
     TVelView& View;

@@ -14,8 +14,8 @@ public:
     explicit TNoteListModel(TVelDocument& document, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    // The list view asks for the index of every row each time it lays the list out; this
-    // answers without the base class's row and column count calls.
+    // Asked for every row painted and every key or click; answers without the base class's row
+    // and column count calls.
     QModelIndex index(
         int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -123,3 +123,50 @@ TEST_F(DdeExecute, ParseStopsAfterTheGroupAndItsTrailingWhiteSpace)
 }
 
 } // namespace
+
+// A long command string lets the program repaint between its groups, and stops at a bound;
+// meanwhile other changes are answered busy and a refusal carries its reason.
+TEST_F(DdeExecute, LongStringsYieldBetweenGroupsAndStopAtTheBound)
+{
+    const TDdeClient other = Library->OpenClient(TDdeClientKind::Other);
+    const THConv otherConv = Library->Connect(other, "Vel", "Editor");
+    int yields = 0;
+    bool otherRefusedBusy = false;
+    ServerState().Yield = [&] {
+        if (yields++ == 0) {
+            otherRefusedBusy = !Library->Execute(other, otherConv, "[EditCopy]")
+                && Library->GetLastError() == DMLERR_BUSY;
+        }
+    };
+    std::string commands;
+    for (size_t i = 0; i < MaxCommandGroups + 1; ++i)
+        commands += "[EditCopy]";
+    Log.clear();
+    EXPECT_FALSE(Library->Execute(Client, Conv, commands));
+    EXPECT_EQ(Library->LastReason(), "Too many commands");
+    EXPECT_EQ(Log.size(), MaxCommandGroups);
+    EXPECT_EQ(yields, int(MaxCommandGroups / CommandGroupsPerYield));
+    EXPECT_TRUE(otherRefusedBusy);
+    EXPECT_EQ(Result(), "Too many commands");
+
+    EXPECT_FALSE(Library->Execute(Client, Conv, "[NoteAdd(a ,b)]"));
+    EXPECT_EQ(Library->GetLastError(), unsigned(DMLERR_NOTPROCESSED));
+    EXPECT_EQ(Library->LastReason(), "Missing ')'");
+    EXPECT_FALSE(Library->Execute(Client, THConv { 999 }, "[EditCopy]"));
+    EXPECT_EQ(Library->GetLastError(), unsigned(DMLERR_NO_CONV_ESTABLISHED));
+    ServerState().Yield = {};
+}
+
+// While the topic is busy, execute strings and pokes are answered busy and run nothing.
+TEST_F(DdeExecute, ABusyTopicTakesNoChanges)
+{
+    bool busy = true;
+    FindTopic(std::string_view("Editor"))->Busy = [&] { return busy; };
+    Log.clear();
+    EXPECT_FALSE(Library->Execute(Client, Conv, "[EditCopy]"));
+    EXPECT_EQ(Library->GetLastError(), unsigned(DMLERR_BUSY));
+    EXPECT_TRUE(Log.empty());
+    busy = false;
+    EXPECT_TRUE(Library->Execute(Client, Conv, "[EditCopy]"));
+    EXPECT_EQ(Log.size(), 1u);
+}

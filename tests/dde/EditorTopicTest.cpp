@@ -303,3 +303,31 @@ TEST_F(EditorTopic, FloodsOfRequestsAndCommandsLeaveNoHandlesBehind)
 }
 
 } // namespace
+
+// A FileAbandon whose New is refused leaves the changed flag as it was; refusals say why.
+TEST_F(EditorTopic, ARefusedAbandonKeepsTheChangesAndRefusalsCarryTheirReason)
+{
+    App.AddNotes({ "a" });
+    App.Doc->SetDirty(true);
+    App.NewSucceeds = false;
+    TVelDocument* before = App.Doc.get();
+    EXPECT_FALSE(Run("[FileAbandon]"));
+    EXPECT_EQ(App.Doc.get(), before);
+    EXPECT_TRUE(App.Doc->IsDirty());
+    EXPECT_EQ(Library->LastReason(), "Refused: the document was not replaced");
+    App.NewSucceeds = true;
+
+    App.SelectNote(-1);
+    EXPECT_FALSE(Poke("NoteText", "x"));
+    EXPECT_EQ(Library->LastReason(), "Refused: no current note");
+    EXPECT_FALSE(Run("[NoteSelect(7)]"));
+    EXPECT_EQ(Library->LastReason(), "Refused: no note at that position");
+    EXPECT_FALSE(Run("[NoteAdd(\"\xE6\x97\xA5\")]"));
+    EXPECT_EQ(
+        Library->LastReason(), "Refused: the character U+65E5 cannot be held in Windows-1252");
+    EXPECT_TRUE(Run("[NoteAdd(\"Caf\xC3\xA9\")]"));
+    EXPECT_EQ(App.Doc->GetNote(1)->Title(), "Caf\xE9");
+    App.Doc->SetReadOnly(true);
+    EXPECT_FALSE(Run("[NoteAdd(b)]"));
+    EXPECT_EQ(Library->LastReason(), "Refused: the document is read-only");
+}

@@ -33,6 +33,7 @@ public:
     // Typing in the editor: replaces the selection, nothing reaches the note yet.
     void Type(std::string_view text) { (void)ReplaceSelection(text); }
 
+    bool IsBusy() const override { return Busy; }
     TVelDocument* CurrentDocument() override { return Doc.get(); }
     bool OpenPath(std::string_view path, TOpenMode mode) override
     {
@@ -45,7 +46,7 @@ public:
         Calls.push_back("FileNew");
         if (OnFileNew)
             OnFileNew();
-        if (!Doc->CanClose())
+        if (!NewSucceeds || !Doc->CanClose())
             return false;
         NewDocument();
         return true;
@@ -120,6 +121,8 @@ public:
 
     std::vector<std::string> Calls;
     bool OpenSucceeds = true;
+    bool Busy = false; // a dialog of the user's is open
+    bool NewSucceeds = true; // false: the manager keeps the old document (a refused close)
     bool SaveSucceeds = true;
     std::function<void()> OnFileNew; // runs inside FileNew, as a nested message loop would
     std::function<void()> OnPostExit;

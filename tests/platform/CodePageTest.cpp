@@ -56,3 +56,19 @@ TEST(CodePage, BulkConversionAppendsWhatTheConversionGives)
 }
 
 } // namespace
+
+TEST(CodePage, FileNamesKeepValidUtf8AndEscapeOtherBytes)
+{
+    // clang-format off
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        { "/tmp/plain.vel", "/tmp/plain.vel" },
+        { "s\xC3\xA4v\xC3\xA9" "d \xD0\x9C\xD0\xB8\xD1\x80 \xE6\x97\xA5.vel", "s\xC3\xA4v\xC3\xA9" "d \xD0\x9C\xD0\xB8\xD1\x80 \xE6\x97\xA5.vel" },
+        { "caf\xE9.vel", "caf\\xe9.vel" },                 // Windows-1252 bytes are not UTF-8
+        { "\xE6\x97", "\\xe6\\x97" },                       // a sequence cut short
+        { "\xEF\xBF\xBD", "\xEF\xBF\xBD" },                 // a real replacement character
+        { "\xC0\xAF", "\\xc0\\xaf" },                       // overlong
+    };
+    // clang-format on
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(FileNameToUtf8(bytes), shown) << bytes;
+}

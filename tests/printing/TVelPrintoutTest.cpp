@@ -299,3 +299,28 @@ TEST_F(PrintoutTest, HeaderAndFooterAtTheirPositions)
 }
 
 } // namespace
+
+// The printout prints the notes as they were when it was made: the document may change or go
+// while a preview is open or a job runs (ASan reports any read of a freed document).
+TEST_F(PrintoutTest, PrintsItsOwnCopyOfTheNotes)
+{
+    auto doc = std::make_unique<TVelDocument>();
+    doc->AddNote(std::make_unique<TVelNote>("Shopping", "milk"));
+    doc->AddNote(std::make_unique<TVelNote>("Tasks", "call"));
+    auto printout = std::make_unique<TVelPrintout>("t", doc.get(), Config, [] { return 1; });
+    printout->SetClock(Clock);
+    doc->DeleteNote(0);
+    doc->RenameNote(0, "Renamed");
+    doc.reset();
+    Config.PrintCurrentNote = 1;
+    printout->SetPrintParams(&Dc, { Dc.Width, Dc.Height });
+    ASSERT_TRUE(printout->IsLayoutValid());
+    std::string printed;
+    for (const auto& page : PrintAll(*printout))
+        for (const auto& line : page)
+            printed += line.Text + "|";
+    EXPECT_EQ(printed.find("Shopping"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Tasks"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("call"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Renamed"), std::string::npos) << printed;
+}

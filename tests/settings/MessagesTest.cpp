@@ -73,3 +73,16 @@ TEST(ProjectRCVersion, EntriesComeFromTheProject)
 }
 
 } // namespace
+
+// A file name is put into the converted text: its bytes are never read as Windows-1252.
+TEST(ShowMessage, FileNamesReachTheDesktopAsUtf8)
+{
+    TKScriptedDesktop desktop;
+    const std::string name = "M\xC3\xBCll/\xD0\x9C\xD0\xB8\xD1\x80 %1.htx";
+    EXPECT_EQ(ShowFileMessage(10026, name, MB_OK), IDOK);
+    ASSERT_EQ(desktop.Messages.size(), 1u);
+    EXPECT_TRUE(desktop.Messages[0].Utf8);
+    EXPECT_EQ(desktop.Messages[0].Text, "Unable to create file:\n" + name);
+    EXPECT_EQ(FormatFileTextId(32506, "caf\xE9.vel").Bytes,
+        "The document caf\\xe9.vel has been changed.\n\nDo you want to save the changes?");
+}

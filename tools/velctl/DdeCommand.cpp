@@ -9,6 +9,7 @@
 #include <QObject>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,10 +25,12 @@ namespace {
 
 constexpr TOption DdeOptions[] = {
     { 0, "service", "NAME", "the bus name of the Vel to talk to (default org.kestrel.Vel)" },
+    { 0, "timeout", "SECONDS", "give up when Vel has not answered within SECONDS (default 30)" },
 };
 
-// Commands may wait for the user to answer a question in the program.
-constexpr int ExecuteTimeoutMs = INT_MAX;
+// Commands may wait for the user to answer a question in the program, but not for ever.
+constexpr int DefaultTimeoutSeconds = 30;
+int TimeoutMs = DefaultTimeoutSeconds * 1000;
 
 int UsageError(const std::string& what)
 {
@@ -69,6 +72,18 @@ QString OneLine(const QString& text)
     return line;
 }
 
+// The busy and time-out answers in words a user can act on; others as given.
+QString Explained(const QDBusMessage& reply, const QString& text)
+{
+    const QString name = reply.errorName();
+    if (name == QLatin1String(DdeBusBusy))
+        return QStringLiteral("Vel is busy: %1").arg(reply.errorMessage());
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return QStringLiteral("Vel did not answer within %1 seconds").arg(TimeoutMs / 1000);
+    return text;
+}
+
 class TSession {
 public:
     TSession(QDBusConnection bus, QString service)
@@ -79,7 +94,7 @@ public:
 
     // The reply, or nullopt after the failure was reported.
     std::optional<QDBusMessage> Call(
-        const char* method, const QVariantList& arguments, int timeoutMs = -1)
+        const char* method, const QVariantList& arguments, int timeoutMs = TimeoutMs)
     {
         QDBusMessage call = QDBusMessage::createMethodCall(Service, QString::fromLatin1(DdeBusPath),
             QString::fromLatin1(DdeBusInterface), QString::fromLatin1(method));
@@ -104,7 +119,7 @@ public:
         QDBusMessage call = QDBusMessage::createMethodCall(Service, QString::fromLatin1(DdeBusPath),
             QString::fromLatin1(DdeBusInterface), QStringLiteral("Disconnect"));
         call.setArguments({ conversation });
-        Bus.call(call, QDBus::Block);
+        Bus.call(call, QDBus::Block, TimeoutMs);
     }
 
     QDBusConnection Bus;
@@ -120,7 +135,7 @@ private:
             text = QStringLiteral("no Vel is running as %1").arg(Service);
         else if (name == QLatin1String(DdeBusNotProcessed))
             text = QStringLiteral("%1 did not process the transaction").arg(Service);
-        ReportError(text.toStdString());
+        ReportError(Explained(reply, text).toStdString());
     }
 };
 
@@ -174,26 +189,30 @@ int Execute(TSession& session, const QString& topic, const QString& commands)
         = QDBusMessage::createMethodCall(session.Service, QString::fromLatin1(DdeBusPath),
             QString::fromLatin1(DdeBusInterface), QStringLiteral("Execute"));
     call.setArguments({ conv, QStringLiteral("[Result(%1)]").arg(result) });
-    const bool hasResult = session.Bus.call(call).type() == QDBusMessage::ReplyMessage;
+    const bool hasResult
+        = session.Bus.call(call, QDBus::Block, TimeoutMs).type() == QDBusMessage::ReplyMessage;
 
     call.setArguments({ conv, commands });
-    const QDBusMessage reply = session.Bus.call(call, QDBus::Block, ExecuteTimeoutMs);
+    const QDBusMessage reply = session.Bus.call(call, QDBus::Block, TimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         session.Disconnect(conv);
         return 0;
     }
     QString text;
-    if (reply.errorName() != QLatin1String(DdeBusNotProcessed))
-        text = reply.errorMessage();
+    if (reply.errorName() != QLatin1String(DdeBusNotProcessed)
+        && reply.errorName() != QLatin1String(DdeBusRefused))
+        text = Explained(reply, reply.errorMessage());
     else if (hasResult) {
         QDBusMessage request
             = QDBusMessage::createMethodCall(session.Service, QString::fromLatin1(DdeBusPath),
                 QString::fromLatin1(DdeBusInterface), QStringLiteral("Request"));
         request.setArguments({ conv, result, DdeBusText });
-        const QDBusMessage answer = session.Bus.call(request);
+        const QDBusMessage answer = session.Bus.call(request, QDBus::Block, TimeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
             text = answer.arguments().value(0).toString();
     }
+    if (text.isEmpty())
+        text = reply.errorMessage();
     if (text.isEmpty())
         text = QStringLiteral("%1 did not process the commands").arg(topic);
     Report(text);
@@ -268,6 +287,13 @@ std::optional<int> ParseDdeArguments(int argc, char** argv, TDdeArguments& a)
             return UsageError("--service needs a name");
         a.Service = QString::fromUtf8(service->data(), qsizetype(service->size()));
     }
+    if (const std::optional<std::string> timeout = args.Value("timeout")) {
+        char* end = nullptr;
+        const long seconds = std::strtol(timeout->c_str(), &end, 10);
+        if (timeout->empty() || *end != '\0' || seconds <= 0 || seconds > INT_MAX / 1000)
+            return UsageError("--timeout needs a number of seconds above 0");
+        TimeoutMs = int(seconds * 1000);
+    }
     for (const std::string& operand : args.Operands)
         a.Operands.push_back(QString::fromUtf8(operand.data(), qsizetype(operand.size())));
     return std::nullopt;
@@ -284,7 +310,8 @@ const TCommand DdeUsage { "dde",
     DdeOptions,
     "The automation counts notes from 0 (NoteCurrent, [NoteSelect(0)] is the first note), unlike\n"
     "velctl's own commands, which count from 1.\n"
-    "Exit status: 0 acknowledged, 1 refused or not processed, 2 usage error.\n" };
+    "Changes wait while the user is in a dialog of Vel; --timeout bounds the wait.\n"
+    "Exit status: 0 acknowledged, 1 refused, busy, timed out or not processed, 2 usage error.\n" };
 
 int RunDdeCommand(int argc, char** argv)
 {

@@ -3,9 +3,14 @@
 #include "platform/CodePage.h"
 #include "tools/velctl/ConsoleStream.h"
 
-int TConsoleDesktop::MessageBox(std::string_view text, std::string_view, int flags)
+int TConsoleDesktop::MessageBox(std::string_view text, std::string_view caption, int flags)
 {
-    std::string line = Cp1252ToUtf8(text);
+    return MessageBox(TUtf8Text { Cp1252ToUtf8(text) }, caption, flags);
+}
+
+int TConsoleDesktop::MessageBox(const TUtf8Text& text, std::string_view, int flags)
+{
+    std::string line = text.Bytes;
     for (char& c : line)
         if (c == '\n')
             c = ' ';

@@ -7,6 +7,7 @@
 class TConsoleDesktop final : public TKDesktop {
 public:
     int MessageBox(std::string_view text, std::string_view caption, int flags) override;
+    int MessageBox(const TUtf8Text& text, std::string_view caption, int flags) override;
     void Beep(int) override { }
     void SetWaitCursor(bool) override { }
     void SetStatusText(std::string_view) override { }

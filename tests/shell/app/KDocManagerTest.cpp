@@ -122,13 +122,34 @@ TEST_F(KDocManagerTest, OpenDialogReadOnlyBoxAndFailedOpen)
     EXPECT_TRUE(Doc()->IsReadOnly());
     EXPECT_EQ(Chooser.Seen[0].Templates.size(), 4u);
     EXPECT_EQ(Docs().RecentFiles().Entry(0), other);
-    // A file that cannot be read: reported, and a new document takes its place.
+    // A file that cannot be read: reported, and the open document stays as it was, even
+    // when its changes were to be discarded, by every way of opening.
     std::ofstream(Scratch.Path("bad.vel")) << "not notes";
-    Chooser.Answers = { { Scratch.Path("bad.vel"), 0 } };
-    Docs().CmFileOpen();
-    EXPECT_TRUE(Shown("Unable to open document."));
-    ASSERT_NE(Doc(), nullptr);
-    EXPECT_EQ(Doc()->GetTitle(), "Untitled");
+    Doc()->SetReadOnly(false);
+    Doc()->AddNote(std::make_unique<TVelNote>("kept", "typed"));
+    const auto open = [&](int way) {
+        Desktop.Answers = { IDNO };
+        if (way == 0) {
+            Chooser.Answers = { { Scratch.Path("bad.vel"), 0 } };
+            Docs().CmFileOpen();
+        } else if (way == 1) {
+            Docs().RecentFiles().Add(Scratch.Path("bad.vel"));
+            Docs().ProcessCommand(CM_RECENTFILE1);
+        } else {
+            EXPECT_FALSE(Docs().OpenPath(Scratch.Path("bad.vel"), 0, false));
+        }
+    };
+    for (int way = 0; way < 3; ++way) {
+        const TVelDocument* before = Doc();
+        Desktop.Messages.clear();
+        open(way);
+        EXPECT_TRUE(Shown("Unable to open document.")) << way;
+        ASSERT_EQ(Doc(), before) << way;
+        EXPECT_EQ(Doc()->GetDocPath(), other);
+        EXPECT_TRUE(Doc()->IsDirty()) << way;
+        EXPECT_EQ(Doc()->NoteCount(), 2u) << way;
+        EXPECT_NE(Docs().GetCurrentView(), nullptr);
+    }
 }
 
 TEST_F(KDocManagerTest, ClosingAChangedDocumentNeverLosesIt)

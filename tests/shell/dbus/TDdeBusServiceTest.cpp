@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -160,18 +162,18 @@ TEST_F(DdeBus, ConversationsBelongToTheCallerThatOpenedThem)
     ASSERT_NE(conv, 0u);
     EXPECT_EQ(a->Request(conv, "NoteCount"), "3");
 
-    EXPECT_EQ(b->Request(conv, "NoteCount"), "NotProcessed");
-    EXPECT_EQ(b->Poke(conv, "NoteText", "stolen"), "NotProcessed");
-    EXPECT_EQ(b->Execute(conv, "[NoteAdd(stolen)]"), "NotProcessed");
+    EXPECT_EQ(b->Request(conv, "NoteCount"), "NoConversation");
+    EXPECT_EQ(b->Poke(conv, "NoteText", "stolen"), "NoConversation");
+    EXPECT_EQ(b->Execute(conv, "[NoteAdd(stolen)]"), "NoConversation");
     EXPECT_EQ(Outcome(b->Call("StartAdvise", { conv, QStringLiteral("NoteText"), DdeBusText })),
-        "NotProcessed");
-    EXPECT_EQ(Outcome(b->Call("Disconnect", { conv })), "NotProcessed");
+        "NoConversation");
+    EXPECT_EQ(Outcome(b->Call("Disconnect", { conv })), "NoConversation");
     EXPECT_EQ(App.Editor, "text of one");
     EXPECT_EQ(App.Doc->NoteCount(), 3u);
 
     EXPECT_EQ(a->Request(conv, "NoteTitle"), "one");
     EXPECT_EQ(Outcome(a->Call("Disconnect", { conv })), "ok");
-    EXPECT_EQ(a->Request(conv, "NoteTitle"), "NotProcessed");
+    EXPECT_EQ(a->Request(conv, "NoteTitle"), "NoConversation");
 }
 
 TEST_F(DdeBus, ACallerLeavingTheBusEndsItsConversationsEvenInTheMiddleOfACommand)
@@ -246,15 +248,16 @@ TEST_F(DdeBus, TextCrossesAsUnicodeAndWhatWindows1252CannotHoldIsRefused)
         { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, japanese }, "Unconvertible" },
         { "Poke", { conv, QStringLiteral("NoteTitle"), DdeBusText, QStringLiteral("a\U0001F600") }, "Unconvertible" },
         { "Poke", { conv, japanese, DdeBusText, QStringLiteral("x") }, "Unconvertible" },
-        { "Execute", { conv, QStringLiteral("[NoteAdd(\"%1\")]").arg(japanese) }, "Unconvertible" },
-        { "Execute", { conv, QStringLiteral("[Insert(\"\u0100\")]") }, "Unconvertible" },
+        // Execute strings travel as UTF-8 for their paths; the topic refuses what a note cannot hold.
+        { "Execute", { conv, QStringLiteral("[NoteAdd(\"%1\")]").arg(japanese) }, "Refused" },
+        { "Execute", { conv, QStringLiteral("[Insert(\"\u0100\")]") }, "Refused" },
         { "Connect", { japanese }, "Unconvertible" },
         { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, huge }, "TooLarge" },
         { "Execute", { conv, QStringLiteral("[NoteAdd(%1)]").arg(huge) }, "TooLarge" },
         { "Request", { conv, QString(300, QLatin1Char('n')), DdeBusText }, "TooLarge" },
         { "Connect", { QString(256, QLatin1Char('t')) }, "TooLarge" },
         // Within the transport's limit, over the editor's: the topic refuses it.
-        { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, QString(64000, QLatin1Char('x')) }, "NotProcessed" },
+        { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, QString(64000, QLatin1Char('x')) }, "Refused" },
     };
     // clang-format on
     for (const TCase& c : cases)
@@ -271,7 +274,7 @@ TEST_F(DdeBus, MalformedCallsAndCommandStringsAreAnsweredAndChangeNothing)
     auto a = Client("a");
     const uint conv = a->Connect();
     EXPECT_EQ(a->Execute(conv, "[Result(Why)]"), "ok");
-    EXPECT_EQ(a->Execute(conv, "[NoteAdd(a ,b)]"), "NotProcessed");
+    EXPECT_EQ(a->Execute(conv, "[NoteAdd(a ,b)]"), "Refused");
     EXPECT_EQ(a->Request(conv, "Why"), "Missing ')'");
 
     // clang-format off
@@ -286,7 +289,7 @@ TEST_F(DdeBus, MalformedCallsAndCommandStringsAreAnsweredAndChangeNothing)
     for (const auto& [method, arguments] : calls)
         EXPECT_NE(Outcome(a->Call(method, arguments)), "ok") << method;
     for (uint bogus : { 0u, conv + 1000u, 0xFFFFFFFFu })
-        EXPECT_EQ(a->Request(bogus, "NoteCount"), "NotProcessed") << bogus;
+        EXPECT_EQ(a->Request(bogus, "NoteCount"), "NoConversation") << bogus;
     const char* strings[] = { "", "[", "[[[[[[", "]]]", "[NoteAdd(\"", "[NoteAdd(\"\\", "\x01\x02",
         "[NoteSelect(99999999999999999999)]", "[NoteAdd(x)", "(((((" };
     for (const char* text : strings)
@@ -339,6 +342,112 @@ TEST_F(DdeBus, ALaterInstanceServesUnderItsProcessId)
     auto a = Client("a");
     const uint conv = a->Connect("System");
     EXPECT_EQ(a->Request(conv, "Topics"), "Editor\tSystem");
+}
+
+// While the user is in a dialog, changes from every caller wait and are served in the order
+// they came once the dialog is gone; reads are answered at once; the queue has a time limit.
+TEST_F(DdeBus, ChangesWaitForTheUserInOrderAndReadsDoNot)
+{
+    auto a = Client("a");
+    auto b = Client("b");
+    const uint convA = a->Connect();
+    const uint convB = b->Connect();
+    App.Busy = true;
+    // Each waits until the one before has arrived: calls on different connections have no
+    // order of their own.
+    const auto held = [&](size_t count) {
+        for (int i = 0; i < 2000 && Service->HeldCount() < count; ++i)
+            QTest::qWait(5);
+        return Service->HeldCount();
+    };
+    QDBusPendingCall first = a->Bus->asyncCall(
+        a->Message("Execute", { convA, QStringLiteral("[NoteAdd(zulu)]") }), 60000);
+    ASSERT_EQ(held(1), 1u);
+    QDBusPendingCall second = b->Bus->asyncCall(
+        b->Message("Execute", { convB, QStringLiteral("[NoteSelect(3)]") }), 60000);
+    ASSERT_EQ(held(2), 2u);
+    QDBusPendingCall third = a->Bus->asyncCall(
+        a->Message(
+            "Poke", { convA, QStringLiteral("NoteTitle"), DdeBusText, QStringLiteral("renamed") }),
+        60000);
+    ASSERT_EQ(held(3), 3u);
+    EXPECT_EQ(b->Request(convB, "NoteCount"), "3");
+    EXPECT_FALSE(first.isFinished());
+    EXPECT_EQ(App.Doc->NoteCount(), 3u);
+
+    App.Busy = false;
+    for (int i = 0; i < 2000 && !(first.isFinished() && second.isFinished() && third.isFinished());
+         ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(Outcome(first.reply()), "ok");
+    EXPECT_EQ(Outcome(second.reply()), "ok");
+    EXPECT_EQ(Outcome(third.reply()), "ok");
+    // In order: the added note was there to be selected, and the selected one was renamed.
+    EXPECT_EQ(App.Doc->NoteCount(), 4u);
+    EXPECT_EQ(App.Doc->GetNote(App.CurrentNote())->Title(), "renamed");
+    EXPECT_EQ(App.Doc->GetNote(0)->Title(), "one");
+
+    App.Busy = true;
+    Service->SetHoldLimit(std::chrono::milliseconds(0));
+    const QDBusMessage busy = a->Call("Execute", { convA, QStringLiteral("[NoteAdd(late)]") });
+    EXPECT_EQ(Outcome(busy), "Busy");
+    EXPECT_EQ(busy.errorName(), QString::fromLatin1(DdeBusBusy));
+    EXPECT_EQ(App.Doc->NoteCount(), 4u);
+    App.Busy = false;
+}
+
+TEST_F(DdeBus, OwnersHearOfTheEndAndPropertiesAnswer)
+{
+    auto a = Client("a");
+    const uint conv = a->Connect();
+    QDBusMessage getAll
+        = QDBusMessage::createMethodCall(Service->ServiceName(), QString::fromLatin1(DdeBusPath),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    getAll.setArguments({ QString::fromLatin1(DdeBusInterface) });
+    const QDBusMessage properties = a->Bus->call(getAll, QDBus::BlockWithGui, 20000);
+    ASSERT_EQ(properties.type(), QDBusMessage::ReplyMessage)
+        << properties.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QVariantMap>(properties.arguments().value(0))
+                  .value(QStringLiteral("ServiceName")),
+        Service->ServiceName());
+
+    Service.reset();
+    for (int i = 0; i < 2000 && a->Signals.Received.empty(); ++i)
+        QTest::qWait(5);
+    ASSERT_EQ(a->Signals.Received.size(), 1u);
+    EXPECT_EQ(a->Signals.Received[0].member(), QStringLiteral("Disconnected"));
+    EXPECT_EQ(a->Signals.Received[0].arguments().value(0).toUInt(), conv);
+}
+
+// A later program waits in the bus's queue for the usual name and takes it when it is free.
+TEST_F(DdeBus, ALaterServerTakesTheNameOverWhenTheFirstLeaves)
+{
+    QDBusConnection first
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("first"));
+    const QString base = BaseName() + QStringLiteral(".queued");
+    ASSERT_TRUE(first.registerService(base));
+    {
+        // A connection of its own, as a second program has.
+        TDdeBusService later(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("later")),
+            DdeInstanceId(), base);
+        QString told;
+        later.OnNameChanged = [&](const QString& name) { told = name; };
+        ASSERT_TRUE(later.Start());
+        EXPECT_FALSE(later.OwnsBaseName());
+        first.unregisterService(base);
+        for (int i = 0; i < 2000 && !later.OwnsBaseName(); ++i)
+            QTest::qWait(5);
+        EXPECT_TRUE(later.OwnsBaseName());
+        EXPECT_EQ(later.ServiceName(), base);
+        EXPECT_EQ(told, base);
+        // Clients that found it by its own name still reach it.
+        EXPECT_TRUE(first.interface()
+                        ->isServiceRegistered(base + QStringLiteral("._%1").arg(qint64(getpid())))
+                        .value());
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("later"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("first"));
 }
 
 } // namespace

@@ -164,7 +164,11 @@ TEST_F(LaterInstance, ServesUnderItsProcessIdAndSaysSoInTheStatusBar)
         ASSERT_TRUE(automation);
         const QString name = QStringLiteral("org.kestrel.Vel._%1").arg(qint64(getpid()));
         EXPECT_EQ(automation->ServiceName(), name);
-        EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("Automation: ") + name);
+        EXPECT_EQ(Frame()->AutomationText(), QStringLiteral("Automation: ") + name);
+        // Progress texts of a read cover it only while they are shown.
+        Frame()->ShowStatusText(QStringLiteral("Reading 1"));
+        Frame()->ShowStatusText({});
+        EXPECT_EQ(Frame()->AutomationText(), QStringLiteral("Automation: ") + name);
         EXPECT_TRUE(holder.interface()->isServiceRegistered(name).value());
     }
     EXPECT_FALSE(

@@ -177,13 +177,36 @@ TEST_F(VelctlDde, UsageErrorsExitWithTwo)
 {
     const std::vector<std::vector<std::string>> cases = { { "dde" }, { "dde", "frobnicate" },
         { "dde", "request", "Editor" }, { "dde", "poke", "Editor", "NoteText" },
-        { "dde", "topics", "extra" }, { "dde", "--service" }, { "dde", "--bogus", "topics" } };
+        { "dde", "topics", "extra" }, { "dde", "--service" }, { "dde", "--bogus", "topics" },
+        { "dde", "--timeout", "0", "topics" }, { "dde", "--timeout=x", "topics" },
+        { "dde", "--timeout" } };
     for (const std::vector<std::string>& args : cases) {
         const TRun r = Velctl(args);
         EXPECT_EQ(r.Status, 2) << args.back();
         EXPECT_NE(r.Err.find("usage: velctl dde"), std::string::npos) << args.back();
     }
     EXPECT_EQ(Velctl({ "dde", "--service", "org.kestrel.VelNobody", "topics" }).Status, 1);
+}
+
+// While the user is in a dialog a change waits in the program; velctl gives up after its
+// time limit and says why, the program stays as it was.
+TEST_F(VelctlDde, GivesUpAfterItsTimeLimitWhileADialogIsOpen)
+{
+    StartVel();
+    // The Open dialog of an empty path stays open: nobody answers it.
+    Watcher = Spawn(VELCTL_PATH,
+        { "dde", "--service", Service, "execute", "Editor", "[FileOpen(\"\")]" }, Dir / "open.out",
+        Dir / "open.err");
+    // Copying changes no note: it is tried until the dialog is up and it has to wait.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Dde({ "--timeout", "1", "execute", "Editor", "[EditCopy]" }).Status == 0
+        && Clock::now() < deadline)
+        Pause();
+    const TRun waited = Dde({ "--timeout", "1", "execute", "Editor", "[NoteAdd(x)]" });
+    EXPECT_EQ(waited.Status, 1);
+    EXPECT_EQ(waited.Err, "velctl: Vel did not answer within 1 seconds\n")
+        << ReadFile(Dir / "vel.err");
+    EXPECT_EQ(Ask("NoteCount"), "0");
 }
 
 TEST_F(VelctlDde, DrivesTheRunningProgram)

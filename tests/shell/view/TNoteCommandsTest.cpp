@@ -102,3 +102,35 @@ TEST(TNoteCommandsTest, GotoAndNextUseTheSearchForms)
     ASSERT_TRUE(h.Command(CM_GOTO));
     EXPECT_EQ(h.View->CurrentIndex(), 2);
 }
+
+// While a question is up, other commands (automation, a timer) may add, move or delete notes:
+// the answer acts on the note the question named, or on nothing once it has gone.
+TEST(TNoteCommandsTest, CommandsThatAskActOnTheNoteTheyNamed)
+{
+    TViewHarness h({ { "Shopping", "milk" }, { "Tasks", "call" } });
+    h.Desktop.Answers = { IDYES };
+    h.Desktop.WhileAsking = [&] { h.Doc.AddNote(std::make_unique<TVelNote>("Aardvark", "")); };
+    h.Command(CM_NOTEDELETE);
+    ASSERT_EQ(h.Desktop.Messages.size(), 1u);
+    EXPECT_EQ(h.Desktop.Messages[0].Text, FormatTextId(11001, "Shopping"));
+    ASSERT_EQ(h.Doc.NoteCount(), 2u);
+    EXPECT_EQ(h.Title(0), "Aardvark");
+    EXPECT_EQ(h.Title(1), "Tasks");
+
+    // Rename: the prompt shows Tasks; meanwhile another note becomes current.
+    h.Command(CM_NOTELAST);
+    h.Forms.Inputs = { "Zebra" };
+    h.Forms.WhileAsking = [&] { h.View->SelectNote(0); };
+    h.Command(CM_NOTERENAME);
+    EXPECT_EQ(h.Forms.Prompts.back().Initial, "Tasks");
+    EXPECT_EQ(h.Title(0), "Aardvark");
+    EXPECT_EQ(h.Title(1), "Zebra");
+
+    // The named note is gone by the time the user answers: nothing is deleted.
+    h.Desktop.Answers = { IDYES };
+    h.Desktop.WhileAsking = [&] { h.Doc.DeleteNote(1); };
+    h.View->SelectNote(1);
+    h.Command(CM_NOTEDELETE);
+    ASSERT_EQ(h.Doc.NoteCount(), 1u);
+    EXPECT_EQ(h.Title(0), "Aardvark");
+}

@@ -7,9 +7,11 @@
 #include <QClipboard>
 #include <QTest>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,8 @@ public:
     {
         Prompts.push_back(
             { std::string(caption), std::string(prompt), std::string(initial), maxChars });
+        if (WhileAsking)
+            std::exchange(WhileAsking, {})();
         if (Inputs.empty())
             return std::nullopt;
         std::optional<std::string> answer = Inputs.front();
@@ -79,6 +83,7 @@ public:
     bool RunAutodialSetupDlg(TAutodialSetupDlgXfer&) override { return false; }
 
     std::deque<std::optional<std::string>> Inputs; // nullopt answers Cancel
+    std::function<void()> WhileAsking; // runs once while the next prompt is up
     std::vector<TPrompt> Prompts;
     std::string FindText;
 };
