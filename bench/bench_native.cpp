@@ -279,7 +279,7 @@ void AddRows()
             }
         });
         for (auto it = added.rbegin(); it != added.rend(); ++it)
-            doc.DeleteNote(doc.IndexOf(*it));
+            doc.DeleteNote(doc.Locate(**it));
         return s;
     };
     auto timePlain = [&] {

@@ -69,12 +69,18 @@ void TNoteArray::Merge() const
 
 int TNoteArray::IndexOf(const TVelNote* note) const
 {
-    if (!note)
-        return -1;
+    Settle();
+    const auto it = std::find(Items.begin(), Items.end(), note);
+    return it == Items.end() ? -1 : static_cast<int>(it - Items.begin());
+}
+
+int TNoteArray::Locate(const TVelNote& note) const
+{
     Settle();
     // Only the notes whose titles equal this one's are compared by identity.
-    const auto [first, last] = std::equal_range(Items.begin(), Items.end(), note, PointerTitleLess);
-    const auto it = std::find(first, last, note);
+    const auto [first, last]
+        = std::equal_range(Items.begin(), Items.end(), &note, PointerTitleLess);
+    const auto it = std::find(first, last, &note);
     return it == last ? -1 : static_cast<int>(it - Items.begin());
 }
 

@@ -33,9 +33,12 @@ public:
     // Adds many notes, as one Add after another would. All or nothing.
     [[nodiscard]] bool AddAll(std::span<TVelNote* const> notes);
 
-    // Position of this very note object, or -1. Found by its title, so a note whose title
-    // changed while in the list is not found.
+    // Position of this very note object, or -1. The pointer is only compared, never followed,
+    // so one to a note already deleted is safely not found; that costs a pass over the list.
     int IndexOf(const TVelNote* note) const;
+    // Position of a note known to be alive, or -1: a binary search by its title, then its
+    // identity among the equal titles only.
+    int Locate(const TVelNote& note) const;
     unsigned Count() const { return static_cast<unsigned>(Items.size()); }
     TVelNote* At(size_t i) const
     {
