@@ -84,7 +84,9 @@ protected:
     TVelDocument* CreateAnyDoc(const std::string& path, int flags);
     TDocTemplate* SelectAnySave(TVelDocument& doc);
     // 0 when nothing was chosen, else 1 + the index of the chosen template.
-    int SelectDocPath(const std::vector<TDocTemplate*>& templates, std::string& path, bool save);
+    // proposed: the file the dialog starts on (its folder and name), empty for the type's folder.
+    int SelectDocPath(const std::vector<TDocTemplate*>& templates, std::string& path, bool save,
+        const std::string& proposed = {});
 
 private:
     enum class TFlush { Keep, Discard, Cancel };

@@ -95,6 +95,33 @@ TEST_F(KDocManagerTest, WriteAndInsertLeaveTheIdentityAlone)
     EXPECT_EQ(Frame()->windowTitle(), "notes.vel - Vel");
 }
 
+TEST_F(KDocManagerTest, TypedExtensionDecidesTheFormatOverTheTypeBox)
+{
+    OpenNotes();
+    const auto readsAs = [](TDocTemplate& type, const std::string& path) {
+        TVelDocument copy(&type);
+        return copy.Read(path) ? copy.NoteCount() : size_t(0);
+    };
+    // The type box left at Vel (0) in both: the names decide.
+    Chooser.Answers = { { Scratch.Path("copy.csv"), 0 } };
+    Docs().CmWrite();
+    EXPECT_EQ(readsAs(CsvTemplate, Scratch.Path("copy.csv")), 2u);
+    EXPECT_EQ(Doc()->GetTemplate(), &VelTemplate);
+    Chooser.Answers = { { Scratch.Path("newdoc.crd"), 0 } };
+    Docs().CmFileSaveAs();
+    EXPECT_EQ(Doc()->GetTemplate(), &CardfileTemplate);
+    EXPECT_EQ(readsAs(CardfileTemplate, Scratch.Path("newdoc.crd")), 2u);
+    // A name of no known type keeps the box's choice.
+    Chooser.Answers = { { Scratch.Path("plain.txt"), 2 } };
+    Docs().CmWrite();
+    EXPECT_EQ(readsAs(CsvTemplate, Scratch.Path("plain.txt")), 2u);
+    // Each dialog started on the document's own file.
+    ASSERT_EQ(Chooser.Seen.size(), 3u);
+    EXPECT_EQ(Chooser.Seen[0].StartPath, Path);
+    EXPECT_EQ(Chooser.Seen[1].StartPath, Path);
+    EXPECT_EQ(Chooser.Seen[2].StartPath, Scratch.Path("newdoc.crd"));
+}
+
 TEST_F(KDocManagerTest, EncryptBoxStartsFromTheDocument)
 {
     Docs().CmFileNew();
