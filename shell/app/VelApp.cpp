@@ -127,7 +127,6 @@ void VelApp::InitInstance()
     // A bare X server has no window manager to activate the window.
     MainFrame->activateWindow();
     MainFrame->SetupWindow(std::time(nullptr));
-    MainFrame->OnFileDropped = [this](const std::string& path) { OpenDropped(path); };
     if (StartAutomation)
         StartAutomation();
     QTimer::singleShot(0, MainFrame.get(), [this] { MainFrame->ProcessCommand(CM_COMMANDLINE); });
@@ -136,6 +135,7 @@ void VelApp::InitInstance()
 void VelApp::InitMainWindow()
 {
     MainFrame = std::make_unique<TVelFrame>();
+    MainFrame->OnFileDropped = [this](const std::string& path) { OpenDropped(path); };
     // Every open and save asks through these, whichever path it came by.
     Passwords = std::make_unique<TQtPasswordForms>(MainFrame.get());
     InstallPasswordForms(Passwords.get());

@@ -1,6 +1,8 @@
 #include "shell/app/VelApp.h"
 
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 
 #include "AppTestSupport.h"
 #include "resources/CommandIds.h"
@@ -113,6 +115,41 @@ TEST_F(VelAppTest, DroppedFileOpensWithoutJoiningTheRecentFiles)
     ASSERT_NE(Doc(), nullptr);
     EXPECT_EQ(Doc()->GetDocPath(), path);
     EXPECT_EQ(Docs().RecentFiles().Count(), 0u);
+}
+
+// Drags mime data onto the widget as a desktop would: enter, move, drop; true when accepted.
+bool DropOn(QWidget* target, QMimeData& data)
+{
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    // The drop is acted on once its event has returned.
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    return drop.isAccepted();
+}
+
+TEST_F(VelAppTest, FileDroppedOnTheEditorOpensAndTextDropsStillPaste)
+{
+    Docs().CmFileNew();
+    QMimeData text;
+    text.setText("dropped words");
+    EXPECT_TRUE(DropOn(View()->Editor->viewport(), text));
+    EXPECT_TRUE(View()->Editor->toPlainText().contains("dropped words"));
+    EXPECT_TRUE(Doc()->GetDocPath().empty());
+
+    const std::string path = MakeNotesFile("on editor.vel", { "a" });
+    QMimeData file;
+    file.setUrls({ QUrl::fromLocalFile(QString::fromStdString(path)) });
+    Desktop.Answers = { IDNO }; // the pasted text is not kept
+    EXPECT_TRUE(DropOn(View()->Editor->viewport(), file));
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetDocPath(), path);
+    EXPECT_FALSE(View()->Editor->toPlainText().contains("file:")) << "no URL pasted";
 }
 
 TEST_F(VelAppTest, SettingsThatCannotBeStoredAtTheEndAreReported)
