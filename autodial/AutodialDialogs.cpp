@@ -2,9 +2,26 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "autodial/Dialling.h"
+#include "autodial/TAutodialImp.h"
+#include "settings/Messages.h"
 
 namespace {
+
+constexpr unsigned MsgPortDevice = 10053;
+constexpr unsigned MsgPortDeviceMissing = 10054;
+
+// "COM1 - /dev/ttyS0", marked when no terminal device is there to open.
+std::string PortEntry(const TDialDevices& devices, int port)
+{
+    const std::string name = "COM" + std::to_string(port + 1);
+    const std::string path = DialDevicePath(devices, port);
+    struct stat st { };
+    const bool present = ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+    return FormatTextId(present ? MsgPortDevice : MsgPortDeviceMissing, name, path);
+}
 
 std::string Cut(std::string_view text, size_t limit)
 {
@@ -65,7 +82,8 @@ bool RunAutodialDialog(
 TAutodialSetupDlgXfer MakeAutodialSetupXfer(const TAutodialSettings& settings)
 {
     TAutodialSetupDlgXfer xfer;
-    xfer.PortList.Strings = { "COM1", "COM2", "COM3", "COM4" };
+    for (int port = 0; port < 4; ++port)
+        xfer.PortList.Strings.push_back(PortEntry(settings.DialDevice, port));
     for (unsigned speed : DialSpeeds)
         xfer.SpeedList.Strings.push_back(std::to_string(speed));
     // Out-of-range stored values open on the entry dialling would use.

@@ -1,6 +1,7 @@
 #include "autodial/TAutodialImp.h"
 
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -18,6 +19,15 @@ namespace {
 
 constexpr unsigned MsgUnableToConfigure = 10003;
 constexpr unsigned MsgUnableToOpen = 10004;
+constexpr unsigned MsgDeviceReason = 10055;
+constexpr unsigned MsgPortInUse = 10056;
+
+// The system's reason in English: the message travels as Windows-1252, not the locale's text.
+std::string SystemReason(int error)
+{
+    const char* text = ::strerrordesc_np(error);
+    return text ? text : "error " + std::to_string(error);
+}
 
 speed_t SpeedConstant(unsigned bitsPerSecond)
 {
@@ -65,11 +75,14 @@ TAutodialImp::~TAutodialImp()
     Close();
 }
 
-bool TAutodialImp::Fail(unsigned messageId)
+bool TAutodialImp::Fail(unsigned messageId, std::string_view reason)
 {
     Handle.Reset();
     Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessage(FormatTextId(messageId, PortName), MB_OK | MB_ICONEXCLAMATION);
+    std::string text = FormatTextId(messageId, PortName);
+    if (!reason.empty())
+        text += "\n" + FormatTextId(MsgDeviceReason, DevicePath, reason);
+    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
@@ -78,20 +91,20 @@ bool TAutodialImp::Open(int portIndex, unsigned bitsPerSecond)
     Close();
     const int port = NormalisedPortIndex(portIndex);
     PortName = "COM" + std::to_string(port + 1);
-    const std::string path = DialDevicePath(Devices, port);
+    DevicePath = DialDevicePath(Devices, port);
     // A relative name would depend on the working directory; only absolute device paths open.
-    if (path.empty() || path.front() != '/')
+    if (DevicePath.empty() || DevicePath.front() != '/')
         return Fail(MsgUnableToOpen);
     // Non-blocking so that a line without carrier cannot hold up open; no controlling terminal.
-    Handle = TUniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    Handle = TUniqueFd(::open(DevicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!Handle.Valid())
-        return Fail(MsgUnableToOpen);
+        return Fail(MsgUnableToOpen, SystemReason(errno));
     // The port is not shared: a second dialler (another instance) is refused like a busy port.
     if (::flock(Handle.Get(), LOCK_EX | LOCK_NB) != 0)
-        return Fail(MsgUnableToOpen);
+        return Fail(MsgUnableToOpen, LoadText(MsgPortInUse));
     // The kernel's serial queues have fixed sizes, so there is nothing to size here.
     if (!ConfigureLine(bitsPerSecond))
-        return Fail(MsgUnableToConfigure);
+        return Fail(MsgUnableToConfigure, SystemReason(errno));
     IsOpen = true;
     return true;
 }
@@ -116,7 +129,10 @@ bool TAutodialImp::ConfigureLine(unsigned bitsPerSecond)
     termios applied {};
     if (::tcgetattr(Handle.Get(), &applied) != 0)
         return false;
-    return (applied.c_cflag & (CSIZE | PARENB | CSTOPB)) == CS8 && ::cfgetospeed(&applied) == speed;
+    if ((applied.c_cflag & (CSIZE | PARENB | CSTOPB)) == CS8 && ::cfgetospeed(&applied) == speed)
+        return true;
+    errno = EINVAL; // the line took the call but not the setting
+    return false;
 }
 
 bool TAutodialImp::Send(std::string_view text)

@@ -1,6 +1,7 @@
 // The serial-port half of dialling: opens COM1..COM4 (or the device configured for the port) as
 // a raw 8N1 terminal line, writes modem commands with a bounded wait, and closes the port.
-// Failures are shown to the user here, naming the port "COMn" whatever device stands behind it.
+// Failures are shown to the user here, naming the port "COMn", then the device behind it and the
+// system's reason.
 #pragma once
 
 #include <chrono>
@@ -31,13 +32,15 @@ public:
     const std::string& GetPortName() const { return PortName; }
 
 private:
-    bool Fail(unsigned messageId);
+    // Shows the port's message, with the device and the reason on a second line when given.
+    bool Fail(unsigned messageId, std::string_view reason = {});
     bool ConfigureLine(unsigned bitsPerSecond);
     void WaitForOutput();
 
     bool IsOpen = false;
     TUniqueFd Handle;
     std::string PortName;
+    std::string DevicePath;
     TDialDevices Devices;
     std::chrono::milliseconds WriteTimeout;
 };

@@ -1,5 +1,9 @@
 #include "platform/CodePage.h"
 
+#include <cstdio>
+
+#include <unicode/uchar.h>
+
 namespace {
 
 // 0x80..0x9F; the undefined 81, 8D, 8F, 90, 9D stay as C1 controls.
@@ -165,4 +169,18 @@ std::string FileNameToUtf8(std::string_view bytes)
         }
     }
     return out;
+}
+
+std::string CharacterName(char32_t u)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(u));
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length
+        = u_charName(static_cast<UChar32>(u), U_EXTENDED_CHAR_NAME, name, sizeof name, &status);
+    // Extended names of unnamed characters look like "<control-0007>": the code point says it.
+    if (U_FAILURE(status) || length <= 0 || name[0] == '<')
+        return code;
+    return std::string(name, static_cast<size_t>(length)) + " (" + code + ")";
 }

@@ -31,3 +31,7 @@ TCodePageResult Utf8ToCp1252(std::string_view utf8);
 // invalid sequence as \xNN, so no name is mangled into another one. File names never pass
 // through Windows-1252.
 std::string FileNameToUtf8(std::string_view bytes);
+
+// A character as a user can tell it apart, in ASCII: its Unicode name and code point,
+// "GREEK CAPITAL LETTER OMEGA (U+03A9)"; the code point alone when it has no name.
+std::string CharacterName(char32_t u);

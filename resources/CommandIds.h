@@ -23,6 +23,7 @@ enum : int {
     CM_EDITCLEAR = 24325,
     CM_EDITDELETE = 24326, // "Clear All"
     CM_SELECTALL = 201,
+    CM_EDITREDO = 202,
     // Note
     CM_NOTEADD = 301,
     CM_NOTECUT = 302,
@@ -40,7 +41,9 @@ enum : int {
     CM_EDITFIND = 24351,
     CM_EDITREPLACE = 24352,
     CM_EDITFINDNEXT = 24353,
+    CM_EDITFINDPREV = 24354,
     CM_GOTO = 401,
+    CM_FILTER = 402,
     // Tool
     CM_AUTODIAL = 501,
     CM_FILLTEXT = 502,

@@ -15,6 +15,7 @@ constexpr unsigned MsgInvalidSearchString = 10016;
 constexpr unsigned MsgReplacePrompt = 11003;
 constexpr unsigned MsgGotoPrompt = 11007;
 constexpr unsigned MsgReplaceCount = 11008;
+constexpr unsigned MsgContinueFromStart = 11009;
 constexpr int GotoMaxChars = 127;
 
 void Warn(const std::string& text)
@@ -182,8 +183,28 @@ void TSearchCommands::RunReplacements()
     bool found = false;
     std::vector<TInserted> inserted;
     int insertedNote = Target.CurrentNote();
-    while (FindNext()) {
+    const int startNote = Target.CurrentNote();
+    const int startPos = Target.Selection().Start;
+    bool wrapped = false;
+    while (true) {
+        if (!FindNext()) {
+            if (wrapped || !OfferToWrap(startNote, startPos))
+                break;
+            // From the top of the first note up to where the run began.
+            wrapped = true;
+            Target.Commit();
+            Target.MakeCurrent(0);
+            Target.SetSelection(0, 0);
+            inserted.clear();
+            insertedNote = 0;
+            EmptyMatchNote = EmptyMatchPos = -1;
+            continue;
+        }
         const auto [s, e] = Target.Selection();
+        if (wrapped
+            && (Target.CurrentNote() > startNote
+                || (Target.CurrentNote() == startNote && s >= startPos)))
+            break;
         if (Target.CurrentNote() != insertedNote) {
             inserted.clear();
             insertedNote = Target.CurrentNote();
@@ -234,6 +255,16 @@ void TSearchCommands::RunReplacements()
             text, sizeof text, LoadText(MsgReplaceCount).c_str(), count, count == 1 ? "" : "s");
         ShowMessage(text, MB_OK | MB_ICONINFORMATION);
     }
+}
+
+// A Replace All over all notes, forwards, that began after the top of the first note has left
+// notes before its start unsearched: ask whether to go on from the beginning.
+bool TSearchCommands::OfferToWrap(int startNote, int startPos) const
+{
+    if (!State.ReplaceAll || !State.AllNotes || !State.Forward || startNote < 0
+        || (startNote == 0 && startPos == 0))
+        return false;
+    return ShowMessage(LoadText(MsgContinueFromStart), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // The match in the editor's text from the selection, as Next steps: forwards it starts one
@@ -303,6 +334,13 @@ bool TSearchCommands::FindNextMatch()
         return true;
     }
     return false;
+}
+
+void TSearchCommands::CmPrevious()
+{
+    State.Forward = !State.Forward;
+    CmNext();
+    State.Forward = !State.Forward;
 }
 
 void TSearchCommands::CmGoto()

@@ -37,6 +37,8 @@ public:
     void CmFind();
     void CmReplace();
     void CmNext();
+    // Next in the other direction than the options say.
+    void CmPrevious();
     void CmGoto();
 
     bool CeFind() const;
@@ -53,6 +55,7 @@ private:
     bool FindNextMatch();
     std::optional<int> FindInEditor(TKSearchString& pattern, int flags);
     void RunReplacements();
+    bool OfferToWrap(int startNote, int startPos) const;
 
     TKSearchTarget& Target;
     TKSearchDialogs& Dialogs;

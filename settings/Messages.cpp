@@ -106,3 +106,33 @@ std::string SaveErrorText(std::string_view message, const TSaveError& error)
     }
     return FormatTextId(IdsCauseLayout, message, error.Path, cause);
 }
+
+namespace {
+
+constexpr unsigned MsgUnstorable = 10028;
+constexpr unsigned MsgUnstorableReason = 10050;
+constexpr unsigned MsgNoteLimit = 10051;
+
+// 63999 as "63,999": the limit is read by people.
+std::string Grouped(int n)
+{
+    std::string digits = std::to_string(n);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0 && digits[0] != '-'; i -= 3)
+        digits.insert(static_cast<size_t>(i), ",");
+    return digits;
+}
+
+} // namespace
+
+std::string UnstorableMessage(const std::vector<char32_t>& refused)
+{
+    std::string names;
+    for (const char32_t c : refused)
+        names += (names.empty() ? "" : "\n") + CharacterName(c);
+    return FormatTextId(MsgUnstorable, names) + "\n\n" + LoadText(MsgUnstorableReason);
+}
+
+std::string NoteLimitMessage(int limit, int length)
+{
+    return FormatTextId(MsgNoteLimit, Grouped(limit), Grouped(length));
+}

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/TKDesktop.h"
 
@@ -33,6 +34,10 @@ TUtf8Text FormatFileTextId(unsigned id, std::string_view path);
 int ShowFileMessage(unsigned id, std::string_view path, int flags);
 int ShowMessage(const TUtf8Text& text, int flags);
 
+// The refusal of characters a note cannot hold: each by name and code point, then the reason.
+std::string UnstorableMessage(const std::vector<char32_t>& refused);
+// The refusal of text that would take a note to length bytes, past its limit of limit bytes.
+std::string NoteLimitMessage(int limit, int length);
 // The text of message id followed by why the save failed and the file it concerns:
 // "Error writing file\n/home/a/notes.vel: No space left on device". Just the message when the
 // error names no cause. The result is UTF-8, the file name shown as the file system has it.

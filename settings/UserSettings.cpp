@@ -11,7 +11,7 @@
 #include "settings/TSearchConfig.h"
 #include "settings/Units.h"
 
-TRect MainWindowRect { 50, 50, 500, 450 };
+TRect MainWindowRect = DefaultMainWindowRect;
 
 namespace {
 
@@ -95,7 +95,7 @@ void LoadSettings()
 {
     std::unique_ptr<TKConfigKey> key = OpenSettingsKey(TKeyAccess::ReadOnly);
     MetricUnits = MetricFromLocale();
-    MainWindowRect = { 50, 50, 500, 450 };
+    MainWindowRect = DefaultMainWindowRect;
     key->ReadRect(skSize, MainWindowRect);
     key->ReadInt(skListSize, EditorConfig.ListSize);
     key->ReadInt(skEditTabSize, EditorConfig.TabSize);
@@ -164,7 +164,7 @@ bool SaveSettingsChecked(TSaveError* error)
 
 void ResetSettings()
 {
-    MainWindowRect = { 50, 50, 500, 450 };
+    MainWindowRect = DefaultMainWindowRect;
     EditorConfig = TEditorConfig();
     PrinterConfig = TPrinterConfig();
     AutodialConfig = TAutodialConfig();

@@ -48,6 +48,8 @@ inline constexpr const char* DialDeviceKeys[4]
 
 // Screen pixels; default 50, 50, 500, 450.
 extern TRect MainWindowRect;
+// MainWindowRect before any is stored: the frame widens it to show its whole tool bar.
+inline constexpr TRect DefaultMainWindowRect { 50, 50, 500, 450 };
 
 // The document manager's recent-file list (not owned; null to detach). LoadSettings fills it and
 // SaveSettings stores it while one is registered.

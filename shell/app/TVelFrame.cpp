@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
@@ -28,6 +30,7 @@
 namespace {
 
 constexpr int ToolBarRefreshMs = 250;
+constexpr unsigned MsgReadOnlyCaption = 10052;
 
 QString PlainText(const char* menuText)
 {
@@ -90,6 +93,8 @@ TVelFrame::TVelFrame()
     AcceleratorFilter = new TAcceleratorFilter(*this, *CommandRouter);
     BuildToolBar();
     BuildStatusBar();
+    if (MainWindowRect == DefaultMainWindowRect)
+        FitToolBar();
     SetStatusGadgets(this);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &TVelFrame::UpdateToolBar);
@@ -133,6 +138,15 @@ void TVelFrame::BuildToolBar()
         action->setEnabled(false);
         connect(action, &QAction::triggered, this, [this, id] { ProcessCommand(id); });
     }
+}
+
+void TVelFrame::FitToolBar()
+{
+    int needed = Tools->sizeHint().width();
+    if (const QScreen* screen = this->screen())
+        needed = std::min(needed, screen->availableGeometry().width());
+    if (width() < needed)
+        resize(needed, height());
 }
 
 QAction* TVelFrame::ToolButton(int id) const
@@ -198,11 +212,15 @@ void TVelFrame::SetPositionText(const QString& text)
 void TVelFrame::SetReadOnlyText(const QString& text)
 {
     ReadOnly->setText(text);
+    DocReadOnly = !text.isEmpty();
+    UpdateCaption();
 }
 
 void TVelFrame::SetModifiedText(const QString& text)
 {
     Modified->setText(text);
+    DocModified = !text.isEmpty();
+    UpdateCaption();
 }
 
 QString TVelFrame::PositionText() const
@@ -237,9 +255,24 @@ bool TVelFrame::SetDocTitle(const std::string& docName, int index)
 {
     if (index < 0)
         return true;
-    const QString name = QString::fromStdString(FileNameToUtf8(docName));
-    setWindowTitle(name.isEmpty() ? QStringLiteral("Vel") : name + QStringLiteral(" - Vel"));
+    DocName = QString::fromStdString(FileNameToUtf8(docName));
+    if (DocName.isEmpty())
+        DocModified = DocReadOnly = false;
+    UpdateCaption();
     return true;
+}
+
+void TVelFrame::UpdateCaption()
+{
+    if (DocName.isEmpty()) {
+        setWindowTitle(QStringLiteral("Vel"));
+        return;
+    }
+    QString name = DocName + (DocModified ? QStringLiteral("*") : QString());
+    // The name is the file system's, not note text: fill it in on the Unicode side.
+    if (DocReadOnly)
+        name = QString::fromStdString(Cp1252ToUtf8(LoadText(MsgReadOnlyCaption))).arg(name);
+    setWindowTitle(name + QStringLiteral(" - Vel"));
 }
 
 void TVelFrame::SetupWindow(int64_t now)

@@ -86,6 +86,10 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void StoreWindowRect();
+    // Widens the window to show every tool-bar button, within the screen's width.
+    void FitToolBar();
+    // "notes.vel* (read-only) - Vel": the document, whether it changed, whether it is read-only.
+    void UpdateCaption();
 
     std::unique_ptr<TCommandRouter> CommandRouter;
     std::unique_ptr<TOwnCommands> Own;
@@ -100,6 +104,9 @@ private:
     TAutosaveSchedule Autosave;
     int TimerId = 0;
     bool Closing = false;
+    QString DocName; // empty: no document
+    bool DocModified = false;
+    bool DocReadOnly = false;
 };
 
 // The text of the timer failure, shown once.

@@ -29,8 +29,9 @@ QListWidget* ListBox(const TListBoxData& data)
     for (const std::string& text : data.Strings)
         list->addItem(ToQt(text));
     list->setCurrentRow(data.Selection);
-    // Tall enough for every item in the current font, no taller.
+    // Tall enough for every item in the current font, no taller; wide enough for the longest.
     list->setMaximumHeight(list->sizeHintForRow(0) * list->count() + 2 * list->frameWidth());
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 4);
     return list;
 }
 

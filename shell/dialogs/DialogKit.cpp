@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr unsigned MsgUnstorable = 10028;
-
 bool Storable(QChar c)
 {
     return UnicodeToCp1252(c.unicode()) >= 0;
@@ -27,23 +25,13 @@ bool Storable(QChar c)
 std::map<char32_t, int> Refused(const QString& text, const TKEditValidator::TFilter& filter)
 {
     std::map<char32_t, int> counts;
-    for (QChar c : text) {
-        const int byte = UnicodeToCp1252(c.unicode());
+    // By code point: an emoji is one character, not the two halves of a surrogate pair.
+    for (const char32_t c : text.toUcs4()) {
+        const int byte = UnicodeToCp1252(c);
         if (byte < 0 || (filter && !filter(static_cast<char>(byte))))
-            ++counts[c.unicode()];
+            ++counts[c];
     }
     return counts;
-}
-
-std::string UnicodeNames(const std::vector<char32_t>& chars)
-{
-    std::string names;
-    for (char32_t c : chars) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%sU+%04X", names.empty() ? "" : " ", unsigned(c));
-        names += name;
-    }
-    return names;
 }
 
 } // namespace
@@ -84,7 +72,7 @@ QValidator::State TKEditValidator::validate(QString& input, int&) const
         if (old != before.end() && old->second >= count)
             continue;
         refused = true;
-        if (!Storable(QChar(static_cast<char16_t>(c))))
+        if (UnicodeToCp1252(c) < 0)
             unstorable.push_back(c);
     }
     if (!refused)
@@ -92,9 +80,8 @@ QValidator::State TKEditValidator::validate(QString& input, int&) const
     Desktop().Beep(MB_ICONEXCLAMATION);
     // The message waits until the edit has finished refusing the change.
     if (!unstorable.empty())
-        QTimer::singleShot(0, [text = FormatTextId(MsgUnstorable, UnicodeNames(unstorable))] {
-            ShowMessage(text, MB_ICONEXCLAMATION);
-        });
+        QTimer::singleShot(
+            0, [text = UnstorableMessage(unstorable)] { ShowMessage(text, MB_ICONEXCLAMATION); });
     return Invalid;
 }
 

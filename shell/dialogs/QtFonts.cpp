@@ -1,5 +1,6 @@
 #include "shell/dialogs/QtFonts.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPaintDevice>
@@ -99,6 +100,20 @@ void TKFontDialog::done(int result)
     QFontDialog::done(result);
 }
 
+// The dialog lists fonts by the names of their files' families: an alias ("Arial") or a face
+// that is not installed would leave it on its first family, so name what the system matched.
+QFont TQtFontPicker::StartingFont(const TLogFont* initial, const TQtFontWindow* owner) const
+{
+    QFont font = initial ? FontFromLogFont(*initial, Screen.PixelsPerInchY())
+                         : (owner ? owner->Widget().font() : QApplication::font());
+    const QFontInfo matched(font);
+    font.setFamily(matched.family());
+    font.setStyleName(matched.styleName());
+    if (font.pointSizeF() <= 0)
+        font.setPointSizeF(matched.pointSizeF());
+    return font;
+}
+
 std::optional<TChosenFont> TQtFontPicker::Choose(TKFontWindow* owner, TKFontDevice* printer,
     const TLogFont* initial, int minPoints, int maxPoints)
 {
@@ -107,8 +122,7 @@ std::optional<TChosenFont> TQtFontPicker::Choose(TKFontWindow* owner, TKFontDevi
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (printer)
         dialog.setOption(QFontDialog::ScalableFonts);
-    if (initial)
-        dialog.setCurrentFont(FontFromLogFont(*initial, Screen.PixelsPerInchY()));
+    dialog.setCurrentFont(StartingFont(initial, window));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QFont font = dialog.selectedFont();

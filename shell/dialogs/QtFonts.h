@@ -79,5 +79,8 @@ public:
         const TLogFont* initial, int minPoints, int maxPoints) override;
 
 private:
+    // The dialog opens on the current font; without one, on the owner's.
+    QFont StartingFont(const TLogFont* initial, const TQtFontWindow* owner) const;
+
     TQtFontDevice Screen;
 };

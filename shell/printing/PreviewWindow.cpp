@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -80,8 +81,44 @@ PreviewWindow::PreviewWindow(
     layout->addWidget(Tools);
     layout->addWidget(Client, 1);
 
+    AddKeys();
     CheckPrintArea();
     ShowPages();
+}
+
+void PreviewWindow::AddKeys()
+{
+    // Shortcuts, so the keys reach the pages whichever child has the focus (the scroll area
+    // would take PgUp and PgDn for itself). Esc is the dialog's own: it closes.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        { QKeySequence(Qt::Key_PageUp), [this] { Command(CmPreviousPage); } },
+        { QKeySequence(Qt::Key_PageDown), [this] { Command(CmNextPage); } },
+        { QKeySequence(Qt::Key_Home), [this] { FirstPage(); } },
+        { QKeySequence(Qt::Key_End), [this] { LastPage(); } },
+        { QKeySequence(Qt::Key_Plus), [this] { Command(CmPageWidth); } },
+        { QKeySequence(Qt::Key_Equal), [this] { Command(CmPageWidth); } },
+        { QKeySequence(Qt::Key_Minus), [this] { Command(CmWholePage); } },
+    };
+    for (const auto& [key, run] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, run);
+    }
+}
+
+void PreviewWindow::FirstPage()
+{
+    while (From > Min && Command(CmPreviousPage)) { }
+}
+
+void PreviewWindow::LastPage()
+{
+    // Pages are found as they are drawn: draw each one reached, then ask for the next.
+    while (IsEnabled(CmNextPage) && Command(CmNextPage)) {
+        First->repaint();
+        if (Second)
+            Second->repaint();
+    }
 }
 
 PreviewWindow::~PreviewWindow()

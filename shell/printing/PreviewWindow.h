@@ -2,7 +2,8 @@
 // by side, the whole page or as wide as the window, with its tool bar (previous and next page,
 // one or two pages, whole page or page width, the page text, Print and Close). Pages are found
 // lazily: Next becomes possible once the pages shown have been drawn and the printout knows one
-// more. It runs modally and owns its printout; the printer is the application's.
+// more. Keys: PgUp/PgDn, Home/End, + and - (page width, whole page), Esc closes. It runs
+// modally and owns its printout; the printer is the application's.
 #pragma once
 
 #include <QDialog>
@@ -60,6 +61,10 @@ protected:
 
 private:
     QAction* AddTool(int id, const QString& icon, const QString& text, bool checkable = false);
+    // PgUp/PgDn page, Home/End first and last page, + page width, - whole page.
+    void AddKeys();
+    void FirstPage();
+    void LastPage();
     void CheckPrintArea();
     void ShowPages();
     void LayoutPages();

@@ -59,20 +59,37 @@ int TEdit64::NoteLength() const
 
 bool TEdit64::ReplaceSelection(const QString& text)
 {
-    const QString selected = WithBreaks(textCursor().selectedText());
-    if (NoteLength() - EditorText::NoteLength(selected) + EditorText::NoteLength(text)
-        > EditorText::MaxNoteBytes) {
-        Desktop().Beep(MB_OK);
+    if (!WithinLimit(text))
         return false;
-    }
+    QTextDocument* doc = document();
     QTextCursor cursor = textCursor();
+    const bool join = UndoGroups > 0 && doc->revision() == GroupRevision
+        && doc->availableUndoSteps() == GroupSteps && GroupSteps > 0;
+    if (join)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
     cursor.insertText(text);
+    cursor.endEditBlock();
     setTextCursor(cursor);
-    // The replacement cannot be undone, so nothing before it can be either.
-    document()->setUndoRedoEnabled(false);
-    document()->setUndoRedoEnabled(true);
-    document()->setModified(true);
+    doc->setModified(true);
+    if (UndoGroups > 0) {
+        GroupRevision = doc->revision();
+        GroupSteps = doc->availableUndoSteps();
+    }
     return true;
+}
+
+TEdit64::TUndoGroup::TUndoGroup(TEdit64& edit)
+    : Edit(edit)
+{
+    if (Edit.UndoGroups++ == 0)
+        Edit.GroupRevision = Edit.GroupSteps = -1;
+}
+
+TEdit64::TUndoGroup::~TUndoGroup()
+{
+    --Edit.UndoGroups;
 }
 
 void TEdit64::SetTabSize(int twips)
@@ -90,13 +107,20 @@ bool TEdit64::AcceptInsertion(const QString& text)
         ShowMessage(EditorText::RefusalText(refused), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    return WithinLimit(text);
+}
+
+bool TEdit64::WithinLimit(const QString& text)
+{
     const QString selected = WithBreaks(textCursor().selectedText());
-    if (NoteLength() - EditorText::NoteLength(selected) + EditorText::NoteLength(text)
-        > EditorText::MaxNoteBytes) {
-        Desktop().Beep(MB_OK);
-        return false;
-    }
-    return true;
+    const int length
+        = NoteLength() - EditorText::NoteLength(selected) + EditorText::NoteLength(text);
+    if (length <= EditorText::MaxNoteBytes)
+        return true;
+    Desktop().Beep(MB_OK);
+    // Many desktops sound no beep: say what the limit is.
+    ShowMessage(NoteLimitMessage(EditorText::MaxNoteBytes, length), MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 bool TEdit64::event(QEvent* event)
@@ -114,12 +138,20 @@ bool TEdit64::event(QEvent* event)
 
 void TEdit64::keyPressEvent(QKeyEvent* event)
 {
+    // Tab is typed into the note; Shift+Tab leaves for the title list.
+    if (event->key() == Qt::Key_Backtab) {
+        event->accept();
+        emit BacktabPressed();
+        return;
+    }
     if (!isReadOnly()) {
         const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
         const QString typed = newLine ? QStringLiteral("\n") : event->text();
+        // By code point: an emoji's first unit alone is a surrogate, which is not printable.
+        const char32_t first = typed.isEmpty() ? 0 : typed.toUcs4().value(0);
         const bool inserts = newLine
-            || (!command && !typed.isEmpty() && (typed.at(0).isPrint() || typed == u'\t'));
+            || (!command && !typed.isEmpty() && (QChar::isPrint(first) || first == u'\t'));
         if (inserts && !AcceptInsertion(typed)) {
             event->accept();
             return;
@@ -170,6 +202,9 @@ bool TEdit64::ProcessCommand(int id)
     case CM_EDITUNDO:
         undo();
         return true;
+    case CM_EDITREDO:
+        redo();
+        return true;
     case CM_EDITCUT:
         cut();
         return true;
@@ -202,6 +237,9 @@ bool TEdit64::EnableCommand(TCommandEnabler& ce)
     switch (ce.Id()) {
     case CM_EDITUNDO:
         ce.Enable(writable && document()->isUndoAvailable());
+        return true;
+    case CM_EDITREDO:
+        ce.Enable(writable && document()->isRedoAvailable());
         return true;
     case CM_EDITCUT:
     case CM_EDITCLEAR:

@@ -1,8 +1,9 @@
 // The editor of the current note: plain text wrapped at the right edge with no horizontal
 // scroll bar, the selection drawn alike with and without the focus, and the note's limit of
 // 63,999 bytes. Everything that enters (keys, paste, drops, input methods) is checked first:
-// text a note cannot hold in Windows-1252 is refused with a message, text over the limit with
-// a beep. It handles the Edit menu commands itself while it has the focus.
+// text a note cannot hold in Windows-1252 is refused with a message naming it, text over the
+// limit with a beep and a message giving the limit. It handles the Edit menu commands itself while
+// it has the focus.
 #pragma once
 
 #include <QKeySequence>
@@ -21,9 +22,21 @@ public:
     QString Text() const;
     // Bytes the text takes in a note (line breaks count two).
     int NoteLength() const;
-    // Replaces the selection without an undo step; false (nothing changed) when the result
-    // would pass the limit.
+    // Replaces the selection as one undo step, keeping the history before it; false (nothing
+    // changed) when the result would pass the limit. Inside an undo group, replacements with no
+    // other change between them join one step.
     bool ReplaceSelection(const QString& text);
+    // While one lives, the editor's replacements form one undo step (a Replace All run).
+    class TUndoGroup {
+    public:
+        explicit TUndoGroup(TEdit64& edit);
+        ~TUndoGroup();
+        TUndoGroup(const TUndoGroup&) = delete;
+        TUndoGroup& operator=(const TUndoGroup&) = delete;
+
+    private:
+        TEdit64& Edit;
+    };
     bool IsModified() const { return document()->isModified(); }
     void SetModified(bool modified) { document()->setModified(modified); }
     // Sets the tab interval in twips, drawn at the screen's resolution.
@@ -34,6 +47,10 @@ public:
 
     bool ProcessCommand(int id) override;
     bool EnableCommand(TCommandEnabler& ce) override;
+
+signals:
+    // Shift+Tab: Tab itself is typed into the note, so this is the way out by keyboard.
+    void BacktabPressed();
 
 protected:
     bool event(QEvent* event) override;
@@ -46,6 +63,13 @@ protected:
 private:
     // Whether text may replace the selection; refuses it (message or beep) otherwise.
     bool AcceptInsertion(const QString& text);
+    // Whether text may replace the selection within the note's limit; says the limit otherwise.
+    bool WithinLimit(const QString& text);
 
     QList<QKeySequence> ProgramKeys;
+    int UndoGroups = 0; // open TUndoGroups
+    // The document's state after the group's last replacement: a later one joins it only if
+    // nothing else changed (and no new text was loaded) in between.
+    int GroupRevision = -1;
+    int GroupSteps = -1;
 };

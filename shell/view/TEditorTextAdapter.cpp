@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/CodePage.h"
 #include "settings/Messages.h"
@@ -107,13 +106,7 @@ int ByteOffset(std::string_view bytes, int pos)
 
 std::string RefusalText(const std::vector<char32_t>& unstorable)
 {
-    std::string names;
-    for (const char32_t c : unstorable) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%sU+%04X", names.empty() ? "" : " ", unsigned(c));
-        names += name;
-    }
-    return FormatTextId(10028, names);
+    return UnstorableMessage(unstorable);
 }
 
 } // namespace EditorText

@@ -35,8 +35,9 @@ int EditorPosition(std::string_view bytes, int offset, bool roundUp = false);
 // The byte offset of editor position pos in bytes.
 int ByteOffset(std::string_view bytes, int pos);
 
-// The message that refuses text holding unstorable characters; they are named by code point
-// ("U+4E2D"), since the message itself travels as Windows-1252.
+// The message that refuses text holding unstorable characters; they are named by their Unicode
+// names and code points ("CJK UNIFIED IDEOGRAPH-4E2D (U+4E2D)"), since the message itself
+// travels as Windows-1252.
 std::string RefusalText(const std::vector<char32_t>& unstorable);
 
 } // namespace EditorText

@@ -1,6 +1,7 @@
 #include "shell/view/TKListBox.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 TKListBox::TKListBox(QWidget* parent)
@@ -12,7 +13,7 @@ TKListBox::TKListBox(QWidget* parent)
     setUniformItemSizes(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Reachable by mouse, not by Tab: the editor is the view's one tab stop.
+    // Reached by a click or by Shift+Tab from the editor (where Tab itself is typed).
     setFocusPolicy(Qt::ClickFocus);
     setContextMenuPolicy(Qt::DefaultContextMenu);
 }
@@ -36,13 +37,34 @@ void TKListBox::SetSelectedIndex(int row)
     Selecting = false;
 }
 
+void TKListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit FocusToEditor();
+        return;
+    }
+    KeepFocus = true;
+    QListView::keyPressEvent(event);
+    KeepFocus = false;
+}
+
 void TKListBox::mousePressEvent(QMouseEvent* event)
 {
+    const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
+        // The menu that follows acts on the row under the pointer.
+        if (index.isValid() && index != currentIndex()) {
+            KeepFocus = true;
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            KeepFocus = false;
+        }
         event->accept();
         return;
     }
     QListView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && index.isValid())
+        emit FocusToEditor();
 }
 
 void TKListBox::mouseDoubleClickEvent(QMouseEvent* event)

@@ -49,8 +49,6 @@ bool TNoteCommands::Process(int id)
         RunAddOn(static_cast<unsigned>(id - CM_ADDON1));
         return true;
     }
-    const int count = static_cast<int>(Doc.NoteCount());
-    const int current = View.CurrentIndex();
     switch (id) {
     case CM_NOTEADD:
         Add();
@@ -77,16 +75,10 @@ bool TNoteCommands::Process(int id)
         Revert();
         break;
     case CM_NOTEFIRST:
-        GoTo(0);
-        break;
     case CM_NOTELAST:
-        GoTo(count - 1);
-        break;
     case CM_NOTENEXT:
-        GoTo(count > 0 ? (current + 1) % count : -1);
-        break;
     case CM_NOTEPREVIOUS:
-        GoTo(current == 0 ? count - 1 : current - 1);
+        GoTo(View.MoveTarget(id));
         break;
     case CM_SELECTALL:
         SelectAll();

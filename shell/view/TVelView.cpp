@@ -5,10 +5,13 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "notes/TVelDocument.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
+#include "search/TNoteFilter.h"
 #include "settings/EditorSetup.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
@@ -20,6 +23,9 @@
 #include "shell/view/TKListBox.h"
 #include "shell/view/TNoteCommands.h"
 #include "shell/view/TNoteListModel.h"
+#include "shell/view/TSplitBar.h"
+#include "shell/view/TTitleFilterBar.h"
+#include "shell/view/TTitleFilterModel.h"
 #include "shell/view/TViewDialogs.h"
 
 namespace {
@@ -78,12 +84,23 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent)
     , Doc(doc)
     , List(new TKListBox(this))
     , Edit(new TEdit64(this))
+    , Split(new TSplitBar(this, [this](int y) { SplitDragged(y); }))
+    , FilterBox(new TTitleFilterBar(this))
     , Model(new TNoteListModel(doc, this))
+    , Shown(new TTitleFilterModel(this))
+    , Filter(std::make_unique<TNoteFilter>())
     , Dialogs(std::make_unique<TViewDialogs>(*this))
     , Commands(std::make_unique<TNoteCommands>(*this, *Dialogs))
 {
     setObjectName(QStringLiteral("NotesView"));
-    List->setModel(Model);
+    Shown->setSourceModel(Model);
+    // The notes changed under the filter: new rows, but the notification's handler decides
+    // which note is current (the current index may be stale until it has).
+    Shown->Refilter = [this] {
+        Filter->Invalidate();
+        ShowFilteredRows();
+    };
+    List->setModel(Shown);
     setFocusPolicy(Qt::StrongFocus);
 
     List->SetContextMenu(BuildContextMenu(ListMenu));
@@ -91,8 +108,21 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent)
     Edit->SetContextMenu(BuildContextMenu(EditorMenu));
     Edit->SetRoute([this] { return TCommandRoute { Edit, this, ContextFallback }; });
 
-    QObject::connect(List, &TKListBox::UserSelected, this, [this](int row) { UserSelected(row); });
+    QObject::connect(
+        List, &TKListBox::UserSelected, this, [this](int row) { UserSelected(NoteOf(row)); });
+    QObject::connect(FilterBox, &TTitleFilterBar::Changed, this, [this] { ApplyFilter(); });
+    QObject::connect(FilterBox, &TTitleFilterBar::ToList, this, [this] { List->setFocus(); });
+    QObject::connect(FilterBox, &TTitleFilterBar::ToEditor, this, [this] {
+        if (Edit->isEnabled())
+            Edit->setFocus(Qt::OtherFocusReason);
+    });
     QObject::connect(List, &TKListBox::RowDoubleClicked, this, [this](int) { Commands->Rename(); });
+    QObject::connect(
+        Edit, &TEdit64::BacktabPressed, this, [this] { List->setFocus(Qt::BacktabFocusReason); });
+    QObject::connect(List, &TKListBox::FocusToEditor, this, [this] {
+        if (Edit->isEnabled())
+            Edit->setFocus(Qt::OtherFocusReason);
+    });
     QObject::connect(
         Edit->document(), &QTextDocument::modificationChanged, this, [this](bool changed) {
             if (changed && !Updating && !ModifiedShown)
@@ -152,6 +182,10 @@ bool TVelView::Notify(int event, std::intptr_t item)
 
 bool TVelView::ProcessCommand(int id)
 {
+    if (id == CM_FILTER) {
+        FilterBox->Focus();
+        return true;
+    }
     if (id == CM_OPTPAGESETUP && PageSetupRunner) {
         PageSetupRunner(this);
         return true;
@@ -161,6 +195,10 @@ bool TVelView::ProcessCommand(int id)
 
 bool TVelView::EnableCommand(TCommandEnabler& ce)
 {
+    if (ce.Id() == CM_FILTER) {
+        ce.Enable(true);
+        return true;
+    }
     if (ce.Id() == CM_OPTPAGESETUP && PageSetupRunner) {
         ce.Enable(true);
         return true;
@@ -204,7 +242,7 @@ void TVelView::TellPendingText(TVelDocument::TPendingText& pending) const
     pending.Text = std::move(text.Bytes);
 }
 
-void TVelView::SelectNote(int index)
+void TVelView::SelectNote(int index, TFocusAfter focus)
 {
     const TVelNote* note = index >= 0 ? Doc.GetNote(index) : nullptr;
     Updating = true;
@@ -222,13 +260,14 @@ void TVelView::SelectNote(int index)
     if (Current == -1)
         Edit->setEnabled(true);
     Current = index;
-    List->SetSelectedIndex(index);
+    List->SetSelectedIndex(RowOf(index));
 
     Edit->setUpdatesEnabled(false);
     LoadedBytes = note->Text();
     Edit->setPlainText(EditorText::FromNote(LoadedBytes));
     Edit->SetModified(false);
-    Edit->setFocus(Qt::OtherFocusReason);
+    if (focus == TFocusAfter::Editor)
+        Edit->setFocus(Qt::OtherFocusReason);
     QTextCursor cursor = Edit->textCursor();
     cursor.setPosition(EditorText::EditorPosition(LoadedBytes, static_cast<int>(note->Caret())));
     Edit->setTextCursor(cursor);
@@ -253,8 +292,9 @@ void TVelView::FillTitleList()
     Updating = true;
     Model->Fill();
     Updating = false;
+    // The first note shown: with a filter, the first it lets through.
     if (Doc.NoteCount() > 0)
-        SelectNote(0);
+        SelectNote(NoteOf(0) >= 0 ? NoteOf(0) : 0);
     UpdateStatus();
 }
 
@@ -404,8 +444,95 @@ void TVelView::Layout()
     const int right = width();
     const int bottom = height();
     const int split = MulDiv(bottom, listSize, 100);
-    List->setGeometry(0, 0, right, split);
+    const int filterHeight = std::min(FilterBox->sizeHint().height(), split);
+    FilterBox->setGeometry(0, 0, right, filterHeight);
+    List->setGeometry(0, filterHeight, right, split - filterHeight);
     Edit->setGeometry(0, split, right, bottom - split);
+    Split->setGeometry(0, split - TSplitBar::Thickness / 2, right, TSplitBar::Thickness);
+    Split->raise();
+}
+
+void TVelView::SplitDragged(int y)
+{
+    if (height() <= 0)
+        return;
+    const int percent = static_cast<int>(std::lround(100.0 * y / height()));
+    const int listSize = std::clamp(percent, int(MinListSize), int(MaxListSize));
+    if (listSize == EditorConfig.ListSize)
+        return;
+    EditorConfig.ListSize = listSize;
+    Layout();
+}
+
+int TVelView::RowOf(int index) const
+{
+    return index < 0 ? -1 : Shown->RowOf(index);
+}
+
+int TVelView::NoteOf(int row) const
+{
+    return Shown->SourceRowOf(row);
+}
+
+void TVelView::ShowFilteredRows()
+{
+    const std::vector<int>& matches = Filter->Apply(*this, FilterBox->Text(), FilterBox->Scope());
+    const bool updating = Updating;
+    Updating = true;
+    Shown->SetRows(Filter->Active() ? std::optional<std::vector<int>>(matches) : std::nullopt);
+    Updating = updating;
+    List->SetSelectedIndex(RowOf(Current));
+}
+
+void TVelView::ApplyFilter()
+{
+    ShowFilteredRows();
+    // The current note stays when shown (and in the editor even when no title matches).
+    const std::vector<int>& matches = Filter->Matches();
+    if (Filter->Active() && !matches.empty() && RowOf(Current) < 0) {
+        CommitNote(false);
+        SelectNote(matches.front(), TFocusAfter::Unchanged);
+    }
+}
+
+int TVelView::MoveTarget(int command) const
+{
+    const int count = NoteCount();
+    const std::vector<int>& shown = Filter->Matches();
+    if (!Filter->Active() || shown.empty()) {
+        switch (command) {
+        case CM_NOTEFIRST:
+            return count > 0 ? 0 : -1;
+        case CM_NOTELAST:
+            return count - 1;
+        case CM_NOTENEXT:
+            return count > 0 ? (Current + 1) % count : -1;
+        default:
+            return Current == 0 ? count - 1 : Current - 1;
+        }
+    }
+    // Next and Previous wrap around the shown notes, from wherever the current note is.
+    const auto after = std::upper_bound(shown.begin(), shown.end(), Current);
+    const auto at = std::lower_bound(shown.begin(), shown.end(), Current);
+    switch (command) {
+    case CM_NOTEFIRST:
+        return shown.front();
+    case CM_NOTELAST:
+        return shown.back();
+    case CM_NOTENEXT:
+        return after != shown.end() ? *after : shown.front();
+    default:
+        return at != shown.begin() ? *(at - 1) : shown.back();
+    }
+}
+
+int TVelView::ShownNear(int index) const
+{
+    const std::vector<int>& matches = Filter->Matches();
+    if (!Filter->Active() || matches.empty())
+        return index;
+    const auto it = std::lower_bound(matches.begin(), matches.end(), index);
+    return it != matches.end() ? *it : matches.back();
 }
 
 void TVelView::ApplyFonts()
@@ -441,10 +568,10 @@ void TVelView::SetReadOnlyIndicator(bool on)
 
 void TVelView::UserSelected(int index)
 {
-    if (Updating)
+    if (Updating || index < 0)
         return;
     CommitNote(false);
-    SelectNote(index);
+    SelectNote(index, List->KeepsFocus() ? TFocusAfter::Unchanged : TFocusAfter::Editor);
 }
 
 void TVelView::CommitMoved(int position)
@@ -474,7 +601,7 @@ void TVelView::NoteDeleted(int position)
     Updating = false;
     const int count = NoteCount();
     if (count > 0)
-        SelectNote(position < count ? position : position - 1);
+        SelectNote(ShownNear(position < count ? position : position - 1));
     else
         SelectNote(-1);
     SetModifiedIndicator(true);

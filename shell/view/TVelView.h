@@ -1,4 +1,5 @@
-// The notes view: the title list across the top and the editor of the current note below,
+// The notes view: the filter box and title list across the top and the editor of the current
+// note below,
 // kept in step with the document. The list has one row per note; the editor shows the current
 // note's text as last loaded plus the user's uncommitted edits, which reach the note only
 // through CommitNote. The document's notifications keep list, editor and status gadgets right;
@@ -24,6 +25,10 @@ class TKSearchForms;
 class TKTextClipboard;
 class TNoteCommands;
 class TNoteListModel;
+class TSplitBar;
+class TTitleFilterBar;
+class TTitleFilterModel;
+class TNoteFilter;
 class TPasswordForms;
 class TViewDialogs;
 
@@ -50,8 +55,12 @@ public:
     bool EnableCommand(TCommandEnabler& ce) override;
 
     void CommitNote(bool force);
+    // Where First, Last, Next and Previous note go from the current note, among the notes the
+    // list shows (every note, or those the filter lets through); -1 for nowhere.
+    int MoveTarget(int command) const;
     void TellPendingText(TVelDocument::TPendingText& pending) const;
-    void SelectNote(int index);
+    enum class TFocusAfter { Editor, Unchanged };
+    void SelectNote(int index, TFocusAfter focus = TFocusAfter::Editor);
     void FillTitleList();
     void UpdateStatus();
     // Replaces the editor's selection (no undo); false when the note's limit refuses it.
@@ -70,6 +79,7 @@ public:
     int CurrentIndex() const { return Current; }
     TEdit64& Editor() const { return *Edit; }
     TKListBox& TitleList() const { return *List; }
+    TTitleFilterBar& FilterBar() const { return *FilterBox; }
     // The editor's text as note bytes; exactly the loaded bytes while unchanged.
     std::string EditorBytes() const;
     bool EditorModified() const;
@@ -98,6 +108,19 @@ protected:
 
 private:
     void Layout();
+    // The split bar was dragged to y: the list takes that share of the height, in whole percent.
+    void SplitDragged(int y);
+    // Shows the notes the filter box lets through; the current note stays when it is among them,
+    // else the first of them becomes current.
+    void ApplyFilter();
+    // The filter's rows in the list, without changing the current note.
+    void ShowFilteredRows();
+    // The first note at or after index that the filter shows, else the last shown; index
+    // itself without a filter or when nothing is shown.
+    int ShownNear(int index) const;
+    // The list's row of note index (-1 when the filter hides it), and the note of a row.
+    int RowOf(int index) const;
+    int NoteOf(int row) const;
     void ApplyFonts();
     void WritePosition();
     void SetModifiedIndicator(bool on, bool force = false);
@@ -113,7 +136,11 @@ private:
     TVelDocument& Doc;
     TKListBox* List;
     TEdit64* Edit;
+    TSplitBar* Split;
+    TTitleFilterBar* FilterBox;
     TNoteListModel* Model;
+    TTitleFilterModel* Shown;
+    std::unique_ptr<TNoteFilter> Filter;
     std::unique_ptr<TViewDialogs> Dialogs;
     std::unique_ptr<TNoteCommands> Commands;
     int Current = -1;

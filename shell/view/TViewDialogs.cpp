@@ -75,11 +75,16 @@ bool TViewDialogs::Process(int id)
     case CM_EDITFIND:
         Search->CmFind();
         break;
-    case CM_EDITREPLACE:
+    case CM_EDITREPLACE: {
+        TEdit64::TUndoGroup oneStep(View.Editor());
         Search->CmReplace();
         break;
+    }
     case CM_EDITFINDNEXT:
         Search->CmNext();
+        break;
+    case CM_EDITFINDPREV:
+        Search->CmPrevious();
         break;
     case CM_GOTO:
         Search->CmGoto();
@@ -109,6 +114,7 @@ bool TViewDialogs::Enable(TCommandEnabler& ce)
         ce.Enable(Search->CeFind());
         break;
     case CM_EDITFINDNEXT:
+    case CM_EDITFINDPREV:
         ce.Enable(Search->CeNext());
         break;
     case CM_EDITREPLACE:

@@ -1,6 +1,9 @@
 #include "autodial/AutodialDialogs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "ScriptedAutodialForms.h"
 
@@ -115,8 +118,23 @@ TEST(AutodialSetup, OpensWithTheStoredPortAndSpeedEveryTime)
         EXPECT_EQ(settings.Port, c.Port); // cancelled: nothing normalised into the settings
         EXPECT_EQ(settings.Speed, c.Speed);
     }
-    const TAutodialSetupDlgXfer xfer = MakeAutodialSetupXfer(TAutodialSettings {});
-    EXPECT_EQ(xfer.PortList.Strings, (std::vector<std::string> { "COM1", "COM2", "COM3", "COM4" }));
+    // Each port names its device and whether a terminal is there: a pseudo-terminal for COM2,
+    // nothing at the configured path of COM3.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    TAutodialSettings devices;
+    devices.DialDevice[1] = terminal;
+    devices.DialDevice[2] = "/nonexistent/modem";
+    const TAutodialSetupDlgXfer xfer = MakeAutodialSetupXfer(devices);
+    ::close(master);
+    ASSERT_EQ(xfer.PortList.Strings.size(), 4u);
+    EXPECT_TRUE(xfer.PortList.Strings[0].starts_with("COM1 \x97 /dev/ttyS0"));
+    EXPECT_EQ(xfer.PortList.Strings[1], "COM2 \x97 " + terminal);
+    EXPECT_EQ(xfer.PortList.Strings[2], "COM3 \x97 /nonexistent/modem (not found)");
+    EXPECT_TRUE(xfer.PortList.Strings[3].starts_with("COM4 \x97 /dev/ttyS3"));
     EXPECT_EQ(xfer.SpeedList.Strings,
         (std::vector<std::string> { "300", "1200", "2400", "4800", "9600", "19200" }));
     EXPECT_EQ(xfer.IntlPrefix, "00");

@@ -179,7 +179,8 @@ TEST(Dialling, UnopenablePortStopsBeforeAnyMessageButItsOwn)
     settings.DialDevice[2] = "/nonexistent/modem";
     EXPECT_FALSE(DialNumber("123", "", false, settings));
     ASSERT_EQ(desktop.Messages.size(), 1u);
-    EXPECT_EQ(desktop.Messages[0].Text, "Unable to open port COM3");
+    EXPECT_EQ(desktop.Messages[0].Text,
+        "Unable to open port COM3\n/nonexistent/modem: No such file or directory");
 }
 
 } // namespace

@@ -62,10 +62,14 @@ TEST(TAutodialImp, OpenFailuresNameThePortAsCom)
         std::string Device;
         std::string Message;
     } const cases[] = {
-        { 2, 2, "/nonexistent/modem", "Unable to open port COM3" },
-        { 3, 3, "/nonexistent/modem", "Unable to open port COM4" },
-        { 7, 0, "/nonexistent/modem", "Unable to open port COM1" }, // out of range: COM1
-        { -1, 0, "/nonexistent/modem", "Unable to open port COM1" },
+        { 2, 2, "/nonexistent/modem",
+            "Unable to open port COM3\n/nonexistent/modem: No such file or directory" },
+        { 3, 3, "/nonexistent/modem",
+            "Unable to open port COM4\n/nonexistent/modem: No such file or directory" },
+        { 7, 0, "/nonexistent/modem", // out of range: COM1
+            "Unable to open port COM1\n/nonexistent/modem: No such file or directory" },
+        { -1, 0, "/nonexistent/modem",
+            "Unable to open port COM1\n/nonexistent/modem: No such file or directory" },
         { 0, 0, "dev/ttyS0", "Unable to open port COM1" }, // relative path refused
     };
     for (const auto& c : cases) {
@@ -99,7 +103,8 @@ TEST(TAutodialImp, NeverWritesToADeviceThatIsNotATerminal)
         EXPECT_FALSE(port.Open(1, 1200)); // a FIFO without reader must not block either
         EXPECT_FALSE(port.Send("ATDT123\r\n"));
         ASSERT_EQ(desktop.Messages.size(), 1u);
-        EXPECT_EQ(desktop.Messages[0].Text, "Unable to configure port COM2");
+        EXPECT_EQ(desktop.Messages[0].Text,
+            "Unable to configure port COM2\n" + path + ": Inappropriate ioctl for device");
     }
     struct stat st { };
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -142,7 +147,8 @@ TEST(TAutodialImp, HoldsThePortExclusivelyUntilClosed)
     EXPECT_EQ(modem.OpenSlaveDescriptors(), 2);
     EXPECT_FALSE(second.Open(0, 300));
     ASSERT_EQ(desktop.Messages.size(), 1u);
-    EXPECT_EQ(desktop.Messages[0].Text, "Unable to open port COM1");
+    EXPECT_EQ(desktop.Messages[0].Text,
+        "Unable to open port COM1\n" + modem.SlavePath + ": in use by another program");
     EXPECT_EQ(modem.OpenSlaveDescriptors(), 2); // the refused open let go of its descriptor
     first.Close();
     EXPECT_FALSE(first.GetIsOpen());

@@ -109,14 +109,14 @@ TEST_F(HtxExport, TurnsTitlesAndPropertiesIntoTopicLines)
 
 TEST_F(HtxExport, InvalidNoteEndsTheExportButClosesTheFile)
 {
-    // In title order "!" comes after "   : x" and "" but before ":heading".
-    const std::string bang = "\n\n\\topic !`\n==========\n----------\n";
+    // In title order "-" comes after "   : x" and "" but before ":heading".
+    const std::string dash = "\n\n\\topic -`\n==========\n----------\n";
     const std::pair<const char*, std::string> cases[]
-        = { { ":heading", bang }, { "", "" }, { "   : x", "" } };
+        = { { ":heading", dash }, { "", "" }, { "   : x", "" } };
     for (const auto& [invalid, topics] : cases) {
         SCOPED_TRACE(invalid);
         Desktop.Messages.clear();
-        EXPECT_EQ(Topics({ { "!", "" }, { invalid, "text" }, { "Z", "" } }), topics);
+        EXPECT_EQ(Topics({ { "-", "" }, { invalid, "text" }, { "Z", "" } }), topics);
         ASSERT_EQ(Desktop.Messages.size(), 1u);
         EXPECT_EQ(Desktop.Messages[0].Text, "Invalid note - aborting");
         EXPECT_EQ(Desktop.Messages[0].Flags, MB_OK | MB_ICONSTOP);

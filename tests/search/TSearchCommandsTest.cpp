@@ -196,29 +196,36 @@ const TNextCase NextCases[] = {
 };
 // clang-format on
 
+// Previous is Next with the direction turned for one search: every case again, options
+// turned the other way, gives the same result and leaves the options as they were.
 TEST(TSearchCommands, NextTable)
 {
-    for (const TNextCase& c : NextCases) {
-        TFixture f({ { "a", "x ab ab" }, { "b", "ab" }, { "c", "none" } }, c.Current);
-        f.SetPattern("ab");
-        f.State.Forward = c.Forward;
-        f.State.AllNotes = c.AllNotes;
-        f.Target.Sel = { c.SelStart, c.SelEnd };
-        const int noteBefore = f.Target.Current;
-        f.Commands.CmNext();
-        if (c.ExpectNote < 0) {
-            EXPECT_EQ(f.Texts(), TTexts { "Text not found:\n'ab'" }) << c.Name;
-            EXPECT_EQ(f.Target.Current, noteBefore) << c.Name;
-            EXPECT_EQ(f.Target.Sel.Start, c.SelStart) << c.Name;
-            continue;
+    for (const TNextCase& c : NextCases)
+        for (const bool previous : { false, true }) {
+            TFixture f({ { "a", "x ab ab" }, { "b", "ab" }, { "c", "none" } }, c.Current);
+            f.SetPattern("ab");
+            f.State.Forward = previous ? !c.Forward : c.Forward;
+            f.State.AllNotes = c.AllNotes;
+            f.Target.Sel = { c.SelStart, c.SelEnd };
+            const int noteBefore = f.Target.Current;
+            if (previous)
+                f.Commands.CmPrevious();
+            else
+                f.Commands.CmNext();
+            EXPECT_EQ(f.State.Forward, previous ? !c.Forward : c.Forward) << c.Name;
+            if (c.ExpectNote < 0) {
+                EXPECT_EQ(f.Texts(), TTexts { "Text not found:\n'ab'" }) << c.Name;
+                EXPECT_EQ(f.Target.Current, noteBefore) << c.Name;
+                EXPECT_EQ(f.Target.Sel.Start, c.SelStart) << c.Name;
+                continue;
+            }
+            EXPECT_TRUE(f.Desktop.Messages.empty()) << c.Name;
+            EXPECT_EQ(f.Target.Current, c.ExpectNote) << c.Name;
+            EXPECT_EQ(f.Target.Sel.Start, c.ExpectStart) << c.Name;
+            EXPECT_EQ(f.Target.Sel.End, c.ExpectStart + 2) << c.Name;
+            EXPECT_EQ(f.Desktop.MaxWaitDepth, 1) << c.Name;
+            EXPECT_EQ(f.Desktop.WaitDepth, 0) << c.Name;
         }
-        EXPECT_TRUE(f.Desktop.Messages.empty()) << c.Name;
-        EXPECT_EQ(f.Target.Current, c.ExpectNote) << c.Name;
-        EXPECT_EQ(f.Target.Sel.Start, c.ExpectStart) << c.Name;
-        EXPECT_EQ(f.Target.Sel.End, c.ExpectStart + 2) << c.Name;
-        EXPECT_EQ(f.Desktop.MaxWaitDepth, 1) << c.Name;
-        EXPECT_EQ(f.Desktop.WaitDepth, 0) << c.Name;
-    }
 }
 
 TEST(TSearchCommands, MatchInAnotherNoteCommitsTheEditedTextFirst)
@@ -366,6 +373,35 @@ TEST(TSearchCommands, ReplaceAllContinuesThroughTheFollowingNotes)
     EXPECT_EQ(f.Target.Current, 2);
     EXPECT_EQ(f.Target.Editor, "dog dog");
     EXPECT_EQ(f.Texts(), TTexts { "3 replacements made" });
+}
+
+// Begun in the middle, the run asks at the end whether to go on from the top, and then stops
+// where it began.
+TEST(TSearchCommands, ReplaceAllBegunAfterTheFirstNoteOffersToWrap)
+{
+    const std::string ask = "The end of the notes has been reached.\nContinue from the beginning?";
+    for (const int answer : { IDYES, IDNO }) {
+        TFixture f({ { "a", "cat" }, { "b", "cat cat" }, { "c", "cat" } }, 1);
+        f.State.PromptOnReplace = 0;
+        f.State.AllNotes = 1;
+        f.Target.Sel = { 4, 4 };
+        f.Desktop.Answers.push_back(answer);
+        f.Dialogs.Answers.push_back({ std::string("cat"), false, "dog", true });
+        f.Commands.CmReplace();
+        f.Target.Commit();
+        const bool yes = answer == IDYES;
+        EXPECT_EQ(f.Target.Notes[0].Text, yes ? "dog" : "cat");
+        EXPECT_EQ(f.Target.Notes[1].Text, yes ? "dog dog" : "cat dog");
+        EXPECT_EQ(f.Target.Notes[2].Text, "dog");
+        EXPECT_EQ(f.Texts(), (TTexts { ask, yes ? "4 replacements made" : "2 replacements made" }));
+    }
+    // From the very top there is nothing to go back for.
+    TFixture f({ { "a", "cat" }, { "b", "x" } });
+    f.State.PromptOnReplace = 0;
+    f.State.AllNotes = 1;
+    f.Dialogs.Answers.push_back({ std::string("cat"), false, "dog", true });
+    f.Commands.CmReplace();
+    EXPECT_EQ(f.Texts(), TTexts { "1 replacement made" });
 }
 
 TEST(TSearchCommands, EnablersFollowNotesCurrentAndReadOnly)

@@ -5,10 +5,12 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "resources/CommandIds.h"
 #include "settings/TEditorConfig.h"
+#include "settings/UserSettings.h"
 #include "shell/app/TAcceleratorFilter.h"
 #include "shell/app/TMainMenu.h"
 
@@ -53,6 +55,23 @@ TEST_F(TVelFrameTest, WindowRectangleIsKeptFromTheNormalStateOnly)
     EXPECT_EQ(next.width(), 500);
     EXPECT_EQ(next.height(), 300);
     EXPECT_EQ(next.pos(), QPoint(normal.Left, normal.Top));
+}
+
+TEST_F(TVelFrameTest, TheFirstWindowShowsTheWholeToolBar)
+{
+    ASSERT_EQ(MainWindowRect, DefaultMainWindowRect);
+    TVelFrame first;
+    first.show();
+    QApplication::processEvents();
+    EXPECT_GE(first.width(), first.ToolBar().sizeHint().width());
+    auto* more = first.ToolBar().findChild<QToolButton*>(u"qt_toolbar_ext_button"_qs);
+    EXPECT_TRUE(!more || !more->isVisible()) << "no button hides behind the extension arrow";
+    for (QAction* action : first.ToolBar().actions()) {
+        QWidget* button = first.ToolBar().widgetForAction(action);
+        if (!action->isSeparator())
+            EXPECT_TRUE(button && button->isVisible()) << action->text().toStdString();
+    }
+    EXPECT_EQ(first.height(), 400) << "only the width grows";
 }
 
 TEST_F(TVelFrameTest, StatusGadgetsAreTheFrames)

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
+#include <tuple>
 
 #include "AppTestSupport.h"
 #include "resources/CommandIds.h"
@@ -11,6 +13,7 @@
 #include "shell/app/FileTypeRegistration.h"
 #include "shell/app/THelpWindow.h"
 #include "shell/app/VelAboutDlg.h"
+#include "shell/view/TEdit64.h"
 #include "shell/view/TVelView.h"
 #include "tests/settings/ScratchConfig.h"
 #include "tests/shell/ModalScript.h"
@@ -270,6 +273,69 @@ TEST_F(VelAppDialogsTest, SavingEncryptedWithoutAPasswordAsksForOne)
     AnswerPassword("Password", "fresh");
     ASSERT_TRUE(Docs().OpenPath(path, 0, false));
     EXPECT_TRUE(Doc()->IsEncrypted());
+}
+
+// The keys a Linux desktop offers, through real key events on the focused editor.
+TEST_F(VelAppDialogsTest, DesktopKeysRunTheirCommandsBesideTheProgramsOwn)
+{
+    ASSERT_TRUE(Docs().OpenPath(MakeNotesFile("keys.vel", { "alpha", "beta" }), 0, false));
+    auto* view = dynamic_cast<TVelView*>(Docs().GetCurrentView());
+    ASSERT_NE(view, nullptr);
+    TEdit64& edit = view->Editor();
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    edit.setFocus();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(&edit, k, m); };
+
+    key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(edit.textCursor().selectedText(), u"text of alpha"_qs);
+    QTest::keyClicks(&edit, "new");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit.Text(), u"text of alpha"_qs);
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(edit.Text(), u"new"_qs);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(edit.Text(), u"new"_qs);
+
+    for (const auto& [k, m, caption] :
+        { std::tuple { Qt::Key_F2, Qt::KeyboardModifiers(), "Rename Note" },
+            std::tuple { Qt::Key_H, Qt::KeyboardModifiers(Qt::ControlModifier), "Replace" } }) {
+        QString seen;
+        WhenModal([&seen](QDialog& d) {
+            seen = d.windowTitle();
+            d.reject();
+        });
+        key(k, m);
+        EXPECT_EQ(seen, QString::fromLatin1(caption));
+        edit.setFocus();
+    }
+    const size_t asked = Chooser.Seen.size();
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Chooser.Seen.size(), asked + 1) << "Save As asked for a name";
+
+    Desktop.Answers = { IDNO };
+    key(Qt::Key_Q, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_FALSE(Frame()->isVisible());
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_NE(Desktop.Messages[0].Text.find("has been changed"), std::string::npos);
+}
+
+TEST_F(VelAppDialogsTest, CaptionMarksChangedAndReadOnlyDocuments)
+{
+    ASSERT_TRUE(Docs().OpenPath(MakeNotesFile("mark.vel", { "a" }), 0, false));
+    EXPECT_EQ(Frame()->windowTitle(), "mark.vel - Vel");
+    auto* view = dynamic_cast<TVelView*>(Docs().GetCurrentView());
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(&view->Editor(), "x");
+    EXPECT_EQ(Frame()->windowTitle(), "mark.vel* - Vel");
+    Frame()->ProcessCommand(CM_FILESAVE);
+    EXPECT_EQ(Frame()->windowTitle(), "mark.vel - Vel");
+    Doc()->SetReadOnly(true);
+    EXPECT_EQ(Frame()->windowTitle(), "mark.vel (read-only) - Vel");
+    Docs().CmFileNew();
+    EXPECT_EQ(Frame()->windowTitle(), "Untitled - Vel");
 }
 
 } // namespace

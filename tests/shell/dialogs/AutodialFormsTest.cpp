@@ -70,7 +70,7 @@ TEST_F(AutodialForms, SetupOpensOnTheStoredPortAndSpeedAndStoresTheChoice)
         auto* ports = Field<QListWidget>(d, "&Port");
         auto* speeds = Field<QListWidget>(d, "&Baud Rate");
         ASSERT_EQ(ports->count(), 4);
-        EXPECT_EQ(ports->currentItem()->text(), "COM3");
+        EXPECT_TRUE(ports->currentItem()->text().startsWith(u"COM3 \u2014 /dev/ttyS2"_qs));
         EXPECT_EQ(speeds->currentItem()->text(), "2400");
         EXPECT_EQ(Field(d, "&Int'l Prefix")->text(), "00");
         QTest::keyClick(ports, Qt::Key_Down);
@@ -96,7 +96,10 @@ TEST_F(AutodialForms, SetupCancelOrAStoredBadPrefixChangesNothing)
     TAutodialSettings settings;
     settings.Prefix = "9w"; // from an edited settings file
     WhenModal([](QDialog& d) {
-        EXPECT_EQ(Field<QListWidget>(d, "&Port")->currentItem()->text(), "COM1");
+        EXPECT_TRUE(Field<QListWidget>(d, "&Port")
+                        ->currentItem()
+                        ->text()
+                        .startsWith(u"COM1 \u2014 /dev/ttyS0"_qs));
         EXPECT_EQ(Field<QListWidget>(d, "&Baud Rate")->currentItem()->text(), "300");
         Click(d, "Pulse &Dial");
         Click(d, "OK"); // refused: the prefix holds a letter

@@ -47,10 +47,12 @@ using modal::WhenModal;
 // Types text into widget one key at a time; any characters, not only those of the keyboard.
 inline void Type(QWidget* widget, const QString& text)
 {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    // One event per character, as a keyboard sends it: an emoji is one key, two UTF-16 units.
+    for (const char32_t u : text.toUcs4()) {
+        const QString c = QString::fromUcs4(&u, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c);
         QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, c);
         QApplication::sendEvent(widget, &release);
     }
 }

@@ -153,15 +153,20 @@ TEST_F(PasswordForms, GetPasswordByKeyboardAndItsRefusals)
         EXPECT_EQ(d.windowTitle(), "Password");
         QLineEdit* edit = Field(d, "&Password");
         EXPECT_TRUE(edit->hasFocus());
-        Type(edit, QString::fromUtf8("caf\u00e9\u4e2d")); // the last one is refused
+        Type(edit, QString::fromUtf8("caf\u00e9\u4e2d\U0001F600")); // the last two are refused
         EXPECT_EQ(edit->text(), QString::fromUtf8("caf\u00e9"));
         QTest::qWait(20); // the refusal is shown once the key has been handled
         QTest::keyClick(edit, Qt::Key_Return);
     });
     ASSERT_TRUE(AskPassword(Forms, password));
     EXPECT_EQ(password, "caf\xe9"); // Windows-1252
-    ASSERT_EQ(Desk.Messages.size(), 2u);
-    EXPECT_EQ(Desk.Messages[1].Text, "A note cannot hold these characters:\nU+4E2D");
+    ASSERT_EQ(Desk.Messages.size(), 3u);
+    const std::string reason = "\n\nNotes hold Western European text, Windows-1252.";
+    EXPECT_EQ(Desk.Messages[1].Text,
+        "A note cannot hold these characters:\nCJK UNIFIED IDEOGRAPH-4E2D (U+4E2D)" + reason);
+    // An emoji is one character, not the halves of its UTF-16 form.
+    EXPECT_EQ(Desk.Messages[2].Text,
+        "A note cannot hold these characters:\nGRINNING FACE (U+1F600)" + reason);
 
     WhenModal([](QDialog& d) {
         QTest::keyClicks(Field(d, "&Password"), "typed");

@@ -67,4 +67,45 @@ TEST_F(QtFonts, PickFontOffersScalableFontsForAPrinterAndCancelGivesNone)
     EXPECT_FALSE(KFont::PickFont(picker, nullptr, nullptr, chosen.get()));
 }
 
+// OK straight away keeps the font the dialog was opened for, a system alias included.
+TEST_F(QtFonts, PickFontStartsFromTheCurrentFont)
+{
+    TQtFontPicker picker;
+    const struct {
+        KFont Current;
+        const char* Family;
+        const char* Chosen;
+    } cases[] = {
+        { KFont("DejaVu Sans Mono", 300, fsBold), "DejaVu Sans Mono", "DejaVu Sans Mono,300,B" },
+        { KFont("Arial", 240, fsItalic), "Liberation Sans", "Liberation Sans,240,I" },
+        { KFont("Times New Roman", 200, 0), "Liberation Serif", "Liberation Serif,200,R" },
+    };
+    for (const auto& c : cases) {
+        QString family;
+        double points = 0;
+        WhenModal([&](QDialog& f) {
+            family = static_cast<QFontDialog&>(f).currentFont().family();
+            points = static_cast<QFontDialog&>(f).currentFont().pointSizeF();
+            QTest::keyClick(&f, Qt::Key_Return);
+        });
+        std::unique_ptr<KFont> chosen = KFont::PickFont(picker, nullptr, nullptr, &c.Current);
+        EXPECT_EQ(family, QString::fromLatin1(c.Family)) << c.Family;
+        EXPECT_NEAR(points, c.Current.Height() / 20.0, 0.1) << c.Family;
+        ASSERT_TRUE(chosen) << c.Family;
+        EXPECT_EQ(chosen->ToText(), c.Chosen);
+    }
+
+    // No font of its own yet: the owner's font is the one it shows.
+    QListWidget titles;
+    titles.setFont(QFont("DejaVu Serif", 11));
+    TQtFontWindow owner(titles);
+    QString family;
+    WhenModal([&](QDialog& f) {
+        family = static_cast<QFontDialog&>(f).currentFont().family();
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(KFont::PickFont(picker, &owner, nullptr, nullptr));
+    EXPECT_EQ(family, "DejaVu Serif");
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "printing/TVelPrintout.h"
 #include "settings/Messages.h"
@@ -93,6 +94,35 @@ TEST_F(PreviewWindowTest, PagesAreFoundOneAtATimeAndTwoPagesEndOnTheLast)
     ASSERT_TRUE(preview->Command(PreviewWindow::CmWholePage));
     EXPECT_EQ(preview->Page1()->height(), client->viewport()->height() - 10);
     EXPECT_TRUE(Enabled(*preview, PreviewWindow::CmTwoPages));
+}
+
+TEST_F(PreviewWindowTest, KeysTurnPagesZoomAndClose)
+{
+    auto preview = Open(30, 120);
+    preview->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preview.get()));
+    auto* client = preview->findChild<QScrollArea*>();
+    client->setFocus(); // the scroll area would take PgUp and PgDn for scrolling
+    const auto key = [&](Qt::Key k) {
+        (void)preview->grab();
+        QTest::keyClick(QApplication::focusWidget(), k);
+    };
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(preview->FromPage(), 2);
+    key(Qt::Key_End);
+    const int last = preview->FromPage();
+    EXPECT_GE(last, 3);
+    EXPECT_FALSE(Enabled(*preview, PreviewWindow::CmNextPage)) << "End reaches the last page";
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(preview->FromPage(), last - 1);
+    key(Qt::Key_Home);
+    EXPECT_EQ(preview->FromPage(), 1);
+    key(Qt::Key_Plus);
+    EXPECT_TRUE(preview->InPageWidthView());
+    key(Qt::Key_Minus);
+    EXPECT_FALSE(preview->InPageWidthView());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(preview->isVisible());
 }
 
 TEST_F(PreviewWindowTest, LandscapePagesKeepTwoPagesDisabled)

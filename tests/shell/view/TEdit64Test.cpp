@@ -45,16 +45,23 @@ std::vector<std::pair<QString, bool>> ContextMenuItems(QAbstractScrollArea* cont
 TEST(TEdit64Test, RefusesCharactersANoteCannotHold)
 {
     TViewHarness h({ { "n", "ab" } });
-    QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown, u"\u4E2D"_qs, {});
+    QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown, u"\u03A9"_qs, {});
     EXPECT_EQ(h.Editor().Text(), u"ab"_qs);
     ASSERT_EQ(h.Desktop.Messages.size(), 1u);
-    EXPECT_EQ(h.Desktop.Messages[0].Text, FormatTextId(10028, "U+4E2D"));
+    EXPECT_EQ(h.Desktop.Messages[0].Text,
+        "A note cannot hold these characters:\nGREEK CAPITAL LETTER OMEGA (U+03A9)\n\n"
+        "Notes hold Western European text, Windows-1252.");
     EXPECT_EQ(h.Desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
+    // A typed emoji is refused by name too, not dropped without a word.
+    QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown, u"\U0001F600"_qs, {});
+    EXPECT_EQ(h.Editor().Text(), u"ab"_qs);
+    ASSERT_EQ(h.Desktop.Messages.size(), 2u);
+    EXPECT_EQ(h.Desktop.Messages[1].Text, UnstorableMessage({ 0x1F600 }));
 
     QGuiApplication::clipboard()->setText(u"ok \u20AC then \u0394"_qs);
     h.Command(CM_EDITPASTE);
     EXPECT_EQ(h.Editor().Text(), u"ab"_qs);
-    EXPECT_EQ(h.Desktop.Messages.size(), 2u);
+    EXPECT_EQ(h.Desktop.Messages.size(), 3u);
     QGuiApplication::clipboard()->setText(u"\u20AC\r\nz"_qs);
     h.Command(CM_EDITPASTE);
     EXPECT_EQ(h.Editor().Text(), u"\u20AC\nzab"_qs);
@@ -75,6 +82,16 @@ TEST(TEdit64Test, StopsAtTheNoteLimit)
     QTest::keyClick(&h.Editor(), Qt::Key_Return);
     EXPECT_EQ(h.Editor().NoteLength(), 63'999);
     EXPECT_EQ(h.Desktop.Beeps.size(), 2u);
+    // Desktops often sound no beep: each refusal also says the limit.
+    ASSERT_EQ(h.Desktop.Messages.size(), 2u);
+    EXPECT_EQ(h.Desktop.Messages[0].Text,
+        "A note holds at most 63,999 characters, a line break counting as two; with this text "
+        "it would have 64,000.");
+    QGuiApplication::clipboard()->setText(u"pasted\ntext"_qs);
+    h.Command(CM_EDITPASTE);
+    EXPECT_EQ(h.Editor().NoteLength(), 63'999);
+    ASSERT_EQ(h.Desktop.Messages.size(), 3u);
+    EXPECT_EQ(h.Desktop.Messages[2].Text, NoteLimitMessage(63'999, 64'011));
     EXPECT_FALSE(h.View->ReplaceEditorSelection("more"));
     QTest::keyClick(&h.Editor(), Qt::Key_Backspace);
     h.Type("w");

@@ -33,7 +33,9 @@ TEST(TEditorTextAdapterTest, RefusesWhatWindows1252CannotHoldAndNamesIt)
     EXPECT_EQ(bytes.Bytes, "xy");
     EXPECT_TRUE(Unstorable(u"\u20AC\n"_qs).empty());
     const std::string message = RefusalText(bytes.Unstorable);
-    EXPECT_NE(message.find("U+4E2D U+1F600"), std::string::npos) << message;
+    EXPECT_EQ(message,
+        "A note cannot hold these characters:\nCJK UNIFIED IDEOGRAPH-4E2D (U+4E2D)\n"
+        "GRINNING FACE (U+1F600)\n\nNotes hold Western European text, Windows-1252.");
 }
 
 TEST(TEditorTextAdapterTest, MapsPositionsAcrossTwoByteBreaks)

@@ -1,6 +1,12 @@
 #include "shell/view/TVelView.h"
 
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +22,7 @@
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/Units.h"
+#include "shell/view/TTitleFilterBar.h"
 #include "tests/shell/view/ViewHarness.h"
 
 namespace {
@@ -212,6 +219,174 @@ TEST(TVelViewTest, ReadOnlyDocumentRefusesChanges)
     EXPECT_TRUE(h.Enabled(CM_NOTEADD));
 }
 
+TEST(TVelViewTest, KeysWalkTheTitleListWhileItHasTheFocus)
+{
+    TNoteList notes;
+    for (char c = 'a'; c <= 'z'; ++c)
+        notes.push_back({ std::string(1, c), std::string("text ") + c });
+    TViewHarness h(notes);
+    h.Type("!");
+    QTest::keyClick(&h.Editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), &h.List()) << "Shift+Tab leaves the editor";
+    const auto walk = [&](Qt::Key key, int row) {
+        QTest::keyClick(&h.List(), key);
+        EXPECT_EQ(h.View->CurrentIndex(), row) << key;
+        EXPECT_EQ(h.List().SelectedIndex(), row) << key;
+        EXPECT_EQ(h.Editor().Text(), QString::fromStdString(h.Text(row))) << key;
+        EXPECT_EQ(QApplication::focusWidget(), &h.List()) << key;
+    };
+    walk(Qt::Key_Down, 1);
+    EXPECT_EQ(h.Text(0), "!text a") << "the note left was committed";
+    walk(Qt::Key_End, 25);
+    walk(Qt::Key_Up, 24);
+    walk(Qt::Key_Home, 0);
+    QTest::keyClick(&h.List(), Qt::Key_PageDown);
+    EXPECT_GT(h.View->CurrentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), &h.List());
+    QTest::keyClick(&h.List(), Qt::Key_PageUp);
+    EXPECT_EQ(h.View->CurrentIndex(), 0);
+    QTest::keyClick(&h.List(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), &h.Editor());
+    // A click on the current row hands the focus over as well.
+    h.List().setFocus();
+    h.ClickRow(0);
+    EXPECT_EQ(QApplication::focusWidget(), &h.Editor());
+}
+
+TEST(TVelViewTest, RightClickChoosesTheRowBeforeItsMenu)
+{
+    TViewHarness h(ThreeNotes);
+    int currentWhenShown = -1;
+    QTimer::singleShot(0, [&] {
+        currentWhenShown = h.View->CurrentIndex();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
+                menu->close();
+    });
+    const QRect row = h.List().visualRect(h.List().model()->index(2, 0));
+    QTest::mouseClick(h.List().viewport(), Qt::RightButton, {}, row.center());
+    QContextMenuEvent menu(
+        QContextMenuEvent::Mouse, row.center(), h.List().viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(h.List().viewport(), &menu);
+    EXPECT_EQ(currentWhenShown, 2);
+    EXPECT_EQ(h.List().SelectedIndex(), 2);
+    EXPECT_EQ(h.Editor().Text(), u"third"_qs);
+}
+
+TEST(TVelViewTest, DraggingTheSplitBarSetsTheTitleListShare)
+{
+    const int saved = EditorConfig.ListSize;
+    TViewHarness h(ThreeNotes);
+    h.View->resize(600, 400);
+    auto* bar = h.View->findChild<QWidget*>(u"TitleListSplitter"_qs);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->geometry().contains(QPoint(300, h.List().geometry().bottom() + 1)))
+        << "on the line";
+    const auto drag = [&](int toY) {
+        const QPoint from = bar->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, from, bar->mapToGlobal(from), Qt::LeftButton,
+            Qt::LeftButton, {});
+        QApplication::sendEvent(bar, &press);
+        const QPoint to = bar->mapFromParent(QPoint(300, toY));
+        QMouseEvent move(
+            QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(bar, &move);
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(bar, &release);
+    };
+    drag(300);
+    EXPECT_EQ(EditorConfig.ListSize, 75);
+    const int filter = h.View->FilterBar().height();
+    EXPECT_EQ(h.List().geometry(), QRect(0, filter, 600, 300 - filter));
+    EXPECT_EQ(h.Editor().geometry(), QRect(0, 300, 600, 100));
+    drag(2); // the setting's own bounds hold
+    EXPECT_EQ(EditorConfig.ListSize, 5);
+    drag(399);
+    EXPECT_EQ(EditorConfig.ListSize, 95);
+    EditorConfig.ListSize = saved;
+}
+
+TEST(TVelViewTest, FilterBoxNarrowsTheListAndCommandsActOnItsCurrentNote)
+{
+    TViewHarness h({ { "alpha", "first" }, { "Alphabet", "x" }, { "beta", "second\r\nline" },
+        { "gamma", "third" } });
+    ASSERT_TRUE(h.Command(CM_FILTER));
+    QLineEdit& box = h.View->FilterBar().Edit();
+    ASSERT_EQ(QApplication::focusWidget(), &box);
+    const auto shown = [&] {
+        std::vector<std::string> titles;
+        for (int row = 0; row < h.List().model()->rowCount(); ++row)
+            titles.push_back(h.List().model()->index(row, 0).data().toString().toStdString());
+        return titles;
+    };
+    using TTitles = std::vector<std::string>;
+    QTest::keyClicks(&box, "ALP");
+    EXPECT_EQ(shown(), (TTitles { "alpha", "Alphabet" }));
+    EXPECT_EQ(h.View->CurrentIndex(), 0) << "the current note is shown: it stays";
+    box.clear();
+    QTest::keyClicks(&box, "bet");
+    EXPECT_EQ(shown(), (TTitles { "Alphabet", "beta" }));
+    EXPECT_EQ(h.View->CurrentIndex(), 1) << "else the first shown becomes current";
+    EXPECT_EQ(h.List().SelectedIndex(), 0);
+    EXPECT_EQ(h.Editor().Text(), u"x"_qs);
+    EXPECT_EQ(QApplication::focusWidget(), &box) << "typing goes on in the box";
+
+    // A command acts on the current note of the filtered list, and the list follows.
+    h.Command(CM_NOTEDELETE); // the scripted desktop answers Yes
+    EXPECT_EQ(h.Doc.NoteCount(), 3u);
+    EXPECT_EQ(shown(), TTitles { "beta" });
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "beta");
+
+    // Down walks into the list; a click on the list's row is the same note.
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), &h.List());
+    h.View->FilterBar().Focus();
+
+    box.clear();
+    QTest::keyClicks(&box, "second"); // no title holds an s
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "beta") << "no match: the current note stays";
+    QTest::mouseClick(&h.View->FilterBar().TextsToo(), Qt::LeftButton, {},
+        QPoint(4, h.View->FilterBar().TextsToo().height() / 2));
+    EXPECT_EQ(shown(), TTitles { "beta" });
+
+    h.View->FilterBar().Focus();
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_TRUE(box.text().isEmpty());
+    EXPECT_EQ(shown(), (TTitles { "alpha", "beta", "gamma" }));
+    EXPECT_EQ(h.List().SelectedIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), &box);
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), &h.Editor()) << "Esc in an empty box leaves it";
+
+    // The note keys walk the notes shown, wrapping around them.
+    h.Command(CM_FILTER);
+    QTest::keyClicks(&box, "ma");
+    ASSERT_EQ(shown(), (TTitles { "gamma" }));
+    box.clear();
+    QTest::keyClicks(&box, "a");
+    ASSERT_EQ(shown(), (TTitles { "alpha", "beta", "gamma" }));
+    h.Command(CM_NOTELAST);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "gamma");
+    h.Command(CM_NOTENEXT);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "alpha");
+    box.clear();
+    QTest::keyClicks(&box, "mm");
+    h.Command(CM_NOTEPREVIOUS);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "gamma");
+    box.clear();
+    h.Editor().setFocus();
+
+    // Notes that change under a filter keep the list right.
+    h.Command(CM_FILTER);
+    QTest::keyClicks(&box, "a");
+    h.Doc.AddNote(std::make_unique<TVelNote>("delta", ""));
+    h.Doc.AddNote(std::make_unique<TVelNote>("omega", ""));
+    h.Doc.AddNote(std::make_unique<TVelNote>("xyz", ""));
+    EXPECT_EQ(shown(), (TTitles { "alpha", "beta", "delta", "gamma", "omega" }));
+}
+
 TEST(TVelViewTest, TimestampAndFillTextReplaceTheSelection)
 {
     TViewHarness h({ { "n", "a\r\nb\r\n\r\nc\r\n  d" } });
@@ -224,7 +399,6 @@ TEST(TVelViewTest, TimestampAndFillTextReplaceTheSelection)
                     .hasMatch())
         << text.toStdString();
     EXPECT_TRUE(h.Editor().IsModified());
-    EXPECT_FALSE(h.Editor().document()->isUndoAvailable());
 
     h.Command(CM_NOTEREVERT);
     h.Command(CM_SELECTALL);
@@ -233,6 +407,38 @@ TEST(TVelViewTest, TimestampAndFillTextReplaceTheSelection)
     EXPECT_EQ(h.Editor().Text(), u"a b\nc\n  d"_qs);
     h.Command(CM_NOTENEXT);
     EXPECT_EQ(h.Text(0), "a b\r\nc\r\n  d");
+}
+
+// Each tool's change is one undo step, and the typing before it stays undoable.
+TEST(TVelViewTest, TimestampAndFillTextAreSingleUndoSteps)
+{
+    TViewHarness h({ { "n", "a\r\nb" } });
+    QTest::keyClick(&h.Editor(), Qt::Key_End, Qt::ControlModifier);
+    h.Type(" x");
+    const QString typed = h.Editor().Text();
+    h.Command(CM_TIMESTAMP);
+    ASSERT_NE(h.Editor().Text(), typed);
+    const QString stamped = h.Editor().Text();
+    ASSERT_TRUE(h.Enabled(CM_EDITUNDO));
+    EXPECT_FALSE(h.Enabled(CM_EDITREDO));
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), typed);
+    EXPECT_TRUE(h.Enabled(CM_EDITREDO));
+    h.Command(CM_EDITREDO);
+    EXPECT_EQ(h.Editor().Text(), stamped);
+    h.Command(CM_EDITUNDO);
+    while (h.Enabled(CM_EDITUNDO))
+        h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), u"a\nb"_qs) << "the typing before is undone too";
+
+    h.Command(CM_SELECTALL);
+    h.Command(CM_FILLTEXT);
+    EXPECT_EQ(h.Editor().Text(), u"a b"_qs);
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), u"a\nb"_qs);
+    // Another note's text is a new history: nothing to undo into the old note.
+    h.Command(CM_NOTEREVERT);
+    EXPECT_FALSE(h.Enabled(CM_EDITUNDO));
 }
 
 TEST(TVelViewTest, UnchangedNoteRoundTripsByteForByte)
@@ -288,14 +494,18 @@ TEST(TVelViewTest, LayoutTabsAndFontsFollowTheSettings)
     const int savedSize = EditorConfig.ListSize, savedTab = EditorConfig.TabSize;
     TViewHarness h(ThreeNotes);
     h.View->resize(600, 401);
-    EXPECT_EQ(h.List().geometry(), QRect(0, 0, 600, 160)); // 401 * 40 / 100, rounded
+    // The filter box and the list take 401 * 40 / 100, rounded.
+    const int filter = h.View->FilterBar().height();
+    EXPECT_GT(filter, 0);
+    EXPECT_EQ(h.View->FilterBar().geometry(), QRect(0, 0, 600, filter));
+    EXPECT_EQ(h.List().geometry(), QRect(0, filter, 600, 160 - filter));
     EXPECT_EQ(h.Editor().geometry(), QRect(0, 160, 600, 241));
 
     EditorConfig.ListSize = 25;
     EditorConfig.TabSize = 1440;
     EditorConfig.NewTextFont = std::make_unique<KFont>("Courier New", 200, fsBold);
     h.View->ApplyEditorSettings();
-    EXPECT_EQ(h.List().height(), 100);
+    EXPECT_EQ(h.List().geometry().bottom() + 1, 100);
     const int dpi = qRound(h.Editor().screen()->logicalDotsPerInchX());
     EXPECT_EQ(h.Editor().tabStopDistance(), dpi);
     // 10 points, as whole pixels of this screen.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST_F(ViewDialogsTest, EditorSetupAppliesConfirmedValuesAndWaitingFonts)
     });
     ASSERT_TRUE(h.Command(CM_OPTEDITOR));
     EXPECT_EQ(h.List().font(), listFont);
-    EXPECT_EQ(h.List().height(), 160);
+    EXPECT_EQ(h.List().geometry().bottom() + 1, 160); // with the filter box above it
     ASSERT_TRUE(EditorConfig.NewTitleFont);
 
     WhenModal([](QDialog& d) {
@@ -89,7 +90,8 @@ TEST_F(ViewDialogsTest, EditorSetupAppliesConfirmedValuesAndWaitingFonts)
         Click(d, "OK");
     });
     ASSERT_TRUE(h.Command(CM_OPTEDITOR));
-    EXPECT_EQ(h.List().geometry(), QRect(0, 0, 600, 100));
+    EXPECT_EQ(h.List().geometry().bottom() + 1, 100);
+    EXPECT_EQ(h.List().width(), 600);
     EXPECT_EQ(h.Editor().geometry(), QRect(0, 100, 600, 300));
     EXPECT_EQ(h.Editor().tabStopDistance(), qRound(h.Editor().screen()->logicalDotsPerInchX()));
     EXPECT_FALSE(EditorConfig.NewTitleFont || EditorConfig.NewTextFont);
@@ -172,6 +174,38 @@ TEST_F(ViewDialogsTest, ReplaceAllChangesEveryNoteAndReportsTheCount)
     EXPECT_EQ(h.Text(0), "f[i]rst");
     EXPECT_EQ(h.Text(1), "second\r\nl[i]ne");
     EXPECT_EQ(h.Text(2), "th[i]rd");
+}
+
+TEST_F(ViewDialogsTest, ReplaceAllInANoteIsOneUndoStepAfterTheTyping)
+{
+    TViewHarness h({ { "n", "a-b-c" } });
+    UseQtForms(h);
+    QTest::keyClick(&h.Editor(), Qt::Key_End, Qt::ControlModifier);
+    h.Type("-d");
+    h.Editor().moveCursor(QTextCursor::Start);
+    WhenModal([](QDialog& d) {
+        for (const auto& [field, text] :
+            { std::pair { "&Text to Find:", "-" }, { "&New Text:", "+" } }) {
+            Field<QComboBox>(d, field)->lineEdit()->clear();
+            QTest::keyClicks(Field<QComboBox>(d, field)->lineEdit(), text);
+        }
+        for (const char* box : { "&Regular Expression", "&Prompt on Replace", "Search &All Notes" })
+            if (Button(d, box)->isChecked())
+                Click(d, box);
+        Click(d, "Replace All");
+    });
+    ASSERT_TRUE(h.Command(CM_EDITREPLACE));
+    EXPECT_EQ(h.Editor().Text(), u"a+b+c+d"_qs);
+    h.Window->activateWindow();
+    (void)QTest::qWaitForWindowActive(h.Window.get());
+    h.Editor().setFocus();
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), u"a-b-c-d"_qs) << "all three replacements in one step";
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), u"a-b-c"_qs);
+    h.Command(CM_EDITREDO);
+    h.Command(CM_EDITREDO);
+    EXPECT_EQ(h.Editor().Text(), u"a+b+c+d"_qs);
 }
 
 TEST_F(ViewDialogsTest, AutodialShowsTheSelectionAndSetupStoresConfirmedSettings)

@@ -1,0 +1,164 @@
+// The title list's filter box over 100,000 notes (about 100 MB), offscreen: each keystroke
+// from the key event to the repainted list, typing two words and erasing them again, with the
+// filter on titles and on titles and texts. Erasing cannot narrow the last result, so those
+// keystrokes look at every note. The target is 30 ms for every keystroke.
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "formats/TVelFile.h"
+#include "notes/DocTemplates.h"
+#include "notes/TVelDocument.h"
+#include "shell/view/TKListBox.h"
+#include "shell/view/TTitleFilterBar.h"
+#include "shell/view/TVelView.h"
+
+namespace {
+
+constexpr int NoteCount = 100'000;
+constexpr double TargetMs = 30;
+using TClock = std::chrono::steady_clock;
+
+// Titles of three words and texts of about 1 KB, drawn from 2,000 made-up words of 3 to 9
+// letters, so that a typed word narrows the list the way a real one does.
+struct TFixture {
+    std::string Path = "/tmp/bench_filter." + std::to_string(getpid()) + ".vel";
+    std::vector<std::string> Words;
+
+    TFixture()
+    {
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> letter('a', 'z');
+        std::uniform_int_distribution<size_t> length(3, 9);
+        for (int i = 0; i < 2000; ++i) {
+            std::string word(length(random), ' ');
+            for (char& c : word)
+                c = static_cast<char>(letter(random));
+            Words.push_back(word);
+        }
+        std::uniform_int_distribution<size_t> pick(0, Words.size() - 1);
+        std::vector<TVelNote*> notes;
+        for (int i = 0; i < NoteCount; ++i) {
+            std::string title
+                = Words[pick(random)] + " " + Words[pick(random)] + " " + Words[pick(random)];
+            std::string text;
+            while (text.size() < 1000) {
+                std::string line;
+                while (line.size() < 60)
+                    line += Words[pick(random)] + " ";
+                text += line + "\r\n";
+            }
+            notes.push_back(new TVelNote(title, text));
+        }
+        TNoteArray sorted;
+        if (!sorted.AddAll(notes))
+            std::abort();
+        TVelFile file;
+        file.TakeNotesFrom(sorted);
+        if (file.WriteNative(Path) != frOk)
+            std::abort();
+    }
+    ~TFixture() { unlink(Path.c_str()); }
+};
+
+TFixture& Fixture()
+{
+    static TFixture fixture;
+    return fixture;
+}
+
+void Key(QWidget& widget, Qt::Key key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&widget, &release);
+}
+
+void BM_FilterKeystroke(benchmark::State& state)
+{
+    const bool texts = state.range(0) != 0;
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(Fixture().Path);
+    doc.InitDoc();
+    if (!doc.Open(0) || doc.NoteCount() != unsigned(NoteCount))
+        std::abort();
+    QWidget window;
+    window.resize(600, 450);
+    auto* view = new TVelView(doc, &window);
+    view->resize(600, 450);
+    window.show();
+    QApplication::processEvents();
+    view->FilterBar().TextsToo().setChecked(texts);
+    QLineEdit& box = view->FilterBar().Edit();
+    box.setFocus();
+    std::vector<double> keystrokes;
+    size_t round = 0;
+    for (auto _ : state) {
+        // Two words of the vocabulary, others each round so that no result is known yet: the
+        // first narrows to a few hundred notes, both to a handful.
+        const QString typed = QString::fromStdString(
+            Fixture().Words[17 + round] + " " + Fixture().Words[1042 + round]);
+        ++round;
+        double total = 0;
+        const auto stroke = [&](Qt::Key key, const QString& text) {
+            const auto start = TClock::now();
+            Key(box, key, text);
+            window.repaint();
+            QApplication::processEvents();
+            const double ms
+                = std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+            keystrokes.push_back(ms);
+            total += ms;
+        };
+        for (const QChar c : typed)
+            stroke(Qt::Key_unknown, QString(c));
+        if (std::getenv("VEL_BENCH_VERBOSE"))
+            for (size_t k = keystrokes.size() - size_t(typed.size()); k < keystrokes.size(); ++k)
+                std::fprintf(stderr, "%.1f ", keystrokes[k]);
+        if (view->TitleList().model()->rowCount() >= NoteCount)
+            state.SkipWithError("the filter let everything through");
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            stroke(Qt::Key_Backspace, QString());
+        state.SetIterationTime(total / 1e3);
+    }
+    std::sort(keystrokes.begin(), keystrokes.end());
+    state.counters["keystrokes"] = double(keystrokes.size());
+    state.counters["median_ms"] = keystrokes[keystrokes.size() / 2];
+    state.counters["p90_ms"] = keystrokes[keystrokes.size() * 9 / 10];
+    state.counters["worst_ms"] = keystrokes.back();
+    state.counters["ratio"] = keystrokes.back() / TargetMs; // at most 1 meets the target
+    delete view;
+}
+
+BENCHMARK(BM_FilterKeystroke)
+    ->ArgName("texts")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

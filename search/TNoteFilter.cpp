@@ -1,0 +1,120 @@
+#include "search/TNoteFilter.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "search/PlainSearch.h"
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::vector<std::string> SplitWords(std::string_view text)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && !IsBlank(text[i]))
+            ++i;
+        if (i > start)
+            words.emplace_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+bool Contains(std::string_view text, std::string_view word)
+{
+    return word.size() <= text.size() && FindForward(text, 0, word, TLetterCase::Fold) != NoMatch;
+}
+
+// Fewer notes than this per thread are not worth a thread.
+constexpr size_t NotesPerThread = 4096;
+constexpr unsigned MaxThreads = 8;
+
+// The candidates (note positions, ascending) that pass, in order. A large set is split among
+// threads: the notes are only read, and the calling thread waits for all of them.
+template <class TPasses>
+std::vector<int> Select(const std::vector<int>& candidates, const TPasses& passes)
+{
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads
+        = std::min<size_t>({ hardware, MaxThreads, candidates.size() / NotesPerThread + 1 });
+    std::vector<std::vector<int>> parts(threads);
+    const auto run = [&](size_t part) {
+        const size_t from = candidates.size() * part / threads;
+        const size_t to = candidates.size() * (part + 1) / threads;
+        for (size_t i = from; i < to; ++i)
+            if (passes(candidates[i]))
+                parts[part].push_back(candidates[i]);
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (size_t part = 1; part < threads; ++part)
+            workers.emplace_back(run, part);
+        run(0);
+    }
+    std::vector<int> passed = std::move(parts[0]);
+    for (size_t part = 1; part < threads; ++part)
+        passed.insert(passed.end(), parts[part].begin(), parts[part].end());
+    return passed;
+}
+
+} // namespace
+
+bool TNoteFilter::Passes(const TKSearchTarget& notes, int index) const
+{
+    const std::string_view title = notes.NoteTitle(index);
+    for (const std::string& word : Words) {
+        if (Contains(title, word))
+            continue;
+        if (Scope == TFilterScope::Texts && Contains(notes.NoteText(index), word))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+const std::vector<int>& TNoteFilter::Apply(
+    const TKSearchTarget& notes, std::string_view text, TFilterScope scope)
+{
+    Words = SplitWords(text);
+    if (!Active()) {
+        Rows.clear();
+        return Rows;
+    }
+    // Erasing goes back to texts already filtered; typing on only adds to one of them, so it
+    // lets through a part of what that did (every word is kept or grows, or a word joins).
+    const TResult* base = nullptr;
+    for (const TResult& r : Recent) {
+        if (r.Scope != scope || !text.starts_with(r.Text))
+            continue;
+        if (r.Text.size() == text.size()) {
+            Rows = r.Rows;
+            return Rows;
+        }
+        if (!base || r.Text.size() > base->Text.size())
+            base = &r;
+    }
+    if (base) {
+        Rows = base->Rows;
+    } else {
+        Rows.resize(static_cast<size_t>(notes.NoteCount()));
+        for (size_t i = 0; i < Rows.size(); ++i)
+            Rows[i] = static_cast<int>(i);
+    }
+    // The list settles its order on first access: do that here, before any thread reads it.
+    if (!Rows.empty())
+        (void)notes.NoteTitle(0);
+    Scope = scope;
+    Rows = Select(Rows, [&](int index) { return Passes(notes, index); });
+    if (Recent.size() == RecentLimit)
+        Recent.pop_front();
+    Recent.push_back({ std::string(text), scope, Rows });
+    return Rows;
+}

@@ -1,0 +1,90 @@
+#include "search/TNoteFilter.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Just the notes: the filter reads titles and texts only.
+class TNotes : public TKSearchTarget {
+public:
+    explicit TNotes(std::vector<std::pair<std::string, std::string>> notes)
+        : Notes(std::move(notes))
+    {
+    }
+    int NoteCount() const override { return int(Notes.size()); }
+    std::string_view NoteTitle(int i) const override { return Notes[size_t(i)].first; }
+    std::string_view NoteText(int i) const override { return Notes[size_t(i)].second; }
+    bool IsReadOnly() const override { return false; }
+    int CurrentNote() const override { return -1; }
+    void Commit() override { }
+    void MakeCurrent(int) override { }
+    std::string EditorText() const override { return {}; }
+    TSelection Selection() const override { return { 0, 0 }; }
+    void SetSelection(int, int) override { }
+    void ReplaceSelection(std::string_view) override { }
+
+    std::vector<std::pair<std::string, std::string>> Notes;
+};
+
+const TNotes Sample({
+    { "Alpha plan", "first steps" },
+    { "beta", "Second PLAN\r\nline" },
+    { "Caf\xE9 list", "milk 50% off" },
+    { "gamma ray", "" },
+});
+
+TEST(TNoteFilter, EveryWordMustOccurInTheTitleOrWithTextsInTheText)
+{
+    using enum TFilterScope;
+    // clang-format off
+    const struct { const char* Text; TFilterScope Scope; std::vector<int> Expected; } cases[] = {
+        { "plan",         Titles, { 0 } },
+        { "PLAN",         Titles, { 0 } },          // ASCII letters without regard to case
+        { "plan",         Texts,  { 0, 1 } },       // the title or the text
+        { "a  p",         Titles, { 0 } },          // every word, in any order
+        { "ray gamma",    Titles, { 3 } },
+        { "alpha beta",   Titles, { } },
+        { "caf\xE9",      Titles, { 2 } },
+        { "CAF\xC9",      Titles, { } },            // accented letters compare exactly
+        { "50%",          Texts,  { 2 } },          // nothing but bytes: no pattern syntax
+        { "line plan",    Texts,  { 1 } },
+        { "e",            Titles, { 1 } },          // \xE9 is not an e
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        TNoteFilter filter;
+        EXPECT_EQ(filter.Apply(Sample, c.Text, c.Scope), c.Expected) << c.Text;
+        EXPECT_TRUE(filter.Active()) << c.Text;
+    }
+    TNoteFilter blank;
+    EXPECT_TRUE(blank.Apply(Sample, " \t", TFilterScope::Titles).empty());
+    EXPECT_FALSE(blank.Active()) << "a blank text lets every note through";
+}
+
+TEST(TNoteFilter, TypingOnNarrowsTheLastResultAndAChangeOfNotesStartsAfresh)
+{
+    TNotes notes({ { "ab", "" }, { "abc", "" }, { "abd", "x" }, { "b", "" } });
+    TNoteFilter typed;
+    const char* steps[] = { "a", "ab", "abc", "ab", "ab x", "b" };
+    for (const char* text : steps) {
+        const TFilterScope scope = std::string(text).find('x') != std::string::npos
+            ? TFilterScope::Texts
+            : TFilterScope::Titles;
+        TNoteFilter fresh;
+        EXPECT_EQ(typed.Apply(notes, text, scope), fresh.Apply(notes, text, scope)) << text;
+    }
+    // A note that now matches is found once the filter knows the notes changed.
+    EXPECT_EQ(typed.Apply(notes, "b", TFilterScope::Titles), (std::vector<int> { 0, 1, 2, 3 }));
+    notes.Notes[3].first = "c";
+    typed.Invalidate();
+    EXPECT_EQ(typed.Apply(notes, "bc", TFilterScope::Titles), (std::vector<int> { 1 }));
+    notes.Notes[0].first = "abc";
+    typed.Invalidate();
+    EXPECT_EQ(typed.Apply(notes, "bc", TFilterScope::Titles), (std::vector<int> { 0, 1 }));
+}
+
+} // namespace
