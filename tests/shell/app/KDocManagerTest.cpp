@@ -6,6 +6,7 @@
 #include "notes/FileSafety.h"
 #include "resources/CommandIds.h"
 #include "settings/TEditorConfig.h"
+#include "tests/shell/ModalScript.h"
 
 using namespace apptest;
 
@@ -177,6 +178,35 @@ TEST_F(KDocManagerTest, OpenDialogReadOnlyBoxAndFailedOpen)
         EXPECT_EQ(Doc()->NoteCount(), 2u) << way;
         EXPECT_NE(Docs().GetCurrentView(), nullptr);
     }
+}
+
+TEST_F(KDocManagerTest, PasswordPromptNamesTheFileAndAWrongOneSaysSo)
+{
+    const std::string locked = Scratch.Path("locked ü.vel");
+    {
+        TVelDocument doc(&VelTemplate);
+        doc.AddNote(std::make_unique<TVelNote>("a", "b"));
+        doc.SetEncrypted(true);
+        doc.SetPassword("right");
+        ASSERT_TRUE(doc.Write(locked, TVelDocument::TWriteMode::Document));
+    }
+    OpenNotes();
+    const TVelDocument* before = Doc();
+    bool named = false;
+    modal::WhenModal([&](QDialog& dialog) {
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            named
+                = named || label->text() == QString::fromStdString("Password for " + locked + ":");
+        modal::Retype(modal::Field(dialog, "&Password"), "wrong");
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    });
+    EXPECT_FALSE(Docs().OpenPath(locked, 0, false));
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(
+        Shown("Error reading file\n" + locked + ": The password is wrong, or none was given"));
+    EXPECT_TRUE(Shown("Unable to open document."));
+    EXPECT_EQ(Doc(), before);
+    EXPECT_EQ(Doc()->GetDocPath(), Path);
 }
 
 TEST_F(KDocManagerTest, ClosingAChangedDocumentNeverLosesIt)
