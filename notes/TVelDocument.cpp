@@ -27,7 +27,18 @@ constexpr unsigned IdsWrongPassword = 10060;
 constexpr unsigned IdsNotNotesFile = 10061;
 constexpr unsigned IdsNewerVersion = 10062;
 constexpr unsigned IdsDamaged = 10063;
+constexpr unsigned IdsChangedOnDisk = 10065;
 constexpr int ErrorStyle = MB_OK | MB_ICONEXCLAMATION;
+
+TVelDocument::TDiskStamp StampOf(const std::string& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return { path };
+    return { path, uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+        int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+        int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec };
+}
 
 // Why a file could not be opened for reading, asked of the system again: the reader's errno is
 // long gone by the time the result comes back.
@@ -112,8 +123,22 @@ bool TVelDocument::Open(int mode, std::string_view path)
         SetDocPath(path);
     if (!GetDocPath().empty() && !Read(GetDocPath()))
         return false;
+    if (!GetDocPath().empty())
+        Stamp = StampOf(GetDocPath());
     MarkClean();
     return true;
+}
+
+bool TVelDocument::MayOverwrite(const std::string& path)
+{
+    // Only the file this document read or wrote: a new name, or a file gone since, is no one
+    // else's save.
+    if (Stamp.Path != path)
+        return true;
+    const TDiskStamp now = StampOf(path);
+    if (now.Inode == 0 || now == Stamp)
+        return true;
+    return ShowFileMessage(IdsChangedOnDisk, path, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool TVelDocument::Close()
@@ -137,11 +162,16 @@ bool TVelDocument::Commit(bool force)
     if (FileSafetyOptions.MakeBackups)
         options.BackupName
             = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
+    if (!MayOverwrite(path)) {
+        LastResult = frWriteError;
+        return false;
+    }
     if (!WriteWith(path, TWriteMode::Document, std::move(options))) {
         if (LastResult != frBadPassword)
             PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
         return false;
     }
+    Stamp = StampOf(path);
     RemoveAutosave();
     MarkClean();
     return true;

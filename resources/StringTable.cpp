@@ -105,6 +105,7 @@ constexpr TEntry Table[] = {
     { 10062, "Written by a newer version of Vel" },
     { 10063, "The file is damaged or cut short" },
     { 10064, "Password for %1:" },
+    { 10065, "%1\nThe file was changed on disk since it was opened or saved here.\nReplace it with this version?" },
     { 11001, "Okay to delete note:\n'%1' ?" },
     { 11002, "Dialing %1...\nPlease pick up the handset" },
     { 11003, "Replace\n'%1'\nwith\n'%2' ?" },

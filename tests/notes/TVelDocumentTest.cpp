@@ -491,6 +491,47 @@ TEST_F(VelDocument, DamagedFileOpensNothing)
         "Error reading file\n" + path + ": The file is damaged or cut short");
 }
 
+TEST_F(VelDocument, SaveOverAFileChangedByAnotherWriterAsksFirst)
+{
+    const std::string path = SaveFile("shared.vel", { "a" });
+    TVelDocument mine(&VelTemplate);
+    ASSERT_TRUE(mine.Open(0, path));
+    mine.AddNote(Note("mine", "text"));
+    ASSERT_TRUE(mine.Commit(false));
+    EXPECT_TRUE(Desktop.Messages.empty()) << "its own earlier save is no change";
+    // A written copy leaves the document's own file as the one watched.
+    mine.SaveState();
+    mine.SetDocPath(Scratch + "copy.vel");
+    ASSERT_TRUE(mine.Commit(true));
+    mine.RestoreState();
+
+    TVelDocument other(&VelTemplate);
+    ASSERT_TRUE(other.Open(0, path));
+    other.AddNote(Note("theirs", "text"));
+    ASSERT_TRUE(other.Commit(false));
+
+    mine.AddNote(Note("mine again", "text"));
+    Desktop.Answers = { IDNO };
+    EXPECT_FALSE(mine.Commit(false));
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        path
+            + "\nThe file was changed on disk since it was opened or saved here.\nReplace it "
+              "with this version?");
+    EXPECT_TRUE(mine.IsDirty());
+    TVelDocument check(&VelTemplate);
+    ASSERT_TRUE(check.Open(0, path));
+    EXPECT_EQ(check.NoteCount(), 3u) << "the other writer's save is kept";
+
+    Desktop.Answers = { IDYES };
+    EXPECT_TRUE(mine.Commit(false));
+    EXPECT_FALSE(mine.IsDirty());
+    Desktop.Messages.clear();
+    mine.AddNote(Note("later", "text"));
+    EXPECT_TRUE(mine.Commit(false));
+    EXPECT_TRUE(Desktop.Messages.empty());
+}
+
 TEST_F(VelDocument, FailedReadSaysWhy)
 {
     std::filesystem::create_directory(Scratch + "folder.vel");
