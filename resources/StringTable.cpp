@@ -106,6 +106,7 @@ constexpr TEntry Table[] = {
     { 10063, "The file is damaged or cut short" },
     { 10064, "Password for %1:" },
     { 10065, "%1\nThe file was changed on disk since it was opened or saved here.\nReplace it with this version?" },
+    { 10066, "%1\nis open in another Vel window.\nSwitch to that window? (No opens it read-only here.)" },
     { 11001, "Okay to delete note:\n'%1' ?" },
     { 11002, "Dialing %1...\nPlease pick up the handset" },
     { 11003, "Replace\n'%1'\nwith\n'%2' ?" },

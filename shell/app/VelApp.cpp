@@ -165,6 +165,16 @@ void VelApp::InitMainWindow()
 
 void VelApp::CmCommandLine()
 {
+    // The file another Vel has open: that window comes forward and this program ends.
+    if (Line.File && Docs->FindOtherWriter && Docs->PresentOtherWriter) {
+        const std::string other = Docs->FindOtherWriter(*Line.File);
+        if (!other.empty() && Docs->PresentOtherWriter(other)) {
+            if (MainFrame)
+                MainFrame->hide();
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+            return;
+        }
+    }
     if (Line.File && Docs->OpenPath(*Line.File, 0, false))
         return;
     Docs->CmFileNew();
