@@ -25,6 +25,7 @@
 #include "shell/app/TPrintingHooks.h"
 #include "shell/app/TQtDesktop.h"
 #include "shell/app/TVelFrame.h"
+#include "shell/app/TWindowPlacement.h"
 #include "shell/app/VelAboutDlg.h"
 #include "shell/base/TViewWindow.h"
 #include "shell/dialogs/DialogHelp.h"
@@ -134,6 +135,8 @@ void VelApp::InitInstance()
 
 void VelApp::InitMainWindow()
 {
+    if (!Placement)
+        Placement = std::make_unique<TWindowPlacement>();
     MainFrame = std::make_unique<TVelFrame>();
     MainFrame->OnFileDropped = [this](const std::string& path) { OpenDropped(path); };
     // Every open and save asks through these, whichever path it came by.

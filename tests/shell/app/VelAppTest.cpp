@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <tuple>
 
 #include "AppTestSupport.h"
@@ -153,6 +155,42 @@ TEST_F(VelAppTest, FileDroppedOnTheEditorOpensAndTextDropsStillPaste)
     ASSERT_NE(Doc(), nullptr);
     EXPECT_EQ(Doc()->GetDocPath(), path);
     EXPECT_FALSE(View()->Editor->toPlainText().contains("file:")) << "no URL pasted";
+}
+
+TEST_F(VelAppTest, DialogsAreModalToTheirWindowAndTheHelpWindowStaysUsable)
+{
+    ASSERT_TRUE(App->HelpContents());
+    THelpWindow* help = App->HelpWindow();
+    ASSERT_TRUE(help);
+    // A window-modal dialog blocks its window and the windows that window carries: the help
+    // window must be none of them.
+    ASSERT_TRUE(help->windowHandle());
+    EXPECT_EQ(help->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(help->parentWidget(), nullptr);
+    QDialog dialog(Frame());
+    WhenModal([&](QDialog& shown) {
+        EXPECT_EQ(shown.windowModality(), Qt::WindowModal);
+        shown.accept();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+}
+
+TEST_F(VelAppTest, WindowsOpenInsideTheScreensAvailableArea)
+{
+    const QRect area = Frame()->screen()->availableGeometry();
+    Frame()->hide();
+    Frame()->move(area.right() - 100, area.bottom() - 50);
+    Frame()->resize(area.width() + 400, area.height() + 400);
+    Frame()->show();
+    EXPECT_TRUE(area.contains(Frame()->frameGeometry())) << "stored too large and off the edge";
+
+    ASSERT_TRUE(App->HelpContents());
+    THelpWindow* help = App->HelpWindow();
+    help->hide();
+    help->resize(640, area.height() + 200);
+    help->show();
+    EXPECT_LE(help->geometry().bottom(), area.bottom());
+    EXPECT_LE(help->height(), area.height());
 }
 
 TEST_F(VelAppTest, SettingsThatCannotBeStoredAtTheEndAreReported)
