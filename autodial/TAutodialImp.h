@@ -10,7 +10,7 @@
 
 #include "autodial/TAutodial.h"
 #include "autodial/TAutodialSettings.h"
-#include "autodial/TUniqueFd.h"
+#include "platform/TUniqueFd.h"
 
 // The device behind a port index (already normalised to 0..3).
 std::string DialDevicePath(const TDialDevices& devices, int portIndex);

@@ -1,23 +1,27 @@
-// CSV and card files against the plainest possible file transfer of the same bytes, measured in
-// the same run: reading against one read() of the whole file into a fresh buffer, writing
-// against one write(). CSV uses 100,000 notes of about 1 KB, the card file 10,000 cards.
-#include <chrono>
-#include <cstdlib>
+// CSV and card files against the plainest possible file transfer of the same bytes, pair by
+// pair: reading against one read() of the whole file into fresh memory, writing against one
+// write() with the save routine's fsyncs and rename. The CSV reader is also measured against libcsv
+// parsing the same file (read in 1 MiB pieces) into the same notes, title first and one text line
+// per further field. CSV uses 100,000 notes of about 1 KB, the card file 10,000 cards.
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
+#include <csv.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/BenchPairs.h"
 #include "formats/TVelFile.h"
+
+using namespace Bench;
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+constexpr int PairCount = 9;
 
 enum class TKind { Csv, Cards };
 
@@ -54,11 +58,6 @@ int Read(TKind kind, TVelFile& file, const std::string& path)
     return kind == TKind::Csv ? file.ReadCsv(path) : file.ReadCardFile(path);
 }
 
-double Seconds(TClock::time_point start)
-{
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
-
 struct TFixture {
     TKind Kind;
     int Count;
@@ -66,8 +65,6 @@ struct TFixture {
     std::string Copy;
     TNoteArray Notes;
     std::string Bytes;
-    double ReadBaseline = 0; // seconds per iteration, filled by the baseline benchmarks
-    double WriteBaseline = 0;
 
     TFixture(TKind kind, int count)
         : Kind(kind)
@@ -97,131 +94,154 @@ struct TFixture {
     }
 };
 
-TFixture& Fixture(TKind kind)
+// What a run made, freed outside the clock.
+std::unique_ptr<char[]> HeldBuffer;
+TNoteArray HeldNotes;
+
+void Free()
 {
-    static TFixture csv(TKind::Csv, 100'000);
-    static TFixture cards(TKind::Cards, 10'000);
-    return kind == TKind::Csv ? csv : cards;
+    HeldBuffer.reset();
+    HeldNotes.Flush(TShouldDelete::Yes);
 }
 
-void Report(benchmark::State& state, const TFixture& f, double seconds, double baseline)
+void ReadBaseline(const std::string& path)
 {
-    const double perIteration = seconds / static_cast<double>(state.iterations());
-    state.counters["MB/s"] = static_cast<double>(f.Bytes.size()) / 1e6 / perIteration;
-    if (baseline > 0)
-        state.counters["ratio"] = perIteration / baseline;
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st;
+    fstat(fd, &st);
+    HeldBuffer.reset(new char[static_cast<size_t>(st.st_size)]);
+    if (read(fd, HeldBuffer.get(), static_cast<size_t>(st.st_size)) != st.st_size)
+        std::abort();
+    close(fd);
 }
 
-void BM_ReadBaseline(benchmark::State& state, TKind kind)
+// The plainest durable save of the same bytes, as the save routine makes every file: a new
+// file beside the target, one write(), fsync, rename over the target, fsync of the directory.
+void DurableWrite(const char* bytes, size_t size, const std::string& path)
 {
-    TFixture& f = Fixture(kind);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        const int fd = open(f.Path.c_str(), O_RDONLY);
-        struct stat st;
-        fstat(fd, &st);
-        std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(st.st_size)]);
-        if (read(fd, buffer.get(), static_cast<size_t>(st.st_size)) != st.st_size)
-            state.SkipWithError("short read");
-        close(fd);
-        benchmark::DoNotOptimize(buffer.get());
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-    }
-    f.ReadBaseline = total / static_cast<double>(state.iterations());
-    Report(state, f, total, 0);
+    const std::string temporary = path + ".baseline";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, bytes, size) != static_cast<ssize_t>(size) || fsync(fd) != 0)
+        std::abort();
+    close(fd);
+    if (rename(temporary.c_str(), path.c_str()) != 0)
+        std::abort();
+    const int dir = open("/tmp", O_RDONLY | O_DIRECTORY);
+    fsync(dir);
+    close(dir);
 }
 
-void BM_Read(benchmark::State& state, TKind kind)
+void WriteBaseline(const TFixture& f)
 {
-    TFixture& f = Fixture(kind);
-    double total = 0;
-    for (auto _ : state) {
-        TVelFile file;
-        const auto start = TClock::now();
-        if (Read(kind, file, f.Path) != frOk
-            || file.Notes.Count() != static_cast<unsigned>(f.Count))
-            state.SkipWithError("read failed");
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-        file.Notes.Flush(TShouldDelete::Yes);
-    }
-    Report(state, f, total, f.ReadBaseline);
+    DurableWrite(f.Bytes.data(), f.Bytes.size(), f.Copy);
 }
 
-void BM_WriteBaseline(benchmark::State& state, TKind kind)
+void ReadOurs(const TFixture& f)
 {
-    TFixture& f = Fixture(kind);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        const int fd = open(f.Copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (write(fd, f.Bytes.data(), f.Bytes.size()) != static_cast<ssize_t>(f.Bytes.size()))
-            state.SkipWithError("short write");
-        close(fd);
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-    }
-    f.WriteBaseline = total / static_cast<double>(state.iterations());
-    Report(state, f, total, 0);
+    TVelFile file;
+    if (Read(f.Kind, file, f.Path) != frOk || file.Notes.Count() != unsigned(f.Count))
+        std::abort();
+    (void)file.GiveNotesTo(HeldNotes);
 }
 
-void BM_Write(benchmark::State& state, TKind kind)
+void WriteOurs(TFixture& f)
 {
-    TFixture& f = Fixture(kind);
     TVelFile file;
     file.TakeNotesFrom(f.Notes);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        if (Write(kind, file, f.Copy) != frOk)
-            state.SkipWithError("write failed");
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-    }
+    if (Write(f.Kind, file, f.Copy) != frOk)
+        std::abort();
     file.Notes.Flush(TShouldDelete::No);
-    Report(state, f, total, f.WriteBaseline);
+}
+
+// libcsv's callbacks: the first field of a record is the title, each further one a text line.
+struct TCsvNotes {
+    std::string Title, Text;
+    bool First = true;
+    unsigned Count = 0;
+};
+
+void CsvField(void* bytes, size_t n, void* data)
+{
+    auto& notes = *static_cast<TCsvNotes*>(data);
+    if (notes.First) {
+        notes.Title.assign(static_cast<const char*>(bytes), n);
+        notes.First = false;
+    } else {
+        notes.Text.append(static_cast<const char*>(bytes), n);
+        notes.Text += "\r\n";
+    }
+}
+
+void CsvRecord(int, void* data)
+{
+    auto& notes = *static_cast<TCsvNotes*>(data);
+    if (!HeldNotes.Add(new TVelNote(std::move(notes.Title), std::move(notes.Text))))
+        std::abort();
+    notes.Title.clear();
+    notes.Text.clear();
+    notes.First = true;
+    ++notes.Count;
+}
+
+void ReadLibcsv(const TFixture& f)
+{
+    const int fd = open(f.Path.c_str(), O_RDONLY);
+    csv_parser parser;
+    if (csv_init(&parser, 0) != 0)
+        std::abort();
+    TCsvNotes notes;
+    std::vector<char> piece(1 << 20);
+    for (ssize_t n; (n = read(fd, piece.data(), piece.size())) > 0;) {
+        if (csv_parse(&parser, piece.data(), static_cast<size_t>(n), CsvField, CsvRecord, &notes)
+            != static_cast<size_t>(n))
+            std::abort();
+    }
+    csv_fini(&parser, CsvField, CsvRecord, &notes);
+    csv_free(&parser);
+    close(fd);
+    if (notes.Count != unsigned(f.Count))
+        std::abort();
+    (void)HeldNotes.At(0); // the title order settled, as our reader's hand-over does
+}
+
+void Rows(TFixture& f, const std::string& kind)
+{
+    RowIf(
+        kind + " read / read()",
+        [&] {
+            return Pairs(
+                PairCount, [&] { ReadOurs(f); }, [&] { ReadBaseline(f.Path); }, TGoal::AtMost,
+                Free);
+        },
+        2.0, TGoal::AtMost);
+    RowIf(
+        kind + " write / durable write()",
+        [&] {
+            return Pairs(
+                PairCount, [&] { WriteOurs(f); }, [&] { WriteBaseline(f); });
+        },
+        2.0, TGoal::AtMost);
 }
 
 } // namespace
 
-// Each baseline runs just before the benchmark whose ratio it gives.
-BENCHMARK_CAPTURE(BM_ReadBaseline, Csv, TKind::Csv)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
-BENCHMARK_CAPTURE(BM_Read, Csv, TKind::Csv)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
-BENCHMARK_CAPTURE(BM_WriteBaseline, Csv, TKind::Csv)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
-BENCHMARK_CAPTURE(BM_Write, Csv, TKind::Csv)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
-BENCHMARK_CAPTURE(BM_ReadBaseline, Cards, TKind::Cards)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1);
-BENCHMARK_CAPTURE(BM_Read, Cards, TKind::Cards)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1);
-BENCHMARK_CAPTURE(BM_WriteBaseline, Cards, TKind::Cards)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1);
-BENCHMARK_CAPTURE(BM_Write, Cards, TKind::Cards)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        RowFilter() = argv[1];
+    {
+        TFixture csv(TKind::Csv, 100'000);
+        RowIf(
+            "CSV read / libcsv building the same notes",
+            [&] {
+                return Pairs(
+                    PairCount, [&] { ReadOurs(csv); }, [&] { ReadLibcsv(csv); }, TGoal::AtMost,
+                    Free);
+            },
+            1.5, TGoal::AtMost);
+        Rows(csv, "CSV");
+    }
+    TFixture cards(TKind::Cards, 10'000);
+    Rows(cards, "card file");
+    return 0;
+}

@@ -1,8 +1,9 @@
-// The native notes file against the plainest possible file transfer, measured in the same run:
-// reading against one read() of the whole file into a fresh buffer, writing against one
-// write() of the same bytes. Also the note list's bulk insertion in random title order, and
-// the peak memory of a loaded document (in a fresh process, so the figure is the read's own).
-#include <chrono>
+// The native notes file against the plainest possible file transfer of the same bytes: reading
+// against one read() of the whole file into fresh memory, writing against one write() with the
+// save routine's fsyncs and rename; the encrypted file against the plain one; the CRC-32
+// against zlib's; one-by-one adds in random title order at 100,000 notes against the same at
+// 10,000; and the peak memory of a read.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,20 +11,25 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/BenchPairs.h"
 #include "formats/TVelFile.h"
 #include "notes/DocTemplates.h"
 #include "notes/TVelDocument.h"
+#include "platform/Crc32.h"
+
+using namespace Bench;
 
 namespace {
 
 constexpr int NoteCount = 100'000;
-using TClock = std::chrono::steady_clock;
+constexpr int SmallCount = 10'000;
+constexpr int PairCount = 15; // pairs per row: this machine is shared, so many more than five
+const std::string Password = "a fairly long password";
 
 std::string RandomLetters(std::mt19937& random, size_t n)
 {
@@ -35,24 +41,19 @@ std::string RandomLetters(std::mt19937& random, size_t n)
 }
 
 // Random titles of 10 to 40 bytes, texts of about 1 KB in CR LF lines.
-std::vector<TVelNote*> MakeNotes()
+std::vector<TVelNote*> MakeNotes(int count, unsigned seed)
 {
-    std::mt19937 random(42);
+    std::mt19937 random(seed);
     std::uniform_int_distribution<size_t> titleLength(10, 40);
     std::uniform_int_distribution<size_t> lineLength(10, 70);
     std::vector<TVelNote*> notes;
-    for (int i = 0; i < NoteCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         std::string text;
         while (text.size() < 1000)
             text += RandomLetters(random, lineLength(random)) + "\r\n";
         notes.push_back(new TVelNote(RandomLetters(random, titleLength(random)), text));
     }
     return notes;
-}
-
-double Seconds(TClock::time_point start)
-{
-    return std::chrono::duration<double>(TClock::now() - start).count();
 }
 
 long MaxRssKb()
@@ -62,37 +63,56 @@ long MaxRssKb()
     return usage.ru_maxrss;
 }
 
+std::string ReadAll(const std::string& path)
+{
+    std::string bytes;
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st;
+    fstat(fd, &st);
+    bytes.resize(static_cast<size_t>(st.st_size));
+    if (read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
+    close(fd);
+    return bytes;
+}
+
+void WriteNotes(const TNoteArray& notes, const std::string& path, bool encrypted)
+{
+    TVelFile file;
+    file.TakeNotesFrom(notes);
+    file.Encrypted = encrypted;
+    file.Password = encrypted ? Password : "";
+    if (file.WriteNative(path) != frOk)
+        std::abort();
+    file.Notes.Flush(TShouldDelete::No);
+}
+
 struct TFixture {
     std::string Path = "/tmp/bench_native." + std::to_string(getpid()) + ".vel";
+    std::string Encrypted = Path + ".encrypted.vel";
+    std::string Small = Path + ".10k.vel";
     std::string Copy = Path + ".copy";
-    std::vector<TVelNote*> Unsorted = MakeNotes();
     TNoteArray Notes;
     std::string Bytes;
-    double ReadBaseline = 0; // seconds per iteration, filled by the baseline benchmarks
-    double WriteBaseline = 0;
 
     TFixture()
     {
-        for (TVelNote* note : Unsorted)
-            (void)Notes.Add(new TVelNote(*note));
-        TVelFile file;
-        file.TakeNotesFrom(Notes);
-        if (file.WriteNative(Path) != frOk)
-            std::abort();
-        const int fd = open(Path.c_str(), O_RDONLY);
-        struct stat st;
-        fstat(fd, &st);
-        Bytes.resize(static_cast<size_t>(st.st_size));
-        if (read(fd, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size()))
-            std::abort();
-        close(fd);
+        const std::vector<TVelNote*> all = MakeNotes(NoteCount, 42);
+        for (TVelNote* note : all)
+            (void)Notes.Add(note);
+        WriteNotes(Notes, Path, false);
+        WriteNotes(Notes, Encrypted, true);
+        TNoteArray small;
+        for (int i = 0; i < SmallCount; ++i)
+            (void)small.Add(all[static_cast<size_t>(i)]);
+        WriteNotes(small, Small, false);
+        small.Flush(TShouldDelete::No);
+        Bytes = ReadAll(Path);
     }
     ~TFixture()
     {
-        for (TVelNote* note : Unsorted)
-            delete note;
-        unlink(Path.c_str());
-        unlink(Copy.c_str());
+        for (const std::string& p : { Path, Encrypted, Small, Copy })
+            unlink(p.c_str());
     }
 };
 
@@ -102,159 +122,219 @@ TFixture& Fixture()
     return fixture;
 }
 
-void Report(benchmark::State& state, double seconds, double baseline)
+// What a run made, freed outside the clock by Free().
+std::unique_ptr<char[]> HeldBuffer;
+std::unique_ptr<TVelFile> HeldFile;
+std::unique_ptr<TVelDocument> HeldDocument;
+
+void Free()
 {
-    const double bytes = static_cast<double>(Fixture().Bytes.size());
-    const double perIteration = seconds / static_cast<double>(state.iterations());
-    state.counters["MB/s"] = bytes / 1e6 / perIteration;
-    if (baseline > 0)
-        state.counters["ratio"] = perIteration / baseline;
+    HeldBuffer.reset();
+    if (HeldFile)
+        HeldFile->Notes.Flush(TShouldDelete::Yes);
+    HeldFile.reset();
+    HeldDocument.reset();
 }
 
-void BM_ReadBaseline(benchmark::State& state)
+void ReadBaseline(const std::string& path)
 {
-    TFixture& f = Fixture();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        const int fd = open(f.Path.c_str(), O_RDONLY);
-        struct stat st;
-        fstat(fd, &st);
-        std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(st.st_size)]);
-        if (read(fd, buffer.get(), static_cast<size_t>(st.st_size)) != st.st_size)
-            state.SkipWithError("short read");
-        close(fd);
-        benchmark::DoNotOptimize(buffer.get());
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-        buffer.reset();
-    }
-    f.ReadBaseline = total / static_cast<double>(state.iterations());
-    Report(state, total, 0);
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st;
+    fstat(fd, &st);
+    HeldBuffer.reset(new char[static_cast<size_t>(st.st_size)]);
+    if (read(fd, HeldBuffer.get(), static_cast<size_t>(st.st_size)) != st.st_size)
+        std::abort();
+    close(fd);
 }
 
-void BM_ReadNative(benchmark::State& state)
+// The plainest durable save of the same bytes, as the save routine makes every file: a new
+// file beside the target, one write(), fsync, rename over the target, fsync of the directory.
+void DurableWrite(const char* bytes, size_t size, const std::string& path)
 {
-    TFixture& f = Fixture();
-    double total = 0;
-    for (auto _ : state) {
-        TVelFile file;
-        const auto start = TClock::now();
-        if (file.ReadNative(f.Path) != frOk || file.Notes.Count() != NoteCount)
-            state.SkipWithError("read failed");
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-        file.Notes.Flush(TShouldDelete::Yes);
-    }
-    Report(state, total, f.ReadBaseline);
+    const std::string temporary = path + ".baseline";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, bytes, size) != static_cast<ssize_t>(size) || fsync(fd) != 0)
+        std::abort();
+    close(fd);
+    if (rename(temporary.c_str(), path.c_str()) != 0)
+        std::abort();
+    const int dir = open("/tmp", O_RDONLY | O_DIRECTORY);
+    fsync(dir);
+    close(dir);
 }
 
-// The document's whole open: the read, the hand-over into the title-ordered list and the flags.
-void BM_DocumentRead(benchmark::State& state)
+void WriteBaseline(const std::string& bytes, const std::string& path)
 {
-    TFixture& f = Fixture();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        {
-            TVelDocument doc(&VelTemplate);
-            doc.SetDocPath(f.Path);
-            doc.InitDoc();
-            if (!doc.Open(0) || doc.NoteCount() != NoteCount)
-                state.SkipWithError("open failed");
-            const double elapsed = Seconds(start);
-            state.SetIterationTime(elapsed);
-            total += elapsed;
-        }
-    }
-    Report(state, total, f.ReadBaseline);
+    DurableWrite(bytes.data(), bytes.size(), path);
 }
 
-void BM_WriteBaseline(benchmark::State& state)
+void ReadNative(const std::string& path)
 {
-    TFixture& f = Fixture();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        const int fd = open(f.Copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (write(fd, f.Bytes.data(), f.Bytes.size()) != static_cast<ssize_t>(f.Bytes.size()))
-            state.SkipWithError("short write");
-        close(fd);
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-    }
-    f.WriteBaseline = total / static_cast<double>(state.iterations());
-    Report(state, total, 0);
+    HeldFile = std::make_unique<TVelFile>();
+    HeldFile->AskPassword = [](std::string& entered) {
+        entered = Password;
+        return true;
+    };
+    if (HeldFile->ReadNative(path) != frOk || HeldFile->Notes.Count() != NoteCount)
+        std::abort();
 }
 
-void BM_WriteNative(benchmark::State& state)
+void WriteNative(const TNoteArray& notes, const std::string& path, bool encrypted)
 {
-    TFixture& f = Fixture();
     TVelFile file;
-    file.TakeNotesFrom(f.Notes);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        if (file.WriteNative(f.Copy) != frOk)
-            state.SkipWithError("write failed");
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-    }
-    Report(state, total, f.WriteBaseline);
+    file.TakeNotesFrom(notes);
+    file.Encrypted = encrypted;
+    file.Password = encrypted ? Password : "";
+    if (file.WriteNative(path) != frOk)
+        std::abort();
+    file.Notes.Flush(TShouldDelete::No);
 }
 
-// Random title order, with a final positional access so the lazy merge is counted.
-void BM_NoteArrayAdd(benchmark::State& state)
+void OpenDocument(const std::string& path)
+{
+    HeldDocument = std::make_unique<TVelDocument>(&VelTemplate);
+    HeldDocument->SetDocPath(path);
+    HeldDocument->InitDoc();
+    if (!HeldDocument->Open(0) || HeldDocument->NoteCount() != NoteCount)
+        std::abort();
+}
+
+void FileRows()
 {
     TFixture& f = Fixture();
-    for (auto _ : state) {
-        TNoteArray notes;
-        for (TVelNote* note : f.Unsorted)
-            (void)notes.Add(note);
-        benchmark::DoNotOptimize(notes.At(NoteCount / 2));
-        state.PauseTiming();
-        notes.Flush(TShouldDelete::No);
-        state.ResumeTiming();
+    const auto readPlain = [&] { ReadNative(f.Path); };
+    const auto readBaseline = [&] { ReadBaseline(f.Path); };
+    const auto writePlain = [&] { WriteNative(f.Notes, f.Copy, false); };
+    RowIf(
+        "native read / read()",
+        [&] { return Pairs(PairCount, readPlain, readBaseline, TGoal::AtMost, Free); }, 1.5,
+        TGoal::AtMost);
+    RowIf(
+        "document open / read()",
+        [&] {
+            return Pairs(
+                PairCount, [&] { OpenDocument(f.Path); }, readBaseline, TGoal::AtMost, Free);
+        },
+        1.5, TGoal::AtMost);
+    RowIf(
+        "native write / durable write()",
+        [&] { return Pairs(PairCount, writePlain, [&] { WriteBaseline(f.Bytes, f.Copy); }); }, 1.5,
+        TGoal::AtMost);
+    RowIf(
+        "encrypted read / plain read",
+        [&] {
+            return Pairs(
+                PairCount, [&] { ReadNative(f.Encrypted); }, readPlain, TGoal::AtMost, Free);
+        },
+        1.1, TGoal::AtMost);
+    RowIf(
+        "encrypted write / plain write",
+        [&] {
+            return Pairs(
+                PairCount, [&] { WriteNative(f.Notes, f.Copy, true); }, writePlain);
+        },
+        1.1, TGoal::AtMost);
+    uint32_t crc = 0;
+    RowIf(
+        std::string("CRC-32 speed, ") + Crc32Implementation() + " / zlib",
+        [&] {
+            return Pairs(
+                PairCount, [&] { crc ^= Crc32(0, f.Bytes); }, [&] { crc ^= Crc32Zlib(0, f.Bytes); },
+                TGoal::AtLeast);
+        },
+        1.0, TGoal::AtLeast);
+    Keep(crc);
+}
+
+std::unique_ptr<TVelDocument> DocumentOf(const std::string& path, unsigned count)
+{
+    auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+    doc->SetDocPath(path);
+    doc->InitDoc();
+    if (!doc->Open(0) || doc->NoteCount() != count)
+        std::abort();
+    return doc;
+}
+
+// 2,000 notes added one at a time in random title order through the document, against the
+// least such an add can cost (a binary search and one move in a plain vector of the same
+// notes), and at 100,000 notes against 10,000. Only the adds are timed, not their removal.
+void AddRows()
+{
+    TFixture& f = Fixture();
+    auto large = DocumentOf(f.Path, NoteCount);
+    auto small = DocumentOf(f.Small, SmallCount);
+    const std::vector<TVelNote*> extra = MakeNotes(2000, 99);
+    std::vector<TVelNote*> plain;
+    for (unsigned i = 0; i < large->NoteCount(); ++i)
+        plain.push_back(large->GetNote(static_cast<int>(i)));
+    auto timeAdds = [&](TVelDocument& doc) {
+        std::vector<TVelNote*> added;
+        const double s = Seconds([&] {
+            for (const TVelNote* note : extra) {
+                auto copy = std::make_unique<TVelNote>(*note);
+                added.push_back(copy.get());
+                if (doc.AddNote(std::move(copy)) < 0)
+                    std::abort();
+            }
+        });
+        for (auto it = added.rbegin(); it != added.rend(); ++it)
+            doc.DeleteNote(doc.Locate(**it));
+        return s;
+    };
+    auto timePlain = [&] {
+        const std::vector<TVelNote*> before = plain;
+        std::vector<TVelNote*> copies;
+        const double s = Seconds([&] {
+            for (const TVelNote* note : extra) {
+                copies.push_back(new TVelNote(*note));
+                const auto at = std::upper_bound(plain.begin(), plain.end(), copies.back(),
+                    [](const TVelNote* a, const TVelNote* b) { return TitleLess(*a, *b); });
+                plain.insert(at, copies.back());
+            }
+        });
+        plain = before;
+        for (TVelNote* note : copies)
+            delete note;
+        return s;
+    };
+    timeAdds(*large);
+    timeAdds(*small);
+    timePlain();
+    std::vector<double> growth, least;
+    for (int i = 0; i < 9; ++i) {
+        const double atSmall = timeAdds(*small);
+        const double atLarge = timeAdds(*large);
+        growth.push_back(atLarge / atSmall);
+        least.push_back(atLarge / timePlain());
     }
-    state.counters["notes/s"] = benchmark::Counter(
-        static_cast<double>(NoteCount) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    Row("one-by-one add / binary search + one move", Summarise(least), 1.5, TGoal::AtMost,
+        "at 100,000 notes");
+    Row("one-by-one add at 100k / at 10k", Summarise(growth), 5.0, TGoal::AtMost,
+        "a scan per add gives 10 or more; the move grows with n");
+    for (TVelNote* note : extra)
+        delete note;
 }
 
 // Runs ReadNative in a fresh copy of this program, which prints its peak memory growth.
-void BM_PeakMemory(benchmark::State& state)
+void PeakMemoryRow()
 {
     TFixture& f = Fixture();
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) < 0)
+        return;
+    const std::string command = std::string(self) + " --peak-memory " + f.Path;
     long growthKb = 0;
-    for (auto _ : state) {
-        char self[4096] = {};
-        if (readlink("/proc/self/exe", self, sizeof self - 1) < 0)
-            state.SkipWithError("no path to this program");
-        const std::string command = std::string(self) + " --peak-memory " + f.Path;
-        FILE* child = popen(command.c_str(), "r");
-        if (!child || std::fscanf(child, "%ld", &growthKb) != 1)
-            state.SkipWithError("no figure from the child");
-        if (child)
-            pclose(child);
-    }
-    const double fileBytes = static_cast<double>(f.Bytes.size());
-    const double limit = 1.5 * fileBytes + 100.0 * NoteCount;
-    state.counters["peak_MB"] = static_cast<double>(growthKb) * 1024 / 1e6;
-    state.counters["limit_MB"] = limit / 1e6;
-    state.counters["ratio"] = static_cast<double>(growthKb) * 1024 / limit;
+    FILE* child = popen(command.c_str(), "r");
+    if (!child || std::fscanf(child, "%ld", &growthKb) != 1)
+        growthKb = -1;
+    if (child)
+        pclose(child);
+    const double limit = 1.5 * static_cast<double>(f.Bytes.size()) + 100.0 * NoteCount;
+    const double ratio = static_cast<double>(growthKb) * 1024 / limit;
+    Row("read peak memory / (1.5 x file + 100 B a note)", { ratio, ratio, ratio }, 1.0,
+        TGoal::AtMost, "one run in a fresh process");
 }
-
-BENCHMARK(BM_ReadBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReadNative)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_DocumentRead)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_WriteBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_WriteNative)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_NoteArrayAdd)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int PeakMemory(const char* path)
 {
@@ -273,8 +353,12 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0)
         return PeakMemory(argv[2]);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (argc > 1)
+        RowFilter() = argv[1];
+    FileRows();
+    if (Wanted("one-by-one add"))
+        AddRows();
+    if (Wanted("peak memory"))
+        PeakMemoryRow();
     return 0;
 }

@@ -1,22 +1,24 @@
 // Searching every note of a 100,000-note file as Find Next does (each note's text from 0),
-// against memmem over the same note texts measured in the same run: a plain pattern that is
-// nowhere, the same with letter case ignored, and a regular expression.
-#include <chrono>
+// against memmem of a missing pattern over the same note texts, pair by pair: plain patterns
+// that are nowhere (exact, letter case ignored, whole words), regular expressions, and memmem
+// against itself as the check of the method.
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
+#include "bench/BenchPairs.h"
+#include "platform/TKScriptedDesktop.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
+#include "search/TSearchCommands.h"
+
+using namespace Bench;
 
 namespace {
 
 constexpr int NoteCount = 100'000;
 constexpr const char* Missing = "quixotic zephyr";
-using TClock = std::chrono::steady_clock;
 
 // Texts of about 1 KB: CR LF lines of lower-case words with some digits and capitals.
 const std::vector<std::string>& Texts()
@@ -43,107 +45,134 @@ const std::vector<std::string>& Texts()
     return texts;
 }
 
-size_t TotalBytes()
-{
-    size_t total = 0;
-    for (const std::string& t : Texts())
-        total += t.size();
-    return total;
-}
-
-int MemmemPass()
+void MemmemPass()
 {
     int hits = 0;
     const size_t n = std::strlen(Missing);
     for (const std::string& t : Texts())
         hits += memmem(t.data(), t.size(), Missing, n) != nullptr;
-    return hits;
+    Keep(hits);
 }
 
-// Seconds of the best of several memmem passes over every note.
-double BaselineSeconds()
+void SearchPass(TKSearchString& pattern, int flags)
 {
-    static const double best = [] {
-        double fastest = 1e9;
-        for (int round = 0; round < 7; ++round) {
-            const auto start = TClock::now();
-            benchmark::DoNotOptimize(MemmemPass());
-            fastest
-                = std::min(fastest, std::chrono::duration<double>(TClock::now() - start).count());
+    int hits = 0;
+    for (const std::string& t : Texts())
+        hits += pattern.Find(t, 0, flags) >= 0;
+    Keep(hits);
+}
+
+void SearchRow(const std::string& name, TKSearchString& pattern, int flags, double target)
+{
+    Row(name,
+        Pairs(
+            9, [&] { SearchPass(pattern, flags); }, MemmemPass, TGoal::AtLeast),
+        target, TGoal::AtLeast);
+}
+
+// One note in an editor that holds bytes, as the search commands see the notes view.
+class TOneNote : public TKSearchTarget {
+public:
+    explicit TOneNote(std::string text)
+        : Text(std::move(text))
+        , Editor(Text)
+    {
+    }
+    int NoteCount() const override { return 1; }
+    std::string_view NoteTitle(int) const override { return "note"; }
+    std::string_view NoteText(int) const override { return Text; }
+    bool IsReadOnly() const override { return false; }
+    int CurrentNote() const override { return 0; }
+    void Commit() override { Text = Editor; }
+    void MakeCurrent(int) override { Editor = Text; }
+    std::string EditorText() const override { return Editor; }
+    TSelection Selection() const override { return Sel; }
+    void SetSelection(int s, int e) override { Sel = { s, e }; }
+    void ReplaceSelection(std::string_view text) override
+    {
+        Editor.replace(Sel.Start, Sel.End - Sel.Start, text);
+        Sel.Start = Sel.End = Sel.Start + static_cast<int>(text.size());
+    }
+
+    std::string Text, Editor;
+    TSelection Sel { 0, 0 };
+};
+
+class TReplaceAllDialogs : public TKSearchDialogs {
+public:
+    explicit TReplaceAllDialogs(TSearchConfig& state)
+        : State(state)
+    {
+    }
+    bool ExecuteFind(std::string_view) override { return false; }
+    bool ExecuteReplace(std::string_view) override
+    {
+        State.CurrentPattern = std::make_unique<TKSimpleSearchString>("ab");
+        State.ReplaceText = "xyz";
+        State.ReplaceAll = 1;
+        State.PromptOnReplace = 0;
+        return true;
+    }
+    std::optional<std::string> InputText(
+        std::string_view, std::string_view, std::string_view, int) override
+    {
+        return std::nullopt;
+    }
+    TSearchConfig& State;
+};
+
+// Replace All of "ab" by "xyz" in one note of `matches` matches, in seconds.
+double ReplaceAll(int matches)
+{
+    std::string text;
+    for (int i = 0; i < matches; ++i)
+        text += "ab ";
+    TOneNote note(text);
+    TSearchConfig state;
+    TReplaceAllDialogs dialogs(state);
+    TSearchCommands commands(note, dialogs, state);
+    TKScriptedDesktop desktop;
+    desktop.Answers.assign(4, IDOK);
+    const double seconds = Seconds([&] { commands.CmReplace(); });
+    if (note.Editor.size() != static_cast<size_t>(matches) * 4)
+        std::abort();
+    return seconds;
+}
+
+void ReplaceAllRows()
+{
+    if (!Wanted("Replace All"))
+        return;
+    for (const int matches : { 2'000, 4'000, 16'000 }) {
+        std::vector<double> ratios;
+        for (int i = 0; i < 7; ++i) {
+            const double small = ReplaceAll(1'000);
+            ratios.push_back(ReplaceAll(matches) / (small * matches / 1'000));
         }
-        return fastest;
-    }();
-    return best;
-}
-
-void Report(benchmark::State& state, double seconds, long passes)
-{
-    const double perPass = seconds / static_cast<double>(passes);
-    state.SetBytesProcessed(static_cast<int64_t>(TotalBytes()) * state.iterations());
-    state.counters["MB/s"] = static_cast<double>(TotalBytes()) / perPass / 1e6;
-    state.counters["vs_memmem"] = BaselineSeconds() / perPass;
-}
-
-void SearchAllNotes(benchmark::State& state, TKSearchString& pattern, int flags)
-{
-    BaselineSeconds();
-    double seconds = 0;
-    long passes = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        int hits = 0;
-        for (const std::string& t : Texts())
-            hits += pattern.Find(t, 0, flags) >= 0;
-        benchmark::DoNotOptimize(hits);
-        seconds += std::chrono::duration<double>(TClock::now() - start).count();
-        ++passes;
+        Row("Replace All per match, " + std::to_string(matches / 1000) + "k / 1k matches",
+            Summarise(ratios), 1.5, TGoal::AtMost, "one note; linear gives 1");
     }
-    Report(state, seconds, passes);
-}
-
-void BM_Memmem(benchmark::State& state)
-{
-    BaselineSeconds();
-    double seconds = 0;
-    long passes = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        benchmark::DoNotOptimize(MemmemPass());
-        seconds += std::chrono::duration<double>(TClock::now() - start).count();
-        ++passes;
-    }
-    Report(state, seconds, passes);
-}
-
-void BM_PlainMissing(benchmark::State& state)
-{
-    TKSimpleSearchString pattern(Missing);
-    SearchAllNotes(state, pattern, 0);
-}
-
-void BM_PlainMissingIgnoreCase(benchmark::State& state)
-{
-    TKSimpleSearchString pattern(Missing);
-    SearchAllNotes(state, pattern, sfIgnoreCase);
-}
-
-void BM_PlainMissingWholeWords(benchmark::State& state)
-{
-    TKSimpleSearchString pattern(Missing);
-    SearchAllNotes(state, pattern, sfIgnoreCase | sfWholeWords);
-}
-
-void BM_RegexMissing(benchmark::State& state)
-{
-    TKRegexSearchString pattern("ab*c[0-9]+x");
-    SearchAllNotes(state, pattern, 0);
 }
 
 } // namespace
 
-BENCHMARK(BM_Memmem)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainMissing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainMissingIgnoreCase)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainMissingWholeWords)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RegexMissing)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        RowFilter() = argv[1];
+    ReplaceAllRows();
+    if (!Wanted("speed"))
+        return 0;
+    Texts();
+    Row("memmem speed / memmem (the method's own check)",
+        Pairs(9, MemmemPass, MemmemPass, TGoal::AtLeast), 0.9, TGoal::AtLeast);
+    TKSimpleSearchString plain(Missing);
+    SearchRow("plain search speed / memmem", plain, 0, 0.9);
+    SearchRow("plain, ignore case, speed / memmem", plain, sfIgnoreCase, 0.9);
+    SearchRow("plain, ignore case, whole words / memmem", plain, sfIgnoreCase | sfWholeWords, 0.9);
+    for (const char* expression : { "ab*c[0-9]+x", "[A-Z][0-9]q", "x[0-9]*y.z", "foo.*bar" }) {
+        TKRegexSearchString regex(expression);
+        SearchRow(std::string("regex ") + expression + " speed / memmem", regex, 0, 0.3);
+    }
+    return 0;
+}

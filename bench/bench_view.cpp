@@ -1,32 +1,29 @@
-// The notes view over 100,000 notes (about 100 MB), offscreen. Opening to the first shown note
-// is measured against the document's Read alone in the same run; adding and removing one note
-// and filling the title list are measured at 10,000 and 100,000 notes, so their ratios show
-// what grows with the number of notes.
+// The notes view, offscreen. Opening 100,000 notes (about 100 MB) to the first painted note
+// against the document's open alone; one note added and removed with the view open at
+// 1,000,000 short notes, in milliseconds and against the same at 10,000; filling the title list
+// at 100,000 notes against 10,000.
 #include <QApplication>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "bench/BenchPairs.h"
 #include "formats/TVelFile.h"
 #include "notes/DocTemplates.h"
 #include "notes/TVelDocument.h"
 #include "shell/view/TVelView.h"
 
+using namespace Bench;
+
 namespace {
 
 constexpr int NoteCount = 100'000;
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point start)
-{
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
+constexpr int SmallCount = 10'000;
+constexpr int HugeCount = 1'000'000;
 
 std::string RandomLetters(std::mt19937& random, size_t n)
 {
@@ -37,181 +34,140 @@ std::string RandomLetters(std::mt19937& random, size_t n)
     return s;
 }
 
-constexpr int SmallCount = 10'000;
-
-void WriteFile(
-    const std::string& path, const std::vector<std::unique_ptr<TVelNote>>& notes, size_t count)
+// count notes with random titles of 10 to 40 bytes; texts of about 1 KB, or of a few bytes.
+void WriteFile(const std::string& path, int count, size_t textSize)
 {
-    TNoteArray sorted;
-    std::vector<TVelNote*> copies;
-    for (size_t i = 0; i < count; ++i)
-        copies.push_back(new TVelNote(*notes[i]));
-    if (!sorted.AddAll(copies))
-        std::abort();
+    std::mt19937 random(7);
+    std::uniform_int_distribution<size_t> titleLength(10, 40), lineLength(10, 70);
+    TNoteArray notes;
+    for (int i = 0; i < count; ++i) {
+        std::string text;
+        while (text.size() < textSize)
+            text += RandomLetters(random, lineLength(random)) + "\r\n";
+        (void)notes.Add(new TVelNote(RandomLetters(random, titleLength(random)), text));
+    }
     TVelFile file;
-    file.TakeNotesFrom(sorted);
+    file.TakeNotesFrom(notes);
     if (file.WriteNative(path) != frOk)
         std::abort();
     file.Notes.Flush(TShouldDelete::No);
 }
 
-struct TFixture {
-    std::string Path = "/tmp/bench_view." + std::to_string(getpid()) + ".vel";
-    std::string SmallPath = Path + ".10k.vel";
-    std::vector<std::unique_ptr<TVelNote>> Notes;
-    std::vector<double> AddRemoveSeconds = { 0, 0 };
-    std::vector<double> FillSeconds = { 0, 0 };
-
-    TFixture()
-    {
-        std::mt19937 random(7);
-        std::uniform_int_distribution<size_t> titleLength(10, 40), lineLength(10, 70);
-        for (int i = 0; i < NoteCount; ++i) {
-            std::string text;
-            while (text.size() < 1000)
-                text += RandomLetters(random, lineLength(random)) + "\r\n";
-            Notes.push_back(
-                std::make_unique<TVelNote>(RandomLetters(random, titleLength(random)), text));
-        }
-        WriteFile(Path, Notes, NoteCount);
-        WriteFile(SmallPath, Notes, SmallCount);
-    }
-    ~TFixture()
-    {
-        unlink(Path.c_str());
-        unlink(SmallPath.c_str());
-    }
-};
-
-TFixture& Fixture()
-{
-    static TFixture fixture;
-    return fixture;
-}
-
-std::unique_ptr<TVelDocument> DocumentOf(int count)
+std::unique_ptr<TVelDocument> DocumentOf(const std::string& path, int count)
 {
     auto doc = std::make_unique<TVelDocument>(&VelTemplate);
-    doc->SetDocPath(count == NoteCount ? Fixture().Path : Fixture().SmallPath);
+    doc->SetDocPath(path);
     doc->InitDoc();
     if (!doc->Open(0) || doc->NoteCount() != unsigned(count))
         std::abort();
     return doc;
 }
 
-std::unique_ptr<TVelDocument> OpenDocument()
-{
-    return DocumentOf(NoteCount);
-}
+// A view over a document in a shown, painted window.
+struct TShownView {
+    std::unique_ptr<TVelDocument> Doc;
+    QWidget Window;
+    TVelView* View;
 
-void ShowAndPaint(QWidget& window)
+    explicit TShownView(std::unique_ptr<TVelDocument> doc)
+        : Doc(std::move(doc))
+    {
+        Window.resize(600, 450);
+        View = new TVelView(*Doc, &Window);
+        View->resize(600, 450);
+        Show();
+    }
+    void Show()
+    {
+        Window.show();
+        Window.repaint();
+        QApplication::processEvents();
+    }
+};
+
+struct TFiles {
+    std::string Base = "/tmp/bench_view." + std::to_string(getpid());
+    std::string Large = Base + ".vel", Small = Base + ".10k.vel", Huge = Base + ".1m.vel";
+    TFiles()
+    {
+        WriteFile(Large, NoteCount, 1000);
+        WriteFile(Small, SmallCount, 1000);
+        WriteFile(Huge, HugeCount, 4);
+    }
+    ~TFiles()
+    {
+        for (const std::string& p : { Large, Small, Huge })
+            unlink(p.c_str());
+    }
+};
+
+void AddRemove(TShownView& shown)
 {
-    window.show();
-    window.repaint();
+    const int at = shown.Doc->AddNote(std::make_unique<TVelNote>("m", "text"));
+    QApplication::processEvents();
+    shown.Doc->DeleteNote(at);
     QApplication::processEvents();
 }
 
-// Read, then the view's title list and editor up to the first painted note, against the
-// document's Read alone. The two alternate within each iteration, after one untimed open, so
-// that both see the same warm heap and page cache.
-void BM_OpenToFirstNote(benchmark::State& state)
+void OpenRow(const TFiles& files)
 {
-    OpenDocument().reset();
-    double readTotal = 0;
-    double openTotal = 0;
-    for (auto _ : state) {
-        auto start = TClock::now();
-        std::unique_ptr<TVelDocument> doc = OpenDocument();
-        readTotal += Seconds(start);
-        doc.reset();
-
-        start = TClock::now();
-        doc = OpenDocument();
-        QWidget window;
-        window.resize(600, 450);
-        auto* view = new TVelView(*doc, &window);
-        view->resize(600, 450);
-        ShowAndPaint(window);
-        if (view->CurrentIndex() != 0)
-            state.SkipWithError("no first note");
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        openTotal += elapsed;
-        delete view;
-    }
-    const double iterations = double(state.iterations());
-    state.counters["read_ms"] = readTotal / iterations * 1e3;
-    state.counters["ratio"] = openTotal / readTotal;
+    std::unique_ptr<TVelDocument> held;
+    std::unique_ptr<TShownView> shown;
+    RowIf(
+        "open to first painted note / document open",
+        [&] {
+            return Pairs(
+                5,
+                [&] {
+                    shown = std::make_unique<TShownView>(DocumentOf(files.Large, NoteCount));
+                    if (shown->View->CurrentIndex() != 0)
+                        std::abort();
+                },
+                [&] { held = DocumentOf(files.Large, NoteCount); }, TGoal::AtMost,
+                [&] {
+                    shown.reset();
+                    held.reset();
+                });
+        },
+        1.5, TGoal::AtMost);
 }
 
-// One note added and removed again through the document, each followed by the list's relayout.
-void BM_AddRemoveOneNote(benchmark::State& state)
+void UpdateRows(const TFiles& files)
 {
-    const int count = int(state.range(0));
-    std::unique_ptr<TVelDocument> doc = DocumentOf(count);
-    QWidget window;
-    window.resize(600, 450);
-    auto* view = new TVelView(*doc, &window);
-    view->resize(600, 450);
-    ShowAndPaint(window);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        const int at = doc->AddNote(std::make_unique<TVelNote>("m", "text"));
-        QApplication::processEvents();
-        doc->DeleteNote(at);
-        QApplication::processEvents();
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-    }
-    const double perIteration = total / double(state.iterations());
-    const size_t slot = count == NoteCount ? 1 : 0;
-    Fixture().AddRemoveSeconds[slot] = perIteration;
-    if (slot == 1 && Fixture().AddRemoveSeconds[0] > 0)
-        state.counters["ratio_to_10k"] = perIteration / Fixture().AddRemoveSeconds[0];
-    delete view;
+    if (!Wanted("one note added and removed"))
+        return;
+    TShownView huge(DocumentOf(files.Huge, HugeCount));
+    TShownView small(DocumentOf(files.Small, SmallCount));
+    // Each side repeats the add and remove 20 times, so a figure is not one timer tick.
+    const auto repeat = [](TShownView& shown) {
+        return [&shown] {
+            for (int i = 0; i < 20; ++i)
+                AddRemove(shown);
+        };
+    };
+    const TRatios r = Pairs(9, repeat(huge), repeat(small));
+    Row("one note added and removed at 1M notes / at 10k", r, 3.0, TGoal::AtMost);
+    const double ms = r.CaseSeconds / 20 * 1e3;
+    Row("one note added and removed at 1M notes, ms", { ms, ms, ms }, 5.0, TGoal::AtMost,
+        "the median of the case above, per add and remove");
 }
 
-void BM_FillTitleList(benchmark::State& state)
+void FillRow(const TFiles& files)
 {
-    const int count = int(state.range(0));
-    std::unique_ptr<TVelDocument> doc = DocumentOf(count);
-    QWidget window;
-    window.resize(600, 450);
-    auto* view = new TVelView(*doc, &window);
-    view->resize(600, 450);
-    ShowAndPaint(window);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        view->FillTitleList();
-        window.repaint();
-        QApplication::processEvents();
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-    }
-    const double perIteration = total / double(state.iterations());
-    const size_t slot = count == NoteCount ? 1 : 0;
-    Fixture().FillSeconds[slot] = perIteration;
-    state.counters["us_per_1000_notes"] = perIteration * 1e6 / (count / 1000.0);
-    if (slot == 1 && Fixture().FillSeconds[0] > 0)
-        state.counters["ratio_to_10k"] = perIteration / Fixture().FillSeconds[0];
-    delete view;
+    if (!Wanted("fill"))
+        return;
+    TShownView large(DocumentOf(files.Large, NoteCount));
+    TShownView small(DocumentOf(files.Small, SmallCount));
+    const auto fill = [](TShownView& shown) {
+        return [&shown] {
+            shown.View->FillTitleList();
+            shown.Window.repaint();
+            QApplication::processEvents();
+        };
+    };
+    Row("fill the title list at 100k / at 10k", Pairs(9, fill(large), fill(small)), 10.0,
+        TGoal::AtMost, "linear in the notes gives 10");
 }
-
-BENCHMARK(BM_OpenToFirstNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AddRemoveOneNote)
-    ->Arg(SmallCount)
-    ->Arg(NoteCount)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FillTitleList)
-    ->Arg(SmallCount)
-    ->Arg(NoteCount)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -219,8 +175,11 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (argc > 1)
+        RowFilter() = argv[1];
+    const TFiles files;
+    OpenRow(files);
+    UpdateRows(files);
+    FillRow(files);
     return 0;
 }

@@ -13,15 +13,96 @@ function(vel_setup_toolchain)
     endif()
 endfunction()
 
-# vel_add_core_library(name SOURCES ... DEPENDS ...): a Qt-free static library.
-function(vel_add_core_library name)
+# vel_add_qt_free_library(name SOURCES ... DEPENDS ...): a static library that must stay free of
+# Qt. Both halves of that rule are checked: the include scan runs at build time on the folder's
+# sources and headers, the link check once every target is known (end of the top-level file).
+function(vel_add_qt_free_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     if(ARG_DEPENDS)
         target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     endif()
+    vel_check_no_qt_includes(${name})
+    set_property(GLOBAL APPEND PROPERTY VEL_QT_FREE_LIBRARIES ${name})
+    get_property(armed GLOBAL PROPERTY VEL_QT_LINK_CHECK_ARMED)
+    if(NOT armed)
+        set_property(GLOBAL PROPERTY VEL_QT_LINK_CHECK_ARMED TRUE)
+        cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vel_check_no_qt_links)
+    endif()
+endfunction()
+
+# vel_add_core_library(name SOURCES ... DEPENDS ...): a Qt-free library of the core; every
+# folder test links the whole core.
+function(vel_add_core_library name)
+    vel_add_qt_free_library(${name} ${ARGN})
     set_property(GLOBAL APPEND PROPERTY VEL_CORE_LIBRARIES ${name})
+endfunction()
+
+# The build-time half: a stamp that depends on every source and header of the target's folder,
+# made by scripts/CheckNoQt.cmake, which fails on the first Qt include it finds. The library
+# depends on the stamp, so an edit that adds a Qt include fails the next build.
+function(vel_check_no_qt_includes name)
+    get_target_property(sources ${name} SOURCES)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    set(files)
+    foreach(source ${sources} ${headers})
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        list(APPEND files ${path})
+    endforeach()
+    list(REMOVE_DUPLICATES files)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.no-qt.stamp)
+    # Commas, not semicolons, between the files: a semicolon would reach the shell.
+    string(REPLACE ";" "," file_list "${files}")
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -DVEL_TARGET=${name} -DVEL_FILES=${file_list} -DVEL_STAMP=${stamp}
+                -P ${CMAKE_SOURCE_DIR}/cmake/CheckNoQt.cmake
+        DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckNoQt.cmake
+        COMMENT "Checking ${name} for Qt includes" VERBATIM)
+    add_custom_target(${name}_no_qt DEPENDS ${stamp})
+    add_dependencies(${name} ${name}_no_qt)
+endfunction()
+
+# The configure-time half: no Qt-free library may reach a Qt target, directly or through any
+# target it links.
+function(vel_check_no_qt_links)
+    get_property(libraries GLOBAL PROPERTY VEL_QT_FREE_LIBRARIES)
+    foreach(library ${libraries})
+        set(pending ${library})
+        set(seen)
+        while(pending)
+            list(POP_FRONT pending current)
+            if(current IN_LIST seen)
+                continue()
+            endif()
+            list(APPEND seen ${current})
+            if(current MATCHES "^Qt[0-9]*::" OR current MATCHES "^Qt[0-9]*(Core|Gui|Widgets)")
+                message(FATAL_ERROR "${library} must not link Qt, but reaches ${current}")
+            endif()
+            if(NOT TARGET ${current})
+                continue()
+            endif()
+            get_target_property(imported ${current} IMPORTED)
+            set(links)
+            if(NOT imported)
+                get_target_property(direct ${current} LINK_LIBRARIES)
+                if(direct)
+                    list(APPEND links ${direct})
+                endif()
+            endif()
+            get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+            if(interface)
+                list(APPEND links ${interface})
+            endif()
+            foreach(link ${links})
+                # $<LINK_ONLY:x> and friends: look at the target inside.
+                string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" link "${link}")
+                if(NOT link MATCHES "[$<>]")
+                    list(APPEND pending ${link})
+                endif()
+            endforeach()
+        endwhile()
+    endforeach()
 endfunction()
 
 # vel_add_test(name SOURCES ... DEPENDS ...): one GoogleTest executable registered with CTest.

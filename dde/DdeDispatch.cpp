@@ -49,16 +49,15 @@ std::optional<THData> Dispatch(
     if (!topic)
         return std::nullopt;
     const bool changes = type == XTYP_EXECUTE || type == XTYP_POKE || type == XTYP_ADVDATA;
-    if (changes && (ServerState().Executing > 0 || (topic->Busy && topic->Busy()))) {
-        RefuseWith(
-            ServerState().Executing > 0 ? "another execute string is running" : "a dialog is open");
-        return DdeBusy;
+    if (changes) {
+        if (const char* reason = BusyReason(topic->Busy)) {
+            RefuseWith(reason);
+            return DdeBusy;
+        }
     }
     if (type == XTYP_EXECUTE) {
-        ++ServerState().Executing;
-        const THData answer = Execute(*topic, conv, data);
-        --ServerState().Executing;
-        return answer;
+        const TScopedValue running(ServerState().Executing, ServerState().Executing + 1);
+        return Execute(*topic, conv, data);
     }
     if (type == XTYP_CONNECT)
         return DdeTrue;
@@ -117,22 +116,6 @@ THData WildConnect(THsz topicName, THsz serviceName)
     return library->CreateDataHandle(bytes, THsz::None, 0);
 }
 
-// Handlers find the conversation of the transaction here; nested transactions restore it.
-class TTransactionScope {
-public:
-    explicit TTransactionScope(THConv conv)
-        : Outer(ServerState().Transaction)
-    {
-        ServerState().Transaction = conv;
-    }
-    ~TTransactionScope() { ServerState().Transaction = Outer; }
-    TTransactionScope(const TTransactionScope&) = delete;
-    TTransactionScope& operator=(const TTransactionScope&) = delete;
-
-private:
-    THConv Outer;
-};
-
 void Forget(THConv conv)
 {
     DdeServerState& state = ServerState();
@@ -154,7 +137,8 @@ THData StdDDECallback(unsigned type, unsigned format, THConv conv, THsz hsz1, TH
     THData data, uintptr_t data1, uintptr_t data2)
 {
     DdeServerState& state = ServerState();
-    TTransactionScope scope(conv);
+    // Handlers find the conversation of the transaction here; nested transactions restore it.
+    const TScopedValue transaction(ServerState().Transaction, conv);
     auto fallback = [&]() {
         return state.Fallback ? state.Fallback(type, format, conv, hsz1, hsz2, data, data1, data2)
                               : THData::None;

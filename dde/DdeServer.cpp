@@ -18,10 +18,11 @@ TDdeInstance* Library()
     return TDdeInstance::Find(State.Instance);
 }
 
-THsz CreateName(std::string_view text)
+// A name held while the caller needs it; Release() keeps it for a record.
+TDdeStringHold CreateName(std::string_view text)
 {
     TDdeInstance* library = Library();
-    return library ? library->CreateStringHandle(text) : THsz::None;
+    return library ? library->HoldString(text) : TDdeStringHold();
 }
 
 void FreeName(THsz hsz)
@@ -128,6 +129,15 @@ void RefuseWith(std::string_view reason)
         library->SetRefusalReason(reason);
 }
 
+const char* BusyReason(const std::function<bool()>& applicationBusy)
+{
+    if (State.Executing > 0)
+        return "another execute string is running";
+    if (applicationBusy && applicationBusy())
+        return "a dialog is open";
+    return nullptr;
+}
+
 std::string FormatName(unsigned format)
 {
     static constexpr std::array<std::string_view, 12> Standard = { "TEXT", "BITMAP", "METAFILEPICT",
@@ -164,10 +174,7 @@ DdeTopic* FindTopic(THsz name)
 
 DdeTopic* FindTopic(std::string_view name)
 {
-    const THsz probe = CreateName(name);
-    DdeTopic* topic = FindTopic(probe);
-    FreeName(probe);
-    return topic;
+    return FindTopic(CreateName(name).Get());
 }
 
 DdeItem* FindItem(DdeTopic& topic, THsz name)
@@ -180,10 +187,7 @@ DdeItem* FindItem(DdeTopic& topic, THsz name)
 
 DdeItem* FindItem(DdeTopic& topic, std::string_view name)
 {
-    const THsz probe = CreateName(name);
-    DdeItem* item = FindItem(topic, probe);
-    FreeName(probe);
-    return item;
+    return FindItem(topic, CreateName(name).Get());
 }
 
 DdeConversation* FindConversation(THConv conv)
@@ -229,12 +233,12 @@ DdeTopic* DefineTopic(std::string_view name, TDdeExecuteHandler execute,
         topic->DefaultPoke = std::move(defaultPoke);
         return topic;
     }
-    const THsz handle = CreateName(name);
-    if (handle == THsz::None)
+    TDdeStringHold handle = CreateName(name);
+    if (handle.Get() == THsz::None)
         return nullptr;
     DdeTopic& topic = State.Topics.emplace_front();
     topic.Name = name;
-    topic.NameHandle = handle;
+    topic.NameHandle = handle.Release(); // freed when the topic is dropped
     topic.ExecuteHandler = std::move(execute);
     topic.DefaultRequest = std::move(defaultRequest);
     topic.DefaultPoke = std::move(defaultPoke);
@@ -251,16 +255,14 @@ DdeItem* DefineItem(std::string_view topicName, std::string_view name,
         topic = DefineTopic(topicName);
     if (!topic)
         return nullptr;
-    const THsz probe = CreateName(name);
-    DdeItem* item = FindItem(*topic, probe);
-    if (item) {
-        FreeName(probe);
-    } else if (probe == THsz::None) {
-        return nullptr;
-    } else {
+    TDdeStringHold probe = CreateName(name);
+    DdeItem* item = FindItem(*topic, probe.Get());
+    if (!item) {
+        if (probe.Get() == THsz::None)
+            return nullptr;
         item = &topic->Items.emplace_front();
         item->Name = name;
-        item->NameHandle = probe;
+        item->NameHandle = probe.Release(); // freed when the item is dropped
         item->Topic = topic;
     }
     item->Formats = std::move(formats);

@@ -82,9 +82,8 @@ std::optional<std::string> NoteTextArgument(std::string_view utf8)
     TCodePageResult converted = Utf8ToCp1252(utf8);
     if (converted.Ok())
         return std::move(converted.Bytes);
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", unsigned(converted.Unrepresentable.front()));
-    RefuseWith("Refused: the character " + std::string(name) + " cannot be held in Windows-1252");
+    RefuseWith("Refused: the character " + CodePointName(converted.Unrepresentable.front())
+        + " cannot be held in Windows-1252");
     return std::nullopt;
 }
 
@@ -331,9 +330,8 @@ bool Insert(DdeTopic&, std::string&, TArgs args)
 
 bool Exit(DdeTopic&, std::string&, TArgs)
 {
-    Busy = 1;
+    const TScopedValue<uint32_t> exiting(Busy, 1);
     Application->PostExit();
-    Busy = 0;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/FileStreams.h"
+#include "formats/LittleEndian.h"
 #include "formats/TKProgress.h"
 #include "formats/TVelFile.h"
 
@@ -72,7 +73,7 @@ public:
     {
         const auto bytes = Take(2);
         if (bytes)
-            value = Little16(bytes->data());
+            value = LittleEndian::Get16(bytes->data());
         return bytes.has_value();
     }
 
@@ -80,15 +81,8 @@ public:
     {
         const auto bytes = Take(4);
         if (bytes)
-            value = Little16(bytes->data())
-                | static_cast<uint32_t>(Little16(bytes->data() + 2)) << 16;
+            value = LittleEndian::Get32(bytes->data());
         return bytes.has_value();
-    }
-
-    static uint16_t Little16(const char* p)
-    {
-        const auto* b = reinterpret_cast<const uint8_t*>(p);
-        return static_cast<uint16_t>(b[0] | b[1] << 8);
     }
 
 private:
@@ -225,9 +219,7 @@ int TCardReader::Read()
     std::vector<TCard> cards(count);
     for (uint16_t i = 0; i < count; ++i) {
         const char* field = entries->data() + i * EntrySize + EntryOffsetField;
-        cards[i] = { TCardBytes::Little16(field)
-                | static_cast<uint32_t>(TCardBytes::Little16(field + 2)) << 16,
-            i };
+        cards[i] = { LittleEndian::Get32(field), i };
     }
     std::stable_sort(cards.begin(), cards.end(),
         [](const TCard& a, const TCard& b) { return a.Offset < b.Offset; });
@@ -307,17 +299,8 @@ bool FitsCardFields(const TNoteArray& notes)
     return end <= UINT32_MAX;
 }
 
-char* Put16(char* p, uint32_t v)
-{
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>(v >> 8 & 0xFF);
-    return p + 2;
-}
-
-char* Put32(char* p, uint32_t v)
-{
-    return Put16(Put16(p, v & 0xFFFF), v >> 16);
-}
+using LittleEndian::Put16;
+using LittleEndian::Put32;
 
 class TCardWriter {
 public:

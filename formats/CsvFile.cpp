@@ -24,7 +24,7 @@ class TCsvInput {
 public:
     explicit TCsvInput(TKFileBuf& buf)
         : Buf(buf)
-        , Window(std::make_unique<char[]>(WindowSize))
+        , Window(std::make_unique_for_overwrite<char[]>(WindowSize))
     {
     }
 

@@ -5,13 +5,12 @@
 #include <memory>
 #include <new>
 
-#include <zlib.h>
-
 #include "formats/FileStreams.h"
 #include "formats/StrongFormat.h"
 #include "formats/TKCipher.h"
 #include "formats/TKProgress.h"
 #include "formats/TVelFile.h"
+#include "platform/Crc32.h"
 
 namespace {
 
@@ -28,10 +27,11 @@ constexpr uint16_t OldRecordMark = 0xF000;
 constexpr uint32_t MaxField = 0xFFFF;
 constexpr size_t OldHeaderSize = 64;
 
-// Reads and writes move through windows this large, so a file costs few system calls. A whole
-// title or text always fits in the input window, a whole note chunk in the output window.
-constexpr size_t WindowSize = 128 * 1024;
-constexpr size_t OutputWindowSize = 256 * 1024;
+// Reads and writes move through windows this large, so a file costs few system calls (one per
+// MiB). A whole title or text always fits in the input window, a whole note chunk in the output
+// window.
+constexpr size_t WindowSize = 1024 * 1024;
+constexpr size_t OutputWindowSize = 1024 * 1024;
 
 uint16_t Get16(const char* p)
 {
@@ -59,8 +59,7 @@ char* Put32(char* p, uint32_t v)
 
 uint32_t Crc(uint32_t crc, std::string_view bytes)
 {
-    return static_cast<uint32_t>(
-        crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return Crc32(crc, bytes);
 }
 
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -79,7 +78,7 @@ public:
         const int64_t size = buf.FileSize();
         Left = size > 0 ? static_cast<uint64_t>(size) : 0;
         Capacity = static_cast<size_t>(std::min<uint64_t>(WindowSize, std::max<uint64_t>(Left, 1)));
-        Window = std::make_unique<char[]>(Capacity);
+        Window = std::make_unique_for_overwrite<char[]>(Capacity);
     }
 
     // The next n bytes (n at most the window), or null when the file ends first.
@@ -160,7 +159,7 @@ private:
     int OldLayout();
     int OldNote();
     bool AskPassword();
-    void Insert(std::string_view title, std::string_view text);
+    void Insert(std::string title, std::string_view text);
 
     TVelFile& File;
     TInput In;
@@ -280,7 +279,7 @@ int TNativeReader::ChunkedNote()
     const std::string_view textBytes(text, textLength);
     const uint32_t actual = Crc(Crc(0, titleBytes), textBytes);
     if (actual == checkValue || !TrustChecks)
-        Insert(titleBytes, textBytes); // a damaged note is dropped without a word
+        Insert(std::move(titleBytes), textBytes); // a damaged note is dropped without a word
     return frOk;
 }
 
@@ -310,13 +309,13 @@ int TNativeReader::OldNote()
     const char* text = In.Take(textLength);
     if (!text)
         return frReadError;
-    Insert(titleBytes, { text, textLength });
+    Insert(std::move(titleBytes), { text, textLength });
     return frOk;
 }
 
-void TNativeReader::Insert(std::string_view title, std::string_view text)
+void TNativeReader::Insert(std::string title, std::string_view text)
 {
-    auto note = std::make_unique<TVelNote>(std::string(title), std::string(text));
+    auto note = std::make_unique<TVelNote>(std::move(title), std::string(text));
     if (!File.Notes.Add(note.get()))
         throw std::bad_alloc();
     note.release();
@@ -327,7 +326,7 @@ class TOutput {
 public:
     explicit TOutput(TKFileBuf& buf)
         : Buf(buf)
-        , Window(std::make_unique<char[]>(OutputWindowSize))
+        , Window(std::make_unique_for_overwrite<char[]>(OutputWindowSize))
     {
     }
 

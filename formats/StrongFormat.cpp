@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/LittleEndian.h"
 #include "formats/TKFileBuf.h"
 #include "formats/TKProgress.h"
 #include "formats/TKStrongCipher.h"
@@ -40,27 +41,10 @@ constexpr size_t MaxNote = 4 + 2 * size_t { 0xFFFF };
 constexpr size_t MaxSealed = StrongRecordSize + TKStrongCipher::TagSize;
 constexpr char Header[6] = { '\x8C', '\xD5', 1, 0, StrongVersion, 0 };
 
-uint16_t Get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Get32(const uint8_t* p)
-{
-    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
-}
-
-uint8_t* Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v & 0xFF);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    return p + 2;
-}
-
-uint8_t* Put32(uint8_t* p, uint32_t v)
-{
-    return Put16(Put16(p, static_cast<uint16_t>(v & 0xFFFF)), static_cast<uint16_t>(v >> 16));
-}
+using LittleEndian::Get16;
+using LittleEndian::Get32;
+using LittleEndian::Put16;
+using LittleEndian::Put32;
 
 bool IsEndChunk(const uint8_t* chunk)
 {

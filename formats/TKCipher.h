@@ -2,6 +2,10 @@
 // Key1 grows by its own low byte instead of Key0's. Every note is encrypted on its own: the keys
 // are set up from the password anew, and a 12-byte header of ten random bytes and the two high
 // bytes of the note's check value lets a reader test the password before decrypting.
+//
+// With that change the key stream no longer depends on the plain text, only on the password's
+// length and the byte's position in the note; so one stream per password length is computed
+// once, kept, and XORed over each note a word at a time.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +13,7 @@
 #include <random>
 #include <span>
 #include <string_view>
+#include <vector>
 
 class TKCipher {
 public:
@@ -16,6 +21,7 @@ public:
 
     TKCipher();
 
+    // Starts a note's key stream for this password, at its first byte.
     void SetupKeys(std::string_view password);
     uint8_t EncryptByte(uint8_t plain);
     uint8_t DecryptByte(uint8_t cipher);
@@ -31,13 +37,20 @@ public:
     [[nodiscard]] bool TestNote(std::string_view password, uint32_t checkValue,
         std::span<const uint8_t, HeaderSize> header);
 
-    uint32_t Key0 = 0;
-    uint32_t Key1 = 0;
-    uint32_t Key2 = 0;
-
 private:
-    uint8_t KeyStreamByte() const;
-    void Advance(uint8_t plain);
+    // The key stream of one password length, grown on demand up to the longest note seen.
+    struct TStream {
+        size_t PasswordLength = 0;
+        std::vector<uint8_t> Bytes;
+        uint32_t Key1 = 0; // the key state after the last byte of Bytes
+        uint32_t Key2 = 0;
+    };
 
+    const uint8_t* StreamFor(size_t n);
+    void XorStream(std::span<char> bytes);
+
+    std::vector<TStream> Streams;
+    TStream* Current = nullptr;
+    size_t Position = 0; // bytes of the note's stream used so far
     std::mt19937 Random;
 };

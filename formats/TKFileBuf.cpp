@@ -26,12 +26,20 @@ TKFileBuf::TKFileBuf(TOsHandle handle, uint32_t mode, int64_t position, TBlock b
     , FileMode(mode)
     , SeekPosition(position)
 {
+    if (Text()) {
+        // Text blocks start small (no larger than a small file) and grow as the transfer does.
+        const int64_t size = FileSize();
+        TextBlock = size >= 0 && size < FirstTextBlockSize
+            ? std::max(static_cast<int>(size) + 1, 4096)
+            : FirstTextBlockSize;
+    }
     if (block == TBlock::Buffered) {
-        Block = std::make_unique<char[]>(Reserve + DataSize());
-        if (Text()) {
-            RawBlock = std::make_unique<char[]>(DataSize());
-            Translated = std::make_unique<char[]>(2 * DataSize());
-        }
+        Block = std::make_unique_for_overwrite<char[]>(Reserve + DataSize());
+        // The raw copy serves only reading, the translation only writing.
+        if (Text() && (FileMode & ofRead))
+            RawBlock = std::make_unique_for_overwrite<char[]>(DataSize());
+        if (Text() && (FileMode & ofWrite))
+            Translated = std::make_unique_for_overwrite<char[]>(2 * DataSize());
     }
     EmptyAreas();
 }
@@ -108,6 +116,9 @@ TKFileBuf::int_type TKFileBuf::underflow()
     // Keep the last bytes read as the put-back reserve of the new block.
     const int keep = static_cast<int>(std::min<std::ptrdiff_t>(Reserve, gptr() - eback()));
     std::memmove(DataStart() - keep, gptr() - keep, static_cast<size_t>(keep));
+    if (Text() && RawLength == DataSize())
+        GrowTextBlock(keep); // the last block came full: there is likely more
+
     for (;;) {
         const ssize_t n = ReadOsFile(Handle, DataStart(), DataSize());
         if (n <= 0)
@@ -142,8 +153,11 @@ TKFileBuf::int_type TKFileBuf::overflow(int_type c)
         return traits_type::eof();
     if (!Block)
         return UnbufferedOverflow(c);
+    const bool full = pptr() - pbase() == DataSize();
     if (sync() != 0)
         return traits_type::eof();
+    if (full)
+        GrowTextBlock(0);
     setp(DataStart(), DataStart() + DataSize());
     setg(DataStart(), DataStart(), DataStart());
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
@@ -151,6 +165,23 @@ TKFileBuf::int_type TKFileBuf::overflow(int_type c)
         pbump(1);
     }
     return traits_type::not_eof(c);
+}
+
+// Doubles a text block up to TextBlockSize, so a large file moves a MiB per system call while a
+// small one never allocates that much. The buffer areas are empty; the last `keep` bytes before
+// the data (the put-back reserve) move along.
+void TKFileBuf::GrowTextBlock(int keep)
+{
+    if (!Text() || !Block || TextBlock >= TextBlockSize)
+        return;
+    TextBlock = std::min(2 * TextBlock, TextBlockSize);
+    auto block = std::make_unique_for_overwrite<char[]>(Reserve + DataSize());
+    std::memcpy(block.get() + Reserve - keep, DataStart() - keep, static_cast<size_t>(keep));
+    Block = std::move(block);
+    if (RawBlock)
+        RawBlock = std::make_unique_for_overwrite<char[]>(DataSize());
+    if (Translated)
+        Translated = std::make_unique_for_overwrite<char[]>(2 * DataSize());
 }
 
 bool TKFileBuf::FlushOutput()

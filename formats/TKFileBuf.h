@@ -1,7 +1,7 @@
 // The stream buffer of every notes, card and CSV file: an operating-system file handle read and
-// written in blocks (512 bytes; 64 KiB for text) behind a 4-byte put-back reserve. Without ofBinary
-// in the mode it translates line ends: input drops every carriage return, output writes LF as CR
-// LF. The buffer owns its handle and closes it when destroyed.
+// written in blocks (512 bytes; for text up to 1 MiB) behind a 4-byte put-back reserve. Without
+// ofBinary in the mode it translates line ends: input drops every carriage return, output writes LF
+// as CR LF. The buffer owns its handle and closes it when destroyed.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,11 @@ class TKFileBuf : public std::streambuf {
 public:
     enum class TBlock { Buffered, Unbuffered };
     static constexpr int BlockSize = 512;
-    // Text streams (CSV) are read and written character by character; a larger block keeps
-    // the number of system calls down.
-    static constexpr int TextBlockSize = 64 * 1024;
+    // Text streams (CSV) are read and written character by character; a large block keeps
+    // the number of system calls down to one per MiB.
+    static constexpr int TextBlockSize = 1024 * 1024;
+    // Text blocks start at most this large and double with each refill up to TextBlockSize.
+    static constexpr int FirstTextBlockSize = 64 * 1024;
     static constexpr int Reserve = 4;
 
     TKFileBuf(TOsHandle handle, uint32_t mode, int64_t position, TBlock block = TBlock::Buffered);
@@ -50,13 +52,14 @@ protected:
 
 private:
     bool Text() const { return !(FileMode & ofBinary); }
-    int DataSize() const { return Text() ? TextBlockSize : BlockSize; }
+    int DataSize() const { return Text() ? TextBlock : BlockSize; }
     char* DataStart() const { return Block.get() + Reserve; }
     void EmptyAreas();
     int_type UnbufferedUnderflow();
     int_type UnbufferedOverflow(int_type c);
     bool FlushOutput();
     bool WriteAll(const char* p, size_t n);
+    void GrowTextBlock(int keep);
     int64_t UnreadFileBytes() const;
 
     TOsHandle Handle;
@@ -64,6 +67,7 @@ private:
     int64_t SeekPosition;
     TKSafeSave* Save = nullptr;
     char OneByte = 0;
+    int TextBlock = FirstTextBlockSize; // the text block's size now
     std::unique_ptr<char[]> Block; // put-back reserve, then DataSize() bytes; none unbuffered
     // Text mode: the last block as the file holds it, carriage returns included, so that unread
     // input maps back to its exact file position.

@@ -31,6 +31,20 @@ bool TNoteArray::Add(TVelNote* note)
     return true;
 }
 
+int TNoteArray::Insert(TVelNote* note)
+{
+    Settle();
+    const auto at = std::upper_bound(Items.begin(), Items.end(), note, PointerTitleLess);
+    const auto position = at - Items.begin();
+    try {
+        Items.insert(at, note);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    SortedCount = Items.size();
+    return static_cast<int>(position);
+}
+
 bool TNoteArray::AddAll(std::span<TVelNote* const> notes)
 {
     try {
@@ -56,8 +70,18 @@ void TNoteArray::Merge() const
 int TNoteArray::IndexOf(const TVelNote* note) const
 {
     Settle();
-    auto it = std::find(Items.begin(), Items.end(), note);
+    const auto it = std::find(Items.begin(), Items.end(), note);
     return it == Items.end() ? -1 : static_cast<int>(it - Items.begin());
+}
+
+int TNoteArray::Locate(const TVelNote& note) const
+{
+    Settle();
+    // Only the notes whose titles equal this one's are compared by identity.
+    const auto [first, last]
+        = std::equal_range(Items.begin(), Items.end(), &note, PointerTitleLess);
+    const auto it = std::find(first, last, &note);
+    return it == last ? -1 : static_cast<int>(it - Items.begin());
 }
 
 void TNoteArray::Detach(size_t i, TShouldDelete del)

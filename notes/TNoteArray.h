@@ -6,7 +6,8 @@
 //
 // Insertion is lazy so that bulk imports are not quadratic: a note arriving out of order joins
 // an unsorted tail, which is stably sorted and merged in at the next positional access. The
-// order that results is exactly the order of one sorted insertion after another.
+// order that results is exactly the order of one sorted insertion after another. A single note
+// added to a settled list (the editing case) goes straight to its place with Insert.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +27,18 @@ public:
 
     // Sorted insertion; takes ownership on success. False only when the list cannot grow.
     [[nodiscard]] bool Add(TVelNote* note);
+    // Sorted insertion found by binary search (after every equal title); takes ownership and
+    // returns the note's position, or -1 when the list cannot grow.
+    [[nodiscard]] int Insert(TVelNote* note);
     // Adds many notes, as one Add after another would. All or nothing.
     [[nodiscard]] bool AddAll(std::span<TVelNote* const> notes);
 
-    // Position of this very note object, or -1.
+    // Position of this very note object, or -1. The pointer is only compared, never followed,
+    // so one to a note already deleted is safely not found; that costs a pass over the list.
     int IndexOf(const TVelNote* note) const;
+    // Position of a note known to be alive, or -1: a binary search by its title, then its
+    // identity among the equal titles only.
+    int Locate(const TVelNote& note) const;
     unsigned Count() const { return static_cast<unsigned>(Items.size()); }
     TVelNote* At(size_t i) const
     {

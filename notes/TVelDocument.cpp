@@ -232,11 +232,12 @@ TVelNote* TVelDocument::GetNote(int position) const
 
 int TVelDocument::AddNote(std::unique_ptr<TVelNote> note)
 {
-    TVelNote* added = note.get();
-    if (!added || !Notes.Add(added))
+    if (!note)
+        return -1;
+    const int position = Notes.Insert(note.get());
+    if (position < 0)
         return -1;
     note.release();
-    const int position = Notes.IndexOf(added);
     SetDirty(true);
     NotifyViews(vnNoteAdded, position);
     NotifyViews(vnDirtyChanged, 1);
@@ -277,8 +278,8 @@ int TVelDocument::RenameNote(int position, std::string title)
     SetDirty(true);
     Notes.Detach(position, TShouldDelete::No);
     note->SetTitle(std::move(title));
-    (void)Notes.Add(note); // cannot fail: the detach left its room
-    TNoteMove move { position, Notes.IndexOf(note) };
+    // Cannot fail: the detach left its room.
+    TNoteMove move { position, Notes.Insert(note) };
     NotifyViews(vnNoteMoved, reinterpret_cast<std::intptr_t>(&move));
     NotifyViews(vnDirtyChanged, 1);
     return move.New;

@@ -82,6 +82,8 @@ public:
     bool SetProperty(int index, const void* src) override;
 
     unsigned NoteCount() const { return Notes.Count(); }
+    // Position of a note of this document's, or -1; a binary search by its title.
+    int Locate(const TVelNote& note) const { return Notes.Locate(note); }
     // The note at position, or null when position, taken as unsigned, is not below the count.
     TVelNote* GetNote(int position) const;
     const TNoteArray& GetNotes() const { return Notes; }

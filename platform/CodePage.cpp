@@ -171,10 +171,16 @@ std::string FileNameToUtf8(std::string_view bytes)
     return out;
 }
 
+std::string CodePointName(char32_t c)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
 std::string CharacterName(char32_t u)
 {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", unsigned(u));
+    const std::string code = CodePointName(u);
     char name[128];
     UErrorCode status = U_ZERO_ERROR;
     const int32_t length

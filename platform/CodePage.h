@@ -32,6 +32,9 @@ TCodePageResult Utf8ToCp1252(std::string_view utf8);
 // through Windows-1252.
 std::string FileNameToUtf8(std::string_view bytes);
 
+// How a character is named where it cannot be shown or stored: "U+00E9", at least four
+// upper-case hex digits.
+std::string CodePointName(char32_t c);
 // A character as a user can tell it apart, in ASCII: its Unicode name and code point,
 // "GREEK CAPITAL LETTER OMEGA (U+03A9)"; the code point alone when it has no name.
 std::string CharacterName(char32_t u);

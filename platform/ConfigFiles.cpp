@@ -11,33 +11,9 @@
 
 #include "platform/CodePage.h"
 #include "platform/TKSafeSave.h"
+#include "platform/TUniqueFd.h"
 
 namespace {
-
-class TFd {
-public:
-    explicit TFd(int fd = -1)
-        : Fd(fd)
-    {
-    }
-    ~TFd()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return Fd; }
-    int Release()
-    {
-        int fd = Fd;
-        Fd = -1;
-        return fd;
-    }
-
-private:
-    int Fd;
-};
 
 std::string DirectoryOf(const std::string& path)
 {
@@ -115,7 +91,7 @@ std::string UserConfigDir()
 TConfigFile ReadConfigFile(const std::string& path)
 {
     TConfigFile result;
-    TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) {
         result.State = errno == ENOENT || errno == ENOTDIR ? TConfigFileState::Missing
                                                            : TConfigFileState::Unreadable;
@@ -183,7 +159,7 @@ bool UpdateConfigFile(const std::string& path,
     errno = 0;
     if (!MakeConfigDirs(target))
         return fail(DirectoryOf(target));
-    TFd dirFd(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TUniqueFd dirFd(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.Get() < 0)
         return fail(DirectoryOf(target));
     while (::flock(dirFd.Get(), LOCK_EX) != 0)

@@ -81,8 +81,8 @@ THData TDdeInstance::CreateDataHandle(std::string_view bytes, THsz item, unsigne
             LastData = FirstDataId;
         id = THData { LastData };
     } while (Data.contains(id));
-    Strings.Keep(item);
-    Data.emplace(id, TDataRecord { std::string(bytes), item, format });
+    Data.emplace(
+        id, TDataRecord { std::string(bytes), TDdeStringHold::Keep(Strings, item), format });
     return id;
 }
 
@@ -97,7 +97,6 @@ bool TDdeInstance::FreeDataHandle(THData data)
     auto found = Data.find(data);
     if (found == Data.end())
         return false;
-    Strings.Free(found->second.Item);
     Data.erase(found);
     return true;
 }
@@ -105,22 +104,17 @@ bool TDdeInstance::FreeDataHandle(THData data)
 bool TDdeInstance::NameService(THsz service, TDdeNameService action)
 {
     if (action == TDdeNameService::Unregister) {
-        for (auto it = Services.begin(); it != Services.end();) {
-            if (service == THsz::None || *it == service) {
-                Strings.Free(*it);
-                it = Services.erase(it);
-            } else
-                ++it;
-        }
+        std::erase_if(Services, [service](const TDdeStringHold& registered) {
+            return service == THsz::None || registered.Get() == service;
+        });
         return true;
     }
     if (!Strings.IsValid(service))
         return false;
-    for (THsz registered : Services)
-        if (registered == service)
+    for (const TDdeStringHold& registered : Services)
+        if (registered.Get() == service)
             return true;
-    Strings.Keep(service);
-    Services.push_back(service);
+    Services.push_back(TDdeStringHold::Keep(Strings, service));
     return true;
 }
 
@@ -128,9 +122,8 @@ bool TDdeInstance::PostAdvise(THsz topic, THsz item)
 {
     if (!Strings.IsValid(topic) || !Strings.IsValid(item))
         return false;
-    Strings.Keep(topic);
-    Strings.Keep(item);
-    PendingAdvise.emplace_back(topic, item);
+    PendingAdvise.emplace_back(
+        TDdeStringHold::Keep(Strings, topic), TDdeStringHold::Keep(Strings, item));
     Settle();
     return true;
 }
@@ -146,7 +139,7 @@ std::optional<TDdeConvInfo> TDdeInstance::QueryConvInfo(THConv conv) const
         status |= ST_ADVISE;
     if (c.Self)
         status |= ST_ISSELF;
-    return TDdeConvInfo { c.Client, c.Service, c.Topic, status };
+    return TDdeConvInfo { c.Client, c.Service.Get(), c.Topic.Get(), status };
 }
 
 bool TDdeInstance::Disconnect(THConv conv)
@@ -205,20 +198,20 @@ THData TDdeInstance::Transact(unsigned type, unsigned format, TDdeClient client,
     TConversation* c = Usable(client, conv);
     if (!c)
         return THData::None;
-    THsz itemHsz = THsz::None;
+    TDdeStringHold itemHsz;
     if (type != XTYP_EXECUTE) {
-        itemHsz = Strings.Create(item);
-        if (itemHsz == THsz::None)
+        itemHsz = HoldString(item);
+        if (itemHsz.Get() == THsz::None)
             return THData::None;
     }
     c->InTransaction = true;
     const std::string outerReason = std::exchange(Reason, {});
-    const THData result = Call(type, format, conv, c->Topic, itemHsz, data);
+    const THData result = Call(type, format, conv, c->Topic.Get(), itemHsz.Get(), data);
     LastError = result == DdeBusy && type != XTYP_REQUEST ? DMLERR_BUSY
         : result == THData::None                          ? DMLERR_NOTPROCESSED
                                                           : DMLERR_NO_ERROR;
     LastReasonText = std::exchange(Reason, outerReason);
-    Strings.Free(itemHsz);
+    itemHsz.Reset();
     EndTransaction(conv);
     return result;
 }
@@ -236,11 +229,7 @@ void TDdeInstance::Forget(THConv conv)
     found = Conversations.find(conv);
     if (found == Conversations.end())
         return;
-    for (const TLoop& loop : found->second.Loops)
-        Strings.Free(loop.Item);
-    Strings.Free(found->second.Topic);
-    Strings.Free(found->second.Service);
-    Conversations.erase(found);
+    Conversations.erase(found); // with its holds on the names
 }
 
 void TDdeInstance::FlushPending()
@@ -255,11 +244,9 @@ void TDdeInstance::FlushPending()
             Forget(conv);
             continue;
         }
-        const auto [topic, item] = PendingAdvise.front();
+        const std::pair<TDdeStringHold, TDdeStringHold> advise = std::move(PendingAdvise.front());
         PendingAdvise.erase(PendingAdvise.begin());
-        ServeAdvise(topic, item);
-        Strings.Free(topic);
-        Strings.Free(item);
+        ServeAdvise(advise.first.Get(), advise.second.Get());
     }
     Flushing = false;
 }
@@ -268,10 +255,10 @@ void TDdeInstance::ServeAdvise(THsz topic, THsz item)
 {
     std::vector<std::pair<THConv, unsigned>> loops;
     for (const auto& [conv, c] : Conversations) {
-        if (c.Closing || Strings.Compare(c.Topic, topic) != 0)
+        if (c.Closing || Strings.Compare(c.Topic.Get(), topic) != 0)
             continue;
         for (const TLoop& loop : c.Loops)
-            if (Strings.Compare(loop.Item, item) == 0)
+            if (Strings.Compare(loop.Item.Get(), item) == 0)
                 loops.emplace_back(conv, loop.Format);
     }
     for (size_t i = 0; i < loops.size(); ++i) {
@@ -329,15 +316,13 @@ std::vector<THConv> TDdeInstance::ConversationsOf(TDdeClient client) const
 THsz TDdeInstance::RegisteredService(std::string_view service)
 {
     if (service.empty())
-        return Services.empty() ? THsz::None : Services.front();
+        return Services.empty() ? THsz::None : Services.front().Get();
     // Interning folds case, so a registered name's other spellings meet its own handle.
-    const THsz probe = Strings.Create(service);
-    THsz found = THsz::None;
-    for (THsz registered : Services)
-        if (registered == probe)
-            found = registered;
-    Strings.Free(probe);
-    return found;
+    const TDdeStringHold probe = HoldString(service);
+    for (const TDdeStringHold& registered : Services)
+        if (registered.Get() == probe.Get())
+            return registered.Get();
+    return THsz::None;
 }
 
 THConv TDdeInstance::Connect(TDdeClient client, std::string_view service, std::string_view topic)
@@ -353,13 +338,14 @@ THConv TDdeInstance::Connect(TDdeClient client, std::string_view service, std::s
     const THsz serviceHsz = RegisteredService(service);
     if (owned >= MaxClientConversations || serviceHsz == THsz::None)
         return THConv::None;
-    const THsz topicHsz = Strings.Create(topic);
+    TDdeStringHold topicHold = HoldString(topic);
+    const THsz topicHsz = topicHold.Get();
     if (topicHsz == THsz::None)
         return THConv::None;
     const bool self = kind->second == TDdeClientKind::Self;
     if (Call(XTYP_CONNECT, 0, THConv::None, topicHsz, serviceHsz, THData::None, 0, self)
         == THData::None) {
-        Strings.Free(topicHsz);
+        topicHold.Reset();
         Settle();
         return THConv::None;
     }
@@ -367,9 +353,9 @@ THConv TDdeInstance::Connect(TDdeClient client, std::string_view service, std::s
     do
         conv = THConv { ++LastConv };
     while (conv == THConv::None || Conversations.contains(conv));
-    Strings.Keep(serviceHsz);
     TConversation& c = Conversations[conv];
-    c = TConversation { client, serviceHsz, topicHsz, self, {} };
+    c = TConversation { client, TDdeStringHold::Keep(Strings, serviceHsz), std::move(topicHold),
+        self, {} };
     c.InTransaction = true;
     Call(XTYP_CONNECT_CONFIRM, 0, conv, topicHsz, serviceHsz, THData::None, 0, self);
     EndTransaction(conv);
@@ -384,14 +370,13 @@ std::vector<TDdeServiceTopic> TDdeInstance::WildConnect(
     auto kind = Clients.find(client);
     if (kind == Clients.end())
         return answer;
-    const THsz topicHsz = topic.empty() ? THsz::None : Strings.Create(topic);
-    const THsz serviceHsz = service.empty() ? THsz::None : Strings.Create(service);
+    TDdeStringHold topicHold = topic.empty() ? TDdeStringHold() : HoldString(topic);
+    TDdeStringHold serviceHold = service.empty() ? TDdeStringHold() : HoldString(service);
+    const THsz topicHsz = topicHold.Get();
+    const THsz serviceHsz = serviceHold.Get();
     if ((!topic.empty() && topicHsz == THsz::None)
-        || (!service.empty() && serviceHsz == THsz::None)) {
-        Strings.Free(topicHsz);
-        Strings.Free(serviceHsz);
+        || (!service.empty() && serviceHsz == THsz::None))
         return answer;
-    }
     const bool self = kind->second == TDdeClientKind::Self;
     const THData pairs
         = Call(XTYP_WILDCONNECT, 0, THConv::None, topicHsz, serviceHsz, THData::None, 0, self);
@@ -405,8 +390,8 @@ std::vector<TDdeServiceTopic> TDdeInstance::WildConnect(
         }
         FreeDataHandle(pairs);
     }
-    Strings.Free(topicHsz);
-    Strings.Free(serviceHsz);
+    topicHold.Reset();
+    serviceHold.Reset();
     Settle();
     return answer;
 }
@@ -471,23 +456,20 @@ bool TDdeInstance::StartAdvise(
     TConversation* c = Usable(client, conv);
     if (!c)
         return false;
-    const THsz itemHsz = Strings.Create(item);
-    if (itemHsz == THsz::None)
+    TDdeStringHold itemHsz = HoldString(item);
+    if (itemHsz.Get() == THsz::None)
         return false;
-    for (const TLoop& loop : c->Loops) {
-        if (loop.Item == itemHsz && loop.Format == format) {
-            Strings.Free(itemHsz);
+    for (const TLoop& loop : c->Loops)
+        if (loop.Item.Get() == itemHsz.Get() && loop.Format == format)
             return true;
-        }
-    }
     bool started = c->Loops.size() < MaxAdviseLoops
         && Transact(XTYP_ADVSTART, format, client, conv, item, THData::None) != THData::None;
     auto found = Conversations.find(conv);
     started = started && found != Conversations.end() && !found->second.Closing;
     if (started)
-        found->second.Loops.push_back({ itemHsz, format });
+        found->second.Loops.push_back({ std::move(itemHsz), format });
     else
-        Strings.Free(itemHsz);
+        itemHsz.Reset();
     Settle();
     return started;
 }
@@ -496,19 +478,18 @@ bool TDdeInstance::StopAdvise(
     TDdeClient client, THConv conv, std::string_view item, unsigned format)
 {
     TConversation* c = Usable(client, conv);
-    const THsz probe = Strings.Create(item);
+    TDdeStringHold probe = HoldString(item);
     bool stopped = false;
-    if (c && probe != THsz::None) {
+    if (c && probe.Get() != THsz::None) {
         for (auto it = c->Loops.begin(); it != c->Loops.end(); ++it) {
-            if (it->Item == probe && it->Format == format) {
-                Strings.Free(it->Item);
-                c->Loops.erase(it);
+            if (it->Item.Get() == probe.Get() && it->Format == format) {
+                c->Loops.erase(it); // and its hold on the name
                 stopped = true;
                 break;
             }
         }
     }
-    Strings.Free(probe);
+    probe.Reset();
     if (stopped)
         Transact(XTYP_ADVSTOP, format, client, conv, item, THData::None);
     Settle();

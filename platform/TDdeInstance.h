@@ -74,6 +74,8 @@ public:
 
     // Server side: handles, names, status and advise.
     THsz CreateStringHandle(std::string_view text, int codePage = CP_WINANSI);
+    // A new handle held for as long as the result lives; it must not outlive the instance.
+    TDdeStringHold HoldString(std::string_view text) { return { Strings, Strings.Create(text) }; }
     bool KeepStringHandle(THsz hsz) { return Strings.Keep(hsz); }
     bool FreeStringHandle(THsz hsz) { return Strings.Free(hsz); }
     std::string QueryString(THsz hsz) const { return Strings.Query(hsz); }
@@ -128,13 +130,13 @@ public:
 
 private:
     struct TLoop {
-        THsz Item; // held
+        TDdeStringHold Item;
         unsigned Format;
     };
     struct TConversation {
         TDdeClient Client;
-        THsz Service; // held
-        THsz Topic; // held
+        TDdeStringHold Service;
+        TDdeStringHold Topic;
         bool Self;
         std::vector<TLoop> Loops;
         bool InTransaction = false;
@@ -143,7 +145,7 @@ private:
     };
     struct TDataRecord {
         std::string Bytes;
-        THsz Item; // held
+        TDdeStringHold Item;
         unsigned Format;
     };
 
@@ -170,12 +172,13 @@ private:
 
     uint32_t InstanceId;
     TDdeCallback Callback;
+    // Declared before every record that holds one of its handles, so it outlives them.
     TDdeStringTable Strings;
     std::map<THData, TDataRecord> Data;
-    std::vector<THsz> Services; // held
+    std::vector<TDdeStringHold> Services;
     std::map<TDdeClient, TDdeClientKind> Clients;
     std::map<THConv, TConversation> Conversations;
-    std::vector<std::pair<THsz, THsz>> PendingAdvise; // topic and item, held
+    std::vector<std::pair<TDdeStringHold, TDdeStringHold>> PendingAdvise; // topic and item
     std::set<THConv> PendingClose;
     TDdeClientEvents* Events = nullptr;
     std::string Reason; // of the transaction being handled

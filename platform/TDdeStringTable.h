@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/DdeTypes.h"
 
@@ -42,4 +43,53 @@ private:
     std::unordered_map<THsz, TEntry> Entries;
     std::unordered_map<std::string, THsz> ByFolded;
     uint32_t LastId = 0;
+};
+
+// One hold on a string handle, given back when the hold goes, so a temporary name or one a
+// record keeps is freed however the code leaves. The table must outlive the hold.
+class TDdeStringHold {
+public:
+    TDdeStringHold() = default;
+    // Takes over a hold the caller already has (from Create); none for THsz::None.
+    TDdeStringHold(TDdeStringTable& table, THsz hsz)
+        : Table(&table)
+        , Hsz(hsz)
+    {
+    }
+    // A further hold on hsz; an empty hold when hsz is unknown.
+    static TDdeStringHold Keep(TDdeStringTable& table, THsz hsz)
+    {
+        return table.Keep(hsz) ? TDdeStringHold(table, hsz) : TDdeStringHold();
+    }
+    TDdeStringHold(TDdeStringHold&& other) noexcept
+        : Table(other.Table)
+        , Hsz(std::exchange(other.Hsz, THsz::None))
+    {
+    }
+    TDdeStringHold& operator=(TDdeStringHold&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            Table = other.Table;
+            Hsz = std::exchange(other.Hsz, THsz::None);
+        }
+        return *this;
+    }
+    TDdeStringHold(const TDdeStringHold&) = delete;
+    TDdeStringHold& operator=(const TDdeStringHold&) = delete;
+    ~TDdeStringHold() { Reset(); }
+
+    THsz Get() const { return Hsz; }
+    // Gives the hold up to the caller, who frees it in its own time.
+    THsz Release() { return std::exchange(Hsz, THsz::None); }
+    void Reset()
+    {
+        if (Table && Hsz != THsz::None)
+            Table->Free(Hsz);
+        Hsz = THsz::None;
+    }
+
+private:
+    TDdeStringTable* Table = nullptr;
+    THsz Hsz = THsz::None;
 };

@@ -1,5 +1,7 @@
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "search/RegexProgram.h"
 
@@ -148,6 +150,115 @@ void ComputeFirstBytes(TRegexProgram& program)
         program.FirstByteCount += b ? 1 : 0;
 }
 
+// The elements that can take a byte from the given states on, following every path without
+// consuming (both ways of '?', anchors passed), with the state each enters after the byte. States
+// are the matcher's: 2i enters element i, 2i + 1 follows a repetition of a '+' element, 2n is the
+// match. Returns whether the match state is among those reached.
+struct TConsumer {
+    unsigned Element;
+    unsigned Next;
+};
+
+bool Consumers(
+    const TRegexProgram& program, std::vector<unsigned> states, std::vector<TConsumer>& consumers)
+{
+    const unsigned accept = static_cast<unsigned>(program.Elements.size()) * 2;
+    std::vector<char> seen(accept + 1, 0);
+    bool accepts = false;
+    while (!states.empty()) {
+        const unsigned s = states.back();
+        states.pop_back();
+        if (seen[s])
+            continue;
+        seen[s] = 1;
+        if (s == accept) {
+            accepts = true;
+            continue;
+        }
+        const unsigned i = s / 2;
+        const unsigned enterNext = 2 * (i + 1);
+        const TRegexElement& e = program.Elements[i];
+        if (e.Op == TRegexOp::StartAnchor || e.Op == TRegexOp::EndAnchor) {
+            states.push_back(enterNext);
+            continue;
+        }
+        switch (e.Closure) {
+        case TRegexClosure::None:
+            consumers.push_back({ i, enterNext });
+            break;
+        case TRegexClosure::Optional:
+            consumers.push_back({ i, enterNext });
+            states.push_back(enterNext);
+            break;
+        case TRegexClosure::Plus:
+            consumers.push_back({ i, s | 1u });
+            if (s % 2 == 1)
+                states.push_back(enterNext);
+            break;
+        case TRegexClosure::Star:
+            consumers.push_back({ i, s });
+            states.push_back(enterNext);
+            break;
+        }
+    }
+    return accepts;
+}
+
+TByteRanges RangesOf(const std::array<bool, 256>& set)
+{
+    TByteRanges ranges;
+    int count = 0;
+    for (unsigned c = 0; c < 256; ++c) {
+        if (!set[c] || (c > 0 && set[c - 1]))
+            continue;
+        if (count == 4)
+            return ranges;
+        unsigned end = c;
+        while (end + 1 < 256 && set[end + 1])
+            ++end;
+        ranges.Low[static_cast<size_t>(count)] = static_cast<unsigned char>(c);
+        ranges.High[static_cast<size_t>(count)] = static_cast<unsigned char>(end);
+        ++count;
+    }
+    ranges.Count = count;
+    return ranges;
+}
+
+// What lets the matcher skip ahead: the first two bytes a match can have, and a literal that
+// must occur.
+void ComputePrefilter(TRegexProgram& program)
+{
+    std::vector<TConsumer> first, second;
+    if (Consumers(program, { 0 }, first)) {
+        program.SecondBytes.fill(true); // an empty match is possible: every position is a candidate
+        return;
+    }
+    std::vector<unsigned> afterOne;
+    for (const TConsumer& c : first)
+        afterOne.push_back(c.Next);
+    if (Consumers(program, afterOne, second)) {
+        program.SecondBytes.fill(true);
+    } else {
+        for (const TConsumer& c : second)
+            for (unsigned b = 0; b < 256; ++b)
+                if (program.Elements[c.Element].Matches(static_cast<unsigned char>(b)))
+                    program.SecondBytes[b] = true;
+    }
+    program.FirstRanges = RangesOf(program.FirstBytes);
+    program.SecondRanges = RangesOf(program.SecondBytes);
+
+    std::string run;
+    for (const TRegexElement& e : program.Elements) {
+        if (e.Op == TRegexOp::Byte && e.Closure == TRegexClosure::None) {
+            run += static_cast<char>(e.Byte);
+            if (run.size() > program.RequiredLiteral.size() && run.size() >= 2)
+                program.RequiredLiteral = run;
+        } else {
+            run.clear();
+        }
+    }
+}
+
 unsigned Compile(std::string_view text, TRegexProgram& program)
 {
     text = text.substr(0, text.find('\0'));
@@ -199,6 +310,7 @@ unsigned Compile(std::string_view text, TRegexProgram& program)
     if (program.Elements.empty())
         return MsgIllegal;
     ComputeFirstBytes(program);
+    ComputePrefilter(program);
     return 0;
 }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // States: 2i enters element i; 2i + 1 is "after at least one repetition" of a '+' element;
 // 2n is the match. Every state has at most one state to follow without consuming, so adding
 // one is a loop along a chain, never a recursion.
@@ -62,20 +66,57 @@ void TRegexMatcher::AddState(std::vector<TThread>& list, unsigned state, size_t 
     }
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Lanes of x whose byte lies in one of the ranges.
+__m128i InRanges(__m128i x, const TByteRanges& r)
+{
+    __m128i in = _mm_setzero_si128();
+    for (int k = 0; k < r.Count; ++k) {
+        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(r.Low[size_t(k)])));
+        const __m128i width
+            = _mm_set1_epi8(static_cast<char>(r.High[size_t(k)] - r.Low[size_t(k)]));
+        in = _mm_or_si128(in, _mm_cmpeq_epi8(_mm_min_epu8(d, width), d));
+    }
+    return in;
+}
+#endif
+
+} // namespace
+
+// The next position whose byte can begin a match and whose following byte can continue it:
+// sixteen positions a step where both sets are a few ranges, a table lookup otherwise.
 size_t TRegexMatcher::NextCandidate(size_t pos) const
 {
     const TRegexProgram& p = *Program;
-    if (pos >= Text.size() || p.FirstByteCount == 0)
+    const size_t size = Text.size();
+    if (pos >= size || p.FirstByteCount == 0)
         return std::string_view::npos;
-    if (p.FirstByteCount == 1) {
-        const auto first = std::find(p.FirstBytes.begin(), p.FirstBytes.end(), true);
-        const void* hit = std::memchr(
-            Text.data() + pos, static_cast<int>(first - p.FirstBytes.begin()), Text.size() - pos);
-        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - Text.data())
-                   : std::string_view::npos;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(Text.data());
+#if defined(__SSE2__)
+    if (p.FirstRanges.Count > 0) {
+        // A second set of many ranges is left to the table test of each hit.
+        const bool testSecond = p.SecondRanges.Count > 0
+            && !(p.SecondRanges.Low[0] == 0 && p.SecondRanges.High[0] == 255);
+        for (; pos + 17 <= size; pos += 16) {
+            const auto* at = reinterpret_cast<const __m128i*>(bytes + pos);
+            __m128i hits = InRanges(_mm_loadu_si128(at), p.FirstRanges);
+            if (testSecond)
+                hits = _mm_and_si128(hits,
+                    InRanges(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos + 1)),
+                        p.SecondRanges));
+            for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+                 mask &= mask - 1) {
+                const size_t hit = pos + static_cast<size_t>(__builtin_ctz(mask));
+                if (p.SecondBytes[bytes[hit + 1]])
+                    return hit;
+            }
+        }
     }
-    for (; pos < Text.size(); ++pos) {
-        if (p.FirstBytes[static_cast<unsigned char>(Text[pos])])
+#endif
+    for (; pos < size; ++pos) {
+        if (p.FirstBytes[bytes[pos]] && (pos + 1 == size || p.SecondBytes[bytes[pos + 1]]))
             return pos;
     }
     return std::string_view::npos;
@@ -85,6 +126,10 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     const TRegexProgram& program, std::string_view text, size_t start)
 {
     if (start > text.size() || program.Elements.empty())
+        return std::nullopt;
+    const std::string& literal = program.RequiredLiteral;
+    if (!literal.empty()
+        && !memmem(text.data() + start, text.size() - start, literal.data(), literal.size()))
         return std::nullopt;
     Program = &program;
     Text = text;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,13 @@ struct TRegexElement {
     }
 };
 
+// A byte set as at most four ranges, so that sixteen bytes at a time can be tested against it;
+// Count is -1 when the set needs more.
+struct TByteRanges {
+    std::array<unsigned char, 4> Low {}, High {};
+    int Count = -1;
+};
+
 struct TRegexProgram {
     std::vector<TRegexElement> Elements;
     int Cells = 0;
@@ -44,6 +52,12 @@ struct TRegexProgram {
     std::array<bool, 256> FirstBytes {};
     int FirstByteCount = 0;
     bool CanMatchEmpty = false;
+    // The bytes a match's second byte can be; every byte when a match may end after one.
+    std::array<bool, 256> SecondBytes {};
+    TByteRanges FirstRanges, SecondRanges;
+    // Bytes every match contains in this order (the longest run of plain bytes), when two or
+    // more: a text without them holds no match.
+    std::string RequiredLiteral;
 };
 
 inline constexpr int RegexMaxCells = 127;

@@ -4,6 +4,8 @@
 // the editor's Windows-1252 text.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -35,5 +37,17 @@ public:
     virtual TSelection Selection() const = 0;
     virtual void SetSelection(int start, int end) = 0;
     // Replaces the selection; the caret then stands after the inserted text, nothing selected.
+    // Refused (with a beep) when the editor would hold more than EditorCapacity() bytes.
     virtual void ReplaceSelection(std::string_view text) = 0;
+
+    // The most bytes the editor holds.
+    virtual size_t EditorCapacity() const { return std::numeric_limits<size_t>::max(); }
+    // The editor's whole text replaced at once, then the selection set: Replace All's one
+    // update of a note after working on its bytes.
+    virtual void ReplaceEditorText(std::string_view text, TSelection selection)
+    {
+        SetSelection(0, static_cast<int>(EditorText().size()));
+        ReplaceSelection(text);
+        SetSelection(selection.Start, selection.End);
+    }
 };

@@ -1,6 +1,8 @@
 #include "search/TSearchCommands.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 #include "platform/StringCase.h"
@@ -50,22 +52,59 @@ bool ContainsFolded(std::string_view text, std::string_view part)
     return false;
 }
 
-// Text inserted by the replace run in hand, in the current note's coordinates.
+// Text inserted by the replace run in hand, in the current note's coordinates: disjoint
+// ranges in position order. A replacement shifts the ranges after it; forwards there are none,
+// backwards it is all of them, which one common offset records, so each step costs a binary
+// search instead of a pass over every earlier replacement.
 struct TInserted {
     int Start;
     int End;
 };
 
-bool OverlapsInserted(const std::vector<TInserted>& inserted, int start, int end)
-{
-    for (const TInserted& r : inserted) {
-        const bool overlaps
-            = start == end ? (r.Start < start && start < r.End) : (start < r.End && r.Start < end);
-        if (overlaps)
-            return true;
+class TInsertedRanges {
+public:
+    bool Overlaps(int start, int end) const
+    {
+        // The first range that ends after start is the only one that can overlap.
+        const auto it = std::partition_point(Ranges.begin(), Ranges.end(),
+            [&](const TInserted& r) { return r.End + Offset <= start; });
+        if (it == Ranges.end())
+            return false;
+        const int rs = it->Start + Offset, re = it->End + Offset;
+        return start == end ? (rs < start && start < re) : (start < re && rs < end);
     }
-    return false;
-}
+    // The text [start, end) became `length` bytes; ranges at or after end move with it.
+    void Replaced(int start, int end, int length)
+    {
+        const int shift = length - (end - start);
+        auto first = std::partition_point(Ranges.begin(), Ranges.end(),
+            [&](const TInserted& r) { return r.Start + Offset < end; });
+        if (first == Ranges.begin()) {
+            Offset += shift;
+        } else {
+            for (auto it = first; it != Ranges.end(); ++it) {
+                it->Start += shift;
+                it->End += shift;
+            }
+        }
+        const TInserted added { start - Offset, start + length - Offset };
+        if (first == Ranges.begin())
+            Ranges.push_front(added);
+        else if (first == Ranges.end())
+            Ranges.push_back(added);
+        else
+            Ranges.insert(first, added);
+    }
+    void Clear()
+    {
+        Ranges.clear();
+        Offset = 0;
+    }
+
+private:
+    std::deque<TInserted> Ranges; // positions less Offset
+    int Offset = 0;
+};
 
 } // namespace
 
@@ -179,39 +218,52 @@ void TSearchCommands::RunReplacements()
 {
     TKSearchString& pattern = *State.CurrentPattern;
     const bool backward = !State.Forward;
+    Copy = {};
+    Copy.Active = State.ReplaceAll && !State.PromptOnReplace;
+    struct TFlushAtEnd {
+        TSearchCommands& Commands;
+        ~TFlushAtEnd()
+        {
+            Commands.Flush();
+            Commands.Copy.Active = false;
+        }
+    } flushAtEnd { *this };
     unsigned count = 0;
     bool found = false;
-    std::vector<TInserted> inserted;
+    TInsertedRanges inserted;
     int insertedNote = Target.CurrentNote();
     const int startNote = Target.CurrentNote();
     const int startPos = Target.Selection().Start;
     bool wrapped = false;
     while (true) {
         if (!FindNext()) {
-            if (wrapped || !OfferToWrap(startNote, startPos))
+            if (wrapped)
+                break;
+            Flush(); // the editor shows the run so far before the question
+            if (!OfferToWrap(startNote, startPos))
                 break;
             // From the top of the first note up to where the run began.
             wrapped = true;
             Target.Commit();
             Target.MakeCurrent(0);
-            Target.SetSelection(0, 0);
-            inserted.clear();
+            SetSelection(0, 0);
+            inserted.Clear();
             insertedNote = 0;
             EmptyMatchNote = EmptyMatchPos = -1;
             continue;
         }
-        const auto [s, e] = Target.Selection();
+        const auto [s, e] = Selection();
         if (wrapped
             && (Target.CurrentNote() > startNote
                 || (Target.CurrentNote() == startNote && s >= startPos)))
             break;
         if (Target.CurrentNote() != insertedNote) {
-            inserted.clear();
+            inserted.Clear();
             insertedNote = Target.CurrentNote();
         }
-        if (OverlapsInserted(inserted, s, e)) {
+        if (inserted.Overlaps(s, e)) {
             const int next = backward || s == e ? s : s + 1;
-            Target.SetSelection(next, next);
+            SetSelection(next, next);
             continue;
         }
         found = true;
@@ -225,26 +277,20 @@ void TSearchCommands::RunReplacements()
                 return;
         }
         if (answer == IDYES) {
-            Target.ReplaceSelection(replacement);
+            ReplaceSelection(replacement);
             ++count;
-            const int shift = static_cast<int>(replacement.size()) - (e - s);
-            for (TInserted& r : inserted) {
-                if (r.Start >= e) {
-                    r.Start += shift;
-                    r.End += shift;
-                }
-            }
-            inserted.push_back({ s, s + static_cast<int>(replacement.size()) });
+            inserted.Replaced(s, e, static_cast<int>(replacement.size()));
             if (s == e) {
                 // The caret stands at the end of the insertion, where the same empty match
                 // would be found again.
                 EmptyMatchNote = insertedNote;
-                EmptyMatchPos = Target.Selection().Start;
+                EmptyMatchPos = Selection().Start;
             }
         }
         if (!State.ReplaceAll)
             break;
     }
+    Flush();
     if (!found) {
         WarnNotFound(pattern.GetPattern());
         return;
@@ -271,24 +317,29 @@ bool TSearchCommands::OfferToWrap(int startNote, int startPos) const
 // past a selection that is itself a match, so the same match is not found again.
 std::optional<int> TSearchCommands::FindInEditor(TKSearchString& pattern, int flags)
 {
-    const auto [s, e] = Target.Selection();
+    const auto [s, e] = Selection();
     const bool backward = (flags & sfBackward) != 0;
     if (backward && s == 0)
         return std::nullopt;
-    const std::string text = Target.EditorText();
+    const TTextView view = EditorText(backward ? 0 : s);
+    const std::string_view text = view.Text;
+    const int base = view.Base;
     int start = s;
     if (!backward && e > s) {
-        std::string_view selected = std::string_view(text).substr(s, e - s);
+        std::string_view selected = text.substr(s - base, e - s);
         selected = selected.substr(0, selected.find('\r'));
         if (pattern.MatchesWhole(selected, 0, flags & sfIgnoreCase))
             start = s + 1;
     }
-    int p = pattern.Find(text, start, flags);
+    int p = pattern.Find(text, start - base, flags);
+    p = p < 0 ? p : p + base;
     // The zero-length match where the last search stopped is not found again: step one on.
     const bool sameEmptyMatch = s == e && Target.CurrentNote() == EmptyMatchNote
         && s == EmptyMatchPos && p == s && pattern.GetMatchText().empty();
     if (sameEmptyMatch)
-        p = s < static_cast<int>(text.size()) ? pattern.Find(text, s + 1, flags) : -1;
+        p = s < base + static_cast<int>(text.size()) ? pattern.Find(text, s + 1 - base, flags) : -1;
+    if (sameEmptyMatch && p >= 0)
+        p += base;
     if (p < 0)
         return std::nullopt;
     return p;
@@ -299,7 +350,7 @@ bool TSearchCommands::FindNext()
     const bool found = FindNextMatch();
     const bool empty = found && State.CurrentPattern->GetMatchText().empty();
     EmptyMatchNote = empty ? Target.CurrentNote() : -1;
-    EmptyMatchPos = empty ? Target.Selection().Start : -1;
+    EmptyMatchPos = empty ? Selection().Start : -1;
     return found;
 }
 
@@ -311,7 +362,7 @@ bool TSearchCommands::FindNextMatch()
     const int current = Target.CurrentNote();
     if (current >= 0) {
         if (const auto p = FindInEditor(pattern, flags)) {
-            Target.SetSelection(*p, *p + static_cast<int>(pattern.GetMatchText().size()));
+            SetSelection(*p, *p + static_cast<int>(pattern.GetMatchText().size()));
             return true;
         }
     }
@@ -328,12 +379,112 @@ bool TSearchCommands::FindNextMatch()
         if (p < 0)
             continue;
         const int length = static_cast<int>(pattern.GetMatchText().size());
+        Flush();
         Target.Commit();
         Target.MakeCurrent(i);
-        Target.SetSelection(p, p + length);
+        SetSelection(p, p + length);
         return true;
     }
     return false;
+}
+
+void TSearchCommands::TEditorCopy::Join()
+{
+    if (Head.empty() && TailPos == 0)
+        return;
+    Tail = Text();
+    Head.clear();
+    TailPos = 0;
+}
+
+void TSearchCommands::TEditorCopy::Replace(size_t start, size_t end, std::string_view text)
+{
+    if (start < Head.size())
+        Join();
+    const size_t skipped = start - Head.size();
+    Head.append(Tail, TailPos, skipped);
+    TailPos += skipped + (end - start);
+    Head.append(text);
+    if (TailPos > 0 && !Head.empty())
+        Tail[TailPos - 1] = Head.back();
+}
+
+void TSearchCommands::LoadCopy()
+{
+    if (Copy.Loaded)
+        return;
+    Copy.Head.clear();
+    Copy.Tail = Target.EditorText();
+    Copy.TailPos = 0;
+    Copy.Selected = Target.Selection();
+    Copy.Loaded = true;
+}
+
+TSearchCommands::TTextView TSearchCommands::EditorText(int from)
+{
+    if (!Copy.Active) {
+        Fetched = Target.EditorText();
+        return { Fetched, 0 };
+    }
+    LoadCopy();
+    // Contiguous from Head's last byte on, when that is far enough back.
+    const size_t head = Copy.Head.size();
+    if (head == 0)
+        return { std::string_view(Copy.Tail).substr(Copy.TailPos), 0 };
+    if (Copy.TailPos == 0 || from < static_cast<int>(head))
+        Copy.Join();
+    if (Copy.Head.empty())
+        return { Copy.Tail, 0 };
+    return { std::string_view(Copy.Tail).substr(Copy.TailPos - 1), static_cast<int>(head) - 1 };
+}
+
+TKSearchTarget::TSelection TSearchCommands::Selection()
+{
+    if (!Copy.Active)
+        return Target.Selection();
+    LoadCopy();
+    return Copy.Selected;
+}
+
+void TSearchCommands::SetSelection(int start, int end)
+{
+    if (!Copy.Active) {
+        Target.SetSelection(start, end);
+        return;
+    }
+    LoadCopy();
+    Copy.Selected = { start, end };
+}
+
+void TSearchCommands::ReplaceSelection(std::string_view text)
+{
+    if (!Copy.Active) {
+        Target.ReplaceSelection(text);
+        return;
+    }
+    LoadCopy();
+    const auto [s, e] = Copy.Selected;
+    if (Copy.Size() - static_cast<size_t>(e - s) + text.size() > Target.EditorCapacity()) {
+        Desktop().Beep(MB_OK); // as the editor refuses it
+        return;
+    }
+    Copy.Replace(static_cast<size_t>(s), static_cast<size_t>(e), text);
+    Copy.Selected = { s + static_cast<int>(text.size()), s + static_cast<int>(text.size()) };
+    Copy.Changed = true;
+}
+
+void TSearchCommands::Flush()
+{
+    if (!Copy.Active || !Copy.Loaded)
+        return;
+    if (Copy.Changed)
+        Target.ReplaceEditorText(Copy.Text(), Copy.Selected);
+    else
+        Target.SetSelection(Copy.Selected.Start, Copy.Selected.End);
+    Copy.Loaded = Copy.Changed = false;
+    Copy.Head.clear();
+    Copy.Tail.clear();
+    Copy.TailPos = 0;
 }
 
 void TSearchCommands::CmPrevious()

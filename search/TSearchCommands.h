@@ -57,9 +57,44 @@ private:
     void RunReplacements();
     bool OfferToWrap(int startNote, int startPos) const;
 
+    // The editor as the search sees it. During Replace All without prompts, a copy of the
+    // current note's editor text is worked on instead, taken once per note and handed back in
+    // one update (Flush), so the run stays linear in the text.
+    struct TTextView {
+        std::string_view Text; // the editor's text from Base on
+        int Base;
+    };
+    // The editor's text from at most one byte before `from` on (a whole-word test looks at
+    // the byte before a match).
+    TTextView EditorText(int from);
+    TKSearchTarget::TSelection Selection();
+    void SetSelection(int start, int end);
+    void ReplaceSelection(std::string_view text);
+    void Flush();
+
     TKSearchTarget& Target;
     TKSearchDialogs& Dialogs;
     TSearchConfig& State;
+    // The copy's text is Head followed by Tail from TailPos: replacing forwards appends to Head
+    // and moves TailPos on, so no step moves the rest of the note. Tail[TailPos - 1] repeats
+    // Head's last byte, so the text from one byte before the gap is contiguous.
+    struct TEditorCopy {
+        bool Active = false;
+        bool Loaded = false;
+        bool Changed = false;
+        std::string Head, Tail;
+        size_t TailPos = 0;
+        TKSearchTarget::TSelection Selected { 0, 0 };
+
+        size_t Size() const { return Head.size() + Tail.size() - TailPos; }
+        // Makes the whole text Tail (Head empty), for a step before the gap.
+        void Join();
+        void Replace(size_t start, size_t end, std::string_view text);
+        std::string Text() const { return Head + Tail.substr(TailPos); }
+    };
+    void LoadCopy();
+    TEditorCopy Copy;
+    std::string Fetched; // the target's text while no copy is worked on
     // The zero-length match the last search selected, so that Next steps past it.
     int EmptyMatchNote = -1;
     int EmptyMatchPos = -1;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/TKDesktop.h"
+#include "resources/Version.h"
 #include "shell/app/VelApp.h"
 
 namespace {
@@ -26,7 +27,7 @@ TGuardedApplication::TGuardedApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Vel"));
-    setApplicationVersion(QStringLiteral("1.0"));
+    setApplicationVersion(QStringLiteral(VEL_PRODUCT_VERSION));
     setOrganizationName(QStringLiteral("Kestrel"));
     setDesktopFileName(QStringLiteral("vel"));
 }

@@ -29,11 +29,6 @@ QString FileNameText(std::string_view bytes)
     return QString::fromStdString(FileNameToUtf8(bytes));
 }
 
-QString CodePointName(char32_t u)
-{
-    return QStringLiteral("U+%1").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
-}
-
 } // namespace
 
 TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString baseName)
@@ -281,7 +276,7 @@ std::optional<std::string> TDdeBusService::ToCodePage(const QString& text, size_
     if (!converted.Ok()) {
         sendErrorReply(QString::fromLatin1(DdeBusUnconvertible),
             QStringLiteral("The character %1 cannot be held in Windows-1252.")
-                .arg(CodePointName(converted.Unrepresentable.front())));
+                .arg(QString::fromStdString(CodePointName(converted.Unrepresentable.front()))));
         return std::nullopt;
     }
     return std::move(converted.Bytes);

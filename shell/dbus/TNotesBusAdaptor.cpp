@@ -202,7 +202,7 @@ void TNotesBusAdaptor::Change(const QDBusMessage& call, TChange change, bool ans
     call.setDelayedReply(true);
     Service.Hold(call,
         [this, call, change = std::move(change), answerPosition]() -> std::optional<QDBusMessage> {
-            if (App.IsBusy() || ServerState().Executing > 0)
+            if (BusyReason([this] { return App.IsBusy(); }))
                 return std::nullopt;
             const TNotesScripting::TOutcome outcome = change();
             switch (outcome.Refusal) {

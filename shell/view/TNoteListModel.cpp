@@ -14,6 +14,13 @@ int TNoteListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : Rows;
 }
 
+QModelIndex TNoteListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || row >= Rows || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, 0);
+}
+
 QVariant TNoteListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)

@@ -14,6 +14,10 @@ public:
     explicit TNoteListModel(TVelDocument& document, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // Asked for every row painted and every key or click; answers without the base class's row
+    // and column count calls.
+    QModelIndex index(
+        int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     void NoteInserted(int row);

@@ -425,6 +425,17 @@ void TVelView::SetSelection(int start, int end)
     Edit->ensureCursorVisible();
 }
 
+size_t TVelView::EditorCapacity() const
+{
+    return ::EditorText::MaxNoteBytes;
+}
+
+void TVelView::ReplaceEditorText(std::string_view text, TSelection selection)
+{
+    if (SetEditorText(text))
+        SetSelection(selection.Start, selection.End);
+}
+
 void TVelView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -101,6 +101,8 @@ public:
     TSelection Selection() const override;
     void SetSelection(int start, int end) override;
     void ReplaceSelection(std::string_view text) override { ReplaceEditorSelection(text); }
+    size_t EditorCapacity() const override;
+    void ReplaceEditorText(std::string_view text, TSelection selection) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -17,30 +17,6 @@ namespace {
 
 TPasswordForms* AppPasswordForms = nullptr;
 
-TAutodialSettings DialSettings()
-{
-    TAutodialSettings settings;
-    settings.Port = AutodialConfig.Port;
-    settings.Speed = AutodialConfig.Speed;
-    settings.Prefix = AutodialConfig.Prefix;
-    settings.IntlPrefix = AutodialConfig.IntlPrefix;
-    settings.ModemInit = AutodialConfig.ModemInit;
-    settings.Pulse = AutodialConfig.Pulse != 0;
-    settings.DialDevice = AutodialConfig.DialDevice;
-    return settings;
-}
-
-void StoreDialSettings(const TAutodialSettings& settings)
-{
-    AutodialConfig.Port = settings.Port;
-    AutodialConfig.Speed = settings.Speed;
-    AutodialConfig.Prefix = settings.Prefix;
-    AutodialConfig.IntlPrefix = settings.IntlPrefix;
-    AutodialConfig.ModemInit = settings.ModemInit;
-    AutodialConfig.Pulse = settings.Pulse ? 1 : 0;
-    AutodialConfig.DialDevice = settings.DialDevice;
-}
-
 } // namespace
 
 void TViewDialogs::SetPasswordForms(TPasswordForms* forms)
@@ -147,14 +123,14 @@ void TViewDialogs::Autodial()
         return;
     DialSelectedNumber(
         std::string_view(text).substr(selection.Start, selection.End - selection.Start),
-        DialSettings(), *AutodialForms);
+        DialSettingsFrom(AutodialConfig), *AutodialForms);
 }
 
 void TViewDialogs::AutodialSetup()
 {
-    TAutodialSettings settings = DialSettings();
+    TAutodialSettings settings = DialSettingsFrom(AutodialConfig);
     if (RunAutodialSetup(*AutodialForms, settings))
-        StoreDialSettings(settings);
+        StoreDialSettings(settings, AutodialConfig);
 }
 
 void TViewDialogs::EditorSetup()

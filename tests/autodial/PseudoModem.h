@@ -14,7 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "autodial/TUniqueFd.h"
+#include "platform/TUniqueFd.h"
 
 class TPseudoModem {
 public:

@@ -1,5 +1,6 @@
 #include "formats/TKCipher.h"
 
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -51,9 +52,6 @@ TEST(TKCipher, MatchesTheModelOfTheSecondKeyVariant)
     cipher.SetupKeys(password);
     cipher.EncryptBytes(bytes);
     EXPECT_EQ(bytes, expected);
-    EXPECT_EQ(cipher.Key0, model.K0);
-    EXPECT_EQ(cipher.Key1, model.K1);
-    EXPECT_EQ(cipher.Key2, model.K2);
 
     cipher.SetupKeys(password);
     cipher.DecryptBytes(bytes);
@@ -84,4 +82,39 @@ TEST(TKCipher, NoteHeaderTestsThePasswordAndVariesBetweenNotes)
         refused += !cipher.TestNote("other", check, first);
     }
     EXPECT_GE(refused, 3);
+}
+
+// The cached, word-at-a-time stream against the byte-at-a-time model: random passwords of a few
+// lengths (so cached streams are reused and grown), notes of random lengths and bytes, pieces
+// encrypted in random splits as the reader and writer do for title and text.
+TEST(TKCipher, CachedStreamsMatchTheByteModelOnRandomNotes)
+{
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> byte(0, 255), passwordLength(1, 6);
+    std::uniform_int_distribution<size_t> noteLength(0, 9000);
+    TKCipher cipher;
+    for (int round = 0; round < 60; ++round) {
+        std::string password(static_cast<size_t>(passwordLength(random)), ' ');
+        for (char& c : password)
+            c = static_cast<char>(byte(random) | 1);
+        std::string plain(noteLength(random), ' ');
+        for (char& c : plain)
+            c = static_cast<char>(byte(random));
+        TReference model;
+        for (char c : password)
+            model.Advance(static_cast<uint8_t>(c));
+        std::string expected;
+        for (char c : plain)
+            expected += static_cast<char>(model.Encrypt(static_cast<uint8_t>(c)));
+
+        std::string bytes = plain;
+        cipher.SetupKeys(password);
+        const size_t split = plain.empty() ? 0 : random() % (plain.size() + 1);
+        cipher.EncryptBytes({ bytes.data(), split });
+        cipher.EncryptBytes({ bytes.data() + split, bytes.size() - split });
+        ASSERT_EQ(bytes, expected) << "round " << round;
+        cipher.SetupKeys(password);
+        cipher.DecryptBytes(bytes);
+        ASSERT_EQ(bytes, plain) << "round " << round;
+    }
 }

@@ -1,5 +1,6 @@
 #include "formats/TKFileBuf.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -42,13 +43,20 @@ std::string ReadAll(std::istream& in)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-// A text longer than one block, with a CR LF pair across the block boundary of either mode.
+// A text longer than many blocks, with a CR LF pair across each block boundary of either mode:
+// binary blocks of 512 bytes, text blocks that double from FirstTextBlockSize up to
+// TextBlockSize.
 std::string LongText()
 {
     std::string s(511, 'x');
     s += "\r\n";
-    s += std::string(TKFileBuf::TextBlockSize - s.size() - 1, 'y');
-    s += "\r\n";
+    size_t boundary = 0;
+    for (int block = TKFileBuf::FirstTextBlockSize; boundary < 3u * TKFileBuf::TextBlockSize;
+         block = std::min(2 * block, TKFileBuf::TextBlockSize)) {
+        boundary += static_cast<size_t>(block);
+        s += std::string(boundary - s.size() - 1, 'y');
+        s += "\r\n";
+    }
     for (int i = 0; i < 300; ++i)
         s += "line\r\n";
     return s;

@@ -46,6 +46,27 @@ TEST(TNoteArray, EqualTitlesKeepArrivalOrder)
     EXPECT_EQ(Positions(list), (std::vector<TVelNote*> { a, b1, b2 }));
 }
 
+// A single insert finds its place by binary search, after every equal title; Locate finds a
+// note among equal titles by identity and gives -1 for one that is not in the list.
+TEST(TNoteArray, InsertGoesAfterEqualTitlesAndLocateFindsTheVeryNote)
+{
+    TNoteArray list;
+    auto* b1 = new TVelNote("b", "1");
+    auto* a = new TVelNote("a", "");
+    auto* b2 = new TVelNote("b", "2");
+    auto* c = new TVelNote("c", "");
+    ASSERT_TRUE(list.Add(b1));
+    ASSERT_TRUE(list.Add(c));
+    EXPECT_EQ(list.Insert(a), 0);
+    EXPECT_EQ(list.Insert(b2), 2);
+    EXPECT_EQ(Positions(list), (std::vector<TVelNote*> { a, b1, b2, c }));
+    EXPECT_EQ(list.Locate(*b1), 1);
+    EXPECT_EQ(list.Locate(*b2), 2);
+    EXPECT_EQ(list.Locate(*c), 3);
+    const TVelNote outside("b", "2");
+    EXPECT_EQ(list.Locate(outside), -1);
+}
+
 TEST(TNoteArray, RenamedNoteGoesAfterItsEqual)
 {
     TNoteArray list;

@@ -72,3 +72,15 @@ TEST(CodePage, FileNamesKeepValidUtf8AndEscapeOtherBytes)
     for (const auto& [bytes, shown] : cases)
         EXPECT_EQ(FileNameToUtf8(bytes), shown) << bytes;
 }
+
+TEST(CodePage, CodePointNamesUseAtLeastFourUpperCaseDigits)
+{
+    const std::pair<char32_t, std::string_view> cases[] = {
+        { U'\t', "U+0009" },
+        { U'\u00e9', "U+00E9" },
+        { U'\u4e2d', "U+4E2D" },
+        { U'\U0001F600', "U+1F600" },
+    };
+    for (const auto& [c, name] : cases)
+        EXPECT_EQ(CodePointName(c), name);
+}

@@ -174,23 +174,25 @@ bool MatchHere(
 
 TEST(TRegexMatcher, AgreesWithBacktrackingOnRandomCases)
 {
-    const char* atoms[] = { "a", "b", ".", "[ab]", "[^a]", "\\n" };
+    // Two-byte atoms give the required-literal filter something to find; texts of up to 70
+    // bytes take the candidate scan through its sixteen-byte steps.
+    const char* atoms[] = { "a", "b", ".", "[ab]", "[^a]", "\\n", "ab", "[b-c]" };
     const char* closures[] = { "", "", "*", "+", "?" };
     std::mt19937 random(7);
     TRegexMatcher matcher;
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 8000; ++round) {
         std::string expression = random() % 4 == 0 ? "^" : "";
         const int atomCount = 1 + static_cast<int>(random() % 5);
         for (int k = 0; k < atomCount; ++k) {
-            expression += atoms[random() % 6];
+            expression += atoms[random() % std::size(atoms)];
             expression += closures[random() % 5];
         }
         if (random() % 4 == 0)
             expression += "$";
         std::string text;
-        const int length = static_cast<int>(random() % 9);
+        const int length = static_cast<int>(random() % (round % 2 ? 9 : 71));
         for (int k = 0; k < length; ++k)
-            text += "ab\n"[random() % 3];
+            text += "abc\n"[random() % 4];
         const size_t start = random() % (text.size() + 1);
 
         TRegexProgram program;

@@ -1,6 +1,7 @@
 #include "search/TSearchCommands.h"
 
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,19 @@ public:
         Sel = { 0, 0 };
         Modified = false;
     }
-    std::string EditorText() const override { return Editor; }
+    std::string EditorText() const override
+    {
+        ++EditorReads;
+        return Editor;
+    }
     TSelection Selection() const override { return Sel; }
     void SetSelection(int s, int e) override { Sel = { s, e }; }
     void ReplaceSelection(std::string_view text) override
     {
+        if (Editor.size() - static_cast<size_t>(Sel.End - Sel.Start) + text.size() > Capacity) {
+            Desktop().Beep(MB_OK);
+            return;
+        }
         Editor.replace(Sel.Start, Sel.End - Sel.Start, text);
         Sel.Start = Sel.End = Sel.Start + static_cast<int>(text.size());
         Modified = true;
@@ -64,6 +73,14 @@ public:
         Modified = true;
     }
     std::string Selected() const { return Editor.substr(Sel.Start, Sel.End - Sel.Start); }
+    size_t EditorCapacity() const override { return Capacity; }
+    void ReplaceEditorText(std::string_view text, TSelection selection) override
+    {
+        ++WholeUpdates;
+        Editor = text;
+        Sel = selection;
+        Modified = true;
+    }
 
     std::vector<TNote> Notes;
     int Current = -1;
@@ -72,6 +89,9 @@ public:
     bool Modified = false;
     bool ReadOnly = false;
     int Commits = 0;
+    size_t Capacity = 1000;
+    mutable int EditorReads = 0;
+    int WholeUpdates = 0;
 };
 
 // Stands in for the dialogs: each run takes the next scripted answer and makes its pattern.
@@ -373,6 +393,104 @@ TEST(TSearchCommands, ReplaceAllContinuesThroughTheFollowingNotes)
     EXPECT_EQ(f.Target.Current, 2);
     EXPECT_EQ(f.Target.Editor, "dog dog");
     EXPECT_EQ(f.Texts(), TTexts { "3 replacements made" });
+}
+
+// Replace All without prompts works on a copy of each note's text and hands it back once; it
+// must end exactly as the same run answered "Yes" at every prompt, which goes through the
+// editor match by match: overlaps with inserted text, empty matches, both directions, whole
+// words and the editor's capacity included.
+TEST(TSearchCommands, ReplaceAllOnACopyEndsAsReplacingOneByOne)
+{
+    struct TCase {
+        const char* Pattern;
+        bool Regex;
+        const char* Replacement;
+        int Forward;
+        int WholeWords;
+        size_t Capacity;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        { "a",     false, "aa",  1, 0, 1000 },
+        { "a",     false, "aa",  0, 0, 1000 },
+        { "ab",    false, "%%",  1, 1, 1000 },
+        { "x*",    true,  "-",   1, 0, 1000 },
+        { "^a",    true,  "b",   1, 0, 1000 },
+        { "a[a-z]+", true, "<%>", 1, 0, 1000 },
+        { "a",     false, "aaaa", 1, 0, 40 },  // the editor refuses what would not fit
+    };
+    // clang-format on
+    const std::vector<TTestTarget::TNote> notes = { { "1", "banana ab cab a" },
+        { "2", "nothing here" }, { "3", "aaa ab\r\nxa ba" }, { "4", "a" } };
+    auto run = [](const TCase& c, const std::vector<TTestTarget::TNote>& notes, bool prompt) {
+        TFixture f({}, -1);
+        f.Target = TTestTarget(notes, c.Forward ? 0 : 3);
+        f.Target.Capacity = c.Capacity;
+        if (!c.Forward)
+            f.Target.Sel = { 1, 1 };
+        f.State.PromptOnReplace = prompt;
+        f.State.AllNotes = 1;
+        f.State.Forward = c.Forward;
+        f.State.WholeWords = c.WholeWords;
+        f.Desktop.Answers.assign(500, IDYES);
+        f.Dialogs.Answers.push_back({ std::string(c.Pattern), c.Regex, c.Replacement, true });
+        if (c.Regex)
+            f.State.Forward = 1;
+        f.Commands.CmReplace();
+        f.Target.Commit();
+        std::vector<std::string> texts;
+        for (const auto& n : f.Target.Notes)
+            texts.push_back(n.Text);
+        texts.push_back(std::to_string(f.Target.Current) + ":" + std::to_string(f.Target.Sel.Start)
+            + "-" + std::to_string(f.Target.Sel.End));
+        texts.push_back(std::to_string(f.Desktop.Beeps.size()));
+        return std::make_pair(texts, f.Target.WholeUpdates);
+    };
+    for (const TCase& c : cases) {
+        const auto [oneByOne, noUpdates] = run(c, notes, true);
+        const auto [copied, updates] = run(c, notes, false);
+        EXPECT_EQ(copied, oneByOne) << c.Pattern << " -> " << c.Replacement;
+        EXPECT_EQ(noUpdates, 0);
+        EXPECT_LE(updates, 4) << c.Pattern; // at most one per note
+    }
+    // Random notes of a few letters, blanks and line breaks, so matches meet and touch the
+    // replacements on both sides.
+    std::mt19937 random(3);
+    const char* patterns[] = { "a", "ab", "ba", "b a", " a", "a " };
+    const char* replacements[] = { "", "a", "ab", "bab", "%%", " ", "b " };
+    for (int round = 0; round < 600; ++round) {
+        std::vector<TTestTarget::TNote> randomNotes;
+        for (int n = 0; n < 4; ++n) {
+            std::string text;
+            for (int k = static_cast<int>(random() % 30); k > 0; --k)
+                text += "aab \n"[random() % 5];
+            randomNotes.push_back({ std::to_string(n), text });
+        }
+        const TCase c { patterns[random() % std::size(patterns)], false,
+            replacements[random() % std::size(replacements)], static_cast<int>(random() % 2),
+            static_cast<int>(random() % 2), 1000 };
+        EXPECT_EQ(run(c, randomNotes, false).first, run(c, randomNotes, true).first)
+            << c.Pattern << " -> " << c.Replacement << " forward " << c.Forward;
+    }
+}
+
+TEST(TSearchCommands, ReplaceAllReadsTheEditorOncePerNote)
+{
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text += "cat ";
+    TFixture f({ { "a", text }, { "b", text } });
+    f.Target.Capacity = 100'000;
+    f.State.PromptOnReplace = 0;
+    f.State.AllNotes = 1;
+    f.Dialogs.Answers.push_back({ std::string("cat"), false, "dog", true });
+    f.Target.EditorReads = 0;
+    f.Commands.CmReplace();
+    EXPECT_EQ(f.Target.Editor.substr(0, 8), "dog dog ");
+    EXPECT_EQ(f.Target.Notes[0].Text.substr(0, 8), "dog dog ");
+    EXPECT_EQ(f.Target.WholeUpdates, 2);
+    EXPECT_LE(f.Target.EditorReads, 4);
+    EXPECT_EQ(f.Texts(), TTexts { "1000 replacements made" });
 }
 
 // Begun in the middle, the run asks at the end whether to go on from the top, and then stops

@@ -84,20 +84,6 @@ public:
     bool RunAutodialSetupDlg(TAutodialSetupDlgXfer&) override { return false; }
 };
 
-TAutodialSettings StoredDialSettings()
-{
-    LoadSettings();
-    TAutodialSettings settings;
-    settings.Port = AutodialConfig.Port;
-    settings.Speed = AutodialConfig.Speed;
-    settings.Prefix = AutodialConfig.Prefix;
-    settings.IntlPrefix = AutodialConfig.IntlPrefix;
-    settings.ModemInit = AutodialConfig.ModemInit;
-    settings.Pulse = AutodialConfig.Pulse != 0;
-    settings.DialDevice = AutodialConfig.DialDevice;
-    return settings;
-}
-
 } // namespace
 
 const TCommand DialUsage { "dial", "NUMBER",
@@ -139,5 +125,6 @@ int RunDialCommand(int argc, char** argv)
         return *done;
     if (args.Operands.size() != 1)
         return UsageError(DialUsage, "dial takes one telephone number");
-    return RunDialCommand(argc, argv, StoredDialSettings(), stdin);
+    LoadSettings();
+    return RunDialCommand(argc, argv, DialSettingsFrom(AutodialConfig), stdin);
 }

@@ -44,11 +44,9 @@ std::string CharacterNames(const std::vector<char32_t>& characters)
         if (std::find(seen.begin(), seen.end(), c) != seen.end())
             continue;
         seen.push_back(c);
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
         if (!names.empty())
             names += ", ";
-        names += code;
+        names += CodePointName(c);
         // Malformed input has no character to show; controls are better not shown raw.
         if (c != 0xFFFD && c >= 0x20) {
             std::string utf8;

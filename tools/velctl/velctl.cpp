@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "notes/FileSafety.h"
+#include "resources/Version.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/DialCommand.h"
@@ -97,7 +98,7 @@ int Run(int argc, char** argv, int& writeFailure)
         return 0;
     }
     if (word == "--version") {
-        StandardOutput().Write("velctl (Vel) 1.0\n");
+        StandardOutput().Write("velctl (" VEL_PRODUCT_NAME ") " VEL_PRODUCT_VERSION "\n");
         return 0;
     }
     for (const TEntry& e : Commands) {

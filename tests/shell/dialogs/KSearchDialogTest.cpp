@@ -47,8 +47,8 @@ TEST_F(SearchForms, FindByKeyboardRecordsTheTextAndMakesThePattern)
         Click(d, "Help");
         Type(combo->lineEdit(), QString::fromUtf8("Caf\u00e9"));
         QTest::keyClick(&d, Qt::Key_C, Qt::AltModifier); // Case Sensitive by its mnemonic
-        QTest::qWait(200); // a mnemonic clicks with a short animation
-        EXPECT_TRUE(Button(d, "&Case Sensitive")->isChecked());
+        // A mnemonic clicks with a short animation: the box is checked once it has run.
+        EXPECT_TRUE(QTest::qWaitFor([&d] { return Button(d, "&Case Sensitive")->isChecked(); }));
         QTest::keyClick(&d, Qt::Key_Return);
     });
     ASSERT_TRUE(Dialogs.ExecuteFind(""));

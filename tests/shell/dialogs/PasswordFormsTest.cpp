@@ -149,13 +149,14 @@ TEST_F(PasswordForms, GetPasswordByKeyboardAndItsRefusals)
     EXPECT_FALSE(AskPassword(Forms, password));
     EXPECT_EQ(MessageTexts(), std::vector<std::string> { "Null password entered" });
 
-    WhenModal([](QDialog& d) {
+    WhenModal([this](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Password");
         QLineEdit* edit = Field(d, "&Password");
         EXPECT_TRUE(edit->hasFocus());
         Type(edit, QString::fromUtf8("caf\u00e9\u4e2d\U0001F600")); // the last two are refused
         EXPECT_EQ(edit->text(), QString::fromUtf8("caf\u00e9"));
-        QTest::qWait(20); // the refusal is shown once the key has been handled
+        // The refusals are shown once the keys have been handled.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Desk.Messages.size() == 3; }));
         QTest::keyClick(edit, Qt::Key_Return);
     });
     ASSERT_TRUE(AskPassword(Forms, password));

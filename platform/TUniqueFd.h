@@ -1,5 +1,5 @@
-// Owns one POSIX file descriptor and closes it when dropped, so every early return of the
-// serial-port code releases the device.
+// Owns one POSIX file descriptor and closes it when dropped, so every early return releases
+// the file or device: the serial port, the settings files and their directory lock.
 #pragma once
 
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PseudoModem.h"
+#include "tests/autodial/PseudoModem.h"
 #include "autodial/TAutodialSettings.h"
 
 namespace {

@@ -1,0 +1,16 @@
+# Fails when one of VEL_FILES (comma-separated) includes a Qt header; otherwise touches VEL_STAMP. Run by the
+# build for every Qt-free library (see vel_check_no_qt_includes in VelHelpers.cmake).
+set(qt_include "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z0-9_]*|Qt[A-Za-z0-9_]*/[^>\"]*|q[a-z0-9_]+\\.h)[>\"]")
+string(REPLACE "," ";" files "${VEL_FILES}")
+foreach(file ${files})
+    if(NOT EXISTS ${file})
+        continue()
+    endif()
+    file(STRINGS ${file} lines REGEX "${qt_include}")
+    if(lines)
+        list(GET lines 0 line)
+        string(STRIP "${line}" line)
+        message(FATAL_ERROR "${VEL_TARGET} must stay free of Qt: ${file} has '${line}'")
+    endif()
+endforeach()
+file(TOUCH ${VEL_STAMP})
