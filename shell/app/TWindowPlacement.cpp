@@ -68,15 +68,17 @@ bool TWindowPlacement::eventFilter(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !widget->isWindow())
         return false;
-    if (event->type() == QEvent::Polish) {
-        // exec() asks for application modality; modal to its own window is enough, and leaves
-        // the help window free to be raised, scrolled and closed.
-        auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog && dialog->parentWidget() && dialog->testAttribute(Qt::WA_ShowModal)
-            && dialog->windowModality() == Qt::ApplicationModal)
-            dialog->setWindowModality(Qt::WindowModal);
-    } else if (event->type() == QEvent::Show && IsPlacedWindow(*widget)) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Polish && type != QEvent::Show)
+        return false;
+    // exec() asks for application modality; modal to its own window is enough, and leaves the
+    // help window free to be raised, scrolled and closed. Checked again at Show: a dialog
+    // polished while it was built gets its modality from exec() only later.
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && dialog->parentWidget() && dialog->testAttribute(Qt::WA_ShowModal)
+        && dialog->windowModality() == Qt::ApplicationModal)
+        dialog->setWindowModality(Qt::WindowModal);
+    if (type == QEvent::Show && IsPlacedWindow(*widget))
         FitIntoScreen(*widget);
-    }
     return false;
 }

@@ -168,6 +168,7 @@ TEST_F(VelAppTest, DialogsAreModalToTheirWindowAndTheHelpWindowStaysUsable)
     EXPECT_EQ(help->windowHandle()->transientParent(), nullptr);
     EXPECT_EQ(help->parentWidget(), nullptr);
     QDialog dialog(Frame());
+    dialog.ensurePolished(); // as a dialog that measures itself while it is built
     WhenModal([&](QDialog& shown) {
         EXPECT_EQ(shown.windowModality(), Qt::WindowModal);
         shown.accept();
