@@ -262,7 +262,8 @@ void TVelView::SelectNote(int index, TFocusAfter focus)
     Current = index;
     List->SetSelectedIndex(RowOf(index));
 
-    Edit->setUpdatesEnabled(false);
+    // Nothing is painted before the event loop runs, so the editor needs no updates switched
+    // off here (switching them back on repaints the whole editor, frame and scroll bars).
     LoadedBytes = note->Text();
     Edit->setPlainText(EditorText::FromNote(LoadedBytes));
     Edit->SetModified(false);
@@ -277,7 +278,6 @@ void TVelView::SelectNote(int index, TFocusAfter focus)
     if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0)
         line += layout->lineForTextPosition(cursor.positionInBlock()).lineNumber();
     Edit->verticalScrollBar()->setValue(line);
-    Edit->setUpdatesEnabled(true);
     Edit->viewport()->update();
     Updating = false;
     WritePosition();
