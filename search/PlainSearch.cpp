@@ -71,6 +71,16 @@ size_t FindFolded(const unsigned char* hay, size_t len, const unsigned char* pat
     return NoMatch;
 }
 
+// Whether a candidate whose first and last bytes match holds the rest of the pattern: the few
+// bytes of a short pattern compared in line rather than through a call.
+inline bool EqualInner(const unsigned char* a, const unsigned char* b, size_t n)
+{
+    for (size_t k = 1; k + 1 < n; ++k)
+        if (a[k] != b[k])
+            return false;
+    return true;
+}
+
 // The exact search filtered the same way, one byte value each at the first and last place: on
 // short patterns this beats memmem, whose set-up is paid again at each of many matches a note.
 size_t FindExact(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n)
@@ -87,7 +97,7 @@ size_t FindExact(const unsigned char* hay, size_t len, const unsigned char* pat,
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, f), _mm_cmpeq_epi8(b, e))));
         while (mask != 0) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-            if (std::memcmp(hay + i + bit, pat, n) == 0)
+            if (EqualInner(hay + i + bit, pat, n))
                 return i + bit;
             mask &= mask - 1;
         }
