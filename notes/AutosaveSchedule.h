@@ -14,12 +14,13 @@ public:
     void Start(int64_t now, uint32_t periodMinutes);
     // One timer tick: true when an autosave is due, in which case the schedule moves on by
     // one period from its previous value (not from now), so a schedule left behind while
-    // autosave was off catches up one period per tick.
+    // autosave was off catches up one period per tick. A changed period applies at once.
     [[nodiscard]] bool Tick(int64_t now, bool autosaveOn, uint32_t periodMinutes);
     int64_t NextAutosave() const { return Next; }
 
 private:
     int64_t Next = 0;
+    uint32_t Period = 0; // minutes, as the schedule was last set
 };
 
 // The document manager's test: at least one period since the document's SaveTime, compared as

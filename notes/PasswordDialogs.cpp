@@ -103,6 +103,7 @@ bool AskPassword(TPasswordForms& forms, std::string& password, TProtection prote
     TGetPasswordDlgXfer xfer;
     const TWipedEntries wiped(xfer.Password);
     xfer.Weak = protection == TProtection::Legacy;
+    xfer.Path = AskedPath();
     if (!forms.RunGetPasswordDlg(xfer))
         return false;
     if (xfer.Password.empty()) {

@@ -41,6 +41,7 @@ struct TSetPasswordDlgXfer {
 struct TGetPasswordDlgXfer {
     std::string Password;
     bool Weak = false; // the file has legacy protection: the form says so
+    std::string Path; // the file asked about, as the file system names it; may be empty
 };
 
 // Shows a form modally, editing the record in place; true on OK, false on Cancel. The File

@@ -7,6 +7,7 @@ namespace {
 TPasswordPrompt FilePasswordPrompt;
 TPasswordPrompt NewPasswordPrompt;
 TProtection Asked = TProtection::Strong;
+std::string AskedFile;
 
 bool Ask(const TPasswordPrompt& prompt, std::string& password)
 {
@@ -41,6 +42,19 @@ bool AskFilePassword(std::string& password, TProtection protection)
 bool AskNewPassword(std::string& password, TProtection protection)
 {
     return Ask(NewPasswordPrompt, password, protection);
+}
+
+bool AskFilePassword(std::string& password, TProtection protection, std::string_view path)
+{
+    std::string before = std::exchange(AskedFile, std::string(path));
+    const bool given = Ask(FilePasswordPrompt, password, protection);
+    AskedFile = std::move(before);
+    return given;
+}
+
+const std::string& AskedPath()
+{
+    return AskedFile;
 }
 
 TProtection AskedProtection()

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "formats/TProtection.h"
 
@@ -18,8 +19,12 @@ bool AskNewPassword(std::string& password);
 // legacy file is weak (AskedProtection, while the question is open).
 bool AskFilePassword(std::string& password, TProtection protection);
 bool AskNewPassword(std::string& password, TProtection protection);
+// The open question about the file at path (the file system's bytes), so the prompt can name it.
+bool AskFilePassword(std::string& password, TProtection protection, std::string_view path);
 // The protection of the file the open question is about; strong while none is asked.
 TProtection AskedProtection();
+// The file the open question is about; empty while none is asked or it names none.
+const std::string& AskedPath();
 
 // Install a prompt (an empty one restores "cancelled"); each returns the previous prompt.
 TPasswordPrompt SetFilePasswordPrompt(TPasswordPrompt prompt);

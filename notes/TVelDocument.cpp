@@ -1,13 +1,20 @@
 #include "notes/TVelDocument.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "formats/TVelFile.h"
 #include "notes/DocTemplates.h"
 #include "notes/FileSafety.h"
 #include "notes/PasswordPrompts.h"
+#include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "settings/Messages.h"
 
@@ -16,7 +23,62 @@ namespace {
 constexpr unsigned IdsErrorReading = 10006;
 constexpr unsigned IdsGraphicsNotLoaded = 10007;
 constexpr unsigned IdsErrorWriting = 10008;
+constexpr unsigned IdsWrongPassword = 10060;
+constexpr unsigned IdsNotNotesFile = 10061;
+constexpr unsigned IdsNewerVersion = 10062;
+constexpr unsigned IdsDamaged = 10063;
+constexpr unsigned IdsChangedOnDisk = 10065;
 constexpr int ErrorStyle = MB_OK | MB_ICONEXCLAMATION;
+
+TVelDocument::TDiskStamp StampOf(const std::string& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return { path };
+    return { path, uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+        int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+        int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec };
+}
+
+// Why a file could not be opened for reading, asked of the system again: the reader's errno is
+// long gone by the time the result comes back.
+std::string OpenFailureCause(const std::string& path)
+{
+    struct stat st { };
+    int error = 0;
+    if (::stat(path.c_str(), &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd < 0)
+        error = errno;
+    else
+        ::close(fd);
+    return std::strerror(error ? error : EIO);
+}
+
+// "Error reading file", then the file and the reason the reader gave.
+TUtf8Text ReadErrorText(int result, const std::string& path)
+{
+    unsigned cause = IdsDamaged;
+    switch (result) {
+    case frCannotOpen:
+        return FileCauseText(IdsErrorReading, path, OpenFailureCause(path));
+    case frBadPassword:
+        cause = IdsWrongPassword;
+        break;
+    case frWrongFormat:
+    case frBadChunk:
+        cause = IdsNotNotesFile;
+        break;
+    case frNewerVersion:
+        cause = IdsNewerVersion;
+        break;
+    default:
+        break;
+    }
+    return FileCauseText(IdsErrorReading, path, Cp1252ToUtf8(LoadText(cause)));
+}
 
 int32_t Now()
 {
@@ -61,8 +123,22 @@ bool TVelDocument::Open(int mode, std::string_view path)
         SetDocPath(path);
     if (!GetDocPath().empty() && !Read(GetDocPath()))
         return false;
+    if (!GetDocPath().empty())
+        Stamp = StampOf(GetDocPath());
     MarkClean();
     return true;
+}
+
+bool TVelDocument::MayOverwrite(const std::string& path)
+{
+    // Only the file this document read or wrote: a new name, or a file gone since, is no one
+    // else's save.
+    if (Stamp.Path != path)
+        return true;
+    const TDiskStamp now = StampOf(path);
+    if (now.Inode == 0 || now == Stamp)
+        return true;
+    return ShowFileMessage(IdsChangedOnDisk, path, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool TVelDocument::Close()
@@ -86,11 +162,16 @@ bool TVelDocument::Commit(bool force)
     if (FileSafetyOptions.MakeBackups)
         options.BackupName
             = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
+    if (!MayOverwrite(path)) {
+        LastResult = frWriteError;
+        return false;
+    }
     if (!WriteWith(path, TWriteMode::Document, std::move(options))) {
         if (LastResult != frBadPassword)
             PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
         return false;
     }
+    Stamp = StampOf(path);
     RemoveAutosave();
     MarkClean();
     return true;
@@ -246,15 +327,16 @@ bool TVelDocument::Read(const std::string& path)
     TVelFile file;
     // The reader knows the file's cipher before it asks, so the question can say a legacy
     // file is weak.
-    file.AskPassword
-        = [&file](std::string& password) { return AskFilePassword(password, file.Protection); };
+    file.AskPassword = [&file, &path](std::string& password) {
+        return AskFilePassword(password, file.Protection, path);
+    };
     LastResult = ReadByKind(file, path);
     if (LastResult == frOk && !file.GiveNotesTo(Notes))
         LastResult = frReadError;
     if (LastResult != frOk) {
         // Nobody owns what a failed reader left in its list.
         file.Notes.Flush(TShouldDelete::Yes);
-        PostError(IdsErrorReading, ErrorStyle);
+        PostError(ReadErrorText(LastResult, path), ErrorStyle);
         return false;
     }
     SetEncrypted(file.Encrypted != 0);

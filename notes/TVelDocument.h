@@ -40,6 +40,15 @@ public:
         std::string Text;
     };
 
+    // What the file looked like when this document last read or wrote it; another writer's save
+    // changes it.
+    struct TDiskStamp {
+        std::string Path; // empty: no file read or written yet
+        uint64_t Device = 0, Inode = 0, Size = 0;
+        int64_t Modified = 0, Changed = 0; // nanoseconds
+        bool operator==(const TDiskStamp&) const = default;
+    };
+
     // The snapshot of SaveState.
     struct TState {
         std::string Path; // empty when the document had none
@@ -50,6 +59,7 @@ public:
         uint32_t Dirty; // the full dirty answer, views included
         TDocTemplate* Template; // not owned
         TProtection Protection;
+        TDiskStamp Stamp = {};
     };
 
     enum class TWriteMode { Document, Autosave };
@@ -136,6 +146,9 @@ private:
     bool Reload();
     void MarkClean();
     void RemoveAutosave();
+    // False when the file at path was changed by someone else since this document read or
+    // wrote it and the user does not want it replaced.
+    bool MayOverwrite(const std::string& path);
 
     TNoteArray Notes;
     TSecret Password;
@@ -147,6 +160,7 @@ private:
     uint32_t ReadOnly = 0;
     int32_t SaveTime = 0;
     std::unique_ptr<TState> SavedState;
+    TDiskStamp Stamp;
     int LastResult = 0;
     TSaveError SaveError;
     TKFileSystem* FileSystem = &PosixFileSystem();

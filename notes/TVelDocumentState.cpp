@@ -110,7 +110,7 @@ bool TVelDocument::SetProperty(int index, const void* src)
 void TVelDocument::SaveState()
 {
     SavedState = std::make_unique<TState>(TState { GetDocPath(), Encrypted, Password, ReadOnly,
-        SaveTime, IsDirty() ? 1u : 0u, GetTemplate(), Protection });
+        SaveTime, IsDirty() ? 1u : 0u, GetTemplate(), Protection, Stamp });
 }
 
 void TVelDocument::RestoreState()
@@ -129,6 +129,7 @@ void TVelDocument::RestoreState()
         SetProtection(state.Protection);
     }
     SaveTime = state.SaveTime;
+    Stamp = state.Stamp;
     SetDirty(state.Dirty != 0);
     SetReadOnly(state.ReadOnly != 0);
     SavedState.reset();

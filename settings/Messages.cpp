@@ -85,6 +85,13 @@ TUtf8Text SaveErrorText(const TUtf8Text& message, const TSaveError& error)
     return { SaveErrorText(std::string_view(message.Bytes), shown) };
 }
 
+TUtf8Text FileCauseText(unsigned id, std::string_view path, std::string_view cause)
+{
+    constexpr unsigned IdsCauseLayout = 10029;
+    return { FormatText(Cp1252ToUtf8(LoadText(IdsCauseLayout)), Cp1252ToUtf8(LoadText(id)),
+        FileNameToUtf8(path), cause) };
+}
+
 std::string SaveErrorText(std::string_view message, const TSaveError& error)
 {
     constexpr unsigned IdsCauseLayout = 10029;

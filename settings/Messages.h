@@ -43,6 +43,9 @@ std::string NoteLimitMessage(int limit, int length);
 // error names no cause. The result is UTF-8, the file name shown as the file system has it.
 TUtf8Text SaveErrorText(unsigned id, const TSaveError& error);
 TUtf8Text SaveErrorText(const TUtf8Text& message, const TSaveError& error);
+// Message id, then the file and why it failed: "Error reading file\n/home/a/n.vel: Not a notes
+// file of this type". cause is UTF-8; the result is UTF-8.
+TUtf8Text FileCauseText(unsigned id, std::string_view path, std::string_view cause);
 // The same for a message already in the caller's encoding (velctl's UTF-8 console texts); the
 // name is put in as its bytes.
 std::string SaveErrorText(std::string_view message, const TSaveError& error);

@@ -22,6 +22,7 @@ constexpr unsigned IdsUnableToClose = 32505;
 constexpr unsigned IdsDocChanged = 32506;
 constexpr unsigned IdsNotChanged = 32509;
 constexpr unsigned IdsAlreadyLoaded = 32512;
+constexpr unsigned IdsOpenElsewhere = 10066;
 constexpr int DocErrorStyle = MB_OK | MB_ICONEXCLAMATION;
 constexpr unsigned RecentFileCapacity = 4;
 
@@ -219,7 +220,13 @@ TVelDocument* KDocManager::CreateAnyDoc(const std::string& path, int flags)
                 break;
             }
     }
-    const bool readOnly = !(flags & dtNewDoc) && ReadOnlyChoice;
+    bool readOnly = !(flags & dtNewDoc) && ReadOnlyChoice;
+    if (!(flags & dtNewDoc) && !readOnly) {
+        const TOtherWriter other = AskAboutOtherWriter(Absolute(file));
+        if (other == TOtherWriter::Switched || other == TOtherWriter::Cancel)
+            return nullptr;
+        readOnly = other == TOtherWriter::ReadOnly;
+    }
     TVelDocument* doc = ReplaceDoc(*chosen, file, flags);
     if (doc && readOnly)
         doc->SetReadOnly(true);
@@ -304,10 +311,34 @@ bool KDocManager::OpenPath(const std::string& path, int flags, bool viewOnly)
         Doc->PostError(IdsAlreadyLoaded, DocErrorStyle);
         return false;
     }
+    if (!viewOnly) {
+        const TOtherWriter other = AskAboutOtherWriter(absolute);
+        if (other == TOtherWriter::Switched || other == TOtherWriter::Cancel)
+            return false;
+        viewOnly = other == TOtherWriter::ReadOnly;
+    }
     TVelDocument* doc = ReplaceDoc(*chosen, absolute, flags);
     if (doc && viewOnly)
         doc->SetReadOnly(true);
     return doc != nullptr;
+}
+
+KDocManager::TOtherWriter KDocManager::AskAboutOtherWriter(const std::string& path)
+{
+    const std::string other = FindOtherWriter ? FindOtherWriter(path) : std::string();
+    if (other.empty())
+        return TOtherWriter::None;
+    TBusy busy(Busy);
+    switch (ShowFileMessage(IdsOpenElsewhere, path, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        if (PresentOtherWriter)
+            (void)PresentOtherWriter(other);
+        return TOtherWriter::Switched;
+    case IDNO:
+        return TOtherWriter::ReadOnly;
+    default:
+        return TOtherWriter::Cancel;
+    }
 }
 
 KDocManager::TFlush KDocManager::AskToSave(TVelDocument& doc)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,11 @@ public:
     static std::vector<std::string> RecentFileMenuTexts(
         const TKHistoryList& list, const std::string& cwd);
 
+    // Another running Vel that has the file at path open (its bus name), empty when none has;
+    // and asking it to raise its window. Unset without automation.
+    std::function<std::string(const std::string& path)> FindOtherWriter;
+    std::function<bool(const std::string& name)> PresentOtherWriter;
+
     // The shared dialog choices, as the last Open and Save dialogs left them.
     bool ReadOnlyChoice = false;
     bool EncryptChoice = false;
@@ -84,10 +90,16 @@ protected:
     TVelDocument* CreateAnyDoc(const std::string& path, int flags);
     TDocTemplate* SelectAnySave(TVelDocument& doc);
     // 0 when nothing was chosen, else 1 + the index of the chosen template.
-    int SelectDocPath(const std::vector<TDocTemplate*>& templates, std::string& path, bool save);
+    // proposed: the file the dialog starts on (its folder and name), empty for the type's folder.
+    int SelectDocPath(const std::vector<TDocTemplate*>& templates, std::string& path, bool save,
+        const std::string& proposed = {});
 
 private:
     enum class TFlush { Keep, Discard, Cancel };
+    enum class TOtherWriter { None, Switched, ReadOnly, Cancel };
+    // One file, one writer: when another Vel has path open, the user switches to it, opens the
+    // file read-only here, or cancels.
+    TOtherWriter AskAboutOtherWriter(const std::string& path);
     // Reads the file (or makes the untitled document) and puts it in the open one's place.
     TVelDocument* ReplaceDoc(TDocTemplate& docTemplate, const std::string& path, int flags);
     std::unique_ptr<TVelDocument> ReadDoc(

@@ -22,10 +22,22 @@ struct TBusy {
     int& Depth;
 };
 
+// The type whose pattern the typed name matches decides over the type box: "newdoc.crd" is a
+// card file whichever filter was left selected. A name of no known type keeps the box's choice.
+int TypeOfName(const std::vector<TDocTemplate*>& templates, const std::string& path, int selected)
+{
+    if (selected >= 0 && selected < int(templates.size()) && templates[selected]->MatchesPath(path))
+        return selected;
+    for (size_t i = 0; i < templates.size(); ++i)
+        if (templates[i]->MatchesPath(path))
+            return int(i);
+    return selected;
+}
+
 } // namespace
 
-int KDocManager::SelectDocPath(
-    const std::vector<TDocTemplate*>& templates, std::string& path, bool save)
+int KDocManager::SelectDocPath(const std::vector<TDocTemplate*>& templates, std::string& path,
+    bool save, const std::string& proposed)
 {
     if (templates.empty())
         return 0;
@@ -37,6 +49,7 @@ int KDocManager::SelectDocPath(
         templates.begin(), templates.end(), [](TDocTemplate* t) { return t->IsSelected(); });
     data.Selected = preselected == templates.end() ? 0 : int(preselected - templates.begin());
     data.Encrypt = EncryptChoice;
+    data.StartPath = proposed;
     const bool confirmed = Chooser.Choose(data);
     if (save)
         EncryptChoice = data.Encrypt;
@@ -46,6 +59,8 @@ int KDocManager::SelectDocPath(
         GetCurrentDoc()->PostError(IdsAlreadyLoaded, MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
+    if (confirmed)
+        data.Selected = TypeOfName(templates, data.Path, data.Selected);
     const bool chosen = confirmed && data.Selected >= 0 && data.Selected < int(templates.size());
     for (size_t i = 0; i < templates.size(); ++i)
         templates[i]->SetSelected(chosen && int(i) == data.Selected);
@@ -67,7 +82,7 @@ TDocTemplate* KDocManager::SelectAnySave(TVelDocument& doc)
     ReadOnlyChoice = false;
     std::string path;
     const std::vector<TDocTemplate*> visible = VisibleTemplates();
-    const int index = SelectDocPath(visible, path, true);
+    const int index = SelectDocPath(visible, path, true, doc.GetDocPath());
     if (index == 0)
         return nullptr;
     doc.SetDocPath(path);

@@ -14,6 +14,7 @@ struct TFileDialogData {
     std::vector<TDocTemplate*> Templates; // not owned, in filter order
     int Selected = 0; // in: preselected type; out: the type chosen last
     std::string Path; // out: the chosen file, absolute
+    std::string StartPath; // in: the file proposed (its folder and name); empty: the type's folder
     bool ReadOnly = false; // Open: the Read Only box after the dialog
     bool Encrypt = false; // Save: the Encrypt box, in and out
     bool OverwritePrompt = true; // Save: ask before replacing a file

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 
 #include "platform/TDocTemplate.h"
 
@@ -51,7 +53,6 @@ void TKFileOpenDialog::SetUpTypes()
     const QString start = selected && !selected->Directory().empty()
         ? QString::fromStdString(selected->Directory())
         : QDir::currentPath();
-    setDirectory(start);
     setDefaultSuffix(DefaultSuffixOf(selected));
     connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
         const int index = nameFilters().indexOf(filter);
@@ -60,6 +61,45 @@ void TKFileOpenDialog::SetUpTypes()
         Data.Selected = index;
         setDefaultSuffix(DefaultSuffixOf(Data.Templates[index]));
     });
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textChanged, this, &TKFileOpenDialog::FollowTypedName);
+    const QString proposed = QFile::decodeName(QByteArray::fromStdString(Data.StartPath));
+    const QFileInfo proposedInfo(proposed);
+    if (!proposed.isEmpty() && proposedInfo.absoluteDir().exists()) {
+        setDirectory(proposedInfo.absolutePath());
+        selectFile(proposedInfo.fileName());
+        FollowTypedName(proposedInfo.fileName());
+    } else {
+        setDirectory(start);
+    }
+}
+
+void TKFileOpenDialog::FollowTypedName(const QString& name)
+{
+    // A name of a known type moves the type box to it; any other name leaves the box alone.
+    const std::string typed = QFile::encodeName(name).toStdString();
+    const int count = static_cast<int>(Data.Templates.size());
+    if (Following || typed.empty()
+        || (Data.Selected >= 0 && Data.Selected < count
+            && Data.Templates[Data.Selected]->MatchesPath(typed)))
+        return;
+    for (int i = 0; i < count; ++i) {
+        if (!Data.Templates[i]->MatchesPath(typed) || i >= nameFilters().size())
+            continue;
+        Following = true;
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const int cursor = edit ? edit->cursorPosition() : 0;
+        selectNameFilter(nameFilters()[i]);
+        // Changing the filter rewrites the name's extension in save mode; keep what was typed.
+        if (edit && edit->text() != name) {
+            edit->setText(name);
+            edit->setCursorPosition(cursor);
+        }
+        Data.Selected = i;
+        setDefaultSuffix(DefaultSuffixOf(Data.Templates[i]));
+        Following = false;
+        return;
+    }
 }
 
 void TKFileOpenDialog::AddCheckBox(QCheckBox* box)

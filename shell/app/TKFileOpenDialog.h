@@ -19,11 +19,14 @@ protected:
     void SetUpTypes();
     void AddCheckBox(QCheckBox* box);
     void ReadBack();
+    // The type box follows a typed name whose extension is a known type's.
+    void FollowTypedName(const QString& name);
 
     TFileDialogData& Data;
 
 private:
     QCheckBox* ReadOnlyBox = nullptr;
+    bool Following = false;
 };
 
 // The default extension of a template as typed names receive it.

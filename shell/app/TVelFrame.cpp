@@ -83,6 +83,7 @@ TVelFrame::TVelFrame()
     setWindowTitle(QStringLiteral("Vel"));
     setWindowIcon(AppIcon());
     setAcceptDrops(true);
+    qApp->installEventFilter(this);
     const TRect& r = MainWindowRect;
     move(r.Left, r.Top);
     resize(std::max(1, r.Right - r.Left), std::max(1, r.Bottom - r.Top));
@@ -346,28 +347,42 @@ void TVelFrame::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-void TVelFrame::dragEnterEvent(QDragEnterEvent* event)
+namespace {
+
+// The first local file of a drag, empty when it carries none (text, remote links).
+QString FirstLocalFile(const QMimeData* data)
 {
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) {
-            event->acceptProposedAction();
-            return;
-        }
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                return url.toLocalFile();
+    return {};
 }
 
-void TVelFrame::dropEvent(QDropEvent* event)
+} // namespace
+
+bool TVelFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    // Only the first file is opened.
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        event->acceptProposedAction();
-        const std::string path = QFile::encodeName(url.toLocalFile()).toStdString();
+    // A file dropped anywhere on the window opens, the editor included, which would otherwise
+    // paste its URL into the note; text drags go on to the widget under them.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QString file = FirstLocalFile(drag->mimeData());
+    if (file.isEmpty())
+        return false;
+    drag->acceptProposedAction();
+    if (type == QEvent::Drop) {
+        const std::string path = QFile::encodeName(file).toStdString();
         // After the drop has been released: opening may show dialogs.
         QTimer::singleShot(0, this, [this, path] {
             if (OnFileDropped)
                 OnFileDropped(path);
         });
-        return;
     }
+    return true;
 }

@@ -25,6 +25,7 @@
 #include "shell/app/TPrintingHooks.h"
 #include "shell/app/TQtDesktop.h"
 #include "shell/app/TVelFrame.h"
+#include "shell/app/TWindowPlacement.h"
 #include "shell/app/VelAboutDlg.h"
 #include "shell/base/TViewWindow.h"
 #include "shell/dialogs/DialogHelp.h"
@@ -127,7 +128,6 @@ void VelApp::InitInstance()
     // A bare X server has no window manager to activate the window.
     MainFrame->activateWindow();
     MainFrame->SetupWindow(std::time(nullptr));
-    MainFrame->OnFileDropped = [this](const std::string& path) { OpenDropped(path); };
     if (StartAutomation)
         StartAutomation();
     QTimer::singleShot(0, MainFrame.get(), [this] { MainFrame->ProcessCommand(CM_COMMANDLINE); });
@@ -135,7 +135,10 @@ void VelApp::InitInstance()
 
 void VelApp::InitMainWindow()
 {
+    if (!Placement)
+        Placement = std::make_unique<TWindowPlacement>();
     MainFrame = std::make_unique<TVelFrame>();
+    MainFrame->OnFileDropped = [this](const std::string& path) { OpenDropped(path); };
     // Every open and save asks through these, whichever path it came by.
     Passwords = std::make_unique<TQtPasswordForms>(MainFrame.get());
     InstallPasswordForms(Passwords.get());
@@ -165,6 +168,16 @@ void VelApp::InitMainWindow()
 
 void VelApp::CmCommandLine()
 {
+    // The file another Vel has open: that window comes forward and this program ends.
+    if (Line.File && Docs->FindOtherWriter && Docs->PresentOtherWriter) {
+        const std::string other = Docs->FindOtherWriter(*Line.File);
+        if (!other.empty() && Docs->PresentOtherWriter(other)) {
+            if (MainFrame)
+                MainFrame->hide();
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+            return;
+        }
+    }
     if (Line.File && Docs->OpenPath(*Line.File, 0, false))
         return;
     Docs->CmFileNew();

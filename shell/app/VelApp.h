@@ -25,6 +25,7 @@ class TQtFileChooser;
 class TEndSignals;
 class TVelFrame;
 
+class TWindowPlacement;
 class VelApp : public TCommandTarget, public TDocManagerHost {
 public:
     // chooser: the file dialogs (null: Qt's); not owned.
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<TVelFrame> MainFrame;
     std::unique_ptr<TPrintingHooks> Printing;
     std::unique_ptr<QObject> HelpModeFilter;
+    std::unique_ptr<TWindowPlacement> Placement;
     std::unique_ptr<TEndSignals> EndSignals;
     QPointer<THelpWindow> Help;
     TAddOnList AddOnList;

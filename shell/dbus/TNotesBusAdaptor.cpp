@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QFile>
 #include <functional>
 #include <vector>
 
@@ -288,6 +289,14 @@ TNotesBusMatches TNotesBusAdaptor::Search(
     for (const TNotesScripting::TMatch& match : *found)
         matches.push_back({ match.Note, match.Position, Unicode(match.Title) });
     return matches;
+}
+
+QString TNotesBusAdaptor::DocumentPath(const QDBusMessage& call)
+{
+    if (!Service.MayCall(call))
+        return {};
+    const TVelDocument* doc = App.CurrentDocument();
+    return doc ? QFile::decodeName(QByteArray::fromStdString(doc->GetDocPath())) : QString();
 }
 
 void TNotesBusAdaptor::Present(const QDBusMessage& call)

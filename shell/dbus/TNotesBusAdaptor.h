@@ -56,6 +56,8 @@ public Q_SLOTS:
     TNotesBusMatches Search(
         const QString& pattern, bool regex, bool ignoreCase, const QDBusMessage& call);
     void Present(const QDBusMessage& call);
+    // The open document's file as the file system names it; empty while it has none.
+    QString DocumentPath(const QDBusMessage& call);
 
 Q_SIGNALS:
     void NoteChanged(const QString& title);

@@ -7,6 +7,7 @@
 #include "dde/EditorTopic.h"
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"
+#include "shell/dbus/OtherVels.h"
 #include "shell/dbus/TDdeBusService.h"
 #include "shell/dbus/TNotesBusAdaptor.h"
 
@@ -34,6 +35,11 @@ std::unique_ptr<TVelAutomation> TVelAutomation::Start(VelApp& app, QDBusConnecti
             frame->activateWindow();
         }
     });
+    app.DocManager().FindOtherWriter
+        = [bus](const std::string& path) { return OtherVelHolding(bus, path).toStdString(); };
+    app.DocManager().PresentOtherWriter = [bus](const std::string& name) {
+        return PresentOtherVel(bus, QString::fromStdString(name));
+    };
     app.OnDocumentShown
         = [notes = automation->Notes](TVelDocument* document) { notes->WatchDocument(document); };
     if (!automation->Service->Start()) {
@@ -66,8 +72,11 @@ QString TVelAutomation::ServiceName() const
 
 void TVelAutomation::Stop()
 {
-    if (Service)
+    if (Service) {
         App.OnDocumentShown = {};
+        App.DocManager().FindOtherWriter = {};
+        App.DocManager().PresentOtherWriter = {};
+    }
     Notes = nullptr;
     // The transport lets go of the instance before the topic ends it.
     Service.reset();

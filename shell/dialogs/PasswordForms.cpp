@@ -148,6 +148,14 @@ TGetPasswordDlg::TGetPasswordDlg(QWidget* parent, TGetPasswordDlgXfer& xfer)
     setWindowTitle(QStringLiteral("Password"));
     QGridLayout* grid;
     QHBoxLayout* buttons = Frame(*this, grid);
+    if (!xfer.Path.empty()) {
+        constexpr unsigned IdsPasswordFor = 10064;
+        auto* file
+            = new QLabel(QString::fromStdString(FormatFileTextId(IdsPasswordFor, xfer.Path).Bytes));
+        file->setTextFormat(Qt::PlainText);
+        file->setWordWrap(true);
+        grid->addWidget(file, 0, 0, 1, 2);
+    }
     AddEdit(*grid, QStringLiteral("&Password"), Password);
     if (xfer.Weak)
         AddWeakNotice(*grid);

@@ -155,7 +155,8 @@ TEST_F(DocumentProtection, WrongPasswordOpensNothingAndStateKeepsTheChoice)
     Given = "wrong";
     EXPECT_FALSE(Open(path));
     ASSERT_EQ(Desktop.Messages.size(), 1u);
-    EXPECT_EQ(Desktop.Messages[0].Text, "Error reading file");
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error reading file\n" + path + ": The password is wrong, or none was given");
 
     TVelDocument doc(&VelTemplate);
     doc.SetEncrypted(true);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -273,7 +274,8 @@ TEST_F(VelDocument, FailedReadShowsOneMessageAndFailsTheOpen)
     doc.SetDocPath(Scratch + "missing.vel");
     EXPECT_FALSE(doc.Open(0));
     ASSERT_EQ(Desktop.Messages.size(), 1u);
-    EXPECT_EQ(Desktop.Messages[0].Text, "Error reading file");
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error reading file\n" + Scratch + "missing.vel: No such file or directory");
     EXPECT_EQ(Desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(Desktop.Beeps, std::vector<int> { MB_ICONEXCLAMATION });
     EXPECT_EQ(Desktop.WaitDepth, 0);
@@ -485,7 +487,77 @@ TEST_F(VelDocument, DamagedFileOpensNothing)
     EXPECT_FALSE(doc.Open(0));
     EXPECT_EQ(doc.NoteCount(), 0u);
     ASSERT_EQ(Desktop.Messages.size(), 1u);
-    EXPECT_EQ(Desktop.Messages[0].Text, "Error reading file");
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error reading file\n" + path + ": The file is damaged or cut short");
+}
+
+TEST_F(VelDocument, SaveOverAFileChangedByAnotherWriterAsksFirst)
+{
+    const std::string path = SaveFile("shared.vel", { "a" });
+    TVelDocument mine(&VelTemplate);
+    ASSERT_TRUE(mine.Open(0, path));
+    mine.AddNote(Note("mine", "text"));
+    ASSERT_TRUE(mine.Commit(false));
+    EXPECT_TRUE(Desktop.Messages.empty()) << "its own earlier save is no change";
+    // A written copy leaves the document's own file as the one watched.
+    mine.SaveState();
+    mine.SetDocPath(Scratch + "copy.vel");
+    ASSERT_TRUE(mine.Commit(true));
+    mine.RestoreState();
+
+    TVelDocument other(&VelTemplate);
+    ASSERT_TRUE(other.Open(0, path));
+    other.AddNote(Note("theirs", "text"));
+    ASSERT_TRUE(other.Commit(false));
+
+    mine.AddNote(Note("mine again", "text"));
+    Desktop.Answers = { IDNO };
+    EXPECT_FALSE(mine.Commit(false));
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        path
+            + "\nThe file was changed on disk since it was opened or saved here.\nReplace it "
+              "with this version?");
+    EXPECT_TRUE(mine.IsDirty());
+    TVelDocument check(&VelTemplate);
+    ASSERT_TRUE(check.Open(0, path));
+    EXPECT_EQ(check.NoteCount(), 3u) << "the other writer's save is kept";
+
+    Desktop.Answers = { IDYES };
+    EXPECT_TRUE(mine.Commit(false));
+    EXPECT_FALSE(mine.IsDirty());
+    Desktop.Messages.clear();
+    mine.AddNote(Note("later", "text"));
+    EXPECT_TRUE(mine.Commit(false));
+    EXPECT_TRUE(Desktop.Messages.empty());
+}
+
+TEST_F(VelDocument, FailedReadSaysWhy)
+{
+    std::filesystem::create_directory(Scratch + "folder.vel");
+    std::ofstream(Scratch + "letter.vel") << "Dear Sir,\r\n";
+    std::ofstream(Scratch + "letter.crd") << "Dear Sir,\r\n";
+    std::ofstream(Scratch + "Ünïcode.vel") << "Dear Sir,\r\n";
+    struct TCase {
+        std::string Name;
+        TDocTemplate* Type;
+        std::string Cause;
+    };
+    const TCase cases[] = {
+        { "folder.vel", &VelTemplate, "Is a directory" },
+        { "letter.vel", &VelTemplate, "Not a notes file of this type" },
+        { "letter.crd", &CardfileTemplate, "Not a notes file of this type" },
+        { "Ünïcode.vel", &VelTemplate, "Not a notes file of this type" },
+    };
+    for (const TCase& c : cases) {
+        Desktop.Messages.clear();
+        TVelDocument doc(c.Type);
+        doc.SetDocPath(Scratch + c.Name);
+        EXPECT_FALSE(doc.Open(0)) << c.Name;
+        ASSERT_EQ(Desktop.Messages.size(), 1u) << c.Name;
+        EXPECT_EQ(
+            Desktop.Messages[0].Text, "Error reading file\n" + Scratch + c.Name + ": " + c.Cause);
+    }
 }
 
 TEST_F(VelDocument, TooLongNoteFailsTheSaveBeforeAnythingIsWritten)

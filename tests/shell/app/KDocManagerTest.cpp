@@ -6,6 +6,7 @@
 #include "notes/FileSafety.h"
 #include "resources/CommandIds.h"
 #include "settings/TEditorConfig.h"
+#include "tests/shell/ModalScript.h"
 
 using namespace apptest;
 
@@ -95,6 +96,33 @@ TEST_F(KDocManagerTest, WriteAndInsertLeaveTheIdentityAlone)
     EXPECT_EQ(Frame()->windowTitle(), "notes.vel - Vel");
 }
 
+TEST_F(KDocManagerTest, TypedExtensionDecidesTheFormatOverTheTypeBox)
+{
+    OpenNotes();
+    const auto readsAs = [](TDocTemplate& type, const std::string& path) {
+        TVelDocument copy(&type);
+        return copy.Read(path) ? copy.NoteCount() : size_t(0);
+    };
+    // The type box left at Vel (0) in both: the names decide.
+    Chooser.Answers = { { Scratch.Path("copy.csv"), 0 } };
+    Docs().CmWrite();
+    EXPECT_EQ(readsAs(CsvTemplate, Scratch.Path("copy.csv")), 2u);
+    EXPECT_EQ(Doc()->GetTemplate(), &VelTemplate);
+    Chooser.Answers = { { Scratch.Path("newdoc.crd"), 0 } };
+    Docs().CmFileSaveAs();
+    EXPECT_EQ(Doc()->GetTemplate(), &CardfileTemplate);
+    EXPECT_EQ(readsAs(CardfileTemplate, Scratch.Path("newdoc.crd")), 2u);
+    // A name of no known type keeps the box's choice.
+    Chooser.Answers = { { Scratch.Path("plain.txt"), 2 } };
+    Docs().CmWrite();
+    EXPECT_EQ(readsAs(CsvTemplate, Scratch.Path("plain.txt")), 2u);
+    // Each dialog started on the document's own file.
+    ASSERT_EQ(Chooser.Seen.size(), 3u);
+    EXPECT_EQ(Chooser.Seen[0].StartPath, Path);
+    EXPECT_EQ(Chooser.Seen[1].StartPath, Path);
+    EXPECT_EQ(Chooser.Seen[2].StartPath, Scratch.Path("newdoc.crd"));
+}
+
 TEST_F(KDocManagerTest, EncryptBoxStartsFromTheDocument)
 {
     Docs().CmFileNew();
@@ -150,6 +178,35 @@ TEST_F(KDocManagerTest, OpenDialogReadOnlyBoxAndFailedOpen)
         EXPECT_EQ(Doc()->NoteCount(), 2u) << way;
         EXPECT_NE(Docs().GetCurrentView(), nullptr);
     }
+}
+
+TEST_F(KDocManagerTest, PasswordPromptNamesTheFileAndAWrongOneSaysSo)
+{
+    const std::string locked = Scratch.Path("locked ü.vel");
+    {
+        TVelDocument doc(&VelTemplate);
+        doc.AddNote(std::make_unique<TVelNote>("a", "b"));
+        doc.SetEncrypted(true);
+        doc.SetPassword("right");
+        ASSERT_TRUE(doc.Write(locked, TVelDocument::TWriteMode::Document));
+    }
+    OpenNotes();
+    const TVelDocument* before = Doc();
+    bool named = false;
+    modal::WhenModal([&](QDialog& dialog) {
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            named
+                = named || label->text() == QString::fromStdString("Password for " + locked + ":");
+        modal::Retype(modal::Field(dialog, "&Password"), "wrong");
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    });
+    EXPECT_FALSE(Docs().OpenPath(locked, 0, false));
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(
+        Shown("Error reading file\n" + locked + ": The password is wrong, or none was given"));
+    EXPECT_TRUE(Shown("Unable to open document."));
+    EXPECT_EQ(Doc(), before);
+    EXPECT_EQ(Doc()->GetDocPath(), Path);
 }
 
 TEST_F(KDocManagerTest, ClosingAChangedDocumentNeverLosesIt)

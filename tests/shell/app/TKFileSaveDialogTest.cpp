@@ -46,4 +46,33 @@ TEST(FileSaveDialog, RefusesAWriteProtectedFileAndStaysOpen)
     EXPECT_EQ(data.Path, free);
 }
 
+TEST(FileSaveDialog, StartsOnTheDocumentAndTheTypeFollowsTheTypedName)
+{
+    apptest::TestApplication();
+    apptest::TScratch scratch;
+    TKScriptedDesktop desktop;
+    TFileDialogData data;
+    data.Kind = TFileDialogData::TKind::Save;
+    data.Templates = { &VelTemplate, &CardfileTemplate, &CsvTemplate };
+    data.StartPath = scratch.Path("notes.csv");
+    WhenModal([&](QDialog& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        auto* name = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(files.directory().absolutePath().toStdString(), scratch.Dir);
+        EXPECT_EQ(name->text(), "notes.csv");
+        EXPECT_EQ(files.selectedNameFilter(), files.nameFilters()[2]) << "the start name's type";
+        modal::Retype(name, "newdoc.crd");
+        EXPECT_EQ(files.selectedNameFilter(), files.nameFilters()[1]);
+        EXPECT_EQ(name->text(), "newdoc.crd") << "the typed name is kept";
+        modal::Retype(name, "other.txt");
+        EXPECT_EQ(files.selectedNameFilter(), files.nameFilters()[1]) << "unknown: box stays";
+        modal::Retype(name, "newdoc");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_TRUE(TKFileSaveDialog(nullptr, data).Run());
+    EXPECT_EQ(data.Path, scratch.Path("newdoc.crd")) << "the type's extension is added";
+    EXPECT_EQ(data.Selected, 1);
+}
+
 } // namespace

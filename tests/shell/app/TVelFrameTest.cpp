@@ -108,6 +108,25 @@ TEST_F(TVelFrameTest, AutosaveTimerFollowsTheSchedule)
     EXPECT_EQ(Frame()->Schedule().NextAutosave(), 1000 + 4 * 300);
 }
 
+TEST_F(TVelFrameTest, AChangedAutosavePeriodAppliesAtOnce)
+{
+    EditorConfig.SavePeriod = 15;
+    EditorConfig.Autosave = 1;
+    std::vector<int64_t> ticks;
+    Frame()->OnAutosaveTick = [&](int64_t now) { ticks.push_back(now); };
+    Frame()->SetupWindow(1000);
+    Frame()->TimerTick(1045);
+    EditorConfig.SavePeriod = 1; // as Editor Setup leaves it
+    Frame()->TimerTick(1060);
+    Frame()->TimerTick(1075);
+    EXPECT_EQ(ticks, std::vector<int64_t>({ 1060 }));
+    EXPECT_EQ(Frame()->Schedule().NextAutosave(), 1120);
+    EditorConfig.SavePeriod = 30; // longer: counted from the last one
+    Frame()->TimerTick(1120);
+    EXPECT_EQ(Frame()->Schedule().NextAutosave(), 1060 + 1800);
+    EXPECT_EQ(ticks.size(), 1u);
+}
+
 TEST_F(TVelFrameTest, MenuItemAndToolButtonShareTheEnabler)
 {
     OpenSample();

@@ -1,7 +1,11 @@
 #include "shell/app/VelApp.h"
 
 #include <QFile>
+#include <QMimeData>
+#include <QScreen>
 #include <QTest>
+#include <QUrl>
+#include <QWindow>
 #include <tuple>
 
 #include "AppTestSupport.h"
@@ -116,6 +120,78 @@ TEST_F(VelAppTest, DroppedFileOpensWithoutJoiningTheRecentFiles)
     ASSERT_NE(Doc(), nullptr);
     EXPECT_EQ(Doc()->GetDocPath(), path);
     EXPECT_EQ(Docs().RecentFiles().Count(), 0u);
+}
+
+// Drags mime data onto the widget as a desktop would: enter, move, drop; true when accepted.
+bool DropOn(QWidget* target, QMimeData& data)
+{
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    // The drop is acted on once its event has returned.
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    return drop.isAccepted();
+}
+
+TEST_F(VelAppTest, FileDroppedOnTheEditorOpensAndTextDropsStillPaste)
+{
+    Docs().CmFileNew();
+    QMimeData text;
+    text.setText("dropped words");
+    EXPECT_TRUE(DropOn(View()->Editor->viewport(), text));
+    EXPECT_TRUE(View()->Editor->toPlainText().contains("dropped words"));
+    EXPECT_TRUE(Doc()->GetDocPath().empty());
+
+    const std::string path = MakeNotesFile("on editor.vel", { "a" });
+    QMimeData file;
+    file.setUrls({ QUrl::fromLocalFile(QString::fromStdString(path)) });
+    Desktop.Answers = { IDNO }; // the pasted text is not kept
+    EXPECT_TRUE(DropOn(View()->Editor->viewport(), file));
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetDocPath(), path);
+    EXPECT_FALSE(View()->Editor->toPlainText().contains("file:")) << "no URL pasted";
+}
+
+TEST_F(VelAppTest, DialogsAreModalToTheirWindowAndTheHelpWindowStaysUsable)
+{
+    ASSERT_TRUE(App->HelpContents());
+    THelpWindow* help = App->HelpWindow();
+    ASSERT_TRUE(help);
+    // A window-modal dialog blocks its window and the windows that window carries: the help
+    // window must be none of them.
+    ASSERT_TRUE(help->windowHandle());
+    EXPECT_EQ(help->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(help->parentWidget(), nullptr);
+    QDialog dialog(Frame());
+    dialog.ensurePolished(); // as a dialog that measures itself while it is built
+    WhenModal([&](QDialog& shown) {
+        EXPECT_EQ(shown.windowModality(), Qt::WindowModal);
+        shown.accept();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+}
+
+TEST_F(VelAppTest, WindowsOpenInsideTheScreensAvailableArea)
+{
+    const QRect area = Frame()->screen()->availableGeometry();
+    Frame()->hide();
+    Frame()->move(area.right() - 100, area.bottom() - 50);
+    Frame()->resize(area.width() + 400, area.height() + 400);
+    Frame()->show();
+    EXPECT_TRUE(area.contains(Frame()->frameGeometry())) << "stored too large and off the edge";
+
+    ASSERT_TRUE(App->HelpContents());
+    THelpWindow* help = App->HelpWindow();
+    help->hide();
+    help->resize(640, area.height() + 200);
+    help->show();
+    EXPECT_LE(help->geometry().bottom(), area.bottom());
+    EXPECT_LE(help->height(), area.height());
 }
 
 TEST_F(VelAppTest, SettingsThatCannotBeStoredAtTheEndAreReported)

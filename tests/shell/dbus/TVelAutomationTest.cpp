@@ -9,6 +9,8 @@
 #include <QDBusPendingReply>
 #include <QDialog>
 #include <QMessageBox>
+#include <QThread>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -49,6 +51,19 @@ public:
     QStringList Titles;
 public Q_SLOTS:
     void Record(const QString& title) { Titles.push_back(title); }
+};
+
+// Another Vel as the bus sees it: it has one file open and counts the calls to come forward.
+// It answers from its own thread, as a separate program would while this one blocks.
+class TOtherVel : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kestrel.Vel.Notes")
+public:
+    QString Path;
+    std::atomic<int> Presented = 0;
+public Q_SLOTS:
+    Q_SCRIPTABLE QString DocumentPath() { return Path; }
+    Q_SCRIPTABLE void Present() { ++Presented; }
 };
 
 class VelAutomation : public TAppFixture {
@@ -218,6 +233,59 @@ TEST_F(VelAutomation, AFailedOpenKeepsTheOpenDocument)
         EXPECT_EQ(Ask(conv, "FileChanged"), "yes") << command;
         EXPECT_EQ(Ask(conv, "FileName"), QString::fromStdString(path)) << command;
     }
+}
+
+TEST_F(VelAutomation, AFileOpenInAnotherVelOffersItsWindowOrReadOnly)
+{
+    const std::string path = MakeNotesFile("shared.vel", { "a" });
+    QThread thread;
+    TOtherVel other;
+    other.Path = QString::fromStdString(path);
+    other.moveToThread(&thread);
+    thread.start();
+    QDBusConnection peer
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer"));
+    ASSERT_TRUE(peer.registerObject(
+        QString::fromLatin1(DdeBusPath), &other, QDBusConnection::ExportScriptableSlots));
+    const QString name
+        = QStringLiteral("org.kestrel.Vel._%1").arg(QCoreApplication::applicationPid() + 1000000);
+    ASSERT_TRUE(peer.registerService(name));
+    const TVelDocument* before = Doc();
+
+    Desktop.Answers = { IDYES };
+    EXPECT_FALSE(Docs().OpenPath(path, 0, false));
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        path
+            + "\nis open in another Vel window.\nSwitch to that window? (No opens it read-only "
+              "here.)");
+    EXPECT_EQ(other.Presented, 1);
+    EXPECT_EQ(Doc(), before) << "switching leaves this window as it was";
+
+    Desktop.Answers = { IDCANCEL };
+    EXPECT_FALSE(Docs().OpenPath(path, 0, false));
+    EXPECT_EQ(Doc(), before);
+
+    Desktop.Answers = { IDNO };
+    ASSERT_TRUE(Docs().OpenPath(path, 0, false));
+    EXPECT_EQ(Doc()->GetDocPath(), path);
+    EXPECT_TRUE(Doc()->IsReadOnly());
+    EXPECT_EQ(other.Presented, 1);
+
+    // A file no other Vel has open opens without a question.
+    Desktop.Messages.clear();
+    const std::string mine = MakeNotesFile("mine.vel", { "b" });
+    ASSERT_TRUE(Docs().OpenPath(mine, 0, false));
+    EXPECT_TRUE(Desktop.Messages.empty());
+    EXPECT_FALSE(Doc()->IsReadOnly());
+    // What this Vel tells the others.
+    EXPECT_EQ(
+        Notes("DocumentPath", {}).arguments().value(0).toString(), QString::fromStdString(mine));
+
+    peer.unregisterService(name);
+    QDBusConnection::disconnectFromBus(QStringLiteral("peer"));
+    thread.quit();
+    thread.wait();
 }
 
 // Paths cross as the file system's bytes: shown and taken as UTF-8, never as Windows-1252.
