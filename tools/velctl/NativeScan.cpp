@@ -1,6 +1,8 @@
 #include "tools/velctl/NativeScan.h"
 
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -32,6 +34,24 @@ uint32_t Get32(const char* p)
     return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
 }
 
+// A mapped file that another program cuts short raises SIGBUS when its lost pages are read.
+// velctl then ends as a failed read, with a message, instead of dying of the signal.
+void FileCutShort(int)
+{
+    static constexpr char Text[] = "velctl: the file was cut short while it was read\n";
+    (void)!::write(STDERR_FILENO, Text, sizeof Text - 1);
+    ::_exit(1);
+}
+
+void CatchCutShort()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = FileCutShort;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
+}
+
 } // namespace
 
 TNativeScan::~TNativeScan()
@@ -57,6 +77,7 @@ bool TNativeScan::Open(const std::string& path)
     ::close(fd);
     if (map == MAP_FAILED)
         return false;
+    CatchCutShort();
     Map = map;
     MapSize = static_cast<size_t>(st.st_size);
     ::madvise(Map, MapSize, MADV_SEQUENTIAL);
