@@ -71,6 +71,44 @@ size_t FindFolded(const unsigned char* hay, size_t len, const unsigned char* pat
     return NoMatch;
 }
 
+// Whether a candidate whose first and last bytes match holds the rest of the pattern: the few
+// bytes of a short pattern compared in line rather than through a call.
+inline bool EqualInner(const unsigned char* a, const unsigned char* b, size_t n)
+{
+    for (size_t k = 1; k + 1 < n; ++k)
+        if (a[k] != b[k])
+            return false;
+    return true;
+}
+
+// The exact search filtered the same way, one byte value each at the first and last place: on
+// short patterns this beats memmem, whose set-up is paid again at each of many matches a note.
+size_t FindExact(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n)
+{
+    const size_t last = len - n; // highest candidate
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i f = _mm_set1_epi8(static_cast<char>(pat[0]));
+    const __m128i e = _mm_set1_epi8(static_cast<char>(pat[n - 1]));
+    for (; i + 15 <= last; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + n - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, f), _mm_cmpeq_epi8(b, e))));
+        while (mask != 0) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (EqualInner(hay + i + bit, pat, n))
+                return i + bit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (hay[i] == pat[0] && std::memcmp(hay + i, pat, n) == 0)
+            return i;
+    return NoMatch;
+}
+
 } // namespace
 
 size_t FindForward(std::string_view text, size_t start, std::string_view pattern, TLetterCase mode)
@@ -83,6 +121,13 @@ size_t FindForward(std::string_view text, size_t start, std::string_view pattern
     const size_t len = text.size() - start;
     if (mode == TLetterCase::Fold && HasLetter(pattern)) {
         const size_t p = FindFolded(hay, len, pat, n);
+        return p == NoMatch ? NoMatch : start + p;
+    }
+    // Up to this length the filter's worst case (every candidate compared in full) stays a small
+    // multiple of the text; memmem's is linear for any pattern.
+    constexpr size_t FilteredLength = 32;
+    if (n <= FilteredLength) {
+        const size_t p = FindExact(hay, len, pat, n);
         return p == NoMatch ? NoMatch : start + p;
     }
     const void* hit = memmem(hay, len, pat, n);

@@ -111,10 +111,10 @@ TEST(GrepCommand, OptionsErrorsAndExitStatus)
 
     int loads = 0;
     bool passwordStdin = false;
-    const TGrepLoader load = [&](const std::string&, bool fromStdin) -> const TNoteArray* {
+    const TGrepLoader load = [&](const std::string&, bool fromStdin, std::vector<TNoteView>&) {
         ++loads;
         passwordStdin = fromStdin;
-        return nullptr;
+        return false;
     };
     struct TCase {
         std::vector<std::string> Args;

@@ -58,30 +58,34 @@ TEST(TKSimpleSearchString, FindTable)
     }
 }
 
-// The vectorised path tests sixteen candidates per step: long texts with the match at every
-// offset around the block edges, in both cases, against a plain loop.
-TEST(TKSimpleSearchString, FoldedSearchAgreesWithScalarAtEveryOffset)
+// The vectorised paths test sixteen candidates per step: long texts with the match at every
+// offset around the block edges, exact and in both cases, against a plain loop.
+TEST(TKSimpleSearchString, VectorisedSearchAgreesWithScalarAtEveryOffset)
 {
-    for (size_t len = 1; len <= 5; ++len) {
-        const std::string needle = std::string("kEy@x").substr(0, len);
-        for (size_t at = 0; at < 70; ++at) {
-            std::string text(80, 'k');
-            for (size_t i = 0; i < text.size(); i += 3)
-                text[i] = 'e';
-            text.replace(at, len, "KeY@X", len);
-            size_t expected = std::string::npos;
-            for (size_t p = 0; p + len <= text.size() && expected == std::string::npos; ++p) {
-                bool eq = true;
-                for (size_t k = 0; k < len; ++k)
-                    eq = eq && std::tolower(text[p + k]) == std::tolower(needle[k]);
-                if (eq)
-                    expected = p;
+    for (const int flags : { 0, int(sfIgnoreCase) })
+        for (size_t len = 1; len <= 5; ++len) {
+            const std::string needle = std::string("kEy@x").substr(0, len);
+            const char* placed = flags ? "KeY@X" : "kEy@x";
+            for (size_t at = 0; at < 70; ++at) {
+                std::string text(80, 'k');
+                for (size_t i = 0; i < text.size(); i += 3)
+                    text[i] = 'e';
+                text.replace(at, len, placed, len);
+                size_t expected = std::string::npos;
+                for (size_t p = 0; p + len <= text.size() && expected == std::string::npos; ++p) {
+                    bool eq = true;
+                    for (size_t k = 0; k < len; ++k)
+                        eq = eq
+                            && (flags ? std::tolower(text[p + k]) == std::tolower(needle[k])
+                                      : text[p + k] == needle[k]);
+                    if (eq)
+                        expected = p;
+                }
+                TKSimpleSearchString pattern(needle);
+                EXPECT_EQ(pattern.Find(text, 0, flags), static_cast<int>(expected))
+                    << needle << " at " << at << " flags " << flags;
             }
-            TKSimpleSearchString pattern(needle);
-            EXPECT_EQ(pattern.Find(text, 0, sfIgnoreCase), static_cast<int>(expected))
-                << needle << " at " << at;
         }
-    }
 }
 
 TEST(TKSimpleSearchString, MatchesWholeNeedsTheWholeRest)

@@ -13,6 +13,7 @@
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"
 #include "tools/velctl/Json.h"
+#include "tools/velctl/NativeScan.h"
 #include "tools/velctl/NotesFile.h"
 
 namespace {
@@ -198,12 +199,21 @@ int RunGrep(int argc, char** argv)
 {
     std::unique_ptr<TConsolePasswordForms> passwords;
     std::unique_ptr<TVelDocument> doc;
-    return RunGrepCommand(
-        argc, argv, [&](const std::string& path, bool passwordStdin) -> const TNoteArray* {
+    TNativeScan scan;
+    return RunGrepCommand(argc, argv,
+        [&](const std::string& path, bool passwordStdin, std::vector<TNoteView>& notes) {
+            // A plain native file is searched in place, as the document would list it.
+            if (ReadsAsNative(path) && scan.Open(path)) {
+                notes = scan.Notes();
+                return true;
+            }
             passwords = std::make_unique<TConsolePasswordForms>(PasswordSource(passwordStdin));
             int status = 0;
             doc = OpenNotesFile(path, status);
-            return doc ? &doc->GetNotes() : nullptr;
+            if (!doc)
+                return false;
+            notes = NoteViews(doc->GetNotes());
+            return true;
         });
 }
 

@@ -115,19 +115,19 @@ public:
     {
     }
 
-    void Note(int number, const TVelNote& note, TKSearchString& search);
+    void Note(int number, const TNoteView& note, TKSearchString& search);
     bool Matched() const { return Any; }
 
 private:
-    void JsonMatch(int number, TKSearchString& search, int pos, TLineCursor& lines);
-    void TextLine(const TVelNote& note, int line, std::string_view text, char separator);
-    void TextMatches(const TVelNote& note, TKSearchString& search, int first);
-    void NoteHead(int number, const TVelNote& note)
+    void JsonMatch(TKSearchString& search, int pos, TLineCursor& lines);
+    void TextLine(const TNoteView& note, int line, std::string_view text, char separator);
+    void TextMatches(const TNoteView& note, TKSearchString& search, int first);
+    void NoteHead(int number, const TNoteView& note)
     {
         Buffer += "{\"note\":";
         AppendNumber(number);
         Buffer += ",\"title\":";
-        AppendJsonString(Buffer, note.Title());
+        AppendJsonString(Buffer, note.Title);
     }
     void AppendNumber(long long value)
     {
@@ -151,12 +151,15 @@ private:
     std::string& Buffer;
     bool Any = false;
     bool GroupWritten = false; // text mode with context: a group was written before
-    std::string TitleJson; // the current note's title as a JSON string
+    std::string NotePrefix; // {"note":N,"pos": of the current note
+    std::string TitleJson; // ,"title":"…","match": of the current note
+    std::string MatchBytes; // the last match and its JSON string
+    std::string MatchJson;
 };
 
-void TGrepWriter::Note(int number, const TVelNote& note, TKSearchString& search)
+void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search)
 {
-    const std::string& text = note.Text();
+    const std::string_view text = note.Text;
     const int first = search.Find(text, 0, Request.Flags);
     if (first < 0)
         return;
@@ -164,7 +167,7 @@ void TGrepWriter::Note(int number, const TVelNote& note, TKSearchString& search)
     switch (Request.Report) {
     case TGrepReport::Titles:
         if (Request.Text) {
-            AppendCp1252AsUtf8(Buffer, note.Title());
+            AppendCp1252AsUtf8(Buffer, note.Title);
         } else {
             NoteHead(number, note);
             Buffer += '}';
@@ -176,7 +179,7 @@ void TGrepWriter::Note(int number, const TVelNote& note, TKSearchString& search)
         for (int p = first; p >= 0; p = search.Find(text, p + 1, Request.Flags))
             ++count;
         if (Request.Text) {
-            AppendCp1252AsUtf8(Buffer, note.Title());
+            AppendCp1252AsUtf8(Buffer, note.Title);
             Buffer += ':';
             AppendNumber(count);
         } else {
@@ -193,28 +196,34 @@ void TGrepWriter::Note(int number, const TVelNote& note, TKSearchString& search)
             TextMatches(note, search, first);
         } else {
             TLineCursor lines(text);
-            // Every match of the note repeats its title: escaped once.
-            TitleJson.clear();
-            AppendJsonString(TitleJson, note.Title());
+            // Every match of the note repeats its number and title: written once.
+            NotePrefix = "{\"note\":";
+            NotePrefix += std::to_string(number);
+            NotePrefix += ",\"pos\":";
+            TitleJson = ",\"title\":";
+            AppendJsonString(TitleJson, note.Title);
+            TitleJson += ",\"match\":";
             for (int p = first; p >= 0 && !Out.Failed();
                  p = search.Find(text, p + 1, Request.Flags))
-                JsonMatch(number, search, p, lines);
+                JsonMatch(search, p, lines);
         }
         break;
     }
     Out.Drain();
 }
 
-void TGrepWriter::JsonMatch(int number, TKSearchString& search, int pos, TLineCursor& lines)
+void TGrepWriter::JsonMatch(TKSearchString& search, int pos, TLineCursor& lines)
 {
-    Buffer += "{\"note\":";
-    AppendNumber(number);
-    Buffer += ",\"pos\":";
+    Buffer += NotePrefix;
     AppendNumber(pos);
-    Buffer += ",\"title\":";
     Buffer += TitleJson;
-    Buffer += ",\"match\":";
-    AppendJsonString(Buffer, search.GetMatchText());
+    // A plain pattern's matches are mostly the same bytes: the last one's escaping is kept.
+    if (const std::string& match = search.GetMatchText(); match != MatchBytes) {
+        MatchBytes = match;
+        MatchJson.clear();
+        AppendJsonString(MatchJson, match);
+    }
+    Buffer += MatchJson;
     if (Request.LineNumbers || Request.Context >= 0) {
         const int line = lines.LineOf(static_cast<size_t>(pos));
         if (Request.LineNumbers) {
@@ -243,9 +252,9 @@ void TGrepWriter::JsonMatch(int number, TKSearchString& search, int pos, TLineCu
     Out.Drain();
 }
 
-void TGrepWriter::TextLine(const TVelNote& note, int line, std::string_view text, char separator)
+void TGrepWriter::TextLine(const TNoteView& note, int line, std::string_view text, char separator)
 {
-    AppendCp1252AsUtf8(Buffer, note.Title());
+    AppendCp1252AsUtf8(Buffer, note.Title);
     Buffer += separator;
     AppendNumber(line);
     Buffer += separator;
@@ -255,9 +264,9 @@ void TGrepWriter::TextLine(const TVelNote& note, int line, std::string_view text
 }
 
 // Each line with a match once; with context the lines around it, as grep prints them.
-void TGrepWriter::TextMatches(const TVelNote& note, TKSearchString& search, int first)
+void TGrepWriter::TextMatches(const TNoteView& note, TKSearchString& search, int first)
 {
-    const std::string& text = note.Text();
+    const std::string_view text = note.Text;
     TLineCursor cursor(text);
     std::vector<int> matchLines; // 0-based, ascending, each once
     for (int p = first; p >= 0; p = search.Find(text, p + 1, Request.Flags)) {
@@ -266,7 +275,7 @@ void TGrepWriter::TextMatches(const TVelNote& note, TKSearchString& search, int 
             matchLines.push_back(line);
     }
     std::vector<size_t> starts { 0 };
-    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
+    for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
         starts.push_back(i + 1);
     const int lineCount = static_cast<int>(starts.size());
     const int context = Request.Context < 0 ? 0 : Request.Context;
@@ -300,7 +309,21 @@ std::optional<int> NonNegative(const std::string& text)
 
 } // namespace
 
+std::vector<TNoteView> NoteViews(const TNoteArray& notes)
+{
+    std::vector<TNoteView> views;
+    views.reserve(notes.Count());
+    for (const TVelNote* note : notes)
+        views.push_back({ note->Title(), note->Text() });
+    return views;
+}
+
 int GrepNotes(const TNoteArray& notes, const TGrepRequest& request, TConsoleStream& out)
+{
+    return GrepNotes(NoteViews(notes), request, out);
+}
+
+int GrepNotes(std::span<const TNoteView> notes, const TGrepRequest& request, TConsoleStream& out)
 {
     std::unique_ptr<TKSearchString> search;
     if (request.Syntax == TGrepSyntax::RegularExpression)
@@ -311,10 +334,10 @@ int GrepNotes(const TNoteArray& notes, const TGrepRequest& request, TConsoleStre
         return 2;
     TGrepWriter writer(request, out);
     int number = 0;
-    for (const TVelNote* note : notes) {
+    for (const TNoteView& note : notes) {
         if (out.Failed())
             break;
-        writer.Note(++number, *note, *search);
+        writer.Note(++number, note, *search);
     }
     out.Flush();
     return writer.Matched() ? 0 : 1;
@@ -369,8 +392,8 @@ int RunGrepCommand(int argc, char** argv, const TGrepLoader& load)
     const bool passwordStdin = args.Has("password-stdin");
     if (passwordStdin && file == "-")
         return UsageError(GrepUsage, "--password-stdin and '-' both need standard input");
-    const TNoteArray* notes = load(file, passwordStdin);
-    if (!notes)
+    std::vector<TNoteView> notes;
+    if (!load(file, passwordStdin, notes))
         return 2;
-    return GrepNotes(*notes, request, StandardOutput());
+    return GrepNotes(notes, request, StandardOutput());
 }

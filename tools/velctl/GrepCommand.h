@@ -7,16 +7,24 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TNoteArray;
 class TConsoleStream;
 
-// Reads the file into notes that stay alive until RunGrepCommand returns; null when the file
-// cannot be read (the loader has shown why).
-using TGrepLoader
-    = std::function<const TNoteArray*(const std::string& path, bool passwordFromStdin)>;
+// One note's stored title and text, as grep reads them (Windows-1252 bytes).
+struct TNoteView {
+    std::string_view Title;
+    std::string_view Text;
+};
+
+// Fills notes, in list order, with views that stay valid until RunGrepCommand returns; false
+// when the file cannot be read (the loader has shown why).
+using TGrepLoader = std::function<bool(
+    const std::string& path, bool passwordFromStdin, std::vector<TNoteView>& notes)>;
 
 // argv holds the words after "grep". Returns the exit status.
 int RunGrepCommand(int argc, char** argv, const TGrepLoader& load);
@@ -36,4 +44,8 @@ struct TGrepRequest {
 
 // Writes the result for notes to out. 0 something matched, 1 nothing did, 2 the expression does
 // not compile (its message shown).
+int GrepNotes(std::span<const TNoteView> notes, const TGrepRequest& request, TConsoleStream& out);
 int GrepNotes(const TNoteArray& notes, const TGrepRequest& request, TConsoleStream& out);
+
+// The views of a note list, in its order.
+std::vector<TNoteView> NoteViews(const TNoteArray& notes);

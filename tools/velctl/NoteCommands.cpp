@@ -14,6 +14,7 @@
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/Json.h"
+#include "tools/velctl/NativeScan.h"
 #include "tools/velctl/NoteText.h"
 #include "tools/velctl/NotesFile.h"
 
@@ -241,22 +242,32 @@ int RunTitles(int argc, char** argv)
     if (const std::optional<int> done = Parse(TitlesUsage, argc, argv, args, 1, 1))
         return *done;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
-    int status = 0;
-    const auto doc = OpenNotesFile(args.Operands[0], status);
-    if (!doc)
-        return status;
+    // A plain native file is read in place, as the document would list it.
+    const std::string& file = args.Operands[0];
+    TNativeScan scan;
+    std::unique_ptr<TVelDocument> doc;
+    std::vector<TNoteView> notes;
+    if (ReadsAsNative(file) && scan.Open(file)) {
+        notes = scan.Notes();
+    } else {
+        int status = 0;
+        doc = OpenNotesFile(file, status);
+        if (!doc)
+            return status;
+        notes = NoteViews(doc->GetNotes());
+    }
     TConsoleStream& out = StandardOutput();
     std::string& buffer = out.Pending();
     const bool json = args.Has("json");
     int number = 0;
-    for (const TVelNote* note : doc->GetNotes()) {
+    for (const TNoteView& note : notes) {
         ++number;
         if (json) {
             buffer += "{\"note\":" + std::to_string(number) + ",\"title\":";
-            AppendJsonString(buffer, note->Title());
+            AppendJsonString(buffer, note.Title);
             buffer += '}';
         } else {
-            AppendCp1252AsUtf8(buffer, note->Title());
+            AppendCp1252AsUtf8(buffer, note.Title);
         }
         buffer += '\n';
         out.Drain();

@@ -159,6 +159,14 @@ TDocTemplate* TemplateForName(const std::string& path)
     return nullptr;
 }
 
+bool ReadsAsNative(const std::string& path)
+{
+    if (path.empty() || path == "-")
+        return false;
+    const TDocTemplate* byName = TemplateForName(path);
+    return !byName || byName == &TemplateOf(TNotesFormat::Native);
+}
+
 std::unique_ptr<TVelDocument> OpenNotesFile(
     const std::string& path, int& status, std::optional<TNotesFormat> from)
 {

@@ -21,6 +21,10 @@ TDocTemplate& TemplateOf(TNotesFormat format);
 // The template whose filter matches path's name, or null.
 TDocTemplate* TemplateForName(const std::string& path);
 
+// True when OpenNotesFile would read path (not "-") with the native reader, should its first
+// bytes be native: its name is a native one or one of no known format.
+bool ReadsAsNative(const std::string& path);
+
 // The opened document, or null after the failure was reported; status is then 2 for a usage
 // error (an empty name) and 1 for a file that could not be read. from overrides the format.
 std::unique_ptr<TVelDocument> OpenNotesFile(

@@ -1,0 +1,141 @@
+#include "tools/velctl/NativeScan.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Crc32.h"
+#include "platform/TitleOrder.h"
+
+namespace {
+
+// The chunked layout as the native reader reads it (formats/NativeFormat.cpp).
+constexpr uint16_t ChunkedMagic = 0xD58C;
+constexpr uint16_t FormatNumber = 1;
+constexpr uint16_t VersionNumber = 5;
+constexpr uint16_t ChunkTag = 0x0501;
+constexpr uint16_t ctEnd = 0;
+constexpr uint16_t ctFileHeader = 1001;
+constexpr uint16_t ctNote = 1002;
+
+uint16_t Get16(const char* p)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(p);
+    return static_cast<uint16_t>(b[0] | b[1] << 8);
+}
+
+uint32_t Get32(const char* p)
+{
+    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
+}
+
+// A mapped file that another program cuts short raises SIGBUS when its lost pages are read.
+// velctl then ends as a failed read, with a message, instead of dying of the signal.
+void FileCutShort(int)
+{
+    static constexpr char Text[] = "velctl: the file was cut short while it was read\n";
+    (void)!::write(STDERR_FILENO, Text, sizeof Text - 1);
+    ::_exit(1);
+}
+
+void CatchCutShort()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = FileCutShort;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
+}
+
+} // namespace
+
+TNativeScan::~TNativeScan()
+{
+    if (Map)
+        ::munmap(Map, MapSize);
+}
+
+bool TNativeScan::Open(const std::string& path)
+{
+    if (Map)
+        ::munmap(Map, MapSize);
+    Map = nullptr;
+    Views.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    void* map = regular ? ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
+                    MAP_PRIVATE | MAP_POPULATE, fd, 0)
+                        : MAP_FAILED;
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return false;
+    CatchCutShort();
+    Map = map;
+    MapSize = static_cast<size_t>(st.st_size);
+    ::madvise(Map, MapSize, MADV_SEQUENTIAL);
+    if (Walk(static_cast<const char*>(Map), MapSize))
+        return true;
+    Views.clear();
+    return false;
+}
+
+bool TNativeScan::Walk(const char* data, size_t size)
+{
+    size_t at = 0;
+    auto take = [&](size_t n) -> const char* {
+        if (n > size - at)
+            return nullptr;
+        const char* p = data + at;
+        at += n;
+        return p;
+    };
+    const char* header = take(6);
+    if (!header || Get16(header) != ChunkedMagic || Get16(header + 2) != FormatNumber
+        || Get16(header + 4) > VersionNumber)
+        return false;
+    for (;;) {
+        const char* chunk = take(8);
+        if (!chunk || Get16(chunk) != ChunkTag)
+            return false;
+        const uint16_t type = Get16(chunk + 2);
+        const uint32_t length = Get32(chunk + 4);
+        if (type == ctEnd)
+            return true;
+        if (type == ctFileHeader) {
+            const char* payload = take(4);
+            if (!payload || payload[3] != 0) // encrypted: the document asks for the password
+                return false;
+            if (length > 4 && !take(length - 4))
+                return false;
+        } else if (type == ctNote) {
+            // As the reader does, the note's own lengths say where it ends.
+            const char* fields = take(8);
+            if (!fields)
+                return false;
+            const uint16_t titleLength = Get16(fields);
+            const uint16_t textLength = Get16(fields + 2);
+            const uint32_t checkValue = Get32(fields + 4);
+            const char* title = take(titleLength);
+            const char* text = title ? take(textLength) : nullptr;
+            if (!text)
+                return false;
+            const TNoteView note { { title, titleLength }, { text, textLength } };
+            if (Crc32(Crc32(0, note.Title), note.Text) != checkValue)
+                continue; // the reader drops a damaged note
+            // Notes arriving out of title order are sorted by the list; leave that to it.
+            if (!Views.empty() && CompareTitles(note.Title, Views.back().Title) < 0)
+                return false;
+            Views.push_back(note);
+        } else if (!take(length)) {
+            return false;
+        }
+    }
+}
