@@ -44,7 +44,8 @@ void MakeNotes(TNoteArray& notes, int count)
         std::string text;
         while (text.size() < 1000)
             text += RandomLetters(random, lineLength(random)) + "\r\n";
-        (void)notes.Add(new TVelNote(RandomLetters(random, titleLength(random)), text));
+        (void)notes.Add(
+            std::make_unique<TVelNote>(RandomLetters(random, titleLength(random)), text));
     }
 }
 
@@ -78,7 +79,6 @@ struct TFixture {
         file.TakeNotesFrom(Notes);
         if (Write(kind, file, Path) != frOk)
             std::abort();
-        file.Notes.Flush(TShouldDelete::No);
         const int fd = open(Path.c_str(), O_RDONLY);
         struct stat st;
         fstat(fd, &st);
@@ -101,7 +101,7 @@ TNoteArray HeldNotes;
 void Free()
 {
     HeldBuffer.reset();
-    HeldNotes.Flush(TShouldDelete::Yes);
+    HeldNotes.Flush();
 }
 
 void ReadBaseline(const std::string& path)
@@ -150,7 +150,6 @@ void WriteOurs(TFixture& f)
     file.TakeNotesFrom(f.Notes);
     if (Write(f.Kind, file, f.Copy) != frOk)
         std::abort();
-    file.Notes.Flush(TShouldDelete::No);
 }
 
 // libcsv's callbacks: the first field of a record is the title, each further one a text line.
@@ -175,7 +174,7 @@ void CsvField(void* bytes, size_t n, void* data)
 void CsvRecord(int, void* data)
 {
     auto& notes = *static_cast<TCsvNotes*>(data);
-    if (!HeldNotes.Add(new TVelNote(std::move(notes.Title), std::move(notes.Text))))
+    if (!HeldNotes.Add(std::make_unique<TVelNote>(std::move(notes.Title), std::move(notes.Text))))
         std::abort();
     notes.Title.clear();
     notes.Text.clear();

@@ -49,7 +49,7 @@ struct TFixture {
             Words.push_back(word);
         }
         std::uniform_int_distribution<size_t> pick(0, Words.size() - 1);
-        std::vector<TVelNote*> notes;
+        TNoteArray sorted;
         for (int i = 0; i < NoteCount; ++i) {
             std::string title
                 = Words[pick(random)] + " " + Words[pick(random)] + " " + Words[pick(random)];
@@ -60,11 +60,9 @@ struct TFixture {
                     line += Words[pick(random)] + " ";
                 text += line + "\r\n";
             }
-            notes.push_back(new TVelNote(title, text));
+            if (!sorted.Add(std::make_unique<TVelNote>(title, text)))
+                std::abort();
         }
-        TNoteArray sorted;
-        if (!sorted.AddAll(notes))
-            std::abort();
         TVelFile file;
         file.TakeNotesFrom(sorted);
         if (file.WriteNative(Path) != frOk)

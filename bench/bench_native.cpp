@@ -84,7 +84,6 @@ void WriteNotes(const TNoteArray& notes, const std::string& path, bool encrypted
     file.Password = encrypted ? Password : "";
     if (file.WriteNative(path) != frOk)
         std::abort();
-    file.Notes.Flush(TShouldDelete::No);
 }
 
 struct TFixture {
@@ -98,15 +97,14 @@ struct TFixture {
     TFixture()
     {
         const std::vector<TVelNote*> all = MakeNotes(NoteCount, 42);
-        for (TVelNote* note : all)
-            (void)Notes.Add(note);
-        WriteNotes(Notes, Path, false);
-        WriteNotes(Notes, Encrypted, true);
         TNoteArray small;
         for (int i = 0; i < SmallCount; ++i)
-            (void)small.Add(all[static_cast<size_t>(i)]);
+            (void)small.Add(std::make_unique<TVelNote>(*all[static_cast<size_t>(i)]));
+        for (TVelNote* note : all)
+            (void)Notes.Add(std::unique_ptr<TVelNote>(note));
+        WriteNotes(Notes, Path, false);
+        WriteNotes(Notes, Encrypted, true);
         WriteNotes(small, Small, false);
-        small.Flush(TShouldDelete::No);
         Bytes = ReadAll(Path);
     }
     ~TFixture()
@@ -131,7 +129,7 @@ void Free()
 {
     HeldBuffer.reset();
     if (HeldFile)
-        HeldFile->Notes.Flush(TShouldDelete::Yes);
+        HeldFile->Notes.Flush();
     HeldFile.reset();
     HeldDocument.reset();
 }
@@ -187,7 +185,6 @@ void WriteNative(const TNoteArray& notes, const std::string& path, bool encrypte
     file.Password = encrypted ? Password : "";
     if (file.WriteNative(path) != frOk)
         std::abort();
-    file.Notes.Flush(TShouldDelete::No);
 }
 
 void OpenDocument(const std::string& path)
@@ -343,7 +340,7 @@ int PeakMemory(const char* path)
     if (file.ReadNative(path) != frOk)
         return 1;
     std::printf("%ld\n", MaxRssKb() - before);
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
     return 0;
 }
 

@@ -36,7 +36,7 @@ void MakeNotes(TNoteArray& notes)
         std::string text;
         while (text.size() < 1000)
             text += letters(lineLength(random)) + "\r\n";
-        (void)notes.Add(new TVelNote(letters(titleLength(random)), text));
+        (void)notes.Add(std::make_unique<TVelNote>(letters(titleLength(random)), text));
     }
 }
 
@@ -50,7 +50,7 @@ struct TFixture {
     TFixture() { MakeNotes(Notes); }
     ~TFixture()
     {
-        Notes.Flush(TShouldDelete::Yes);
+        Notes.Flush();
         unlink(Plain.c_str());
         unlink(Strong.c_str());
     }
@@ -112,7 +112,7 @@ void Read(benchmark::State& state, bool strong)
         const double elapsed = Seconds(start);
         state.SetIterationTime(elapsed);
         total += elapsed;
-        file.Notes.Flush(TShouldDelete::Yes);
+        file.Notes.Flush();
     }
     const double perIteration = total / static_cast<double>(state.iterations());
     if (strong)

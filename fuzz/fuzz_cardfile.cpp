@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (file.WriteCardFile(scratch.Output) != frOk || again.ReadCardFile(scratch.Output) != frOk
             || again.Notes.Count() != count)
             std::abort(); // what the writer wrote must read back
-        again.Notes.Flush(TShouldDelete::Yes);
+        again.Notes.Flush();
     }
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
     return 0;
 }

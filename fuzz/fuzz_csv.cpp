@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (file.Notes.At(i)->Title() != again.Notes.At(i)->Title()
             || file.Notes.At(i)->Text() != again.Notes.At(i)->Text())
             std::abort();
-    again.Notes.Flush(TShouldDelete::Yes);
-    file.Notes.Flush(TShouldDelete::Yes);
+    again.Notes.Flush();
+    file.Notes.Flush();
     return 0;
 }

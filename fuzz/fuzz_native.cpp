@@ -10,7 +10,7 @@ namespace {
 
 void Discard(TVelFile& file)
 {
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
 }
 
 } // namespace

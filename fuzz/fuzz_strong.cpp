@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (file.WriteNative(scratch.Output) != frOk || Read(again, scratch.Output) != frOk
             || again.Notes.Count() != file.Notes.Count())
             std::abort(); // what the writer wrote must read back
-        again.Notes.Flush(TShouldDelete::Yes);
+        again.Notes.Flush();
     }
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
     return 0;
 }

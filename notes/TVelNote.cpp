@@ -1,7 +1,16 @@
 #include "notes/TVelNote.h"
 
+#include <atomic>
+
 #include "platform/Crc32.h"
 #include "platform/TitleOrder.h"
+
+// The one counter behind note identity; notes may be made on any thread.
+uint64_t TVelNote::NextSerial()
+{
+    static std::atomic<uint64_t> last { 0 };
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 uint32_t TVelNote::CheckValue() const
 {
