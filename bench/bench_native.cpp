@@ -262,7 +262,7 @@ void AddRows()
     auto large = DocumentOf(f.Path, NoteCount);
     auto small = DocumentOf(f.Small, SmallCount);
     const std::vector<TVelNote*> extra = MakeNotes(2000, 99);
-    std::vector<TVelNote*> plain;
+    std::vector<const TVelNote*> plain;
     for (unsigned i = 0; i < large->NoteCount(); ++i)
         plain.push_back(large->GetNote(static_cast<int>(i)));
     auto timeAdds = [&](TVelDocument& doc) {
@@ -280,7 +280,7 @@ void AddRows()
         return s;
     };
     auto timePlain = [&] {
-        const std::vector<TVelNote*> before = plain;
+        const std::vector<const TVelNote*> before = plain;
         std::vector<TVelNote*> copies;
         const double s = Seconds([&] {
             for (const TVelNote* note : extra) {

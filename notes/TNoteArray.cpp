@@ -12,9 +12,43 @@ bool PointerTitleLess(const TVelNote* a, const TVelNote* b)
     return TitleLess(*a, *b);
 }
 
+// The first note of a block for which holds is false (holds is true for a prefix). The notes
+// lie scattered on the heap, so while one is compared the two the next step may need are
+// fetched.
+template <typename TPredicate>
+size_t PartitionPoint(const std::vector<TVelNote*>& block, TPredicate holds)
+{
+    const TVelNote* const* notes = block.data();
+    size_t first = 0, count = block.size();
+    while (count > 0) {
+        const size_t half = count / 2;
+        __builtin_prefetch(notes[first + half / 2]);
+        if (count - half > 1)
+            __builtin_prefetch(notes[first + half + 1 + (count - half - 1) / 2]);
+        if (holds(*notes[first + half])) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return first;
+}
+
+// Room for one more element, growing geometrically as push_back would; may throw
+// std::bad_alloc, changing nothing.
+template <typename T> void ReserveOneMore(std::vector<T>& v)
+{
+    if (v.size() == v.capacity())
+        v.reserve(2 * v.size() + 1);
+}
+
 } // namespace
 
-TNoteArray::~TNoteArray() = default;
+TNoteArray::~TNoteArray()
+{
+    Flush();
+}
 
 bool TNoteArray::Add(TOwned note)
 {
@@ -24,22 +58,23 @@ bool TNoteArray::Add(TOwned note)
         // Arriving in title order (the common case) keeps the list settled.
         if (Tail.empty() && (Sorted == 0 || !TitleLess(*note, *Blocks.back().back()))) {
             if (Blocks.empty() || Blocks.back().size() >= BlockSize) {
-                std::vector<TOwned> block;
+                std::vector<TVelNote*> block;
                 block.reserve(BlockSize);
-                Starts.reserve(Starts.size() + 1);
-                block.push_back(std::move(note));
+                ReserveOneMore(Starts);
+                block.push_back(note.get());
                 Blocks.push_back(std::move(block));
                 Starts.push_back(Sorted);
             } else {
-                Blocks.back().push_back(std::move(note));
+                Blocks.back().push_back(note.get());
             }
             ++Sorted;
         } else {
-            Tail.push_back(std::move(note));
+            Tail.push_back(note.get());
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
+    (void)note.release();
     return true;
 }
 
@@ -55,9 +90,9 @@ int TNoteArray::Insert(TOwned note)
         // At a block boundary the note could end one block or start the next: the next, unless
         // it goes after the last note.
         const size_t b = position == Sorted ? Blocks.size() - 1 : BlockOf(position);
-        std::vector<TOwned>& block = Blocks[b];
-        block.insert(
-            block.begin() + static_cast<std::ptrdiff_t>(position - Starts[b]), std::move(note));
+        std::vector<TVelNote*>& block = Blocks[b];
+        block.insert(block.begin() + static_cast<std::ptrdiff_t>(position - Starts[b]), note.get());
+        (void)note.release();
         ++Sorted;
         Shift(b + 1, +1);
         SplitIfFull(b);
@@ -97,15 +132,14 @@ bool TNoteArray::TakeAll(TNoteArray& from)
 
 void TNoteArray::Merge() const
 {
-    std::vector<TVelNote*> tail(Tail.size());
-    std::transform(Tail.begin(), Tail.end(), tail.begin(), [](const TOwned& n) { return n.get(); });
     // Stable sorting keeps equal titles of the tail in arrival order, and the merge puts them
     // after the equal titles already placed: the classic backward-scanning insertion's order.
-    std::stable_sort(tail.begin(), tail.end(), PointerTitleLess);
+    // Should what follows fail, a sorted tail is as good as any.
+    std::stable_sort(Tail.begin(), Tail.end(), PointerTitleLess);
     std::vector<TVelNote*> order;
-    order.reserve(Sorted + tail.size());
-    std::merge(TMutable(Blocks.data(), 0), TMutable(Blocks.data() + Blocks.size(), 0), tail.begin(),
-        tail.end(), std::back_inserter(order), PointerTitleLess);
+    order.reserve(Sorted + Tail.size());
+    std::merge(TMutable(Blocks.data(), 0), TMutable(Blocks.data() + Blocks.size(), 0), Tail.begin(),
+        Tail.end(), std::back_inserter(order), PointerTitleLess);
     Rebuild(order, nullptr);
 }
 
@@ -113,31 +147,23 @@ void TNoteArray::Rebuild(const std::vector<TVelNote*>& order, TNoteArray* donor)
 {
     const size_t count = order.size();
     const size_t blockCount = (count + BlockSize - 1) / BlockSize;
-    std::vector<std::vector<TOwned>> blocks(blockCount);
+    std::vector<std::vector<TVelNote*>> blocks(blockCount);
     std::vector<size_t> starts(blockCount);
     for (size_t b = 0; b < blockCount; ++b) {
         blocks[b].reserve(BlockSize);
         starts[b] = b * BlockSize;
     }
-    // Everything is allocated; from here on nothing can fail, so no note is owned twice or
+    // Everything is allocated; from here on nothing can fail, so no note is held twice or
     // not at all.
-    auto disown = [](std::vector<std::vector<TOwned>>& from, std::vector<TOwned>& tail) {
-        for (std::vector<TOwned>& block : from)
-            for (TOwned& note : block)
-                (void)note.release();
-        for (TOwned& note : tail)
-            (void)note.release();
-        from.clear();
-        tail.clear();
-    };
-    disown(Blocks, Tail);
+    for (size_t i = 0; i < count; ++i)
+        blocks[i / BlockSize].push_back(order[i]);
+    Tail.clear();
     if (donor) {
-        disown(donor->Blocks, donor->Tail);
+        donor->Blocks.clear();
+        donor->Tail.clear();
         donor->Starts.clear();
         donor->Sorted = 0;
     }
-    for (size_t i = 0; i < count; ++i)
-        blocks[i / BlockSize].emplace_back(order[i]);
     Blocks.swap(blocks);
     Starts.swap(starts);
     Sorted = count;
@@ -154,26 +180,20 @@ size_t TNoteArray::UpperBound(std::string_view title) const
     auto notAfter
         = [title](const TVelNote& note) { return CompareTitles(title, note.Title()) >= 0; };
     const auto block = std::partition_point(Blocks.begin(), Blocks.end(),
-        [&](const std::vector<TOwned>& b) { return notAfter(*b.back()); });
+        [&](const std::vector<TVelNote*>& b) { return notAfter(*b.back()); });
     if (block == Blocks.end())
         return Sorted;
-    const auto in = std::partition_point(
-        block->begin(), block->end(), [&](const TOwned& note) { return notAfter(*note); });
-    return Starts[static_cast<size_t>(block - Blocks.begin())]
-        + static_cast<size_t>(in - block->begin());
+    return Starts[static_cast<size_t>(block - Blocks.begin())] + PartitionPoint(*block, notAfter);
 }
 
 size_t TNoteArray::LowerBound(std::string_view title) const
 {
     auto before = [title](const TVelNote& note) { return CompareTitles(note.Title(), title) < 0; };
     const auto block = std::partition_point(Blocks.begin(), Blocks.end(),
-        [&](const std::vector<TOwned>& b) { return before(*b.back()); });
+        [&](const std::vector<TVelNote*>& b) { return before(*b.back()); });
     if (block == Blocks.end())
         return Sorted;
-    const auto in = std::partition_point(
-        block->begin(), block->end(), [&](const TOwned& note) { return before(*note); });
-    return Starts[static_cast<size_t>(block - Blocks.begin())]
-        + static_cast<size_t>(in - block->begin());
+    return Starts[static_cast<size_t>(block - Blocks.begin())] + PartitionPoint(*block, before);
 }
 
 void TNoteArray::Shift(size_t fromBlock, std::ptrdiff_t by)
@@ -191,12 +211,11 @@ void TNoteArray::SplitIfFull(size_t b)
         return;
     try {
         const size_t half = size / 2;
-        std::vector<TOwned> upper;
+        std::vector<TVelNote*> upper;
         upper.reserve(std::max(size - half, BlockSize));
-        Blocks.reserve(Blocks.size() + 1);
-        Starts.reserve(Starts.size() + 1);
-        std::move(Blocks[b].begin() + static_cast<std::ptrdiff_t>(half), Blocks[b].end(),
-            std::back_inserter(upper));
+        ReserveOneMore(Blocks);
+        ReserveOneMore(Starts);
+        upper.assign(Blocks[b].begin() + static_cast<std::ptrdiff_t>(half), Blocks[b].end());
         Blocks[b].resize(half);
         Blocks.insert(Blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
         Starts.insert(Starts.begin() + static_cast<std::ptrdiff_t>(b) + 1, Starts[b] + half);
@@ -276,7 +295,7 @@ int TNoteArray::Retitle(size_t i, std::string title)
     const size_t target = lo;
     const size_t b = BlockOf(i);
     const size_t tb = BlockOf(target);
-    std::vector<TOwned>& from = Blocks[b];
+    std::vector<TVelNote*>& from = Blocks[b];
     const auto at = from.begin() + static_cast<std::ptrdiff_t>(i - Starts[b]);
     if (tb == b) {
         const auto to = from.begin() + static_cast<std::ptrdiff_t>(target - Starts[b]);
@@ -286,17 +305,17 @@ int TNoteArray::Retitle(size_t i, std::string title)
             std::rotate(at, at + 1, to + 1);
     } else {
         // Towards the end the note goes after the note now at target, else before it.
-        std::vector<TOwned>& dest = Blocks[tb];
+        std::vector<TVelNote*>& dest = Blocks[tb];
         const size_t offset = target - Starts[tb] + (target > i ? 1 : 0);
         try {
-            dest.reserve(dest.size() + 1);
+            ReserveOneMore(dest);
         } catch (const std::bad_alloc&) {
             return -1;
         }
         // Nothing below can fail.
-        TOwned note = std::move(*at);
+        TVelNote* note = *at;
         from.erase(at);
-        dest.insert(dest.begin() + static_cast<std::ptrdiff_t>(offset), std::move(note));
+        dest.insert(dest.begin() + static_cast<std::ptrdiff_t>(offset), note);
         if (b < tb)
             for (size_t k = b + 1; k <= tb; ++k)
                 --Starts[k];
@@ -321,9 +340,9 @@ TNoteArray::TOwned TNoteArray::Remove(size_t i)
         return nullptr;
     Settle();
     const size_t b = BlockOf(i);
-    std::vector<TOwned>& block = Blocks[b];
+    std::vector<TVelNote*>& block = Blocks[b];
     const auto at = block.begin() + static_cast<std::ptrdiff_t>(i - Starts[b]);
-    TOwned note = std::move(*at);
+    TOwned note(*at);
     block.erase(at);
     --Sorted;
     Shift(b + 1, -1);
@@ -337,6 +356,11 @@ TNoteArray::TOwned TNoteArray::Remove(size_t i)
 
 void TNoteArray::Flush()
 {
+    for (const std::vector<TVelNote*>& block : Blocks)
+        for (TVelNote* note : block)
+            delete note;
+    for (TVelNote* note : Tail)
+        delete note;
     Blocks.clear();
     Starts.clear();
     Tail.clear();

@@ -1,16 +1,7 @@
-// The owning list of notes in title order. A note inserted later goes after every note whose
-// title compares equal to its own. Positions are zero-based and dense. Notes come in as
-// unique_ptr and go out as read-only views; the list alone decides when a note is freed.
-//
-// The notes sit in a row of blocks of a few hundred each, so one insert or removal moves one
-// block's worth of pointers and a count per block, not the whole list. Positions are found
-// through each block's first position, titles by a binary search over the blocks' last notes
-// and then inside one block.
-//
-// Insertion is lazy so that bulk imports are not quadratic: a note arriving out of order joins
-// an unsorted tail, which is stably sorted and merged in at the next positional access. The
-// order that results is exactly the order of one sorted insertion after another. A single note
-// added to a settled list (the editing case) goes straight to its place with Insert.
+// The owning list of notes in title order: notes come in as unique_ptr and go out as read-only
+// views. A note inserted later goes after every note whose title compares equal to its own.
+// Positions are zero-based and dense. The notes sit in blocks of a few hundred, so an insert or
+// a removal moves one block's pointers and a count per block, not the whole list.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +39,7 @@ public:
         using reference = TNote*;
 
         TBasicIterator() = default;
-        TNote* operator*() const { return (*Block)[Offset].get(); }
+        TNote* operator*() const { return (*Block)[Offset]; }
         TBasicIterator& operator++()
         {
             if (++Offset == Block->size()) {
@@ -67,12 +58,12 @@ public:
 
     private:
         friend class TNoteArray;
-        TBasicIterator(const std::vector<TOwned>* block, size_t offset)
+        TBasicIterator(const std::vector<TVelNote*>* block, size_t offset)
             : Block(block)
             , Offset(offset)
         {
         }
-        const std::vector<TOwned>* Block = nullptr;
+        const std::vector<TVelNote*>* Block = nullptr;
         size_t Offset = 0;
     };
     using TIterator = TBasicIterator<const TVelNote>;
@@ -82,7 +73,10 @@ public:
     TNoteArray(const TNoteArray&) = delete;
     TNoteArray& operator=(const TNoteArray&) = delete;
 
-    // Sorted insertion, lazily. False (the note is freed) only when the list cannot grow.
+    // Sorted insertion, lazily so that bulk imports are not quadratic: a note arriving out of
+    // order joins an unsorted tail, which is stably sorted and merged in at the next positional
+    // access, giving exactly the order of one sorted insertion after another. False (the note
+    // is freed) only when the list cannot grow.
     [[nodiscard]] bool Add(TOwned note);
     // Sorted insertion found by binary search (after every equal title); returns the note's
     // position, or -1 (the note is freed) when the list cannot grow.
@@ -107,14 +101,14 @@ public:
     {
         Settle();
         const size_t b = BlockOf(i);
-        return Blocks[b][i - Starts[b]].get();
+        return Blocks[b][i - Starts[b]];
     }
     // The note at i to change; never its title, which Retitle changes.
     TVelNote* Edit(size_t i)
     {
         Settle();
         const size_t b = BlockOf(i);
-        return Blocks[b][i - Starts[b]].get();
+        return Blocks[b][i - Starts[b]];
     }
 
     // Gives the note at i a new title and moves it to its place after every equal title;
@@ -141,7 +135,7 @@ public:
 private:
     // A block takes this many notes in order before the next begins, and splits in two once an
     // insert takes it past twice as many.
-    static constexpr size_t BlockSize = 512;
+    static constexpr size_t BlockSize = 256;
     // The notes of the blocks, for the list itself to give new places.
     using TMutable = TBasicIterator<TVelNote>;
 
@@ -164,9 +158,11 @@ private:
     void SplitIfFull(size_t b);
     void SwapStorage(TNoteArray& other) noexcept;
 
-    mutable std::vector<std::vector<TOwned>> Blocks; // in title order, none empty
+    // The list owns every note of Blocks and Tail. Plain pointers, so that a block's insert
+    // is one memmove.
+    mutable std::vector<std::vector<TVelNote*>> Blocks; // in title order, none empty
     mutable std::vector<size_t> Starts; // Starts[b]: the position of Blocks[b].front()
-    mutable std::vector<TOwned> Tail; // arrived out of order, not merged yet
+    mutable std::vector<TVelNote*> Tail; // arrived out of order, not merged yet
     mutable size_t Sorted = 0; // the notes in Blocks
     uint64_t Departures = 0; // notes that left the list (removed, freed or moved out)
     uint64_t Retitles = 0;
