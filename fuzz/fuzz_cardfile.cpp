@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result == frOk || result == frPicturesSkipped) {
         const unsigned count = file.Notes.Count();
         TVelFile again;
+        file.TakeNotesFrom(file.Notes);
         if (file.WriteCardFile(scratch.Output) != frOk || again.ReadCardFile(scratch.Output) != frOk
             || again.Notes.Count() != count)
             std::abort(); // what the writer wrote must read back

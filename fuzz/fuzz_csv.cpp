@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file.ReadCsv(scratch.Input) != frOk)
         std::abort();
     TVelFile again;
+    file.TakeNotesFrom(file.Notes);
     if (file.WriteCsv(scratch.Output) != frOk || again.ReadCsv(scratch.Output) != frOk
         || again.Notes.Count() != file.Notes.Count())
         std::abort();
