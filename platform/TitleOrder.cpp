@@ -1,6 +1,5 @@
 #include "platform/TitleOrder.h"
 
-#include <array>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -11,26 +10,6 @@
 #include "platform/CodePage.h"
 
 namespace {
-
-constexpr std::array<unsigned char, 256> MakeFoldTable()
-{
-    std::array<unsigned char, 256> t {};
-    for (int i = 0; i < 256; ++i)
-        t[i] = static_cast<unsigned char>(i);
-    for (int c = 'A'; c <= 'Z'; ++c)
-        t[c] = static_cast<unsigned char>(c + 32);
-    // Latin-1 capitals (except the multiplication sign) and the four extra Windows-1252 pairs.
-    for (int c = 0xC0; c <= 0xDE; ++c)
-        if (c != 0xD7)
-            t[c] = static_cast<unsigned char>(c + 32);
-    t[0x8A] = 0x9A; // S caron
-    t[0x8C] = 0x9C; // OE
-    t[0x8E] = 0x9E; // Z caron
-    t[0x9F] = 0xFF; // Y diaeresis
-    return t;
-}
-
-constexpr auto FoldTable = MakeFoldTable();
 
 struct TCollatorClose {
     void operator()(UCollator* c) const { ucol_close(c); }
@@ -125,11 +104,6 @@ bool SelectTitleLocale(std::string_view posixLocale)
     const bool ok = c != nullptr;
     Collator() = ok ? std::move(c) : OpenCollator("");
     return ok;
-}
-
-unsigned char FoldCase1252(unsigned char c)
-{
-    return FoldTable[c];
 }
 
 int CompareTitles(std::string_view a, std::string_view b)

@@ -18,6 +18,3 @@ bool SelectTitleLocale(std::string_view posixLocale);
 
 // The collation locale the environment names: LC_ALL, else LC_COLLATE, else LANG.
 std::string EnvironmentCollationLocale();
-
-// The lower-case form of a Windows-1252 byte (bytes without a case map to themselves).
-unsigned char FoldCase1252(unsigned char c);
