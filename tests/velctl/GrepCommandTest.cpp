@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "notes/TNoteArray.h"
+#include "model/TNoteArray.h"
 #include "platform/TKScriptedDesktop.h"
 #include "search/TKSearchString.h"
 #include "tools/velctl/ConsoleStream.h"
