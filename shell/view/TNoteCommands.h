@@ -4,7 +4,7 @@
 // the view up to date.
 #pragma once
 
-#include "notes/TNoteArray.h"
+#include "model/TNoteArray.h"
 #include "shell/base/TCommandTarget.h"
 #include "shell/view/TNoteClipboard.h"
 
