@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
@@ -375,6 +376,31 @@ TEST_F(VelAppDialogsTest, CaptionMarksChangedAndReadOnlyDocuments)
     EXPECT_EQ(Frame()->windowTitle(), "mark.vel (read-only) - Vel");
     Docs().CmFileNew();
     EXPECT_EQ(Frame()->windowTitle(), "Untitled - Vel");
+}
+
+// Help asked for from a dialog opens while the dialog runs, and takes clicks through its
+// window as the window system delivers them (a widget event would pass a modal block).
+TEST_F(VelAppDialogsTest, HelpFromFindStaysUsableWhileFindIsOpen)
+{
+    Docs().CmFileNew();
+    bool closed = false;
+    WhenModal([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Search");
+        ASSERT_TRUE(d.windowHandle());
+        EXPECT_EQ(d.windowHandle()->modality(), Qt::WindowModal);
+        Click(d, "Help");
+        THelpWindow* help = App->HelpWindow();
+        ASSERT_TRUE(help && help->isVisible());
+        EXPECT_EQ(help->windowHandle()->transientParent(), nullptr);
+        QPushButton* close = Button<QPushButton>(*help, "Close");
+        ASSERT_TRUE(close);
+        const QPoint at = close->mapTo(help, close->rect().center());
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, at);
+        closed = !help->isVisible();
+        d.reject();
+    });
+    Frame()->ProcessCommand(CM_EDITFIND);
+    EXPECT_TRUE(closed) << "the help window's Close did not reach it while Find was open";
 }
 
 } // namespace
