@@ -408,7 +408,7 @@ void VelApp::AutosaveForSessionEnd()
 void VelApp::EndBySignal(int signal)
 {
     AutosaveForSessionEnd();
-    // Closing the document now would delete the copy just written.
+    // The document is not closed, so the copy just written stays for the next start.
     TEndSignals::EndBy(signal);
 }
 
