@@ -190,6 +190,9 @@ void VelApp::CmCommandLine()
 
 std::string VelApp::OfferLeftCopies()
 {
+    // A screenshot run shows the program as it starts and asks nothing.
+    if (!Line.Screenshot.empty())
+        return {};
     std::vector<std::string> recent;
     for (unsigned i = 0; i < Docs->RecentFiles().Count(); ++i)
         recent.push_back(Docs->RecentFiles().Entry(i));
