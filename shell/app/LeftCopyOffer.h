@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "notes/FileSafety.h"
+#include "document/FileSafety.h"
 
 enum class TLeftCopyChoice { Open, Discard, Later };
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <functional>
 
-#include "notes/FileSafety.h"
+#include "document/FileSafety.h"
 #include "shell/dbus/DdeBusProtocol.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <sstream>
 #include <tuple>
 
-#include "notes/DocTemplates.h"
-#include "notes/FileSafety.h"
+#include "document/DocTemplates.h"
+#include "document/FileSafety.h"
 #include "shell/app/TQtDesktop.h"
 #include "shell/dbus/DdeBusProtocol.h"
 #include "shell/dbus/TDdeBusService.h"
