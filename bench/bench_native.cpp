@@ -18,9 +18,9 @@
 
 #include "bench/BenchPairs.h"
 #include "bench/DurableWrite.h"
+#include "document/DocTemplates.h"
+#include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
-#include "notes/DocTemplates.h"
-#include "notes/TVelDocument.h"
 #include "platform/Crc32.h"
 
 using namespace Bench;

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "bench/BenchPairs.h"
-#include "notes/TNoteArray.h"
+#include "model/TNoteArray.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"
 #include "tools/velctl/Json.h"
