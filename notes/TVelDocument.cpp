@@ -16,18 +16,11 @@
 #include "notes/PasswordPrompts.h"
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
 
-constexpr unsigned IdsErrorReading = 10006;
-constexpr unsigned IdsGraphicsNotLoaded = 10007;
-constexpr unsigned IdsErrorWriting = 10008;
-constexpr unsigned IdsWrongPassword = 10060;
-constexpr unsigned IdsNotNotesFile = 10061;
-constexpr unsigned IdsNewerVersion = 10062;
-constexpr unsigned IdsDamaged = 10063;
-constexpr unsigned IdsChangedOnDisk = 10065;
 constexpr int ErrorStyle = MB_OK | MB_ICONEXCLAMATION;
 
 TVelDocument::TDiskStamp StampOf(const std::string& path)

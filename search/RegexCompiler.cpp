@@ -3,13 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "resources/TextIds.h"
 #include "search/RegexProgram.h"
 
 namespace {
-
-constexpr unsigned MsgIllegal = 10020;
-constexpr unsigned MsgTooLong = 10021;
-constexpr unsigned MsgError = 10022;
 
 int HexValue(char c)
 {
@@ -263,7 +260,7 @@ unsigned Compile(std::string_view text, TRegexProgram& program)
 {
     text = text.substr(0, text.find('\0'));
     if (text.empty() || IsClosure(text[0]))
-        return MsgIllegal;
+        return IdsIllegalRegex;
     size_t i = 0;
     if (text[0] == '^') {
         program.Elements.push_back({ TRegexOp::StartAnchor });
@@ -276,7 +273,7 @@ unsigned Compile(std::string_view text, TRegexProgram& program)
         const char c = text[i];
         if (IsClosure(c)) {
             if (!closureAllowed)
-                return MsgError;
+                return IdsRegexError;
             program.Elements.back().Closure = ClosureOf(c);
             closureAllowed = false;
             program.Cells += 1;
@@ -305,10 +302,10 @@ unsigned Compile(std::string_view text, TRegexProgram& program)
             program.Elements.push_back(e);
         }
         if (program.Cells > RegexMaxCells)
-            return MsgError;
+            return IdsRegexError;
     }
     if (program.Elements.empty())
-        return MsgIllegal;
+        return IdsIllegalRegex;
     ComputeFirstBytes(program);
     ComputePrefilter(program);
     return 0;
@@ -326,6 +323,6 @@ unsigned CompileRegex(std::string_view expression, TRegexProgram& program)
         return id;
     } catch (const std::bad_alloc&) {
         program = TRegexProgram {};
-        return MsgTooLong;
+        return IdsRegexTooLong;
     }
 }

@@ -2,13 +2,12 @@
 
 #include "platform/StringCase.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
 #include "settings/Messages.h"
 
 namespace {
-
-constexpr unsigned MsgNoSearchString = 10015;
 
 // The history in the list, the initial text in the edit field (selecting an equal entry).
 void FillFindData(TComboBoxData& data, const TKHistoryList& history, std::string_view initial)
@@ -53,7 +52,7 @@ bool RefuseEmpty(const std::string& text)
     if (!text.empty())
         return false;
     Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessageId(MsgNoSearchString, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessageId(IdsNoSearchString, MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "notes/FileSafety.h"
 #include "notes/PasswordDialogs.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
@@ -217,7 +218,6 @@ void VelApp::TermInstance()
 
 void VelApp::SaveSettingsReporting()
 {
-    constexpr unsigned IdsSettingsNotWritten = 10033;
     TSaveError error;
     if (!SaveSettingsChecked(&error))
         ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);

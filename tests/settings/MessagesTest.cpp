@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/TKScriptedDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/ProjectRCVersion.h"
 
 namespace {
@@ -36,8 +37,8 @@ TEST(FormatText, PlaceholdersAreFilledOnceLeftToRight)
 
 TEST(LoadText, NumberedTextsAndMissingOnes)
 {
-    EXPECT_EQ(LoadText(11003), "Replace\n'%1'\nwith\n'%2' ?");
-    EXPECT_EQ(FormatTextId(10026, "/tmp/x.htx"), "Unable to create file:\n/tmp/x.htx");
+    EXPECT_EQ(LoadText(IdsReplacePrompt), "Replace\n'%1'\nwith\n'%2' ?");
+    EXPECT_EQ(FormatTextId(IdsCannotCreate, "/tmp/x.htx"), "Unable to create file:\n/tmp/x.htx");
     EXPECT_EQ(LoadText(12001), "Size");
     EXPECT_EQ(LoadText(12029), "Goto-String");
     EXPECT_EQ(LoadText(13011),
@@ -53,7 +54,7 @@ TEST(ShowMessage, GoesThroughTheDesktopWithCaptionVel)
 {
     TKScriptedDesktop desktop;
     desktop.Answers.push_back(IDNO);
-    EXPECT_EQ(ShowMessageId(11001, MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(ShowMessageId(IdsDeleteNotePrompt, MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(ShowMessage("plain", MB_ICONEXCLAMATION), IDOK);
     ASSERT_EQ(desktop.Messages.size(), 2u);
     EXPECT_EQ(desktop.Messages[0].Text, "Okay to delete note:\n'%1' ?");
@@ -79,10 +80,10 @@ TEST(ShowMessage, FileNamesReachTheDesktopAsUtf8)
 {
     TKScriptedDesktop desktop;
     const std::string name = "M\xC3\xBCll/\xD0\x9C\xD0\xB8\xD1\x80 %1.htx";
-    EXPECT_EQ(ShowFileMessage(10026, name, MB_OK), IDOK);
+    EXPECT_EQ(ShowFileMessage(IdsCannotCreate, name, MB_OK), IDOK);
     ASSERT_EQ(desktop.Messages.size(), 1u);
     EXPECT_TRUE(desktop.Messages[0].Utf8);
     EXPECT_EQ(desktop.Messages[0].Text, "Unable to create file:\n" + name);
-    EXPECT_EQ(FormatFileTextId(32506, "caf\xE9.vel").Bytes,
+    EXPECT_EQ(FormatFileTextId(IdsDocChanged, "caf\xE9.vel").Bytes,
         "The document caf\\xe9.vel has been changed.\n\nDo you want to save the changes?");
 }

@@ -8,6 +8,7 @@
 
 #include "notes/TNoteArray.h"
 #include "platform/CodePage.h"
+#include "resources/TextIds.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
 #include "tools/velctl/CommandLine.h"
@@ -16,12 +17,6 @@
 #include "tools/velctl/NoteText.h"
 
 namespace {
-
-enum : unsigned {
-    IdsPatternUnstorable = 14010,
-    IdsRegexFlags = 14011,
-    IdsBadNumber = 14012,
-};
 
 constexpr TOption GrepOptions[] = {
     { 'i', "ignore-case", "", "ASCII letters match either case" },
