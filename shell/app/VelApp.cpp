@@ -80,7 +80,7 @@ VelApp::~VelApp()
         Printing.reset();
     MainFrame.reset();
     Docs.reset();
-    delete Help.data();
+    Help.reset();
     if (Passwords) {
         InstallPasswordForms(nullptr);
         SetDialogHelpHook({});
@@ -329,23 +329,24 @@ void VelApp::SetDocTitle(const std::string& title)
 
 bool VelApp::HelpContents()
 {
-    if (!Help)
-        Help = new THelpWindow;
-    return HelpUsedFlag = Help->ShowContents();
+    return HelpUsedFlag = OpenHelp().ShowContents();
 }
 
 bool VelApp::HelpUsing()
 {
-    if (!Help)
-        Help = new THelpWindow;
-    return HelpUsedFlag = Help->ShowUsingHelp();
+    return HelpUsedFlag = OpenHelp().ShowUsingHelp();
 }
 
 bool VelApp::HelpContext(unsigned context)
 {
+    return HelpUsedFlag = OpenHelp().ShowContext(context);
+}
+
+THelpWindow& VelApp::OpenHelp()
+{
     if (!Help)
-        Help = new THelpWindow;
-    return HelpUsedFlag = Help->ShowContext(context);
+        Help = std::make_unique<THelpWindow>();
+    return *Help;
 }
 
 void VelApp::EnterHelpMode()
