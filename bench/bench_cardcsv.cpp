@@ -175,8 +175,7 @@ void CsvField(void* bytes, size_t n, void* data)
 void CsvRecord(int, void* data)
 {
     auto& notes = *static_cast<TCsvNotes*>(data);
-    if (!HeldNotes.Add(new TVelNote(std::move(notes.Title), std::move(notes.Text))))
-        std::abort();
+    HeldNotes.Add(new TVelNote(std::move(notes.Title), std::move(notes.Text)));
     notes.Title.clear();
     notes.Text.clear();
     notes.First = true;

@@ -99,7 +99,7 @@ struct TFixture {
     {
         const std::vector<TVelNote*> all = MakeNotes(NoteCount, 42);
         for (TVelNote* note : all)
-            (void)Notes.Add(note);
+            Notes.Add(note);
         WriteNotes(Notes, Path, false);
         WriteNotes(Notes, Encrypted, true);
         TNoteArray small;

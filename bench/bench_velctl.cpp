@@ -46,7 +46,7 @@ struct TFixture {
             }
             std::string title = "Note " + std::to_string(random()) + ' ' + words[word(random)];
             Bytes += title.size() + text.size();
-            (void)Notes.Add(new TVelNote(std::move(title), std::move(text)));
+            Notes.Add(new TVelNote(std::move(title), std::move(text)));
         }
     }
     ~TFixture() { ::close(Null); }

@@ -316,8 +316,7 @@ int TNativeReader::OldNote()
 void TNativeReader::Insert(std::string title, std::string_view text)
 {
     auto note = std::make_unique<TVelNote>(std::move(title), std::string(text));
-    if (!File.Notes.Add(note.get()))
-        throw std::bad_alloc();
+    File.Notes.Add(note.get());
     note.release();
 }
 
