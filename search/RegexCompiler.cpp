@@ -3,21 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextScan.h"
 #include "resources/TextIds.h"
 #include "search/RegexProgram.h"
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsOctal(char c)
 {
@@ -45,8 +35,8 @@ unsigned char ReadEscape(std::string_view text, size_t& i)
     // clang-format on
     if (c == 'x' || c == 'X') {
         unsigned value = 0;
-        for (int k = 0; k < 3 && i < text.size() && HexValue(text[i]) >= 0; ++k)
-            value = value * 16 + static_cast<unsigned>(HexValue(text[i++]));
+        for (int k = 0; k < 3 && i < text.size() && HexDigitValue(text[i]) >= 0; ++k)
+            value = value * 16 + static_cast<unsigned>(HexDigitValue(text[i++]));
         return static_cast<unsigned char>(value);
     }
     if (c == '^' && i < text.size()) {
