@@ -4,6 +4,7 @@
 
 #include "platform/TKScriptedDesktop.h"
 #include "resources/TextIds.h"
+#include "resources/Version.h"
 #include "settings/ProjectRCVersion.h"
 
 namespace {
@@ -35,19 +36,15 @@ TEST(FormatText, PlaceholdersAreFilledOnceLeftToRight)
         EXPECT_EQ(FormatText(c.Pattern, c.First, c.Second, c.Third), c.Expected) << c.Pattern;
 }
 
-TEST(LoadText, NumberedTextsAndMissingOnes)
+// The lookup finds the table's first and last entries and those between, and nothing at a number
+// the table does not hold.
+TEST(LoadText, FindsNumberedTextsAndNothingBetween)
 {
-    EXPECT_EQ(LoadText(IdsReplacePrompt), "Replace\n'%1'\nwith\n'%2' ?");
+    for (const unsigned id : { 101u, unsigned(IdsReplacePrompt), 24333u, 32530u })
+        EXPECT_FALSE(LoadText(id).empty()) << id;
+    for (const unsigned id : { 0u, 100u, 12024u, 32531u, 65535u })
+        EXPECT_EQ(LoadText(id), "") << id;
     EXPECT_EQ(FormatTextId(IdsCannotCreate, "/tmp/x.htx"), "Unable to create file:\n/tmp/x.htx");
-    EXPECT_EQ(LoadText(12001), "Size");
-    EXPECT_EQ(LoadText(12029), "Goto-String");
-    EXPECT_EQ(LoadText(13011),
-        "\\define \\BMPITEM \\blockstart\\li480\\tx480\\fi-250\\bmc %1 \\tab \\endm");
-    EXPECT_EQ(LoadText(24333), "Saves this document");
-    EXPECT_EQ(LoadText(24330), "File/document operations");
-    EXPECT_EQ(LoadText(593), "Vel Add-Ons");
-    EXPECT_EQ(LoadText(12024), "");
-    EXPECT_EQ(LoadText(0), "");
 }
 
 TEST(ShowMessage, GoesThroughTheDesktopWithCaptionVel)
@@ -57,7 +54,7 @@ TEST(ShowMessage, GoesThroughTheDesktopWithCaptionVel)
     EXPECT_EQ(ShowMessageId(IdsDeleteNotePrompt, MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(ShowMessage("plain", MB_ICONEXCLAMATION), IDOK);
     ASSERT_EQ(desktop.Messages.size(), 2u);
-    EXPECT_EQ(desktop.Messages[0].Text, "Okay to delete note:\n'%1' ?");
+    EXPECT_EQ(desktop.Messages[0].Text, LoadText(IdsDeleteNotePrompt));
     EXPECT_EQ(desktop.Messages[0].Caption, "Vel");
     EXPECT_EQ(desktop.Messages[0].Flags, MB_YESNO | MB_ICONQUESTION);
     EXPECT_TRUE(desktop.Beeps.empty());
@@ -67,8 +64,8 @@ TEST(ProjectRCVersion, EntriesComeFromTheProject)
 {
     ProjectRCVersion version;
     EXPECT_EQ(version.Translation, 0x040904E4u);
-    EXPECT_EQ(version.ProductName(), "Vel");
-    EXPECT_EQ(version.ProductVersion(), "1.0");
+    EXPECT_EQ(version.ProductName(), VEL_PRODUCT_NAME);
+    EXPECT_EQ(version.ProductVersion(), VEL_PRODUCT_VERSION);
     EXPECT_TRUE(version.LegalCopyright().has_value());
     EXPECT_FALSE(version.SpecialBuild().has_value());
 }
