@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "shell/base/TStatusGadgets.h"
 #include "shell/base/TViewWindow.h"
 

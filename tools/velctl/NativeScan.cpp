@@ -11,8 +11,8 @@
 
 #include "formats/LittleEndian.h"
 #include "formats/NativeLayout.h"
+#include "model/TitleOrder.h"
 #include "platform/Crc32.h"
-#include "platform/TitleOrder.h"
 
 namespace {
 

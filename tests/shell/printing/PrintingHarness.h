@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "platform/TKScriptedDesktop.h"
 #include "tests/shell/ModalScript.h"
 #include "tests/shell/QtTestApp.h"

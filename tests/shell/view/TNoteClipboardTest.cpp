@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "notes/TVelNote.h"
+#include "model/TVelNote.h"
 #include "platform/TKScriptedDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
