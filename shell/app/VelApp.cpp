@@ -17,6 +17,7 @@
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/app/FileTypeRegistration.h"
+#include "shell/app/LeftCopyOffer.h"
 #include "shell/app/TAcceleratorFilter.h"
 #include "shell/app/TCommandRouter.h"
 #include "shell/app/TEndSignals.h"
@@ -179,9 +180,38 @@ void VelApp::CmCommandLine()
             return;
         }
     }
+    // Before the file opens: its first autosave would write over the copy left for it.
+    const std::string recovered = OfferLeftCopies();
+    if (!recovered.empty() && Docs->OpenPath(recovered, 0, true))
+        return;
     if (Line.File && Docs->OpenPath(*Line.File, 0, false))
         return;
     Docs->CmFileNew();
+}
+
+std::string VelApp::OfferLeftCopies()
+{
+    // A screenshot run shows the program as it starts and asks nothing.
+    if (!Line.Screenshot.empty())
+        return {};
+    std::vector<std::string> recent;
+    for (unsigned i = 0; i < Docs->RecentFiles().Count(); ++i)
+        recent.push_back(Docs->RecentFiles().Entry(i));
+    const std::vector<TLeftCopy> copies
+        = FindLeftCopies(Line.File.value_or(std::string()), recent, Docs->CopyInUse);
+    for (const TLeftCopy& copy : copies) {
+        switch (AskAboutLeftCopy(MainWindow(), copy)) {
+        case TLeftCopyChoice::Open:
+            // One document at a time: the others wait for the next start.
+            return copy.Copy;
+        case TLeftCopyChoice::Discard:
+            RemoveFile(copy.Copy);
+            break;
+        case TLeftCopyChoice::Later:
+            break;
+        }
+    }
+    return {};
 }
 
 void VelApp::OpenDropped(const std::string& path)
@@ -382,7 +412,7 @@ void VelApp::AutosaveForSessionEnd()
 void VelApp::EndBySignal(int signal)
 {
     AutosaveForSessionEnd();
-    // Closing the document now would delete the copy just written.
+    // The document is not closed, so the copy just written stays for the next start.
     TEndSignals::EndBy(signal);
 }
 

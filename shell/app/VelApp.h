@@ -38,7 +38,8 @@ public:
     void InitApplication(const std::string& executable);
     void InitInstance();
     void InitMainWindow();
-    // Command 199: the file of the command line, or a new document.
+    // Command 199: the file of the command line, or a new document; first the offer of the
+    // autosave copies an earlier run left.
     void CmCommandLine();
     void OpenDropped(const std::string& path);
     bool CanClose();
@@ -94,6 +95,9 @@ public:
     void EmergencyAutosave();
 
 private:
+    // Asks about each copy left behind; the one to open instead of the command line's file, or
+    // empty.
+    std::string OfferLeftCopies();
     bool Printable(bool needNotes);
     THelpWindow& OpenHelp();
     void TakeScreenshot();
