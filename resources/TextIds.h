@@ -61,6 +61,13 @@ enum : unsigned {
     IdsPasswordFor = 10064,
     IdsChangedOnDisk = 10065,
     IdsOpenElsewhere = 10066,
+    // The offer of autosave copies left by a session that did not end.
+    IdsCopyOfFile = 10067,
+    IdsCopyOfUnknown = 10068,
+    IdsCopyChoices = 10069,
+    IdsOpenCopy = 10070,
+    IdsDiscardCopy = 10071,
+    IdsLaterCopy = 10072,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,
