@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/DdeTypes.h"
+#include "platform/TScopedValue.h"
 
 struct DdeTopic;
 
@@ -91,26 +92,6 @@ void RefuseWith(std::string_view reason);
 // is busy (a dialog is open). Null when the change may run now. The D-Bus interface asks the
 // same question, so both transports wait on the same state.
 const char* BusyReason(const std::function<bool()>& applicationBusy);
-
-// Gives a variable a value for as long as it lives and puts the earlier value back however the
-// work ends, an exception included: the busy marks, the running execute strings and the
-// conversation of the transaction being handled.
-template <typename T> class TScopedValue {
-public:
-    TScopedValue(T& variable, T value)
-        : Variable(variable)
-        , Outer(variable)
-    {
-        Variable = value;
-    }
-    ~TScopedValue() { Variable = Outer; }
-    TScopedValue(const TScopedValue&) = delete;
-    TScopedValue& operator=(const TScopedValue&) = delete;
-
-private:
-    T& Variable;
-    T Outer;
-};
 
 // Fails when the library cannot be initialised or a server is already running.
 bool ServerStart(std::string_view serviceName, uint32_t* instance, TDdeCallback fallback);

@@ -4,11 +4,10 @@
 #include "document/TVelDocument.h"
 #include "formats/TSecret.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
-
-enum : unsigned { IdsNullPassword = 10023, IdsPasswordMismatch = 10024 };
 
 // A dialog's record holds what was typed in ordinary memory: wiped when the question is over.
 class TWipedEntries {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/TProtection.h"
+#include "resources/TextIds.h"
 
 class TVelDocument;
 
@@ -18,11 +19,6 @@ inline constexpr unsigned FileOptsDlgHelpContext = 1016;
 inline constexpr std::string_view NullPasswordsText = "Null passwords are not allowed";
 inline constexpr std::string_view PasswordsDifferText = "Passwords do not match";
 inline constexpr std::string_view NullPasswordText = "Null password entered";
-// String-table numbers of the protection choice and the warning about legacy files.
-inline constexpr unsigned IdsStrongProtection = 10040;
-inline constexpr unsigned IdsLegacyProtection = 10041;
-inline constexpr unsigned IdsLegacyIsWeak = 10042;
-inline constexpr unsigned IdsProtection = 10043;
 
 struct TFileOptsDlgXfer {
     bool Encrypted = false;

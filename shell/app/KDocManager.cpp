@@ -9,6 +9,7 @@
 #include "document/FileSafety.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
@@ -17,12 +18,6 @@
 
 namespace {
 
-constexpr unsigned IdsUnableToOpen = 32504;
-constexpr unsigned IdsUnableToClose = 32505;
-constexpr unsigned IdsDocChanged = 32506;
-constexpr unsigned IdsNotChanged = 32509;
-constexpr unsigned IdsAlreadyLoaded = 32512;
-constexpr unsigned IdsOpenElsewhere = 10066;
 constexpr int DocErrorStyle = MB_OK | MB_ICONEXCLAMATION;
 constexpr unsigned RecentFileCapacity = 4;
 
@@ -286,7 +281,7 @@ std::unique_ptr<TVelDocument> KDocManager::ReadDoc(
     // Open with the path already set: setting it again would delete the autosave copy of the
     // file being opened, which may be all that is left of the user's last session.
     if (!owned->Open(0)) {
-        owned->PostError(IdsUnableToOpen, DocErrorStyle);
+        owned->PostError(IdsCannotOpenDocument, DocErrorStyle);
         return nullptr;
     }
     return owned;
@@ -387,7 +382,7 @@ bool KDocManager::CloseDoc(TVelDocument& doc)
             return false;
     }
     if (!doc.Close()) {
-        doc.PostError(IdsUnableToClose, DocErrorStyle);
+        doc.PostError(IdsCannotCloseDocument, DocErrorStyle);
         return false;
     }
     if (&doc != Doc.get())
@@ -402,7 +397,7 @@ bool KDocManager::CloseDoc(TVelDocument& doc)
 bool KDocManager::DropDoc()
 {
     if (!Doc->Close()) {
-        Doc->PostError(IdsUnableToClose, DocErrorStyle);
+        Doc->PostError(IdsCannotCloseDocument, DocErrorStyle);
         return false;
     }
     Host.ViewClosed();

@@ -12,6 +12,7 @@
 #include "document/HtxExport.h"
 #include "document/PasswordDialogs.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
@@ -80,7 +81,7 @@ VelApp::~VelApp()
         Printing.reset();
     MainFrame.reset();
     Docs.reset();
-    delete Help.data();
+    Help.reset();
     if (Passwords) {
         InstallPasswordForms(nullptr);
         SetDialogHelpHook({});
@@ -247,7 +248,6 @@ void VelApp::TermInstance()
 
 void VelApp::SaveSettingsReporting()
 {
-    constexpr unsigned IdsSettingsNotWritten = 10033;
     TSaveError error;
     if (!SaveSettingsChecked(&error))
         ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
@@ -359,23 +359,24 @@ void VelApp::SetDocTitle(const std::string& title)
 
 bool VelApp::HelpContents()
 {
-    if (!Help)
-        Help = new THelpWindow;
-    return HelpUsedFlag = Help->ShowContents();
+    return HelpUsedFlag = OpenHelp().ShowContents();
 }
 
 bool VelApp::HelpUsing()
 {
-    if (!Help)
-        Help = new THelpWindow;
-    return HelpUsedFlag = Help->ShowUsingHelp();
+    return HelpUsedFlag = OpenHelp().ShowUsingHelp();
 }
 
 bool VelApp::HelpContext(unsigned context)
 {
+    return HelpUsedFlag = OpenHelp().ShowContext(context);
+}
+
+THelpWindow& VelApp::OpenHelp()
+{
     if (!Help)
-        Help = new THelpWindow;
-    return HelpUsedFlag = Help->ShowContext(context);
+        Help = std::make_unique<THelpWindow>();
+    return *Help;
 }
 
 void VelApp::EnterHelpMode()

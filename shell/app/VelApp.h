@@ -5,7 +5,6 @@
 // password dialogs, and opens the help window for the dialogs' Help buttons.
 #pragma once
 
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,7 +59,7 @@ public:
     KDocManager& DocManager() { return *Docs; }
     TVelFrame* Frame() const { return MainFrame.get(); }
     TAddOnList& AddOns() { return AddOnList; }
-    THelpWindow* HelpWindow() const { return Help.data(); }
+    THelpWindow* HelpWindow() const { return Help.get(); }
     // The password dialogs of every open and save, over the main window; null before it exists.
     TPasswordForms* PasswordForms() const;
 
@@ -100,6 +99,7 @@ private:
     // empty.
     std::string OfferLeftCopies();
     bool Printable(bool needNotes);
+    THelpWindow& OpenHelp();
     void TakeScreenshot();
 
     std::unique_ptr<TQtDesktop> QtDesktop;
@@ -111,7 +111,7 @@ private:
     std::unique_ptr<QObject> HelpModeFilter;
     std::unique_ptr<TWindowPlacement> Placement;
     std::unique_ptr<TEndSignals> EndSignals;
-    QPointer<THelpWindow> Help;
+    std::unique_ptr<THelpWindow> Help; // made when help is first shown
     TAddOnList AddOnList;
     TCommandLine Line;
     bool HelpMode = false;

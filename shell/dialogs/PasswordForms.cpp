@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
 
@@ -149,7 +150,6 @@ TGetPasswordDlg::TGetPasswordDlg(QWidget* parent, TGetPasswordDlgXfer& xfer)
     QGridLayout* grid;
     QHBoxLayout* buttons = Frame(*this, grid);
     if (!xfer.Path.empty()) {
-        constexpr unsigned IdsPasswordFor = 10064;
         auto* file
             = new QLabel(QString::fromStdString(FormatFileTextId(IdsPasswordFor, xfer.Path).Bytes));
         file->setTextFormat(Qt::PlainText);

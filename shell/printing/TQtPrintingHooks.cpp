@@ -11,6 +11,7 @@
 #include "platform/TKDesktop.h"
 #include "printing/PageSetupDialog.h"
 #include "printing/TVelPrintout.h"
+#include "resources/TextIds.h"
 #include "search/TKSearchTarget.h"
 #include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
@@ -38,10 +39,6 @@ public:
     }
     bool Notify(int event, std::intptr_t) override { return event != vnIsDirty; }
 };
-
-constexpr unsigned IdsWouldReplaceDocument = 10032;
-constexpr unsigned IdsReplaceExisting = 10034;
-constexpr unsigned IdsPrintedTo = 10035;
 
 } // namespace
 

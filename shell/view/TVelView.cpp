@@ -10,6 +10,7 @@
 
 #include "document/TVelDocument.h"
 #include "platform/TKDesktop.h"
+#include "platform/TScopedValue.h"
 #include "resources/CommandIds.h"
 #include "search/TNoteFilter.h"
 #include "settings/EditorSetup.h"
@@ -225,9 +226,8 @@ void TVelView::CommitNote(bool force)
     }
     LoadedBytes = text.Bytes;
     Doc.SetNoteText(Current, text.Bytes);
-    Updating = true;
+    const TScopedValue updating(Updating, true);
     Edit->SetModified(false);
-    Updating = false;
 }
 
 // Read only: the editor's modified flag, caret and undo history stay as they are.
@@ -244,8 +244,16 @@ void TVelView::TellPendingText(TVelDocument::TPendingText& pending) const
 
 void TVelView::SelectNote(int index, TFocusAfter focus)
 {
+    {
+        const TScopedValue updating(Updating, true);
+        LoadNote(index, focus);
+    }
+    WritePosition();
+}
+
+void TVelView::LoadNote(int index, TFocusAfter focus)
+{
     const TVelNote* note = index >= 0 ? Doc.GetNote(index) : nullptr;
-    Updating = true;
     if (!note) {
         Current = -1;
         LoadedBytes.clear();
@@ -253,8 +261,6 @@ void TVelView::SelectNote(int index, TFocusAfter focus)
         Edit->setPlainText(QString());
         Edit->SetModified(false);
         Edit->setEnabled(false);
-        Updating = false;
-        WritePosition();
         return;
     }
     if (Current == -1)
@@ -279,19 +285,19 @@ void TVelView::SelectNote(int index, TFocusAfter focus)
         line += layout->lineForTextPosition(cursor.positionInBlock()).lineNumber();
     Edit->verticalScrollBar()->setValue(line);
     Edit->viewport()->update();
-    Updating = false;
-    WritePosition();
 }
 
 void TVelView::FillTitleList()
 {
-    Updating = true;
-    Model->Clear();
-    Updating = false;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->Clear();
+    }
     SelectNote(-1);
-    Updating = true;
-    Model->Fill();
-    Updating = false;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->Fill();
+    }
     // The first note shown: with a filter, the first it lets through.
     if (Doc.NoteCount() > 0)
         SelectNote(NoteOf(0) >= 0 ? NoteOf(0) : 0);
@@ -488,10 +494,10 @@ int TVelView::NoteOf(int row) const
 void TVelView::ShowFilteredRows()
 {
     const std::vector<int>& matches = Filter->Apply(*this, FilterBox->Text(), FilterBox->Scope());
-    const bool updating = Updating;
-    Updating = true;
-    Shown->SetRows(Filter->Active() ? std::optional<std::vector<int>>(matches) : std::nullopt);
-    Updating = updating;
+    {
+        const TScopedValue updating(Updating, true);
+        Shown->SetRows(Filter->Active() ? std::optional<std::vector<int>>(matches) : std::nullopt);
+    }
     List->SetSelectedIndex(RowOf(Current));
 }
 
@@ -596,9 +602,10 @@ void TVelView::CommitMoved(int position)
 void TVelView::NoteAdded(int position)
 {
     CommitMoved(Current >= position ? Current + 1 : Current);
-    Updating = true;
-    Model->NoteInserted(position);
-    Updating = false;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->NoteInserted(position);
+    }
     SelectNote(position);
     SetModifiedIndicator(true);
 }
@@ -607,9 +614,10 @@ void TVelView::NoteDeleted(int position)
 {
     if (Current != position)
         CommitMoved(Current > position ? Current - 1 : Current);
-    Updating = true;
-    Model->NoteRemoved(position);
-    Updating = false;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->NoteRemoved(position);
+    }
     const int count = NoteCount();
     if (count > 0)
         SelectNote(ShownNear(position < count ? position : position - 1));
@@ -626,10 +634,11 @@ void TVelView::NoteMoved(int oldPosition, int newPosition)
         int shifted = Current > oldPosition ? Current - 1 : Current;
         CommitMoved(shifted >= newPosition ? shifted + 1 : shifted);
     }
-    Updating = true;
-    Model->NoteRemoved(oldPosition);
-    Model->NoteInserted(newPosition);
-    Updating = false;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->NoteRemoved(oldPosition);
+        Model->NoteInserted(newPosition);
+    }
     SelectNote(newPosition);
     SetModifiedIndicator(true);
 }

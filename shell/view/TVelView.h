@@ -134,6 +134,8 @@ private:
     void NoteAdded(int position);
     void NoteDeleted(int position);
     void NoteMoved(int oldPosition, int newPosition);
+    // Puts the note at index (none when -1) into the list's selection and the editor.
+    void LoadNote(int index, TFocusAfter focus);
 
     TVelDocument& Doc;
     TKListBox* List;

@@ -176,7 +176,7 @@ TEST_F(DocumentProtection, SavesKeepRaisedKeyCostsAndRaiseCheapOnes)
     for (const TKeyCosts& written : { CheapKeyCosts, raised }) {
         const std::string path = Dir.Path("costs.vel");
         TNoteArray notes;
-        ASSERT_TRUE(notes.Add(new TVelNote("a", "b")));
+        notes.Add(new TVelNote("a", "b"));
         TVelFile file;
         file.TakeNotesFrom(notes);
         file.Encrypted = 1;

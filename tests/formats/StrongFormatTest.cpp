@@ -50,7 +50,7 @@ int WriteStrong(const std::string& path, const TNotes& notes, const char* passwo
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
-        EXPECT_TRUE(owned.Add(new TVelNote(title, text)));
+        owned.Add(new TVelNote(title, text));
     TVelFile file;
     file.TakeNotesFrom(owned);
     file.Encrypted = 1;
@@ -84,9 +84,7 @@ protected:
 TEST_F(StrongFormat, RoundTripsAndShowsNothingInClear)
 {
     const TNotes notes = {
-        { "", "" },
-        { "Einkauf", "Brot\r\nK\xE4se\r\n" },
-        { "last", "\0\x01\x02"s },
+        { "", "" }, { "Einkauf", "Brot\r\nK\xE4se\r\n" }, { "last", "\0\x01\x02"s },
         { std::string(65535, 't'), std::string(65535, 'x') }, // runs over three records
     };
     TKScriptedDesktop desktop;
@@ -281,7 +279,7 @@ TEST_F(StrongFormat, ReadsWhatAnotherWriterMightProduce)
 TEST_F(StrongFormat, LegacyEncryptionIsUnchanged)
 {
     TNoteArray owned;
-    ASSERT_TRUE(owned.Add(new TVelNote("a", "b")));
+    owned.Add(new TVelNote("a", "b"));
     TVelFile file;
     file.TakeNotesFrom(owned);
     file.Encrypted = 1;

@@ -7,17 +7,12 @@
 
 #include "document/FileSafety.h"
 #include "document/HtxExport.h"
+#include "resources/TextIds.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/NotesFile.h"
 
 namespace {
-
-enum : unsigned {
-    IdsOntoInput = 14031,
-    IdsHtxName = 14034,
-    IdsNoTempDirectory = 14007,
-};
 
 constexpr TOption ExportOptions[] = {
     { 'o', "output", "OUT", "write the export to OUT (a name ending in .htx, or '-')" },

@@ -9,6 +9,7 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "document/PasswordDialogs.h"
+#include "resources/TextIds.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"
@@ -17,17 +18,6 @@
 #include "tools/velctl/NotesFile.h"
 
 namespace {
-
-enum : unsigned {
-    IdsUnknownTarget = 14030,
-    IdsOntoInput = 14031,
-    IdsWouldReplace = 14032,
-    IdsEncryptNative = 14033,
-    IdsBadFormatName = 14035,
-    IdsEmptyName = 14002,
-    IdsIsDirectory = 14003,
-    IdsNoTempDirectory = 14007,
-};
 
 constexpr TOption ListOptions[] = { PasswordStdinOption };
 

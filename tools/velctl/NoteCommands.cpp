@@ -11,6 +11,7 @@
 #include "document/FileSafety.h"
 #include "document/PasswordPrompts.h"
 #include "platform/CodePage.h"
+#include "resources/TextIds.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/Json.h"
@@ -19,15 +20,6 @@
 #include "tools/velctl/NotesFile.h"
 
 namespace {
-
-enum : unsigned {
-    IdsReadOnly = 14040,
-    IdsNoFormatForNew = 14041,
-    IdsNotNative = 14042,
-    IdsCannotGrow = 14043,
-    IdsNothingToUpgrade = 14044,
-    IdsUpgradeOrRemove = 14045,
-};
 
 constexpr TOption ReadOptions[] = { PasswordStdinOption };
 constexpr TOption TitlesOptions[] = {

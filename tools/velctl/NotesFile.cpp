@@ -12,20 +12,12 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "formats/FileResult.h"
+#include "resources/TextIds.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "tools/velctl/ConsoleStream.h"
 
 namespace {
-
-enum : unsigned {
-    IdsEmptyName = 14002,
-    IdsIsDirectory = 14003,
-    IdsUnknownFormat = 14004,
-    IdsFileResult = 14005,
-    IdsCannotRead = 14006,
-    IdsNoTempDirectory = 14007,
-};
 
 std::string PrivateDirectory;
 

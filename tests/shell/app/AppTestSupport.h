@@ -26,17 +26,14 @@
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"
 #include "shell/base/TViewWindow.h"
+#include "tests/shell/QtTestApp.h"
 
 namespace apptest {
 
-// One Qt application for the whole test program, made before the first test.
+// One Qt application for the whole test program.
 inline QApplication& TestApplication()
 {
-    static int argc = 1;
-    static char name[] = "vel-test";
-    static char* argv[] = { name, nullptr };
-    static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
-    return *app;
+    return qttest::EnsureApplication();
 }
 
 // The editor of the test view: records what reaches it, handles one command (24323, Copy).

@@ -10,6 +10,7 @@
 
 #include "document/FileSafety.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TAutodialConfig.h"
 #include "settings/TEditorConfig.h"
@@ -117,7 +118,7 @@ TEST_F(ViewDialogsTest, FileOptionsChangesTheDocumentAndRefreshesTheStatus)
     ASSERT_TRUE(h.Command(CM_OPTFILE));
     EXPECT_FALSE(h.Doc.IsEncrypted() || h.Doc.IsDirty());
     ASSERT_EQ(h.Desktop.Messages.size(), 1u);
-    EXPECT_EQ(h.Desktop.Messages[0].Text, LoadText(10024));
+    EXPECT_EQ(h.Desktop.Messages[0].Text, LoadText(IdsPasswordMismatch));
 
     WhenModal([](QDialog& d) {
         Click(d, "&Encrypted");

@@ -25,24 +25,9 @@
 #include "shell/view/TEdit64.h"
 #include "shell/view/TKListBox.h"
 #include "shell/view/TVelView.h"
+#include "tests/shell/QtTestApp.h"
 
-// The application lives until the tests end; deleting it then, rather than at exit, keeps its
-// teardown ahead of Qt's own static objects.
-class TApplicationEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { delete QApplication::instance(); }
-};
-
-inline void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "vel-view-test";
-    static char* argv[] = { name, nullptr };
-    if (!QApplication::instance()) {
-        new QApplication(argc, argv);
-        ::testing::AddGlobalTestEnvironment(new TApplicationEnvironment);
-    }
-}
+using qttest::EnsureApplication;
 
 class TRecordingGadgets : public TStatusGadgets {
 public:
