@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TFileSafetyOptions FileSafetyOptions;
-
 namespace {
 
 std::optional<std::string> CachedTempDirectory;

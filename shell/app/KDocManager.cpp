@@ -13,6 +13,7 @@
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/app/TFileChooser.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TViewWindow.h"
 
 namespace {
@@ -45,9 +46,10 @@ std::string Absolute(const std::string& path)
 
 } // namespace
 
-KDocManager::KDocManager(TDocManagerHost& host, TFileChooser& chooser)
+KDocManager::KDocManager(TDocManagerHost& host, TFileChooser& chooser, TShellWiring& wiring)
     : Host(host)
     , Chooser(chooser)
+    , Wiring(wiring)
     , Recent(RecentFileCapacity, false)
 {
     SetRecentFileList(&Recent);
@@ -264,7 +266,7 @@ TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::stri
     if (Doc && !DropDoc())
         return nullptr;
     Doc = std::move(made);
-    TViewWindow* view = CreateViewWindow(*Doc, Host.MainWindow());
+    TViewWindow* view = Wiring.ViewFactory ? Wiring.ViewFactory(*Doc, Host.MainWindow()) : nullptr;
     View = view;
     Host.ViewCreated(view);
     TitleChanged();
@@ -280,6 +282,7 @@ std::unique_ptr<TVelDocument> KDocManager::ReadDoc(
         return nullptr;
     made.release();
     std::unique_ptr<TVelDocument> owned(doc);
+    owned->SetWiring(Wiring.Documents);
     if (!(flags & dtNewDoc))
         owned->SetDocPath(Absolute(path));
     owned->InitDoc();

@@ -27,8 +27,8 @@
 #include "shell/app/TVelFrame.h"
 #include "shell/app/TWindowPlacement.h"
 #include "shell/app/VelAboutDlg.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TViewWindow.h"
-#include "shell/dialogs/DialogHelp.h"
 #include "shell/dialogs/PasswordForms.h"
 
 namespace {
@@ -65,25 +65,27 @@ VelApp* RunningApp()
     return Running;
 }
 
-VelApp::VelApp(TFileChooser* chooser)
-    : QtChooser(chooser ? nullptr : std::make_unique<TQtFileChooser>())
-    , Docs(std::make_unique<KDocManager>(*this, chooser ? *chooser : *QtChooser))
+VelApp::VelApp(TShellWiring& wiring, TFileChooser* chooser)
+    : Wiring(wiring)
+    , QtChooser(chooser ? nullptr : std::make_unique<TQtFileChooser>())
+    , Docs(std::make_unique<KDocManager>(*this, chooser ? *chooser : *QtChooser, wiring))
 {
     Running = this;
+    Wiring.DialogHelp = [this](unsigned context) { HelpContext(context); };
+    Wiring.AddOns = &AddOnList;
 }
 
 VelApp::~VelApp()
 {
+    UnwireFrame();
     LeaveHelpMode();
     if (Printing)
         Printing.reset();
     MainFrame.reset();
     Docs.reset();
     delete Help.data();
-    if (Passwords) {
-        InstallPasswordForms(nullptr);
-        SetDialogHelpHook({});
-    }
+    Wiring.DialogHelp = {};
+    Wiring.AddOns = nullptr;
     if (Running == this)
         Running = nullptr;
 }
@@ -122,7 +124,7 @@ void VelApp::InitInstance()
 {
     AddOnList.Add(MakeHtxAddOn());
     LoadSettings();
-    FileSafetyOptions.MakeBackups = EditorConfig.MakeBackups != 0;
+    Wiring.Documents.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
     InitMainWindow();
     MainFrame->show();
     // A bare X server has no window manager to activate the window.
@@ -140,10 +142,12 @@ void VelApp::InitMainWindow()
     MainFrame = std::make_unique<TVelFrame>();
     MainFrame->OnFileDropped = [this](const std::string& path) { OpenDropped(path); };
     // Every open and save asks through these, whichever path it came by.
-    Passwords = std::make_unique<TQtPasswordForms>(MainFrame.get());
-    InstallPasswordForms(Passwords.get());
-    SetDialogHelpHook([this](unsigned context) { HelpContext(context); });
+    Passwords = std::make_unique<TQtPasswordForms>(MainFrame.get(), Wiring.DialogHelp);
+    Wiring.PasswordForms = Passwords.get();
+    Wiring.Documents.Passwords = PromptsOver(*Passwords);
+    Wiring.StatusGadgets = MainFrame.get();
     TCommandRouter& router = MainFrame->Router();
+    Wiring.ContextFallback = &router.Tail();
     router.SetDocManager(Docs.get());
     router.SetApplication(this);
     router.SetInterceptor([this](int id) {
@@ -203,8 +207,7 @@ void VelApp::TermInstance()
     // An end not asked through the window (the session ending) still settles the changes:
     // the question repeats until it is answered Yes or No.
     while (!CloseConfirmed && !CanClose()) { }
-    InstallPasswordForms(nullptr);
-    SetDialogHelpHook({});
+    UnwireFrame();
     // The frame goes first and takes the view with it; then the document; then the settings.
     MainFrame.reset();
     if (TVelDocument* doc = Docs->GetCurrentDoc()) {
@@ -213,6 +216,14 @@ void VelApp::TermInstance()
     }
     if (SaveSettingsOnExit)
         SaveSettingsReporting();
+}
+
+void VelApp::UnwireFrame()
+{
+    Wiring.Documents.Passwords = {};
+    Wiring.PasswordForms = nullptr;
+    Wiring.StatusGadgets = nullptr;
+    Wiring.ContextFallback = nullptr;
 }
 
 void VelApp::SaveSettingsReporting()

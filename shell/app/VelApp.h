@@ -2,7 +2,9 @@
 // drops, automation, then the command line), the application's commands (help, About,
 // printing), context help, the hooks of the document manager, and shutdown ending with the
 // settings saved. It owns the document manager, the add-on list, the help window and the
-// password dialogs, and opens the help window for the dialogs' Help buttons.
+// password dialogs, and puts them into the program's wiring as it builds them: the help window
+// for the dialogs' Help buttons, the password dialogs for the documents, the frame's gadgets
+// and route for the view.
 #pragma once
 
 #include <QPointer>
@@ -24,12 +26,14 @@ class TQtDesktop;
 class TQtFileChooser;
 class TEndSignals;
 class TVelFrame;
+struct TShellWiring;
 
 class TWindowPlacement;
 class VelApp : public TCommandTarget, public TDocManagerHost {
 public:
-    // chooser: the file dialogs (null: Qt's); not owned.
-    explicit VelApp(TFileChooser* chooser = nullptr);
+    // wiring: the program's, which outlives the application; chooser: the file dialogs (null:
+    // Qt's). Neither is owned.
+    explicit VelApp(TShellWiring& wiring, TFileChooser* chooser = nullptr);
     ~VelApp() override;
 
     // The whole run: start-up, event loop, shutdown. Returns the exit status.
@@ -97,7 +101,10 @@ public:
 private:
     bool Printable(bool needNotes);
     void TakeScreenshot();
+    // The password dialogs and the frame leave the wiring.
+    void UnwireFrame();
 
+    TShellWiring& Wiring;
     std::unique_ptr<TQtDesktop> QtDesktop;
     std::unique_ptr<TQtFileChooser> QtChooser;
     std::unique_ptr<TQtPasswordForms> Passwords;

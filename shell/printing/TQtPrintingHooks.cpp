@@ -45,8 +45,9 @@ constexpr unsigned IdsPrintedTo = 10035;
 
 } // namespace
 
-TQtPrintingHooks::TQtPrintingHooks(TPrinterConfig& config)
+TQtPrintingHooks::TQtPrintingHooks(TPrinterConfig& config, TDialogHelp help)
     : Config(config)
+    , Help(std::move(help))
 {
 }
 
@@ -178,6 +179,6 @@ void TQtPrintingHooks::PrintSetup(QWidget* owner)
 bool TQtPrintingHooks::PageSetup(QWidget* owner)
 {
     TQtFontDevice fonts(Printer().Printer());
-    TQtPageSetupForms forms(owner, Config, &fonts);
+    TQtPageSetupForms forms(owner, Config, &fonts, Help);
     return RunPageSetup(forms, Config);
 }

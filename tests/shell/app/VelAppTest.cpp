@@ -223,15 +223,9 @@ protected:
     void SetUp() override
     {
         VelAppTest::SetUp();
-        SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
-            return new TVelView(doc, parent);
-        });
-        TVelView::SetPasswordForms(App->PasswordForms());
-    }
-    void TearDown() override
-    {
-        VelAppTest::TearDown();
-        TVelView::SetPasswordForms(nullptr);
+        Wiring.ViewFactory = [this](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
+            return new TVelView(doc, parent, &Wiring);
+        };
     }
     std::string MakeEncryptedFile(const std::string& name, const std::string& password)
     {
