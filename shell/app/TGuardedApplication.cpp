@@ -5,18 +5,17 @@
 
 #include "platform/TKDesktop.h"
 #include "resources/Version.h"
-#include "shell/app/VelApp.h"
 
 namespace {
 
 constexpr const char* UncaughtCaption = "Uncaught Exception";
 
-[[noreturn]] void EndAfterException(std::string_view text)
+[[noreturn]] void EndAfterException(std::string_view text, const std::function<void()>& beforeEnd)
 {
     Desktop().Beep(MB_ICONSTOP);
     Desktop().MessageBox(text, UncaughtCaption, MB_OK | MB_ICONSTOP);
-    if (VelApp* app = RunningApp())
-        app->EmergencyAutosave();
+    if (beforeEnd)
+        beforeEnd();
     // Destroying the document now would delete the copy just written: end at once.
     std::_Exit(EXIT_FAILURE);
 }
@@ -37,9 +36,9 @@ bool TGuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        EndAfterException(error.what());
+        EndAfterException(error.what(), BeforeEnd);
     } catch (...) {
-        EndAfterException("Unknown Exception!");
+        EndAfterException("Unknown Exception!", BeforeEnd);
     }
 }
 

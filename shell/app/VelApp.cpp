@@ -33,8 +33,6 @@
 
 namespace {
 
-VelApp* Running = nullptr;
-
 // Context-help mode: Escape ends it; the question-mark pointer stays until then.
 class THelpModeFilter : public QObject {
 public:
@@ -60,17 +58,11 @@ private:
 
 } // namespace
 
-VelApp* RunningApp()
-{
-    return Running;
-}
-
 VelApp::VelApp(TShellWiring& wiring, TFileChooser* chooser)
     : Wiring(wiring)
     , QtChooser(chooser ? nullptr : std::make_unique<TQtFileChooser>())
     , Docs(std::make_unique<KDocManager>(*this, chooser ? *chooser : *QtChooser, wiring))
 {
-    Running = this;
     Wiring.DialogHelp = [this](unsigned context) { HelpContext(context); };
     Wiring.AddOns = &AddOnList;
 }
@@ -86,8 +78,6 @@ VelApp::~VelApp()
     delete Help.data();
     Wiring.DialogHelp = {};
     Wiring.AddOns = nullptr;
-    if (Running == this)
-        Running = nullptr;
 }
 
 int VelApp::Run(const TCommandLine& line, const std::string& executable)

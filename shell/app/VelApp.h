@@ -121,6 +121,3 @@ private:
     bool HelpUsedFlag = false;
     bool CloseConfirmed = false; // the save prompt was answered and the run may end
 };
-
-// The application of the running program (null before and after), for the exception reports.
-VelApp* RunningApp();

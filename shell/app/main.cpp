@@ -39,6 +39,7 @@ int main(int argc, char** argv)
         return new TVelView(doc, parent, &wiring);
     };
     VelApp app(wiring);
+    qapp.BeforeEnd = [&app] { app.EmergencyAutosave(); };
     auto printing = std::make_unique<TQtPrintingHooks>(PrinterConfig, wiring.DialogHelp);
     wiring.PageSetup = [hooks = printing.get()](QWidget* owner) { hooks->PageSetup(owner); };
     app.SetPrintingHooks(std::move(printing));
@@ -48,5 +49,6 @@ int main(int argc, char** argv)
         = app.Run(line, QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
     automation.reset();
     wiring.PageSetup = {};
+    qapp.BeforeEnd = {};
     return status;
 }
