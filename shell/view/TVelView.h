@@ -17,7 +17,6 @@
 #include "shell/base/TViewWindow.h"
 
 class QResizeEvent;
-class TAddOnList;
 class TAutodialForms;
 class TEdit64;
 class TKListBox;
@@ -29,7 +28,6 @@ class TSplitBar;
 class TTitleFilterBar;
 class TTitleFilterModel;
 class TNoteFilter;
-class TPasswordForms;
 class TViewDialogs;
 struct TShellWiring;
 
