@@ -9,7 +9,7 @@
 
 #include "bench/BenchPairs.h"
 #include "dde/EditorTopic.h"
-#include "notes/FileSafety.h"
+#include "document/FileSafety.h"
 #include "platform/TDdeInstance.h"
 #include "tests/dde/TTestDdeApplication.h"
 

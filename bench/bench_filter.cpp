@@ -18,9 +18,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "document/DocTemplates.h"
+#include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
-#include "notes/DocTemplates.h"
-#include "notes/TVelDocument.h"
 #include "shell/view/TKListBox.h"
 #include "shell/view/TTitleFilterBar.h"
 #include "shell/view/TVelView.h"

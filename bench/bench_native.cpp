@@ -17,9 +17,9 @@
 #include <unistd.h>
 
 #include "bench/BenchPairs.h"
+#include "document/DocTemplates.h"
+#include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
-#include "notes/DocTemplates.h"
-#include "notes/TVelDocument.h"
 #include "platform/Crc32.h"
 
 using namespace Bench;

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "bench/BenchPairs.h"
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "platform/CodePage.h"
 #include "printing/TVelPrintout.h"
 #include "shell/printing/PrintJob.h"

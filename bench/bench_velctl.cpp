@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "notes/TNoteArray.h"
+#include "model/TNoteArray.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"
 #include "tools/velctl/Json.h"

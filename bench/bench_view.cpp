@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "bench/BenchPairs.h"
+#include "document/DocTemplates.h"
+#include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
-#include "notes/DocTemplates.h"
-#include "notes/TVelDocument.h"
 #include "shell/view/TVelView.h"
 
 using namespace Bench;

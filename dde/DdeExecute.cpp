@@ -1,7 +1,7 @@
 #include "dde/DdeExecute.h"
 
+#include "platform/CodePage.h"
 #include "platform/TDdeInstance.h"
-#include "platform/TitleOrder.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "dde/DdeServer.h"
-#include "notes/FileSafety.h"
-#include "notes/TVelDocument.h"
+#include "document/FileSafety.h"
+#include "document/TVelDocument.h"
 #include "platform/CodePage.h"
 #include "platform/TDdeInstance.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "dde/EditorTopic.h"
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "platform/TKDesktop.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"

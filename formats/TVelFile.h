@@ -11,7 +11,7 @@
 #include "formats/TKStrongCipher.h"
 #include "formats/TProtection.h"
 #include "formats/TSecret.h"
-#include "notes/TNoteArray.h"
+#include "model/TNoteArray.h"
 #include "platform/TKSafeSave.h"
 
 class TKOutStream;

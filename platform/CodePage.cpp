@@ -1,10 +1,31 @@
 #include "platform/CodePage.h"
 
+#include <array>
 #include <cstdio>
 
 #include <unicode/uchar.h>
 
 namespace {
+
+constexpr std::array<unsigned char, 256> MakeFoldTable()
+{
+    std::array<unsigned char, 256> t {};
+    for (int i = 0; i < 256; ++i)
+        t[i] = static_cast<unsigned char>(i);
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] = static_cast<unsigned char>(c + 32);
+    // Latin-1 capitals (except the multiplication sign) and the four extra Windows-1252 pairs.
+    for (int c = 0xC0; c <= 0xDE; ++c)
+        if (c != 0xD7)
+            t[c] = static_cast<unsigned char>(c + 32);
+    t[0x8A] = 0x9A; // S caron
+    t[0x8C] = 0x9C; // OE
+    t[0x8E] = 0x9E; // Z caron
+    t[0x9F] = 0xFF; // Y diaeresis
+    return t;
+}
+
+constexpr auto FoldTable = MakeFoldTable();
 
 // 0x80..0x9F; the undefined 81, 8D, 8F, 90, 9D stay as C1 controls.
 constexpr char32_t High[32] = {
@@ -84,6 +105,11 @@ struct TUtf8Table {
 };
 
 } // namespace
+
+unsigned char FoldCase1252(unsigned char c)
+{
+    return FoldTable[c];
+}
 
 char32_t Cp1252ToUnicode(unsigned char c)
 {

@@ -13,6 +13,9 @@ char32_t Cp1252ToUnicode(unsigned char c);
 // The Windows-1252 byte of a code point, or -1 when the code page cannot hold it.
 int UnicodeToCp1252(char32_t u);
 
+// The lower-case form of a Windows-1252 byte (bytes without a case map to themselves).
+unsigned char FoldCase1252(unsigned char c);
+
 std::string Cp1252ToUtf8(std::string_view bytes);
 // Appends what Cp1252ToUtf8 gives to out, table-driven and without temporary strings, for
 // output of many megabytes.

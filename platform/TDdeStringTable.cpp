@@ -1,6 +1,6 @@
 #include "platform/TDdeStringTable.h"
 
-#include "platform/TitleOrder.h"
+#include "platform/CodePage.h"
 
 std::string TDdeStringTable::Fold(std::string_view text)
 {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "settings/TKFontDevice.h"
-#include "settings/TRect.h"
+#include "platform/TKFontDevice.h"
+#include "platform/TRect.h"
 
 struct TTextMetrics {
     int32_t Height = 0; // ascent plus descent

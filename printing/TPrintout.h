@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/TKDevice.h"
-#include "settings/TRect.h"
+#include "platform/TRect.h"
 
 struct TSize {
     int32_t Cx = 0;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "printing/PageDecorations.h"
 #include "printing/TKParaStyle.h"
 #include "printing/TPrintout.h"

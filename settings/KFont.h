@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/TKFontDevice.h"
+#include "platform/TKFontDevice.h"
 
 enum : uint32_t {
     fsBold = 1,

@@ -10,7 +10,7 @@
 
 #include "platform/TKSafeSave.h"
 #include "settings/KFont.h"
-#include "settings/TRect.h"
+#include "platform/TRect.h"
 
 class TKConfigKey {
 public:

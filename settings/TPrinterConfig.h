@@ -8,7 +8,7 @@
 #include <string>
 
 #include "settings/KFont.h"
-#include "settings/TRect.h"
+#include "platform/TRect.h"
 
 class TPrinterConfig {
 public:

@@ -11,7 +11,7 @@
 #include "settings/TKConfigKey.h"
 #include "settings/TKHistoryList.h"
 #include "settings/TKRegistryKey.h"
-#include "settings/TRect.h"
+#include "platform/TRect.h"
 
 // Key names are string resources; these are their numbers.
 enum TSettingKey : unsigned {

@@ -4,9 +4,9 @@
 #include <QDialog>
 #include <filesystem>
 
-#include "notes/AutosaveSchedule.h"
-#include "notes/DocTemplates.h"
-#include "notes/FileSafety.h"
+#include "document/AutosaveSchedule.h"
+#include "document/DocTemplates.h"
+#include "document/FileSafety.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"

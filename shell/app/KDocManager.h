@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "settings/TKHistoryList.h"
 #include "shell/base/TCommandTarget.h"
 #include "shell/base/TViewWindow.h"

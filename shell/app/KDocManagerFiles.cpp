@@ -2,7 +2,7 @@
 // choice of path and file type, each bracketed so that only Save As changes the identity.
 #include <algorithm>
 
-#include "notes/DocTemplates.h"
+#include "document/DocTemplates.h"
 #include "platform/TKDesktop.h"
 #include "shell/app/KDocManager.h"
 #include "shell/app/TFileChooser.h"

@@ -6,7 +6,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 
-#include "platform/TDocTemplate.h"
+#include "document/TDocTemplate.h"
 
 QString DefaultSuffixOf(const TDocTemplate* docTemplate)
 {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "notes/AutosaveSchedule.h"
+#include "document/AutosaveSchedule.h"
 #include "shell/base/TCommandTarget.h"
 #include "shell/base/TStatusGadgets.h"
 #include "shell/base/TViewWindow.h"

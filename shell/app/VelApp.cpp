@@ -8,9 +8,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "formats/HtxExport.h"
-#include "notes/FileSafety.h"
-#include "notes/PasswordDialogs.h"
+#include "document/FileSafety.h"
+#include "document/HtxExport.h"
+#include "document/PasswordDialogs.h"
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "formats/TAddOnList.h"
+#include "document/TAddOnList.h"
 #include "shell/app/CommandLine.h"
 #include "shell/app/KDocManager.h"
 #include "shell/app/THelpWindow.h"

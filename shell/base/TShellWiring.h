@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "shell/base/TViewWindow.h"
 
 class QWidget;

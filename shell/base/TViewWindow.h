@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/TView.h"
+#include "document/TView.h"
 #include "shell/base/TCommandTarget.h"
 
 class TVelDocument;

@@ -5,7 +5,7 @@
 #include <QDBusReply>
 #include <QFile>
 
-#include "notes/FileSafety.h"
+#include "document/FileSafety.h"
 #include "shell/dbus/DdeBusProtocol.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dde/DdeServer.h"
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
+#include "document/TView.h"
 #include "platform/CodePage.h"
-#include "platform/TView.h"
 #include "shell/dbus/DdeBusProtocol.h"
 #include "shell/dbus/TDdeBusService.h"
 

@@ -1,12 +1,12 @@
 // The forms of the File Options (1016), Set Password (1012) and Get Password (1013) dialogs over
-// the records of notes/PasswordDialogs.h. Password edits hide what is typed and take 20
+// the records of document/PasswordDialogs.h. Password edits hide what is typed and take 20
 // characters. TQtPasswordForms is what the application's documents ask through (PromptsOver)
 // and what it hands to RunFileOptions.
 #pragma once
 
 #include <QDialog>
 
-#include "notes/PasswordDialogs.h"
+#include "document/PasswordDialogs.h"
 #include "shell/dialogs/DialogHelp.h"
 
 class QCheckBox;

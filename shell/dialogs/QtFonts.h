@@ -1,4 +1,4 @@
-// The Qt side of KFont (settings/TKFontDevice.h): devices over screens, widgets and printers that
+// The Qt side of KFont (platform/TKFontDevice.h): devices over screens, widgets and printers that
 // create QFonts, widgets that show a KFont, and the font dialog. Sizes travel as points so that a
 // font follows the scale of the screen it is shown on.
 #pragma once

@@ -5,10 +5,10 @@
 #include <QPrinterInfo>
 #include <QWidget>
 
-#include "notes/FileSafety.h"
-#include "notes/TVelDocument.h"
+#include "document/FileSafety.h"
+#include "document/TVelDocument.h"
+#include "document/TView.h"
 #include "platform/TKDesktop.h"
-#include "platform/TView.h"
 #include "printing/PageSetupDialog.h"
 #include "printing/TVelPrintout.h"
 #include "search/TKSearchTarget.h"

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "notes/TVelNote.h"
+#include "model/TVelNote.h"
 #include "platform/TKDesktop.h"
 #include "settings/Messages.h"
 #include "shell/view/TEditorTextAdapter.h"

@@ -1,7 +1,7 @@
 #include "shell/view/TNoteCommands.h"
 
-#include "formats/TAddOnList.h"
-#include "notes/TVelDocument.h"
+#include "document/TAddOnList.h"
+#include "document/TVelDocument.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "search/SearchDialogs.h"

@@ -1,6 +1,6 @@
 #include "shell/view/TNoteListModel.h"
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "shell/view/TEditorTextAdapter.h"
 
 TNoteListModel::TNoteListModel(TVelDocument& document, QObject* parent)

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "search/TNoteFilter.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "search/TKSearchTarget.h"
 #include "shell/base/TViewWindow.h"
 

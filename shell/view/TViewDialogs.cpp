@@ -1,8 +1,8 @@
 #include "shell/view/TViewDialogs.h"
 
 #include "autodial/Dialling.h"
-#include "notes/FileSafety.h"
-#include "notes/TVelDocument.h"
+#include "document/FileSafety.h"
+#include "document/TVelDocument.h"
 #include "resources/CommandIds.h"
 #include "search/SearchDialogs.h"
 #include "search/TSearchCommands.h"

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "dde/DdeServer.h"
-#include "notes/FileSafety.h"
+#include "document/FileSafety.h"
 #include "platform/TDdeInstance.h"
 #include "platform/TKDesktop.h"
 #include "platform/TKScriptedDesktop.h"

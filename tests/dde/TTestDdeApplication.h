@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dde/TKDdeApplication.h"
-#include "notes/TVelDocument.h"
-#include "platform/TView.h"
+#include "document/TVelDocument.h"
+#include "document/TView.h"
 
 class TTestDdeApplication : public TKDdeApplication {
 public:

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "document/DocTemplates.h"
+#include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
-#include "notes/DocTemplates.h"
-#include "notes/TVelDocument.h"
 #include "platform/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 

@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include "formats/HtxExport.h"
-#include "notes/FileSafety.h"
+#include "document/FileSafety.h"
+#include "document/HtxExport.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/NotesFile.h"

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "notes/DocTemplates.h"
-#include "notes/FileSafety.h"
-#include "notes/PasswordDialogs.h"
+#include "document/DocTemplates.h"
+#include "document/FileSafety.h"
+#include "document/PasswordDialogs.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "notes/TNoteArray.h"
+#include "model/TNoteArray.h"
 #include "platform/CodePage.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "model/TitleOrder.h"
 #include "platform/Crc32.h"
-#include "platform/TitleOrder.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "notes/DocTemplates.h"
-#include "notes/FileSafety.h"
-#include "notes/PasswordPrompts.h"
+#include "document/DocTemplates.h"
+#include "document/FileSafety.h"
+#include "document/PasswordPrompts.h"
 #include "platform/CodePage.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"

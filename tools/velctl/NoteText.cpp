@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "platform/CodePage.h"
 #include "tools/velctl/ConsoleStream.h"
 

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/DocTemplates.h"
+#include "document/FileSafety.h"
 #include "formats/FileResult.h"
-#include "notes/DocTemplates.h"
-#include "notes/FileSafety.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "tools/velctl/ConsoleStream.h"

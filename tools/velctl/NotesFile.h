@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 
 class TDocTemplate;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "notes/FileSafety.h"
+#include "document/FileSafety.h"
 #include "printing/TVelPrintout.h"
 #include "settings/Messages.h"
 #include "settings/TPrinterConfig.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "notes/PasswordDialogs.h"
+#include "document/PasswordDialogs.h"
 
 class TConsolePasswordForms final : public TPasswordForms {
 public:

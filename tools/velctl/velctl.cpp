@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "notes/FileSafety.h"
+#include "document/FileSafety.h"
 #include "resources/Version.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"

@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "notes/DocTemplates.h"
-#include "notes/FileSafety.h"
-#include "notes/TVelDocument.h"
+#include "document/DocTemplates.h"
+#include "document/FileSafety.h"
+#include "document/TVelDocument.h"
 #include "platform/TKScriptedDesktop.h"
 #include "settings/UserSettings.h"
 #include "shell/app/TCommandRouter.h"

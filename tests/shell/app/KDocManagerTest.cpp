@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "notes/FileSafety.h"
+#include "document/FileSafety.h"
 #include "resources/CommandIds.h"
 #include "settings/TEditorConfig.h"
 #include "tests/shell/ModalScript.h"

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "AppTestSupport.h"
-#include "notes/DocTemplates.h"
+#include "document/DocTemplates.h"
 #include "platform/TKScriptedDesktop.h"
 #include "tests/shell/ModalScript.h"
 

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "notes/DocTemplates.h"
+#include "document/DocTemplates.h"
 #include "shell/app/TQtDesktop.h"
 #include "shell/dbus/DdeBusProtocol.h"
 #include "shell/dbus/TDdeBusService.h"

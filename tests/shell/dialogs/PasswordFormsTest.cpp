@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "DialogHarness.h"
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 
 namespace {
 

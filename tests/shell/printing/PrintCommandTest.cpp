@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "notes/DocTemplates.h"
+#include "document/DocTemplates.h"
 #include "platform/TKScriptedDesktop.h"
 #include "tests/shell/printing/PdfFiles.h"
 #include "tools/velctl/ConsoleStream.h"

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "platform/TKScriptedDesktop.h"
 
 class TApplicationEnvironment : public ::testing::Environment {

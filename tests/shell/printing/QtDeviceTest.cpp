@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "platform/TKScriptedDesktop.h"
 #include "printing/TVelPrintout.h"
 #include "shell/printing/PrintJob.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "notes/TVelNote.h"
+#include "model/TVelNote.h"
 #include "platform/TKScriptedDesktop.h"
 #include "settings/Messages.h"
 #include "tests/shell/view/ViewHarness.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/TAddOnList.h"
+#include "document/TAddOnList.h"
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"
 #include "tests/shell/view/ViewHarness.h"

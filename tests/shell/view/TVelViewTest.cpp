@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "notes/DocTemplates.h"
-#include "notes/FileSafety.h"
+#include "document/DocTemplates.h"
+#include "document/FileSafety.h"
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "notes/FileSafety.h"
+#include "document/FileSafety.h"
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"
 #include "settings/TAutodialConfig.h"

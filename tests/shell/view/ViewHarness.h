@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "autodial/AutodialDialogs.h"
-#include "notes/TVelDocument.h"
+#include "document/TVelDocument.h"
 #include "platform/TKScriptedDesktop.h"
 #include "search/SearchDialogs.h"
 #include "shell/base/TShellWiring.h"

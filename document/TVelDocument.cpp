@@ -1,0 +1,526 @@
+#include "document/TVelDocument.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "document/DocTemplates.h"
+#include "document/FileSafety.h"
+#include "document/PasswordPrompts.h"
+#include "formats/TVelFile.h"
+#include "platform/CodePage.h"
+#include "platform/TKDesktop.h"
+#include "settings/Messages.h"
+
+namespace {
+
+// A document nobody wired asks nothing and makes no backups; constant, so shared safely.
+const TDocumentWiring Unwired;
+
+constexpr unsigned IdsErrorReading = 10006;
+constexpr unsigned IdsGraphicsNotLoaded = 10007;
+constexpr unsigned IdsErrorWriting = 10008;
+constexpr unsigned IdsWrongPassword = 10060;
+constexpr unsigned IdsNotNotesFile = 10061;
+constexpr unsigned IdsNewerVersion = 10062;
+constexpr unsigned IdsDamaged = 10063;
+constexpr unsigned IdsChangedOnDisk = 10065;
+constexpr int ErrorStyle = MB_OK | MB_ICONEXCLAMATION;
+
+TVelDocument::TDiskStamp StampOf(const std::string& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return { path };
+    return { path, uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+        int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+        int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec };
+}
+
+// Why a file could not be opened for reading, asked of the system again: the reader's errno is
+// long gone by the time the result comes back.
+std::string OpenFailureCause(const std::string& path)
+{
+    struct stat st { };
+    int error = 0;
+    if (::stat(path.c_str(), &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd < 0)
+        error = errno;
+    else
+        ::close(fd);
+    return std::strerror(error ? error : EIO);
+}
+
+// "Error reading file", then the file and the reason the reader gave.
+TUtf8Text ReadErrorText(int result, const std::string& path)
+{
+    unsigned cause = IdsDamaged;
+    switch (result) {
+    case frCannotOpen:
+        return FileCauseText(IdsErrorReading, path, OpenFailureCause(path));
+    case frBadPassword:
+        cause = IdsWrongPassword;
+        break;
+    case frWrongFormat:
+    case frBadChunk:
+        cause = IdsNotNotesFile;
+        break;
+    case frNewerVersion:
+        cause = IdsNewerVersion;
+        break;
+    default:
+        break;
+    }
+    return FileCauseText(IdsErrorReading, path, Cp1252ToUtf8(LoadText(cause)));
+}
+
+int32_t Now()
+{
+    return static_cast<int32_t>(std::time(nullptr));
+}
+
+// The card-file and comma-separated readers and writers of the file layer.
+int ReadCardfile(TVelFile& file, const std::string& path)
+{
+    return file.ReadCardFile(path);
+}
+int WriteCardfile(TVelFile& file, const std::string& path)
+{
+    return file.WriteCardFile(path);
+}
+int ReadCsv(TVelFile& file, const std::string& path)
+{
+    return file.ReadCsv(path);
+}
+int WriteCsv(TVelFile& file, const std::string& path)
+{
+    return file.WriteCsv(path);
+}
+
+} // namespace
+
+TVelDocument::TVelDocument(TDocTemplate* docTemplate)
+    : TDocument(docTemplate)
+    , SaveTime(Now())
+    , Wiring(&Unwired)
+{
+}
+
+TVelDocument::~TVelDocument()
+{
+    SavedState.reset();
+    RemoveAutosave();
+}
+
+bool TVelDocument::Open(int mode, std::string_view path)
+{
+    if (!path.empty())
+        SetDocPath(path);
+    if (!GetDocPath().empty() && !Read(GetDocPath()))
+        return false;
+    if (!GetDocPath().empty())
+        Stamp = StampOf(GetDocPath());
+    MarkClean();
+    return true;
+}
+
+bool TVelDocument::MayOverwrite(const std::string& path)
+{
+    // Only the file this document read or wrote: a new name, or a file gone since, is no one
+    // else's save.
+    if (Stamp.Path != path)
+        return true;
+    const TDiskStamp now = StampOf(path);
+    if (now.Inode == 0 || now == Stamp)
+        return true;
+    return ShowFileMessage(IdsChangedOnDisk, path, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool TVelDocument::Close()
+{
+    return TDocument::Close();
+}
+
+bool TVelDocument::Commit(bool force)
+{
+    if (!force && !IsDirty())
+        return true;
+    if (!TDocument::Commit(force))
+        return false;
+    const std::string path = GetDocPath();
+    if (path.empty()) {
+        LastResult = frCannotCreate;
+        PostError(IdsErrorWriting, ErrorStyle);
+        return false;
+    }
+    TSaveOptions options;
+    if (Wiring->Safety.MakeBackups)
+        options.BackupName
+            = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
+    if (!MayOverwrite(path)) {
+        LastResult = frWriteError;
+        return false;
+    }
+    if (!WriteWith(path, TWriteMode::Document, std::move(options))) {
+        if (LastResult != frBadPassword)
+            PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
+        return false;
+    }
+    Stamp = StampOf(path);
+    RemoveAutosave();
+    MarkClean();
+    return true;
+}
+
+bool TVelDocument::Revert(bool clear)
+{
+    if (!TDocument::Revert(clear))
+        return false;
+    if (!clear && !GetDocPath().empty() && !Reload())
+        return false;
+    SetDirty(false);
+    SaveTime = Now();
+    NotifyViews(vnDirtyChanged, 0);
+    RemoveAutosave();
+    return true;
+}
+
+// Reads the file again in place of the notes held; they come back if the read fails.
+bool TVelDocument::Reload()
+{
+    std::vector<TVelNote*> held(Notes.begin(), Notes.end());
+    Notes.Flush(TShouldDelete::No);
+    if (!Read(GetDocPath())) {
+        (void)Notes.AddAll(held); // cannot fail: the flush kept the room
+        return false;
+    }
+    for (TVelNote* note : held)
+        delete note;
+    NotifyViews(vnNotesReloaded, 0);
+    return true;
+}
+
+void TVelDocument::SetDocPath(std::string_view path)
+{
+    if (!ReadOnly && !GetDocPath().empty())
+        RemoveAutosave();
+    TDocument::SetDocPath(path);
+}
+
+bool TVelDocument::InitDoc()
+{
+    Encrypted = 0;
+    Password.clear();
+    Protection = TProtection::Strong;
+    KeyCosts = {};
+    ReadOnly = 0;
+    SetDirty(false);
+    SaveTime = Now();
+    SavedState.reset();
+    return true;
+}
+
+TVelNote* TVelDocument::GetNote(int position) const
+{
+    return static_cast<unsigned>(position) < Notes.Count() ? Notes.At(position) : nullptr;
+}
+
+int TVelDocument::AddNote(std::unique_ptr<TVelNote> note)
+{
+    if (!note)
+        return -1;
+    const int position = Notes.Insert(note.get());
+    if (position < 0)
+        return -1;
+    note.release();
+    SetDirty(true);
+    NotifyViews(vnNoteAdded, position);
+    NotifyViews(vnDirtyChanged, 1);
+    return position;
+}
+
+void TVelDocument::DeleteNote(int position)
+{
+    if (!GetNote(position))
+        return;
+    SetDirty(true);
+    Notes.Detach(position, TShouldDelete::Yes);
+    NotifyViews(vnNoteDeleted, position);
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+void TVelDocument::SetNoteText(int position, std::string text)
+{
+    TVelNote* note = GetNote(position);
+    if (!note)
+        return;
+    SetDirty(true);
+    note->SetText(std::move(text));
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+void TVelDocument::SetNoteCaret(int position, uint32_t offset)
+{
+    if (TVelNote* note = GetNote(position))
+        note->SetCaret(offset);
+}
+
+int TVelDocument::RenameNote(int position, std::string title)
+{
+    TVelNote* note = GetNote(position);
+    if (!note)
+        return -1;
+    SetDirty(true);
+    Notes.Detach(position, TShouldDelete::No);
+    note->SetTitle(std::move(title));
+    // Cannot fail: the detach left its room.
+    TNoteMove move { position, Notes.Insert(note) };
+    NotifyViews(vnNoteMoved, reinterpret_cast<std::intptr_t>(&move));
+    NotifyViews(vnDirtyChanged, 1);
+    return move.New;
+}
+
+TVelDocument::TFileKind TVelDocument::FileKind() const
+{
+    const TDocTemplate* docTemplate = GetTemplate();
+    if (docTemplate == &CardfileTemplate)
+        return TFileKind::Cardfile;
+    if (docTemplate == &CsvTemplate)
+        return TFileKind::Csv;
+    if (docTemplate == &AutosaveTemplate)
+        return TFileKind::Autosave;
+    return TFileKind::Native;
+}
+
+int TVelDocument::ReadByKind(TVelFile& file, const std::string& path)
+{
+    switch (FileKind()) {
+    case TFileKind::Cardfile: {
+        const int result = ReadCardfile(file, path);
+        if (result != frPicturesSkipped)
+            return result;
+        PostError(IdsGraphicsNotLoaded, ErrorStyle);
+        return frOk;
+    }
+    case TFileKind::Csv:
+        return ReadCsv(file, path);
+    case TFileKind::Autosave: {
+        const int result = file.ReadNative(path);
+        if (result == frOk)
+            file.ReadOnly = 1;
+        return result;
+    }
+    case TFileKind::Native:
+        break;
+    }
+    return file.ReadNative(path);
+}
+
+bool TVelDocument::Read(const std::string& path)
+{
+    TKWaitCursor wait;
+    TVelFile file;
+    // The reader knows the file's cipher before it asks, so the question can say a legacy
+    // file is weak.
+    file.AskPassword = [this, &file, &path](std::string& password) {
+        return AskThrough(Wiring->Passwords.FilePassword, password, { file.Protection, path });
+    };
+    LastResult = ReadByKind(file, path);
+    if (LastResult == frOk && !file.GiveNotesTo(Notes))
+        LastResult = frReadError;
+    if (LastResult != frOk) {
+        // Nobody owns what a failed reader left in its list.
+        file.Notes.Flush(TShouldDelete::Yes);
+        PostError(ReadErrorText(LastResult, path), ErrorStyle);
+        return false;
+    }
+    SetEncrypted(file.Encrypted != 0);
+    if (Encrypted) {
+        SetPassword(file.Password);
+        SetProtection(file.Protection);
+        if (file.Protection == TProtection::Strong && file.KeyCosts.Work() > KeyCosts.Work())
+            KeyCosts = file.KeyCosts;
+    }
+    SetReadOnly(file.ReadOnly != 0);
+    return true;
+}
+
+// Autosave copies are always native, whatever the document's format: recovery opens them with
+// the native reader, which would refuse a card-file or comma-separated copy.
+int TVelDocument::WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode)
+{
+    if (mode == TWriteMode::Autosave)
+        return file.WriteNative(path);
+    switch (FileKind()) {
+    case TFileKind::Cardfile:
+        return WriteCardfile(file, path);
+    case TFileKind::Csv:
+        return WriteCsv(file, path);
+    case TFileKind::Autosave:
+        return frWrongFormat;
+    case TFileKind::Native:
+        break;
+    }
+    return file.WriteNative(path);
+}
+
+// Settles the password of an encrypted native write. False when nothing is to be written:
+// LastResult then tells a declined password (frBadPassword) from a skipped autosave (frOk).
+bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
+{
+    const bool native = mode == TWriteMode::Autosave || FileKind() == TFileKind::Native;
+    if (!native || !Encrypted)
+        return true;
+    if (Password.empty()) {
+        if (mode == TWriteMode::Autosave) {
+            LastResult = frOk; // no copy while there is no password
+            return false;
+        }
+        std::string entry;
+        const bool given = AskThrough(Wiring->Passwords.NewPassword, entry, { Protection, {} })
+            && !entry.empty();
+        if (given)
+            Password = entry; // not a change the user has to save
+        WipeBytes(entry.data(), entry.size());
+        if (!given) {
+            LastResult = frBadPassword;
+            return false;
+        }
+    }
+    // An autosave copy is protected as the document's own file would be.
+    file.Encrypted = 1;
+    file.Protection = Protection;
+    file.Password = Password;
+    file.KeyCosts = KeyCosts;
+    return true;
+}
+
+bool TVelDocument::Write(const std::string& path, TWriteMode mode)
+{
+    TSaveOptions options;
+    if (mode == TWriteMode::Autosave) {
+        // The temporary directory may be shared: the copy is private, and a link planted under
+        // its name is replaced, never followed.
+        options.Links = TSaveOptions::TLinks::Replace;
+        options.Mode = 0600;
+    }
+    return WriteWith(path, mode, std::move(options));
+}
+
+bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options)
+{
+    TKWaitCursor wait;
+    SaveError = {};
+    TVelFile file;
+    if (!PrepareEncryption(file, mode))
+        return LastResult == frOk;
+    file.SaveOptions = std::move(options);
+    file.FileSystem = FileSystem;
+    file.TakeNotesFrom(Notes);
+    TVelNote pending;
+    if (mode == TWriteMode::Autosave)
+        TakePendingText(file, pending);
+    LastResult = WriteByKind(file, path, mode);
+    file.Notes.Flush(TShouldDelete::No);
+    SaveError = file.SaveError;
+    return LastResult == frOk;
+}
+
+// The copy holds what the editor shows; the note itself keeps its stored text, so the document's
+// save point and the editor's state do not move.
+void TVelDocument::TakePendingText(TVelFile& file, TVelNote& copy)
+{
+    TPendingText pending;
+    NotifyViews(vnPendingText, reinterpret_cast<std::intptr_t>(&pending));
+    const TVelNote* note = GetNote(pending.Position);
+    if (!note)
+        return;
+    copy = *note;
+    copy.SetText(std::move(pending.Text));
+    std::vector<TVelNote*> all(Notes.begin(), Notes.end());
+    all[static_cast<size_t>(pending.Position)] = &copy;
+    file.Notes.Flush(TShouldDelete::No);
+    (void)file.Notes.AddAll(all); // cannot fail: the same count was just held
+}
+
+void TVelDocument::Autosave()
+{
+    if (!IsDirty())
+        return;
+    const std::string name = AutosaveName(GetTitle());
+    // A document kept in the temporary directory under its autosave name is its own copy.
+    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
+        return;
+    if (!Write(name, TWriteMode::Autosave))
+        PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
+}
+
+void TVelDocument::RemoveAutosave()
+{
+    const std::string name = AutosaveName(GetTitle());
+    // An autosave copy opened for recovery is the document's own file: it stays until saved
+    // under another name and deleted by the user.
+    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
+        return;
+    RemoveFile(name);
+}
+
+void TVelDocument::MarkClean()
+{
+    SetDirty(false);
+    NotifyViews(vnDirtyChanged, 0);
+}
+
+void TVelDocument::SetReadOnly(bool readOnly)
+{
+    if (readOnly == (ReadOnly != 0))
+        return;
+    ReadOnly = readOnly;
+    NotifyViews(vnReadOnlyChanged, ReadOnly);
+    if (ReadOnly) {
+        NotifyViews(vnCommit, 0);
+        MarkClean();
+    }
+}
+
+void TVelDocument::SetEncrypted(bool encrypted)
+{
+    if (encrypted == (Encrypted != 0))
+        return;
+    Encrypted = encrypted;
+    Password.clear();
+    // A document encrypted from now on gets the strong cipher; only a file read as legacy
+    // keeps the legacy one.
+    Protection = TProtection::Strong;
+    SetDirty(true);
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+void TVelDocument::SetPassword(std::string_view password)
+{
+    if (password == Password)
+        return;
+    Password = password;
+    SetDirty(true);
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+void TVelDocument::SetProtection(TProtection protection)
+{
+    if (protection == Protection)
+        return;
+    Protection = protection;
+    if (!Encrypted)
+        return;
+    SetDirty(true);
+    NotifyViews(vnDirtyChanged, 1);
+}

@@ -1,0 +1,180 @@
+// The notes document: owns the title-ordered note list of one notes file and changes it only
+// through note operations that keep the dirty flag and tell the views (notifications 100-105).
+// It reads and writes through the file layer in the format its template names, saves through
+// the safe save (platform/TKSafeSave.h), writes autosave copies, and keeps the read-only,
+// encryption and password options and a snapshot of its identity for the document manager.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "document/FileSafety.h"
+#include "document/PasswordPrompts.h"
+#include "document/TDocument.h"
+#include "formats/TKStrongCipher.h"
+#include "formats/TProtection.h"
+#include "formats/TSecret.h"
+#include "model/TNoteArray.h"
+#include "platform/TKSafeSave.h"
+
+class TVelFile;
+
+// What a document asks of the program around it: the password questions and the options of
+// saving. Made once by the program (or a test), shared by its documents and outliving them.
+struct TDocumentWiring {
+    TPasswordPrompts Passwords;
+    TFileSafetyOptions Safety;
+};
+
+class TVelDocument : public TDocument {
+public:
+    enum : int {
+        vnNoteAdded = vnCustomBase, // item: the new position
+        vnNoteDeleted, // item: the position the note had
+        vnNoteMoved, // item: address of a TNoteMove
+        vnDirtyChanged, // item: the new dirty flag, 0 or 1
+        vnNotesReloaded, // item: 0; the whole list changed
+        vnReadOnlyChanged, // item: the new read-only flag
+        vnPendingText, // item: address of a TPendingText the view fills in; changes nothing
+    };
+    struct TNoteMove {
+        int32_t Old;
+        int32_t New;
+    };
+    // Text typed into the view's editor and not yet stored in its note, for the autosave copy.
+    struct TPendingText {
+        int32_t Position = -1; // the note; -1 when the editor holds no change
+        std::string Text;
+    };
+
+    // What the file looked like when this document last read or wrote it; another writer's save
+    // changes it.
+    struct TDiskStamp {
+        std::string Path; // empty: no file read or written yet
+        uint64_t Device = 0, Inode = 0, Size = 0;
+        int64_t Modified = 0, Changed = 0; // nanoseconds
+        bool operator==(const TDiskStamp&) const = default;
+    };
+
+    // The snapshot of SaveState.
+    struct TState {
+        std::string Path; // empty when the document had none
+        uint32_t Encrypted;
+        TSecret Password;
+        uint32_t ReadOnly;
+        int32_t SaveTime;
+        uint32_t Dirty; // the full dirty answer, views included
+        TDocTemplate* Template; // not owned
+        TProtection Protection;
+        TDiskStamp Stamp = {};
+    };
+
+    enum class TWriteMode { Document, Autosave };
+
+    explicit TVelDocument(TDocTemplate* docTemplate = nullptr);
+    ~TVelDocument() override;
+
+    bool Open(int mode, std::string_view path = {}) override;
+    bool Close() override;
+    bool Commit(bool force = false) override;
+    bool Revert(bool clear = false) override;
+    void SetDocPath(std::string_view path) override;
+    bool InitDoc() override;
+
+    int PropertyCount() const override;
+    int FindProperty(std::string_view name) const override;
+    int PropertyFlags(int index) const override;
+    std::string_view PropertyName(int index) const override;
+    int GetProperty(int index, void* dest, int textLength) override;
+    bool SetProperty(int index, const void* src) override;
+
+    unsigned NoteCount() const { return Notes.Count(); }
+    // Position of a note of this document's, or -1; a binary search by its title.
+    int Locate(const TVelNote& note) const { return Notes.Locate(note); }
+    // The note at position, or null when position, taken as unsigned, is not below the count.
+    TVelNote* GetNote(int position) const;
+    const TNoteArray& GetNotes() const { return Notes; }
+
+    // Inserts in title order; returns the position, or -1 (the note is gone) when the list
+    // cannot grow.
+    int AddNote(std::unique_ptr<TVelNote> note);
+    // Positions out of range are ignored.
+    void DeleteNote(int position);
+    void SetNoteText(int position, std::string text);
+    void SetNoteCaret(int position, uint32_t offset);
+    // Returns the note's new position, or -1 for a position out of range.
+    int RenameNote(int position, std::string title);
+
+    // Adds the file's notes to the list; reports its own failure. True on success.
+    [[nodiscard]] bool Read(const std::string& path);
+    // Writes every note to path in the document's format; shows nothing. True on success.
+    [[nodiscard]] bool Write(const std::string& path, TWriteMode mode);
+    // The file layer's result of the last Read or Write; frBadPassword when the user did not
+    // give a password.
+    int LastFileResult() const { return LastResult; }
+    // Why the last Write or Commit did not replace its file.
+    const TSaveError& LastSaveError() const { return SaveError; }
+    // The system calls of writing (tests fail them on purpose); the POSIX ones by default.
+    void SetFileSystem(TKFileSystem& fs) { FileSystem = &fs; }
+    // What the document asks its questions through and saves with (not owned). Until one is
+    // given every password question counts as cancelled and saves make no backup.
+    void SetWiring(const TDocumentWiring& wiring) { Wiring = &wiring; }
+
+    bool IsReadOnly() const { return ReadOnly != 0; }
+    bool IsEncrypted() const { return Encrypted != 0; }
+    std::string_view GetPassword() const { return Password; }
+    // The cipher an encrypted native save uses: legacy for a file read that way until the user
+    // upgrades it, strong for a document encrypted here.
+    TProtection GetProtection() const { return Protection; }
+    int32_t GetSaveTime() const { return SaveTime; }
+
+    void SetReadOnly(bool readOnly);
+    void SetEncrypted(bool encrypted);
+    void SetPassword(std::string_view password);
+    // Marks the document dirty when the choice changes while it is encrypted.
+    void SetProtection(TProtection protection);
+
+    // Writes the autosave copy when the document is dirty; reports a failure itself.
+    void Autosave();
+
+    void SaveState();
+    void RestoreState();
+    void DiscardState();
+    const TState* GetSavedState() const { return SavedState.get(); }
+
+protected:
+    std::string_view DocumentClass() const override { return "TVelDocument"; }
+
+private:
+    enum class TFileKind { Native, Cardfile, Csv, Autosave };
+    TFileKind FileKind() const;
+    int ReadByKind(TVelFile& file, const std::string& path);
+    int WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode);
+    bool PrepareEncryption(TVelFile& file, TWriteMode mode);
+    bool WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options);
+    void TakePendingText(TVelFile& file, TVelNote& copy);
+    bool Reload();
+    void MarkClean();
+    void RemoveAutosave();
+    // False when the file at path was changed by someone else since this document read or
+    // wrote it and the user does not want it replaced.
+    bool MayOverwrite(const std::string& path);
+
+    TNoteArray Notes;
+    TSecret Password;
+    uint32_t Encrypted = 0;
+    TProtection Protection = TProtection::Strong;
+    // A strong save derives its key at least this dearly: a file from a later version that
+    // raised the costs keeps them.
+    TKeyCosts KeyCosts;
+    uint32_t ReadOnly = 0;
+    int32_t SaveTime = 0;
+    std::unique_ptr<TState> SavedState;
+    TDiskStamp Stamp;
+    int LastResult = 0;
+    TSaveError SaveError;
+    TKFileSystem* FileSystem = &PosixFileSystem();
+    const TDocumentWiring* Wiring;
+};

@@ -1,0 +1,118 @@
+#include "model/TitleOrder.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+
+#include "platform/CodePage.h"
+
+namespace {
+
+struct TCollatorClose {
+    void operator()(UCollator* c) const { ucol_close(c); }
+};
+using TCollatorPtr = std::unique_ptr<UCollator, TCollatorClose>;
+
+// Locale name in ICU's form: "de_DE.UTF-8@euro" -> "de_DE"; C and POSIX -> root.
+std::string IcuLocaleName(std::string_view posix)
+{
+    posix = posix.substr(0, posix.find_first_of(".@"));
+    if (posix == "C" || posix == "POSIX")
+        return {};
+    return std::string(posix);
+}
+
+TCollatorPtr OpenCollator(std::string_view posixLocale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    TCollatorPtr c(ucol_open(IcuLocaleName(posixLocale).c_str(), &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    // Tertiary strength: base letters, then accents, then case. Lower case first regardless of
+    // the locale's own habit, so the tie-break is the same everywhere.
+    ucol_setStrength(c.get(), UCOL_TERTIARY);
+    ucol_setAttribute(c.get(), UCOL_CASE_FIRST, UCOL_LOWER_FIRST, &status);
+    ucol_setAttribute(c.get(), UCOL_NORMALIZATION_MODE, UCOL_OFF, &status);
+    return U_FAILURE(status) ? nullptr : std::move(c);
+}
+
+TCollatorPtr& Collator()
+{
+    static TCollatorPtr collator = [] {
+        TCollatorPtr c = OpenCollator(EnvironmentCollationLocale());
+        return c ? std::move(c) : OpenCollator("");
+    }();
+    return collator;
+}
+
+bool IsAscii(std::string_view s)
+{
+    for (const char ch : s)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    return true;
+}
+
+// Windows-1252 to UTF-16: every byte is one code unit (the code page has nothing above U+FFFF).
+void ToUtf16(std::string_view bytes, std::vector<UChar>& out)
+{
+    out.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out[i] = static_cast<UChar>(Cp1252ToUnicode(static_cast<unsigned char>(bytes[i])));
+}
+
+int Sign(UCollationResult r)
+{
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+int CollateTitles(const UCollator* c, std::string_view a, std::string_view b)
+{
+    if (IsAscii(a) && IsAscii(b)) {
+        // ASCII is already UTF-8: no conversion on the common path.
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult r = ucol_strcollUTF8(c, a.data(), static_cast<int32_t>(a.size()),
+            b.data(), static_cast<int32_t>(b.size()), &status);
+        if (U_SUCCESS(status))
+            return Sign(r);
+    }
+    thread_local std::vector<UChar> ua, ub;
+    ToUtf16(a, ua);
+    ToUtf16(b, ub);
+    return Sign(ucol_strcoll(
+        c, ua.data(), static_cast<int32_t>(ua.size()), ub.data(), static_cast<int32_t>(ub.size())));
+}
+
+} // namespace
+
+std::string EnvironmentCollationLocale()
+{
+    for (const char* name : { "LC_ALL", "LC_COLLATE", "LANG" }) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return value;
+    }
+    return {};
+}
+
+bool SelectTitleLocale(std::string_view posixLocale)
+{
+    TCollatorPtr c = OpenCollator(posixLocale);
+    const bool ok = c != nullptr;
+    Collator() = ok ? std::move(c) : OpenCollator("");
+    return ok;
+}
+
+int CompareTitles(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return 0;
+    if (const UCollator* c = Collator().get())
+        if (const int r = CollateTitles(c, a, b))
+            return r;
+    // Titles the collator calls equal (ignorable characters, canonically equal spellings).
+    return a < b ? -1 : 1;
+}

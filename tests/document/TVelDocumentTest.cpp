@@ -1,0 +1,616 @@
+#include "document/TVelDocument.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "document/DocTemplates.h"
+#include "document/FileSafety.h"
+#include "document/PasswordPrompts.h"
+#include "document/TView.h"
+#include "formats/FileResult.h"
+#include "platform/TKScriptedDesktop.h"
+#include "tests/SaveTemps.h"
+
+namespace {
+
+using TEvent = std::pair<int, std::intptr_t>;
+
+class TRecordingView : public TView {
+public:
+    using TView::TView;
+    bool Notify(int event, std::intptr_t item) override
+    {
+        if (event == vnIsDirty)
+            return HoldsEdits;
+        if (event == TVelDocument::vnNoteMoved) {
+            const auto* move = reinterpret_cast<const TVelDocument::TNoteMove*>(item);
+            Moves.emplace_back(move->Old, move->New);
+        }
+        if (event == vnCommit || event == vnRevert)
+            HoldsEdits = false;
+        Events.emplace_back(event, item);
+        return true;
+    }
+    std::vector<TEvent> Events;
+    std::vector<std::pair<int, int>> Moves;
+    bool HoldsEdits = false;
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::unique_ptr<TVelNote> Note(const char* title, const char* text = "")
+{
+    return std::make_unique<TVelNote>(title, text);
+}
+
+std::vector<std::string> Titles(const TVelDocument& doc)
+{
+    std::vector<std::string> titles;
+    for (const TVelNote* note : doc.GetNotes())
+        titles.push_back(note->Title());
+    return titles;
+}
+
+// A scratch directory as TMP, a scripted desktop and no password prompts.
+class VelDocument : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "veldocXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        Scratch = pattern + "/";
+        Tmp = Scratch + "tmp";
+        ::mkdir(Tmp.c_str(), 0700);
+        ::setenv("TMP", Tmp.c_str(), 1);
+        ResetFileSafety();
+    }
+    void TearDown() override { ResetFileSafety(); }
+    // A saved native file with the given titles.
+    std::string SaveFile(const char* name, std::initializer_list<const char*> titles)
+    {
+        TVelDocument doc(&VelTemplate);
+        doc.SetDocPath(Scratch + name);
+        for (const char* title : titles)
+            doc.AddNote(Note(title, "text"));
+        EXPECT_TRUE(doc.Commit(false));
+        return Scratch + name;
+    }
+    std::string Scratch;
+    std::string Tmp;
+    TKScriptedDesktop Desktop;
+};
+
+TEST_F(VelDocument, NoteOperationsKeepOrderAndTellTheViews)
+{
+    TVelDocument doc;
+    TRecordingView view(doc);
+    EXPECT_EQ(doc.AddNote(Note("b")), 0);
+    EXPECT_EQ(doc.AddNote(Note("a")), 0);
+    EXPECT_EQ(Titles(doc), (std::vector<std::string> { "a", "b" }));
+    const std::vector<TEvent> added
+        = { { TVelDocument::vnNoteAdded, 0 }, { TVelDocument::vnDirtyChanged, 1 },
+              { TVelDocument::vnNoteAdded, 0 }, { TVelDocument::vnDirtyChanged, 1 } };
+    EXPECT_EQ(view.Events, added);
+    EXPECT_EQ(doc.AddNote(nullptr), -1);
+
+    doc.SetDirty(false);
+    view.Events.clear();
+    doc.SetNoteCaret(1, 3);
+    EXPECT_EQ(doc.GetNote(1)->Caret(), 3u);
+    EXPECT_FALSE(doc.IsDirty());
+    EXPECT_TRUE(view.Events.empty());
+
+    doc.SetNoteText(1, "body");
+    EXPECT_EQ(doc.GetNote(1)->Text(), "body");
+    EXPECT_TRUE(doc.IsOwnDirty());
+
+    EXPECT_EQ(doc.RenameNote(0, "c"), 1); // a, b -> b, c
+    EXPECT_EQ(view.Moves, (std::vector<std::pair<int, int>> { { 0, 1 } }));
+    EXPECT_EQ(Titles(doc), (std::vector<std::string> { "b", "c" }));
+
+    view.Events.clear();
+    doc.DeleteNote(0);
+    const std::vector<TEvent> deleted
+        = { { TVelDocument::vnNoteDeleted, 0 }, { TVelDocument::vnDirtyChanged, 1 } };
+    EXPECT_EQ(view.Events, deleted);
+    EXPECT_EQ(Titles(doc), (std::vector<std::string> { "c" }));
+
+    EXPECT_EQ(doc.GetNote(-1), nullptr);
+    EXPECT_EQ(doc.GetNote(1), nullptr);
+    doc.DeleteNote(5); // out of range: ignored
+    EXPECT_EQ(doc.RenameNote(-1, "x"), -1);
+    EXPECT_EQ(doc.NoteCount(), 1u);
+}
+
+TEST_F(VelDocument, EncryptionAndPasswordMarkDirtyOnlyWhenChanged)
+{
+    TVelDocument doc;
+    doc.SetPassword("Secret");
+    doc.SetDirty(false);
+    doc.SetPassword("Secret");
+    EXPECT_FALSE(doc.IsDirty());
+    doc.SetPassword("secret"); // letter case counts
+    EXPECT_TRUE(doc.IsDirty());
+
+    doc.SetDirty(false);
+    doc.SetEncrypted(true);
+    EXPECT_TRUE(doc.IsEncrypted());
+    EXPECT_EQ(doc.GetPassword(), "");
+    EXPECT_TRUE(doc.IsDirty());
+    doc.SetDirty(false);
+    doc.SetEncrypted(true);
+    EXPECT_FALSE(doc.IsDirty());
+}
+
+TEST_F(VelDocument, BecomingReadOnlyCommitsTheViewAndLeavesTheDocumentClean)
+{
+    TVelDocument doc;
+    TRecordingView view(doc);
+    doc.AddNote(Note("a"));
+    view.HoldsEdits = true;
+    view.Events.clear();
+    doc.SetReadOnly(true);
+    const std::vector<TEvent> expected = { { TVelDocument::vnReadOnlyChanged, 1 }, { vnCommit, 0 },
+        { TVelDocument::vnDirtyChanged, 0 } };
+    EXPECT_EQ(view.Events, expected);
+    EXPECT_FALSE(doc.IsDirty());
+    doc.SetReadOnly(false);
+    EXPECT_FALSE(doc.IsDirty());
+    EXPECT_EQ(view.Events.back(), TEvent(TVelDocument::vnReadOnlyChanged, 0));
+}
+
+TEST_F(VelDocument, NamedProperties)
+{
+    TVelDocument doc;
+    // clang-format off
+    const struct { const char* Name; int Index; int Flags; } names[] = {
+        { "ReadOnly", 11, pfGetText | pfGetBinary | pfSettable },
+        { "Encrypted", 12, pfGetText | pfGetBinary | pfSettable },
+        { "Password", 13, pfGetText | pfSettable },
+        { "SaveTime", 14, pfGetBinary | pfSettable },
+        { "StoragePath", 4, pfGetText | pfSettable },
+        { "FileFormat", 0, 0 },
+    };
+    // clang-format on
+    for (const auto& n : names) {
+        EXPECT_EQ(doc.FindProperty(n.Name), n.Index) << n.Name;
+        EXPECT_EQ(doc.PropertyFlags(n.Index), n.Flags) << n.Name;
+        if (n.Index) {
+            EXPECT_EQ(doc.PropertyName(n.Index), n.Name);
+        }
+    }
+    EXPECT_EQ(doc.PropertyCount(), 14);
+    EXPECT_EQ(doc.PropertyFlags(15), 0);
+    EXPECT_EQ(doc.PropertyName(15), "");
+
+    char text[8];
+    EXPECT_EQ(doc.GetProperty(11, text, sizeof text), 5);
+    EXPECT_STREQ(text, "FALSE");
+    const uint32_t on = 1;
+    EXPECT_TRUE(doc.SetProperty(11, &on));
+    EXPECT_TRUE(doc.IsReadOnly());
+    EXPECT_EQ(doc.GetProperty(11, text, 3), 2);
+    EXPECT_STREQ(text, "TR");
+    uint32_t flag = 0;
+    EXPECT_EQ(doc.GetProperty(11, &flag, 0), 4);
+    EXPECT_EQ(flag, 1u);
+
+    EXPECT_TRUE(doc.SetProperty(13, "pw"));
+    EXPECT_EQ(doc.GetProperty(13, &flag, 0), 0);
+    EXPECT_EQ(doc.GetProperty(13, text, sizeof text), 2);
+    EXPECT_STREQ(text, "pw");
+
+    const int32_t when = 123456;
+    EXPECT_TRUE(doc.SetProperty(14, &when));
+    int32_t saveTime = 0;
+    EXPECT_EQ(doc.GetProperty(14, &saveTime, 0), 4);
+    EXPECT_EQ(saveTime, when);
+    EXPECT_EQ(doc.GetProperty(14, text, sizeof text), 0);
+    EXPECT_FALSE(doc.SetProperty(15, &when));
+}
+
+TEST_F(VelDocument, RestoreStatePutsBackTheIdentityAndTellsTheViews)
+{
+    TVelDocument doc(&VelTemplate);
+    TRecordingView view(doc);
+    doc.SetDocPath("/old/WORK.VEL");
+    doc.SetEncrypted(true);
+    doc.SetPassword("pw");
+    const int32_t when = 1000;
+    doc.SetProperty(14, &when);
+    doc.SetReadOnly(true); // clean from here
+    doc.SaveState();
+
+    doc.SetReadOnly(false);
+    doc.SetDocPath("/new/OTHER.csv");
+    doc.SetTemplate(&CsvTemplate);
+    doc.SetEncrypted(false);
+    doc.AddNote(Note("x"));
+    view.Events.clear();
+    doc.RestoreState();
+
+    EXPECT_EQ(doc.GetDocPath(), "/old/WORK.VEL");
+    EXPECT_EQ(doc.GetTitle(), "WORK.VEL");
+    EXPECT_EQ(doc.GetTemplate(), &VelTemplate);
+    EXPECT_TRUE(doc.IsEncrypted());
+    EXPECT_EQ(doc.GetPassword(), "pw");
+    EXPECT_TRUE(doc.IsReadOnly());
+    EXPECT_EQ(doc.GetSaveTime(), when);
+    EXPECT_FALSE(doc.IsDirty());
+    EXPECT_EQ(doc.GetSavedState(), nullptr);
+    ASSERT_GE(view.Events.size(), 2u);
+    EXPECT_EQ(view.Events[view.Events.size() - 2], TEvent(TVelDocument::vnReadOnlyChanged, 1));
+    EXPECT_EQ(view.Events.back(), TEvent(TVelDocument::vnDirtyChanged, 0));
+
+    doc.SaveState();
+    doc.DiscardState();
+    EXPECT_EQ(doc.GetSavedState(), nullptr);
+}
+
+TEST_F(VelDocument, FailedReadShowsOneMessageAndFailsTheOpen)
+{
+    TVelDocument doc(&VelTemplate);
+    TRecordingView view(doc);
+    doc.SetDocPath(Scratch + "missing.vel");
+    EXPECT_FALSE(doc.Open(0));
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error reading file\n" + Scratch + "missing.vel: No such file or directory");
+    EXPECT_EQ(Desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(Desktop.Beeps, std::vector<int> { MB_ICONEXCLAMATION });
+    EXPECT_EQ(Desktop.WaitDepth, 0);
+    EXPECT_EQ(doc.NoteCount(), 0u);
+}
+
+TEST_F(VelDocument, CommitOfACleanDocumentWritesNothing)
+{
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(Scratch + "clean.vel");
+    EXPECT_TRUE(doc.Commit(false));
+    EXPECT_FALSE(FileExists(Scratch + "clean.vel"));
+    EXPECT_TRUE(SaveTempsIn(Scratch).empty());
+}
+
+TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
+{
+    for (TDocTemplate* tpl : { &VelTemplate, &AutosaveTemplate }) {
+        TKScriptedDesktop desktop;
+        TVelDocument doc(tpl);
+        doc.SetDocPath(tpl == &VelTemplate ? Scratch + "no/such/dir/a.vel" : Scratch + "a.asv");
+        doc.AddNote(Note("a"));
+        EXPECT_FALSE(doc.Commit(false));
+        EXPECT_TRUE(doc.IsDirty());
+        ASSERT_EQ(desktop.Messages.size(), 1u);
+        // A missing directory is the system's reason; the recovery template has no writer.
+        EXPECT_EQ(desktop.Messages[0].Text,
+            tpl == &VelTemplate
+                ? "Error writing file\n" + doc.GetDocPath() + ": " + std::strerror(ENOENT)
+                : std::string("Error writing file"));
+        EXPECT_EQ(desktop.Beeps, std::vector<int> { MB_ICONEXCLAMATION });
+        EXPECT_TRUE(SaveTempsIn(Scratch).empty());
+    }
+    TVelDocument untitled;
+    untitled.AddNote(Note("a"));
+    EXPECT_FALSE(untitled.Commit(true));
+}
+
+TEST_F(VelDocument, AutosaveTemplateCannotBeWritten)
+{
+    TVelDocument doc(&AutosaveTemplate);
+    EXPECT_FALSE(doc.Write(Scratch + "x.asv", TVelDocument::TWriteMode::Document));
+    EXPECT_EQ(doc.LastFileResult(), frWrongFormat);
+}
+
+TEST_F(VelDocument, EncryptedSaveAsksForAPasswordAndACancelStaysSilent)
+{
+    int asked = 0;
+    TDocumentWiring wiring;
+    wiring.Passwords.NewPassword
+        = [&](std::string&, const TPasswordQuestion&) { return ++asked, false; };
+    TVelDocument doc(&VelTemplate);
+    doc.SetWiring(wiring);
+    doc.SetDocPath(Scratch + "secret.vel");
+    doc.AddNote(Note("a"));
+    doc.SetEncrypted(true);
+    EXPECT_FALSE(doc.Commit(false));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Desktop.Messages.empty());
+    EXPECT_FALSE(FileExists(Scratch + "secret.vel"));
+    EXPECT_TRUE(SaveTempsIn(Scratch).empty());
+
+    wiring.Passwords.NewPassword
+        = [&](std::string& pw, const TPasswordQuestion&) { return pw = "pw", true; };
+    doc.SetDirty(false);
+    (void)doc.Commit(true);
+    EXPECT_EQ(doc.GetPassword(), "pw");
+}
+
+TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
+{
+    TVelDocument doc(&VelTemplate);
+    doc.Autosave();
+    EXPECT_FALSE(FileExists(Tmp + "/Untitled.asv"));
+
+    doc.SetEncrypted(true); // dirty, but no password yet: no copy, no message
+    doc.Autosave();
+    EXPECT_FALSE(FileExists(Tmp + "/Untitled.asv"));
+    EXPECT_TRUE(Desktop.Messages.empty());
+
+    ResetFileSafety();
+    ::setenv("TMP", (Scratch + "gone").c_str(), 1);
+    doc.SetEncrypted(false);
+    doc.Autosave();
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error writing file\n" + Scratch + "gone/Untitled.asv: " + std::strerror(ENOENT));
+    EXPECT_TRUE(doc.IsDirty());
+}
+
+TEST_F(VelDocument, AutosaveFileGoesAtRevertAndDestructionButNeverTheDocumentsOwn)
+{
+    const std::string copy = Tmp + "/WORK.asv";
+    std::ofstream(copy) << "autosave";
+    {
+        TVelDocument doc(&VelTemplate);
+        doc.SetDocPath("/elsewhere/WORK.VEL");
+        ASSERT_TRUE(doc.Revert(true));
+        EXPECT_FALSE(FileExists(copy));
+    }
+    std::ofstream(copy) << "autosave";
+    {
+        TVelDocument recovered(&AutosaveTemplate);
+        recovered.SetDocPath(copy);
+        recovered.SetReadOnly(true);
+        ASSERT_TRUE(recovered.Revert(true));
+    }
+    EXPECT_EQ(ReadText(copy), "autosave");
+    {
+        TVelDocument doc(&VelTemplate);
+        doc.SetDocPath("/elsewhere/WORK.VEL");
+    }
+    EXPECT_FALSE(FileExists(copy));
+}
+
+// The tests below go through real native files.
+
+TEST_F(VelDocument, SaveAndOpenRoundTrip)
+{
+    const std::string path = SaveFile("work.vel", { "b", "a", "b" });
+    EXPECT_TRUE(SaveTempsIn(Scratch).empty());
+    TVelDocument doc(&VelTemplate);
+    TRecordingView view(doc);
+    doc.SetDocPath(path);
+    ASSERT_TRUE(doc.Open(0));
+    EXPECT_EQ(Titles(doc), (std::vector<std::string> { "a", "b", "b" }));
+    EXPECT_FALSE(doc.IsDirty());
+    EXPECT_FALSE(doc.IsReadOnly());
+    EXPECT_TRUE(Desktop.Messages.empty());
+}
+
+TEST_F(VelDocument, ReloadReplacesTheNotesInsteadOfAddingToThem)
+{
+    const std::string path = SaveFile("work.vel", { "a", "b" });
+    TVelDocument doc(&VelTemplate);
+    TRecordingView view(doc);
+    doc.SetDocPath(path);
+    ASSERT_TRUE(doc.Open(0));
+    doc.AddNote(Note("c"));
+    ASSERT_TRUE(doc.Revert(false));
+    EXPECT_EQ(Titles(doc), (std::vector<std::string> { "a", "b" }));
+    EXPECT_FALSE(doc.IsDirty());
+    EXPECT_NE(
+        std::find(view.Events.begin(), view.Events.end(), TEvent(TVelDocument::vnNotesReloaded, 0)),
+        view.Events.end());
+
+    ::unlink(path.c_str());
+    doc.AddNote(Note("c"));
+    EXPECT_FALSE(doc.Revert(false)); // the notes held survive a failed reload
+    EXPECT_EQ(Titles(doc), (std::vector<std::string> { "a", "b", "c" }));
+    EXPECT_TRUE(doc.IsDirty());
+}
+
+TEST_F(VelDocument, OpeningThroughTheAutosaveTemplateIsReadOnly)
+{
+    const std::string path = SaveFile("copy.asv", { "a" });
+    TVelDocument doc(&AutosaveTemplate);
+    doc.SetDocPath(path);
+    ASSERT_TRUE(doc.Open(0));
+    EXPECT_TRUE(doc.IsReadOnly());
+    EXPECT_FALSE(doc.IsDirty());
+}
+
+TEST_F(VelDocument, BackupHoldsTheStateBeforeTheLastSave)
+{
+    TDocumentWiring wiring;
+    wiring.Safety.MakeBackups = true;
+    TVelDocument doc(&VelTemplate);
+    doc.SetWiring(wiring);
+    doc.SetDocPath(Scratch + "NOTE.TXT");
+    doc.AddNote(Note("first"));
+    ASSERT_TRUE(doc.Commit(false));
+    const std::string firstSave = ReadText(Scratch + "NOTE.TXT");
+    doc.AddNote(Note("second"));
+    ASSERT_TRUE(doc.Commit(false));
+    EXPECT_EQ(ReadText(Scratch + "NOTE.BAK"), firstSave);
+    EXPECT_NE(ReadText(Scratch + "NOTE.TXT"), firstSave);
+}
+
+TEST_F(VelDocument, SaveRemovesTheAutosaveCopy)
+{
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(Scratch + "WORK.VEL");
+    doc.AddNote(Note("a"));
+    doc.Autosave();
+    ASSERT_TRUE(FileExists(Tmp + "/WORK.asv"));
+    ASSERT_TRUE(doc.Commit(false));
+    EXPECT_FALSE(FileExists(Tmp + "/WORK.asv"));
+    EXPECT_FALSE(doc.IsDirty());
+}
+
+TEST_F(VelDocument, DirectoryAtTheDocumentsPathIsRefusedWithItsCause)
+{
+    const std::string path = Scratch + "WORK.VEL";
+    ::mkdir(path.c_str(), 0700);
+    std::ofstream(path + "/inside") << "x";
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(path);
+    doc.AddNote(Note("a"));
+    EXPECT_FALSE(doc.Commit(false));
+    EXPECT_TRUE(doc.IsDirty());
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text, "Error writing file\n" + path + ": Not a regular file");
+    EXPECT_TRUE(SaveTempsIn(Scratch).empty());
+    EXPECT_TRUE(FileExists(path + "/inside"));
+}
+
+TEST_F(VelDocument, DamagedFileOpensNothing)
+{
+    const std::string path = SaveFile("work.vel", { "a", "b", "c" });
+    const std::string bytes = ReadText(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 3);
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(path);
+    EXPECT_FALSE(doc.Open(0));
+    EXPECT_EQ(doc.NoteCount(), 0u);
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error reading file\n" + path + ": The file is damaged or cut short");
+}
+
+TEST_F(VelDocument, SaveOverAFileChangedByAnotherWriterAsksFirst)
+{
+    const std::string path = SaveFile("shared.vel", { "a" });
+    TVelDocument mine(&VelTemplate);
+    ASSERT_TRUE(mine.Open(0, path));
+    mine.AddNote(Note("mine", "text"));
+    ASSERT_TRUE(mine.Commit(false));
+    EXPECT_TRUE(Desktop.Messages.empty()) << "its own earlier save is no change";
+    // A written copy leaves the document's own file as the one watched.
+    mine.SaveState();
+    mine.SetDocPath(Scratch + "copy.vel");
+    ASSERT_TRUE(mine.Commit(true));
+    mine.RestoreState();
+
+    TVelDocument other(&VelTemplate);
+    ASSERT_TRUE(other.Open(0, path));
+    other.AddNote(Note("theirs", "text"));
+    ASSERT_TRUE(other.Commit(false));
+
+    mine.AddNote(Note("mine again", "text"));
+    Desktop.Answers = { IDNO };
+    EXPECT_FALSE(mine.Commit(false));
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        path
+            + "\nThe file was changed on disk since it was opened or saved here.\nReplace it "
+              "with this version?");
+    EXPECT_TRUE(mine.IsDirty());
+    TVelDocument check(&VelTemplate);
+    ASSERT_TRUE(check.Open(0, path));
+    EXPECT_EQ(check.NoteCount(), 3u) << "the other writer's save is kept";
+
+    Desktop.Answers = { IDYES };
+    EXPECT_TRUE(mine.Commit(false));
+    EXPECT_FALSE(mine.IsDirty());
+    Desktop.Messages.clear();
+    mine.AddNote(Note("later", "text"));
+    EXPECT_TRUE(mine.Commit(false));
+    EXPECT_TRUE(Desktop.Messages.empty());
+}
+
+TEST_F(VelDocument, FailedReadSaysWhy)
+{
+    std::filesystem::create_directory(Scratch + "folder.vel");
+    std::ofstream(Scratch + "letter.vel") << "Dear Sir,\r\n";
+    std::ofstream(Scratch + "letter.crd") << "Dear Sir,\r\n";
+    std::ofstream(Scratch + "Ünïcode.vel") << "Dear Sir,\r\n";
+    struct TCase {
+        std::string Name;
+        TDocTemplate* Type;
+        std::string Cause;
+    };
+    const TCase cases[] = {
+        { "folder.vel", &VelTemplate, "Is a directory" },
+        { "letter.vel", &VelTemplate, "Not a notes file of this type" },
+        { "letter.crd", &CardfileTemplate, "Not a notes file of this type" },
+        { "Ünïcode.vel", &VelTemplate, "Not a notes file of this type" },
+    };
+    for (const TCase& c : cases) {
+        Desktop.Messages.clear();
+        TVelDocument doc(c.Type);
+        doc.SetDocPath(Scratch + c.Name);
+        EXPECT_FALSE(doc.Open(0)) << c.Name;
+        ASSERT_EQ(Desktop.Messages.size(), 1u) << c.Name;
+        EXPECT_EQ(
+            Desktop.Messages[0].Text, "Error reading file\n" + Scratch + c.Name + ": " + c.Cause);
+    }
+}
+
+TEST_F(VelDocument, TooLongNoteFailsTheSaveBeforeAnythingIsWritten)
+{
+    const std::string path = SaveFile("work.vel", { "a" });
+    const std::string before = ReadText(path);
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(path);
+    ASSERT_TRUE(doc.Open(0));
+    doc.AddNote(std::make_unique<TVelNote>("long", std::string(70000, 'x')));
+    EXPECT_FALSE(doc.Commit(false));
+    EXPECT_EQ(doc.LastFileResult(), frWriteError);
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text, "Error writing file");
+    EXPECT_EQ(ReadText(path), before);
+    EXPECT_TRUE(SaveTempsIn(Scratch).empty());
+    EXPECT_TRUE(doc.IsDirty());
+}
+
+TEST_F(VelDocument, EncryptedRoundTrip)
+{
+    TDocumentWiring wiring;
+    wiring.Passwords.NewPassword
+        = [](std::string& pw, const TPasswordQuestion&) { return pw = "Secret", true; };
+    {
+        TVelDocument doc(&VelTemplate);
+        doc.SetWiring(wiring);
+        doc.SetDocPath(Scratch + "secret.vel");
+        doc.AddNote(Note("a", "hidden"));
+        doc.SetEncrypted(true);
+        ASSERT_TRUE(doc.Commit(false));
+    }
+    EXPECT_EQ(ReadText(Scratch + "secret.vel").find("hidden"), std::string::npos);
+
+    for (const char* given : { "Secret", "Wrong" }) {
+        SCOPED_TRACE(given);
+        TKScriptedDesktop desktop;
+        wiring.Passwords.FilePassword
+            = [&](std::string& pw, const TPasswordQuestion&) { return pw = given, true; };
+        TVelDocument doc(&VelTemplate);
+        doc.SetWiring(wiring);
+        doc.SetDocPath(Scratch + "secret.vel");
+        const bool right = std::string(given) == "Secret";
+        ASSERT_EQ(doc.Open(0), right);
+        if (right) {
+            EXPECT_TRUE(doc.IsEncrypted());
+            EXPECT_EQ(doc.GetPassword(), "Secret");
+            EXPECT_FALSE(doc.IsDirty());
+            EXPECT_EQ(doc.GetNote(0)->Text(), "hidden");
+        } else {
+            EXPECT_EQ(desktop.Messages.size(), 1u);
+        }
+    }
+}
+
+} // namespace

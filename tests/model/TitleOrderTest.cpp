@@ -1,0 +1,92 @@
+#include "model/TitleOrder.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+struct TCase {
+    const char* A;
+    const char* B;
+    int Expected;
+};
+
+// Orders by ICU's own English data, so no system locale is needed.
+class TitleOrder : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SelectTitleLocale("en_US.UTF-8")); }
+    void TearDown() override { SelectTitleLocale(EnvironmentCollationLocale()); }
+};
+
+// clang-format off
+const TCase Cases[] = {
+    { "", "", 0 },
+    { "", "a", -1 },                    // empty title first
+    { "abc", "abc", 0 },
+    { "abc", "ABD", -1 },               // letters decide before case
+    { "Zebra", "apple", 1 },
+    { "abc", "Abc", -1 },               // same letters: lower case first
+    { "aBc", "abC", 1 },                // the first differing letter decides
+    { "ab", "abc", -1 },
+    { "AB", "abc", -1 },                // a prefix sorts first whatever its case
+    { "\xC9mile", "Zeta", -1 },         // Émile among the e's, not after z
+    { "\xC9mile", "Emma", -1 },
+    { "\xE9t\xE9", "\xC9T\xC9", -1 },   // été before ÉTÉ
+    { "ete", "\xE9t\xE9", -1 },         // the accent after the bare letter...
+    { "Ete", "\xE9t\xE9", -1 },         // ...and before case
+    { "\x8A", "\x9A", 1 },              // Š after š
+    { "\x9A" "a", "ta", -1 },           // š among the s's
+    { "\xFF", "z", -1 },                // ÿ among the y's
+    { "a1", "a2", -1 },
+    { "a2", "a10", 1 },                 // digits compare one by one
+    { "x\x01y", "xy", -1 },             // an ignorable control: bytes decide, the order is total
+};
+// clang-format on
+
+TEST_F(TitleOrder, ComparesLettersThenAccentsThenCaseThenBytes)
+{
+    for (const auto& c : Cases) {
+        EXPECT_EQ(Sign(CompareTitles(c.A, c.B)), c.Expected) << c.A << " vs " << c.B;
+        EXPECT_EQ(Sign(CompareTitles(c.B, c.A)), -c.Expected) << c.B << " vs " << c.A;
+    }
+}
+
+TEST_F(TitleOrder, OnlyIdenticalTitlesCompareEqual)
+{
+    // Every byte value on its own and after a letter: a total order, antisymmetric.
+    std::vector<std::string> titles;
+    for (int b = 1; b < 256; ++b) {
+        titles.push_back(std::string(1, static_cast<char>(b)));
+        titles.push_back("a" + std::string(1, static_cast<char>(b)));
+    }
+    std::sort(titles.begin(), titles.end(),
+        [](const std::string& x, const std::string& y) { return CompareTitles(x, y) < 0; });
+    for (size_t i = 1; i < titles.size(); ++i) {
+        EXPECT_LT(CompareTitles(titles[i - 1], titles[i]), 0) << i;
+        EXPECT_GT(CompareTitles(titles[i], titles[i - 1]), 0) << i;
+    }
+}
+
+TEST_F(TitleOrder, FollowsTheChosenLocale)
+{
+    // Swedish puts ö after z; German and the root order keep it with o.
+    ASSERT_TRUE(SelectTitleLocale("sv_SE.UTF-8"));
+    EXPECT_GT(CompareTitles("\xF6l", "zebra"), 0);
+    ASSERT_TRUE(SelectTitleLocale("de_DE.ISO-8859-1@euro"));
+    EXPECT_LT(CompareTitles("\xF6l", "zebra"), 0);
+    for (const char* root : { "C", "POSIX", "", "C.UTF-8" }) {
+        ASSERT_TRUE(SelectTitleLocale(root)) << root;
+        EXPECT_LT(CompareTitles("\xF6l", "zebra"), 0) << root;
+        EXPECT_LT(CompareTitles("\xC9mile", "Zeta"), 0) << root;
+    }
+}
+
+} // namespace

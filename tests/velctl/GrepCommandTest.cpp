@@ -1,0 +1,155 @@
+#include "tools/velctl/GrepCommand.h"
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "model/TNoteArray.h"
+#include "platform/TKScriptedDesktop.h"
+#include "search/TKSearchString.h"
+#include "tools/velctl/ConsoleStream.h"
+
+namespace {
+
+struct TGrep {
+    TGrep()
+    {
+        EXPECT_TRUE(Notes.Add(new TVelNote("b", "Cat cat\r\ncatalog")));
+        EXPECT_TRUE(Notes.Add(new TVelNote("a \xE9t\xE9", "no")));
+        EXPECT_TRUE(Notes.Add(new TVelNote("c", "aaa")));
+        EXPECT_TRUE(Notes.Add(new TVelNote("d",
+            "one\r\ntwo x\r\nthree\r\nfour\r\nfive x\r\nzes\r\n"
+            "seven\r\neight\r\nnine x x\r\nten")));
+    }
+    std::string Run(const TGrepRequest& request, int expectStatus = 0)
+    {
+        std::FILE* file = std::tmpfile();
+        {
+            TConsoleStream out(fileno(file));
+            EXPECT_EQ(GrepNotes(Notes, request, out), expectStatus);
+        }
+        std::rewind(file);
+        std::string text;
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            text += static_cast<char>(c);
+        std::fclose(file);
+        return text;
+    }
+    std::string Run(std::string_view pattern, TGrepSyntax syntax, int flags, int expectStatus = 0)
+    {
+        TGrepRequest request;
+        request.Pattern = pattern;
+        request.Syntax = syntax;
+        request.Flags = flags;
+        return Run(request, expectStatus);
+    }
+    TNoteArray Notes;
+};
+
+TEST(GrepCommand, StepsThroughTheNotesAsNextDoesNumberedFromOne)
+{
+    TGrep grep;
+    EXPECT_EQ(grep.Run("cat", TGrepSyntax::Plain, sfIgnoreCase | sfWholeWords),
+        "{\"note\":2,\"pos\":0,\"title\":\"b\",\"match\":\"Cat\"}\n"
+        "{\"note\":2,\"pos\":4,\"title\":\"b\",\"match\":\"cat\"}\n");
+    // Overlapping matches: the next search starts one after the last match's start.
+    EXPECT_EQ(grep.Run("aa", TGrepSyntax::Plain, 0),
+        "{\"note\":3,\"pos\":0,\"title\":\"c\",\"match\":\"aa\"}\n"
+        "{\"note\":3,\"pos\":1,\"title\":\"c\",\"match\":\"aa\"}\n");
+    EXPECT_EQ(grep.Run("o$", TGrepSyntax::RegularExpression, 0),
+        "{\"note\":1,\"pos\":1,\"title\":\"a \xC3\xA9t\xC3\xA9\",\"match\":\"o\"}\n");
+    EXPECT_EQ(grep.Run("zzz", TGrepSyntax::Plain, 0, 1), "");
+}
+
+TEST(GrepCommand, TitlesCountsLinesAndContext)
+{
+    TGrep grep;
+    TGrepRequest r;
+    r.Pattern = "x";
+    r.Report = TGrepReport::Titles;
+    EXPECT_EQ(grep.Run(r), "{\"note\":4,\"title\":\"d\"}\n");
+    r.Text = true;
+    EXPECT_EQ(grep.Run(r), "d\n");
+    r.Report = TGrepReport::Counts;
+    EXPECT_EQ(grep.Run(r), "d:4\n");
+    r.Text = false;
+    EXPECT_EQ(grep.Run(r), "{\"note\":4,\"title\":\"d\",\"count\":4}\n");
+
+    r.Report = TGrepReport::Matches;
+    r.Pattern = "nine";
+    r.LineNumbers = true;
+    r.Context = 1;
+    EXPECT_EQ(grep.Run(r),
+        "{\"note\":4,\"pos\":52,\"title\":\"d\",\"match\":\"nine\",\"line\":9,"
+        "\"before\":[\"eight\"],\"after\":[\"ten\"]}\n");
+    r.Pattern = "one";
+    r.Context = 2;
+    EXPECT_EQ(grep.Run(r),
+        "{\"note\":4,\"pos\":0,\"title\":\"d\",\"match\":\"one\",\"line\":1,"
+        "\"before\":[],\"after\":[\"two x\",\"three\"]}\n");
+
+    // Text mode: each matching line once, context around it, "--" between groups apart.
+    r.Text = true;
+    r.Pattern = "x";
+    r.Context = -1;
+    EXPECT_EQ(grep.Run(r), "d:2:two x\nd:5:five x\nd:9:nine x x\n");
+    r.Context = 1;
+    EXPECT_EQ(grep.Run(r),
+        "d-1-one\nd:2:two x\nd-3-three\nd-4-four\nd:5:five x\nd-6-zes\n--\n"
+        "d-8-eight\nd:9:nine x x\nd-10-ten\n");
+}
+
+TEST(GrepCommand, OptionsErrorsAndExitStatus)
+{
+    TKScriptedDesktop desktop;
+    TGrep grep;
+    EXPECT_EQ(grep.Run("*a", TGrepSyntax::RegularExpression, 0, 2), "");
+    ASSERT_EQ(desktop.Messages.size(), 1u);
+    EXPECT_EQ(desktop.Messages[0].Text, "Illegal regular expression");
+
+    int loads = 0;
+    bool passwordStdin = false;
+    const TGrepLoader load = [&](const std::string&, bool fromStdin, std::vector<TNoteView>&) {
+        ++loads;
+        passwordStdin = fromStdin;
+        return false;
+    };
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+        int Loads;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        { { "-i", "p" }, 2, 0 },                  // no file
+        { { "-x", "p", "f.vel" }, 2, 0 },         // unknown option
+        { { "\xFF", "f.vel" }, 2, 0 },            // not UTF-8
+        { { "\xE2\x98\x83", "f.vel" }, 2, 0 },    // no Windows-1252 byte
+        { { "-E", "-i", "p", "f.vel" }, 2, 0 },   // the expressions match exactly
+        { { "-l", "-c", "p", "f.vel" }, 2, 0 },
+        { { "-C", "x", "p", "f.vel" }, 2, 0 },
+        { { "", "f.vel" }, 2, 0 },                // empty pattern
+        { { "-iw", "p", "f.vel" }, 2, 1 },        // unreadable file: 2, as grep
+        { { "-C3", "-n", "--", "-p", "f.vel" }, 2, 1 },
+        { { "-e", "-p", "--password-stdin", "f.vel" }, 2, 1 },
+        { { "--help" }, 0, 0 },
+    };
+    // clang-format on
+    testing::internal::CaptureStdout();
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = c.Args;
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        loads = 0;
+        EXPECT_EQ(RunGrepCommand(int(argv.size()), argv.data(), load), c.Status) << c.Args[0];
+        EXPECT_EQ(loads, c.Loads) << c.Args[0];
+    }
+    StandardOutput().Flush();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("usage: velctl grep"), std::string::npos);
+    EXPECT_TRUE(passwordStdin);
+}
+
+} // namespace
