@@ -1,8 +1,10 @@
 #include "document/FileSafety.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +53,33 @@ std::string JoinPath(const std::string& directory, std::string_view name)
         path += '/';
     path += name;
     return path;
+}
+
+// Modification time in nanoseconds; nullopt when the file cannot be looked at.
+std::optional<int64_t> ModifiedAt(const std::string& path, struct stat* facts = nullptr)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    if (facts)
+        *facts = info;
+    return int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+// The copy at path when it is one of the user's own regular files and newer than file (or file,
+// when named, is gone); nullopt otherwise.
+std::optional<TLeftCopy> LeftCopy(const std::string& path, const std::string& file)
+{
+    struct stat info;
+    const std::optional<int64_t> saved = ModifiedAt(path, &info);
+    if (!saved || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return std::nullopt;
+    if (!file.empty()) {
+        const std::optional<int64_t> fileSaved = ModifiedAt(file);
+        if (fileSaved && *fileSaved >= *saved)
+            return std::nullopt;
+    }
+    return TLeftCopy { path, file, int64_t(info.st_mtim.tv_sec) };
 }
 
 } // namespace
@@ -110,6 +139,34 @@ bool SameFile(const std::string& a, const std::string& b)
     struct stat first, second;
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0
         && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::vector<TLeftCopy> FindLeftCopies(const std::string& file,
+    const std::vector<std::string>& known, const std::function<bool(const std::string&)>& skip)
+{
+    const auto skipped = [&](const std::string& copy) { return skip && skip(copy); };
+    std::vector<TLeftCopy> found;
+    const std::string own = file.empty() ? std::string() : AutosaveName(file);
+    if (!own.empty() && !skipped(own))
+        if (std::optional<TLeftCopy> copy = LeftCopy(own, file))
+            found.push_back(std::move(*copy));
+    std::vector<TLeftCopy> others;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(TempDirectory(), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string path = entry->path().string();
+        if (entry->path().extension() != ".asv" || path == own || skipped(path))
+            continue;
+        const auto owner = std::find_if(known.begin(), known.end(),
+            [&](const std::string& k) { return !k.empty() && AutosaveName(k) == path; });
+        if (std::optional<TLeftCopy> copy
+            = LeftCopy(path, owner == known.end() ? std::string() : *owner))
+            others.push_back(std::move(*copy));
+    }
+    std::stable_sort(others.begin(), others.end(),
+        [](const TLeftCopy& a, const TLeftCopy& b) { return a.Saved > b.Saved; });
+    found.insert(found.end(), others.begin(), others.end());
+    return found;
 }
 
 void ResetFileSafety()

@@ -4,9 +4,12 @@
 // directory, which mirrors the process's environment.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Options of saving: the program's wiring holds them (filled in from the settings at start-up
 // and after Editor Setup) and its documents read them at each save.
@@ -35,6 +38,23 @@ bool FileExists(const std::string& path);
 void RemoveFile(const std::string& path);
 // Whether the two names reach the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
+
+// An autosave copy a run left behind by ending without closing its document (a crash, a killed
+// session). A copy is named from its document's title alone, so the file it was written for is
+// known only when the caller can name it.
+struct TLeftCopy {
+    std::string Copy; // the autosave file
+    std::string File; // the notes file it belongs to; empty when not known
+    int64_t Saved = 0; // when the copy was written, seconds since 1970
+};
+
+// The copies worth offering at start. First file's own copy (when file is named) if it is newer
+// than file or file is gone; then every other copy of the user's in the temporary directory,
+// newest first, each given the first of known (the recent files) whose copy it would be. A
+// copy not newer than its file is stale: the file was saved after it. Copies skip is true for
+// (another running program's) are left out.
+std::vector<TLeftCopy> FindLeftCopies(const std::string& file,
+    const std::vector<std::string>& known, const std::function<bool(const std::string&)>& skip);
 
 // Forgets the temporary directory, as at the start of a run (tests).
 void ResetFileSafety();

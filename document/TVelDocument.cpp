@@ -115,11 +115,9 @@ TVelDocument::TVelDocument(TDocTemplate* docTemplate)
 {
 }
 
-TVelDocument::~TVelDocument()
-{
-    SavedState.reset();
-    RemoveAutosave();
-}
+// No autosave copy is removed here: a document destroyed without a clean close (an end by
+// signal or after an exception) leaves its copy for the next start to offer.
+TVelDocument::~TVelDocument() = default;
 
 bool TVelDocument::Open(int mode, std::string_view path)
 {
@@ -129,6 +127,9 @@ bool TVelDocument::Open(int mode, std::string_view path)
         return false;
     if (!GetDocPath().empty())
         Stamp = StampOf(GetDocPath());
+    // A copy opened for recovery goes once its notes are saved under a proper name.
+    if (FileKind() == TFileKind::Autosave)
+        OwnCopy = GetDocPath();
     MarkClean();
     return true;
 }
@@ -147,7 +148,12 @@ bool TVelDocument::MayOverwrite(const std::string& path)
 
 bool TVelDocument::Close()
 {
-    return TDocument::Close();
+    if (!TDocument::Close())
+        return false;
+    // The changes were saved or discarded: the copy has nothing left to recover.
+    if (!IsDirty())
+        RemoveAutosave();
+    return true;
 }
 
 bool TVelDocument::Commit(bool force)
@@ -460,18 +466,27 @@ void TVelDocument::Autosave()
     // A document kept in the temporary directory under its autosave name is its own copy.
     if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
         return;
-    if (!Write(name, TWriteMode::Autosave))
+    if (!Write(name, TWriteMode::Autosave)) {
         PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
+        return;
+    }
+    if (!OwnCopy.empty() && OwnCopy != name)
+        RemoveAutosave();
+    OwnCopy = name;
 }
 
 void TVelDocument::RemoveAutosave()
 {
-    const std::string name = AutosaveName(GetTitle());
-    // An autosave copy opened for recovery is the document's own file: it stays until saved
-    // under another name and deleted by the user.
-    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
+    // Only the copy this document wrote or was opened from: one left by an earlier run under
+    // the same name is the user's to recover or discard when the program starts.
+    if (OwnCopy.empty())
         return;
-    RemoveFile(name);
+    // An autosave copy opened for recovery is the document's own file: it stays until its
+    // notes are saved under another name.
+    if (!GetDocPath().empty() && SameFile(OwnCopy, GetDocPath()))
+        return;
+    RemoveFile(OwnCopy);
+    OwnCopy.clear();
 }
 
 void TVelDocument::MarkClean()

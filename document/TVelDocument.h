@@ -77,6 +77,8 @@ public:
     ~TVelDocument() override;
 
     bool Open(int mode, std::string_view path = {}) override;
+    // The clean close, once the changes were saved or discarded: removes the autosave copy.
+    // Destroying the document without it keeps the copy.
     bool Close() override;
     bool Commit(bool force = false) override;
     bool Revert(bool clear = false) override;
@@ -173,6 +175,8 @@ private:
     int32_t SaveTime = 0;
     std::unique_ptr<TState> SavedState;
     TDiskStamp Stamp;
+    // The autosave copy this document wrote (or was opened from); empty when none.
+    std::string OwnCopy;
     int LastResult = 0;
     TSaveError SaveError;
     TKFileSystem* FileSystem = &PosixFileSystem();

@@ -1,6 +1,7 @@
 #include "search/TNoteFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "search/PlainSearch.h"
@@ -36,32 +37,46 @@ bool Contains(std::string_view text, std::string_view word)
 // Fewer notes than this per thread are not worth a thread.
 constexpr size_t NotesPerThread = 4096;
 constexpr unsigned MaxThreads = 8;
+// The candidates are dealt out in runs of this many: a thread the system holds back leaves its
+// share to the others instead of holding up the keystroke.
+constexpr size_t NotesPerRun = 1024;
+// How far ahead a note's bytes are asked for: the notes lie apart in memory, and waiting for
+// each in turn costs more than comparing it.
+constexpr size_t PrefetchDistance = 8;
 
-// The candidates (note positions, ascending) that pass, in order. A large set is split among
+// The candidates (note positions, ascending) that pass, in order. A large set is shared among
 // threads: the notes are only read, and the calling thread waits for all of them.
-template <class TPasses>
-std::vector<int> Select(const std::vector<int>& candidates, const TPasses& passes)
+template <class TPasses, class TPrefetch>
+std::vector<int> Select(
+    const std::vector<int>& candidates, const TPasses& passes, const TPrefetch& prefetch)
 {
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const size_t threads
         = std::min<size_t>({ hardware, MaxThreads, candidates.size() / NotesPerThread + 1 });
-    std::vector<std::vector<int>> parts(threads);
-    const auto run = [&](size_t part) {
-        const size_t from = candidates.size() * part / threads;
-        const size_t to = candidates.size() * (part + 1) / threads;
-        for (size_t i = from; i < to; ++i)
-            if (passes(candidates[i]))
-                parts[part].push_back(candidates[i]);
+    const size_t runs = (candidates.size() + NotesPerRun - 1) / NotesPerRun;
+    std::vector<std::vector<int>> parts(runs);
+    std::atomic<size_t> next = 0;
+    const auto work = [&] {
+        for (size_t run; (run = next.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+            const size_t from = run * NotesPerRun;
+            const size_t to = std::min(from + NotesPerRun, candidates.size());
+            for (size_t i = from; i < to; ++i) {
+                if (i + PrefetchDistance < to)
+                    prefetch(candidates[i + PrefetchDistance]);
+                if (passes(candidates[i]))
+                    parts[run].push_back(candidates[i]);
+            }
+        }
     };
     {
         std::vector<std::jthread> workers;
-        for (size_t part = 1; part < threads; ++part)
-            workers.emplace_back(run, part);
-        run(0);
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(work);
+        work();
     }
-    std::vector<int> passed = std::move(parts[0]);
-    for (size_t part = 1; part < threads; ++part)
-        passed.insert(passed.end(), parts[part].begin(), parts[part].end());
+    std::vector<int> passed;
+    for (const std::vector<int>& part : parts)
+        passed.insert(passed.end(), part.begin(), part.end());
     return passed;
 }
 
@@ -70,7 +85,7 @@ std::vector<int> Select(const std::vector<int>& candidates, const TPasses& passe
 bool TNoteFilter::Passes(const TKSearchTarget& notes, int index) const
 {
     const std::string_view title = notes.NoteTitle(index);
-    for (const std::string& word : Words) {
+    for (const std::string& word : Unproven) {
         if (Contains(title, word))
             continue;
         if (Scope == TFilterScope::Texts && Contains(notes.NoteText(index), word))
@@ -101,6 +116,11 @@ const std::vector<int>& TNoteFilter::Apply(
         if (!base || r.Text.size() > base->Text.size())
             base = &r;
     }
+    // Every candidate holds each word of the result it comes from: only the others are sought.
+    Unproven.clear();
+    for (const std::string& word : Words)
+        if (!base || std::find(base->Words.begin(), base->Words.end(), word) == base->Words.end())
+            Unproven.push_back(word);
     if (base) {
         Rows = base->Rows;
     } else {
@@ -112,9 +132,16 @@ const std::vector<int>& TNoteFilter::Apply(
     if (!Rows.empty())
         (void)notes.NoteTitle(0);
     Scope = scope;
-    Rows = Select(Rows, [&](int index) { return Passes(notes, index); });
+    const auto prefetch = [&](int index) {
+        __builtin_prefetch(notes.NoteTitle(index).data());
+        if (scope == TFilterScope::Texts)
+            __builtin_prefetch(notes.NoteText(index).data());
+    };
+    if (!Unproven.empty())
+        Rows = Select(
+            Rows, [&](int index) { return Passes(notes, index); }, prefetch);
     if (Recent.size() == RecentLimit)
         Recent.pop_front();
-    Recent.push_back({ std::string(text), scope, Rows });
+    Recent.push_back({ std::string(text), scope, Words, Rows });
     return Rows;
 }

@@ -31,6 +31,7 @@ private:
     struct TResult {
         std::string Text;
         TFilterScope Scope;
+        std::vector<std::string> Words;
         std::vector<int> Rows;
     };
     // Enough for a few words typed and erased again.
@@ -40,6 +41,8 @@ private:
 
     TFilterScope Scope = TFilterScope::Titles;
     std::vector<std::string> Words;
+    // The words the candidates of the search in hand are not yet known to hold.
+    std::vector<std::string> Unproven;
     std::vector<int> Rows;
     std::deque<TResult> Recent; // the latest results, newest last
 };

@@ -85,6 +85,9 @@ public:
     // and asking it to raise its window. Unset without automation.
     std::function<std::string(const std::string& path)> FindOtherWriter;
     std::function<bool(const std::string& name)> PresentOtherWriter;
+    // Whether another running Vel may be writing the autosave copy at path; unset without
+    // automation.
+    std::function<bool(const std::string& copy)> CopyInUse;
 
     // The shared dialog choices, as the last Open and Save dialogs left them.
     bool ReadOnlyChoice = false;

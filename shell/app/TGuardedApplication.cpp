@@ -16,7 +16,8 @@ constexpr const char* UncaughtCaption = "Uncaught Exception";
     Desktop().MessageBox(text, UncaughtCaption, MB_OK | MB_ICONSTOP);
     if (beforeEnd)
         beforeEnd();
-    // Destroying the document now would delete the copy just written: end at once.
+    // End at once: nothing unwinds through state an escaped exception left half changed. The
+    // copy stays either way, since only a clean close removes it.
     std::_Exit(EXIT_FAILURE);
 }
 

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -75,9 +76,15 @@ bool TWindowPlacement::eventFilter(QObject* watched, QEvent* event)
     // help window free to be raised, scrolled and closed. Checked again at Show: a dialog
     // polished while it was built gets its modality from exec() only later.
     auto* dialog = qobject_cast<QDialog*>(widget);
-    if (dialog && dialog->parentWidget() && dialog->testAttribute(Qt::WA_ShowModal)
-        && dialog->windowModality() == Qt::ApplicationModal)
-        dialog->setWindowModality(Qt::WindowModal);
+    if (dialog && dialog->parentWidget() && dialog->testAttribute(Qt::WA_ShowModal)) {
+        if (dialog->windowModality() == Qt::ApplicationModal)
+            dialog->setWindowModality(Qt::WindowModal);
+        // The widget passes a changed modality to its window only when the modal attribute
+        // changes too, and exec() has set it already: a dialog whose window exists (one that
+        // measured itself while it was built) would block every window of the program.
+        if (QWindow* window = dialog->windowHandle())
+            window->setModality(dialog->windowModality());
+    }
     if (type == QEvent::Show && IsPlacedWindow(*widget))
         FitIntoScreen(*widget);
     return false;

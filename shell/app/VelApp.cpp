@@ -16,6 +16,7 @@
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/app/FileTypeRegistration.h"
+#include "shell/app/LeftCopyOffer.h"
 #include "shell/app/TAcceleratorFilter.h"
 #include "shell/app/TCommandRouter.h"
 #include "shell/app/TEndSignals.h"
@@ -76,8 +77,11 @@ VelApp::~VelApp()
     MainFrame.reset();
     Docs.reset();
     delete Help.data();
-    Wiring.DialogHelp = {};
-    Wiring.AddOns = nullptr;
+    // A newer application may have wired itself in already (tests replace one by another).
+    if (Wiring.AddOns == &AddOnList) {
+        Wiring.DialogHelp = {};
+        Wiring.AddOns = nullptr;
+    }
 }
 
 int VelApp::Run(const TCommandLine& line, const std::string& executable)
@@ -172,9 +176,38 @@ void VelApp::CmCommandLine()
             return;
         }
     }
+    // Before the file opens: its first autosave would write over the copy left for it.
+    const std::string recovered = OfferLeftCopies();
+    if (!recovered.empty() && Docs->OpenPath(recovered, 0, true))
+        return;
     if (Line.File && Docs->OpenPath(*Line.File, 0, false))
         return;
     Docs->CmFileNew();
+}
+
+std::string VelApp::OfferLeftCopies()
+{
+    // A screenshot run shows the program as it starts and asks nothing.
+    if (!Line.Screenshot.empty())
+        return {};
+    std::vector<std::string> recent;
+    for (unsigned i = 0; i < Docs->RecentFiles().Count(); ++i)
+        recent.push_back(Docs->RecentFiles().Entry(i));
+    const std::vector<TLeftCopy> copies
+        = FindLeftCopies(Line.File.value_or(std::string()), recent, Docs->CopyInUse);
+    for (const TLeftCopy& copy : copies) {
+        switch (AskAboutLeftCopy(MainWindow(), copy)) {
+        case TLeftCopyChoice::Open:
+            // One document at a time: the others wait for the next start.
+            return copy.Copy;
+        case TLeftCopyChoice::Discard:
+            RemoveFile(copy.Copy);
+            break;
+        case TLeftCopyChoice::Later:
+            break;
+        }
+    }
+    return {};
 }
 
 void VelApp::OpenDropped(const std::string& path)
@@ -210,10 +243,14 @@ void VelApp::TermInstance()
 
 void VelApp::UnwireFrame()
 {
-    Wiring.Documents.Passwords = {};
-    Wiring.PasswordForms = nullptr;
-    Wiring.StatusGadgets = nullptr;
-    Wiring.ContextFallback = nullptr;
+    if (Passwords && Wiring.PasswordForms == Passwords.get()) {
+        Wiring.Documents.Passwords = {};
+        Wiring.PasswordForms = nullptr;
+    }
+    if (MainFrame && Wiring.StatusGadgets == MainFrame.get()) {
+        Wiring.StatusGadgets = nullptr;
+        Wiring.ContextFallback = nullptr;
+    }
 }
 
 void VelApp::SaveSettingsReporting()
@@ -382,7 +419,7 @@ void VelApp::AutosaveForSessionEnd()
 void VelApp::EndBySignal(int signal)
 {
     AutosaveForSessionEnd();
-    // Closing the document now would delete the copy just written.
+    // The document is not closed, so the copy just written stays for the next start.
     TEndSignals::EndBy(signal);
 }
 

@@ -43,7 +43,8 @@ public:
     void InitApplication(const std::string& executable);
     void InitInstance();
     void InitMainWindow();
-    // Command 199: the file of the command line, or a new document.
+    // Command 199: the file of the command line, or a new document; first the offer of the
+    // autosave copies an earlier run left.
     void CmCommandLine();
     void OpenDropped(const std::string& path);
     bool CanClose();
@@ -99,9 +100,12 @@ public:
     void EmergencyAutosave();
 
 private:
+    // Asks about each copy left behind; the one to open instead of the command line's file, or
+    // empty.
+    std::string OfferLeftCopies();
     bool Printable(bool needNotes);
     void TakeScreenshot();
-    // The password dialogs and the frame leave the wiring.
+    // This application's password dialogs and frame leave the wiring, if still in it.
     void UnwireFrame();
 
     TShellWiring& Wiring;

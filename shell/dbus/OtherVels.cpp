@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QFile>
+#include <functional>
 
 #include "document/FileSafety.h"
 #include "shell/dbus/DdeBusProtocol.h"
@@ -24,12 +25,13 @@ QDBusMessage NotesCall(const QString& name, const char* method)
         QString::fromLatin1(NotesBusInterface), QString::fromLatin1(method));
 }
 
-} // namespace
-
-QString OtherVelHolding(QDBusConnection bus, const std::string& path)
+// The bus name of the first other Vel whose document's path (empty when untitled) satisfies
+// found; empty when none does.
+QString FirstOtherVel(
+    QDBusConnection bus, const std::function<bool(const std::string& theirs)>& found)
 {
     QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
-    if (!names || path.empty())
+    if (!names)
         return {};
     const QDBusReply<QStringList> listed = names->registeredServiceNames();
     if (!listed.isValid())
@@ -45,13 +47,29 @@ QString OtherVelHolding(QDBusConnection bus, const std::string& path)
             continue;
         const QDBusReply<QString> open
             = bus.call(NotesCall(name, "DocumentPath"), QDBus::Block, AskTimeoutMs);
-        if (!open.isValid() || open.value().isEmpty())
-            continue;
-        const std::string theirs = QFile::encodeName(open.value()).toStdString();
-        if (theirs == path || SameFile(theirs, path))
+        if (open.isValid() && found(QFile::encodeName(open.value()).toStdString()))
             return name;
     }
     return {};
+}
+
+} // namespace
+
+QString OtherVelHolding(QDBusConnection bus, const std::string& path)
+{
+    if (path.empty())
+        return {};
+    return FirstOtherVel(bus, [&](const std::string& theirs) {
+        return !theirs.empty() && (theirs == path || SameFile(theirs, path));
+    });
+}
+
+bool OtherVelMayWrite(QDBusConnection bus, const std::string& copy)
+{
+    // An untitled document's copy is named from its title, as the document names it.
+    return !FirstOtherVel(bus, [&](const std::string& theirs) {
+        return AutosaveName(theirs.empty() ? std::string("Untitled") : theirs) == copy;
+    }).isEmpty();
 }
 
 bool PresentOtherVel(QDBusConnection bus, const QString& name)

@@ -9,5 +9,8 @@
 
 // The bus name of another Vel whose open document is the file at path; empty when none is.
 QString OtherVelHolding(QDBusConnection bus, const std::string& path);
+// Whether another Vel's open document (an untitled one too) would write its autosave copy to
+// copy: that copy is no run's leftover.
+bool OtherVelMayWrite(QDBusConnection bus, const std::string& copy);
 // Asks the Vel under name to raise its window; false when it did not answer.
 bool PresentOtherVel(QDBusConnection bus, const QString& name);

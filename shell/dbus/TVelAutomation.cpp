@@ -40,6 +40,8 @@ std::unique_ptr<TVelAutomation> TVelAutomation::Start(VelApp& app, QDBusConnecti
     app.DocManager().PresentOtherWriter = [bus](const std::string& name) {
         return PresentOtherVel(bus, QString::fromStdString(name));
     };
+    app.DocManager().CopyInUse
+        = [bus](const std::string& copy) { return OtherVelMayWrite(bus, copy); };
     app.OnDocumentShown
         = [notes = automation->Notes](TVelDocument* document) { notes->WatchDocument(document); };
     if (!automation->Service->Start()) {
@@ -76,6 +78,7 @@ void TVelAutomation::Stop()
         App.OnDocumentShown = {};
         App.DocManager().FindOtherWriter = {};
         App.DocManager().PresentOtherWriter = {};
+        App.DocManager().CopyInUse = {};
     }
     Notes = nullptr;
     // The transport lets go of the instance before the topic ends it.

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +96,53 @@ TEST_F(FileSafety, SameFileAndRemove)
     RemoveFile(Scratch + "a");
     RemoveFile(Scratch + "a"); // a missing file is fine
     EXPECT_FALSE(FileExists(Scratch + "a"));
+}
+
+void SetModified(const std::string& path, time_t seconds)
+{
+    const timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(FileSafety, LeftCopiesOfferedAtStartAreTheNewerOnesOfTheUsers)
+{
+    const std::string tmp = Scratch + "tmp", docs = Scratch + "docs/";
+    ::mkdir(tmp.c_str(), 0700);
+    ::mkdir(docs.c_str(), 0700);
+    ::setenv("TMP", tmp.c_str(), 1);
+    // clang-format off
+    const struct { std::string Path; time_t Modified; } files[] = {
+        { docs + "WORK.vel", 1000 }, { tmp + "/WORK.asv", 2000 },    // newer than its file
+        { docs + "OLD.vel", 3000 },  { tmp + "/OLD.asv", 2500 },     // stale: saved after
+        { tmp + "/Untitled.asv", 1500 },                             // whose file is not known
+        { tmp + "/GONE.asv", 1800 },                                 // its file is gone
+        { tmp + "/LIVE.asv", 2200 },                                 // another program's
+        { tmp + "/notes.txt", 2100 },
+    };
+    // clang-format on
+    for (const auto& f : files) {
+        WriteText(f.Path, "x");
+        SetModified(f.Path, f.Modified);
+    }
+    ASSERT_EQ(::symlink((docs + "WORK.vel").c_str(), (tmp + "/LINK.asv").c_str()), 0);
+    const std::vector<std::string> recent { docs + "OLD.vel", docs + "GONE.vel" };
+    const auto live = [&](const std::string& copy) { return copy == tmp + "/LIVE.asv"; };
+
+    std::vector<std::string> offered;
+    for (const TLeftCopy& c : FindLeftCopies(docs + "WORK.vel", recent, live))
+        offered.push_back(c.Copy + " for " + c.File);
+    EXPECT_EQ(offered,
+        (std::vector<std::string> { tmp + "/WORK.asv for " + docs + "WORK.vel",
+            tmp + "/GONE.asv for " + docs + "GONE.vel", tmp + "/Untitled.asv for " }));
+
+    // The older copy of the file named is not offered, first or among the others.
+    offered.clear();
+    for (const TLeftCopy& c : FindLeftCopies(docs + "OLD.vel", recent, live))
+        offered.push_back(c.Copy);
+    EXPECT_EQ(offered,
+        (std::vector<std::string> { tmp + "/WORK.asv", tmp + "/GONE.asv", tmp + "/Untitled.asv" }));
+    EXPECT_EQ(FindLeftCopies({}, {}, {}).size(), 5u)
+        << "every copy of the user's, OLD and LIVE too";
 }
 
 } // namespace

@@ -360,28 +360,68 @@ TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
     EXPECT_TRUE(doc.IsDirty());
 }
 
-TEST_F(VelDocument, AutosaveFileGoesAtRevertAndDestructionButNeverTheDocumentsOwn)
+TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
 {
     const std::string copy = Tmp + "/WORK.asv";
+    const auto autosaved = [&](TVelDocument& doc) {
+        doc.SetDocPath("/elsewhere/WORK.VEL");
+        doc.AddNote(Note("typed"));
+        doc.Autosave();
+        EXPECT_TRUE(FileExists(copy));
+    };
+    {
+        TVelDocument doc(&VelTemplate);
+        autosaved(doc);
+        // The crash path: destroyed without closing.
+    }
+    EXPECT_TRUE(FileExists(copy)) << "destruction kept the copy";
+    {
+        TVelDocument doc(&VelTemplate);
+        autosaved(doc);
+        EXPECT_TRUE(doc.Close()) << "still changed: the copy stays";
+        EXPECT_TRUE(FileExists(copy));
+        ASSERT_TRUE(doc.Revert(true));
+        EXPECT_FALSE(FileExists(copy)) << "changes discarded";
+    }
+    {
+        TVelDocument doc(&VelTemplate);
+        autosaved(doc);
+        doc.SetDirty(false);
+        ASSERT_TRUE(doc.Close());
+        EXPECT_FALSE(FileExists(copy)) << "a clean close";
+    }
+
+    // A copy an earlier run left is not this document's to remove.
     std::ofstream(copy) << "autosave";
     {
         TVelDocument doc(&VelTemplate);
         doc.SetDocPath("/elsewhere/WORK.VEL");
         ASSERT_TRUE(doc.Revert(true));
-        EXPECT_FALSE(FileExists(copy));
+        ASSERT_TRUE(doc.Close());
     }
-    std::ofstream(copy) << "autosave";
+    EXPECT_EQ(ReadText(copy), "autosave");
     {
         TVelDocument recovered(&AutosaveTemplate);
         recovered.SetDocPath(copy);
         recovered.SetReadOnly(true);
         ASSERT_TRUE(recovered.Revert(true));
+        ASSERT_TRUE(recovered.Close());
     }
     EXPECT_EQ(ReadText(copy), "autosave");
-    {
-        TVelDocument doc(&VelTemplate);
-        doc.SetDocPath("/elsewhere/WORK.VEL");
-    }
+}
+
+TEST_F(VelDocument, ARecoveredCopyGoesOnceSavedUnderAProperName)
+{
+    const std::string copy = SaveFile("tmp/WORK.asv", { "a" });
+    TVelDocument recovered(&AutosaveTemplate);
+    recovered.SetDocPath(copy);
+    ASSERT_TRUE(recovered.Open(0));
+    ASSERT_TRUE(recovered.Close());
+    EXPECT_TRUE(FileExists(copy)) << "closed unsaved: the copy is still all there is";
+    recovered.SetReadOnly(false);
+    recovered.SetTemplate(&VelTemplate); // Save As, as a notes file
+    recovered.SetDocPath(Scratch + "kept.vel");
+    ASSERT_TRUE(recovered.Commit(true));
     EXPECT_FALSE(FileExists(copy));
 }
 

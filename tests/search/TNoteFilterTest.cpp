@@ -87,4 +87,36 @@ TEST(TNoteFilter, TypingOnNarrowsTheLastResultAndAChangeOfNotesStartsAfresh)
     EXPECT_EQ(typed.Apply(notes, "bc", TFilterScope::Titles), (std::vector<int> { 0, 1 }));
 }
 
+// Enough notes for several threads and many runs each: the result keeps the notes' order, and
+// narrowing (a word kept, grown or added) agrees with a search of every note.
+TEST(TNoteFilter, ManyNotesShareTheWorkAndKeepTheirOrder)
+{
+    std::vector<std::pair<std::string, std::string>> made;
+    for (int i = 0; i < 20000; ++i)
+        made.push_back({ "n" + std::to_string(i), i % 7 == 0 ? "Sev" + std::to_string(i) : "" });
+    const TNotes notes(std::move(made));
+    // A text holds its title's number: a word of digits is in the title if it is anywhere.
+    const auto expected = [&](const std::string& title, const std::string& text) {
+        std::vector<int> rows;
+        for (int i = 0; i < notes.NoteCount(); ++i)
+            if (notes.Notes[size_t(i)].first.find(title) != std::string::npos
+                && notes.Notes[size_t(i)].second.find(text) != std::string::npos)
+                rows.push_back(i);
+        return rows;
+    };
+    TNoteFilter typed;
+    // clang-format off
+    const struct { const char* Typed; std::string Title, Text; } steps[] = {
+        { "1",       "1",  "" },
+        { "1 sev",   "1",  "Sev" },
+        { "12 sev",  "12", "Sev" },
+        { "12 sev4", "12", "Sev4" },
+    };
+    // clang-format on
+    for (const auto& step : steps)
+        EXPECT_EQ(
+            typed.Apply(notes, step.Typed, TFilterScope::Texts), expected(step.Title, step.Text))
+            << step.Typed;
+}
+
 } // namespace

@@ -1,11 +1,14 @@
 #include "shell/app/VelApp.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
+#include <chrono>
 #include <tuple>
 
 #include "AppTestSupport.h"
@@ -112,6 +115,106 @@ TEST(AboutTest, ProductLineComesFromTheVersionInformation)
 }
 
 class VelAppTest : public TAppFixture { };
+
+void SetModified(const std::string& path, std::filesystem::file_time_type::duration offset)
+{
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + offset);
+}
+
+// The autosave copy a run left for a file, and what each answer to the offer at start does with
+// it and with what opens.
+TEST_F(VelAppTest, ALeftCopyNewerThanItsFileIsOfferedBeforeTheFileOpens)
+{
+    struct TCase {
+        QString Button;
+        bool CopyOpens, CopyStays;
+    };
+    const TCase cases[] = {
+        { "&Open Copy", true, true },
+        { "&Discard", false, false },
+        { "&Later", false, true },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button.toStdString());
+        const std::string file = MakeNotesFile("WORK.vel", { "saved" });
+        const std::string copy = MakeNotesFile("WORK.asv", { "saved", "typed" });
+        ASSERT_EQ(copy, AutosaveName(file));
+        SetModified(file, -std::chrono::minutes(5));
+        TCommandLine line;
+        line.File = file;
+        App->SetCommandLine(line);
+        QString asked;
+        WhenModal([&](QDialog& d) {
+            asked = d.findChild<QLabel*>("qt_msgbox_label")->text();
+            Click(d, c.Button);
+        });
+        Frame()->ProcessCommand(CM_COMMANDLINE);
+        EXPECT_TRUE(asked.startsWith(QString::fromStdString(file) + "\nhas an autosave copy"))
+            << asked.toStdString();
+        ASSERT_NE(Doc(), nullptr);
+        EXPECT_EQ(Doc()->GetDocPath(), c.CopyOpens ? copy : file);
+        EXPECT_EQ(Doc()->NoteCount(), c.CopyOpens ? 2u : 1u);
+        EXPECT_EQ(Doc()->IsReadOnly(), c.CopyOpens);
+        ASSERT_TRUE(Docs().CloseDoc(*Doc()));
+        EXPECT_EQ(FileExists(copy), c.CopyStays) << "after the clean close";
+        RemoveFile(copy);
+    }
+}
+
+TEST_F(VelAppTest, AnOlderCopyIsNotOfferedAndAnUntitledOneIsAtAPlainStart)
+{
+    const std::string file = MakeNotesFile("WORK.vel", { "saved" });
+    const std::string stale = MakeNotesFile("WORK.asv", { "old" });
+    SetModified(stale, -std::chrono::minutes(5));
+    TCommandLine line;
+    line.File = file;
+    App->SetCommandLine(line);
+    Frame()->ProcessCommand(CM_COMMANDLINE); // a question would wait here for an answer
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetDocPath(), file);
+    EXPECT_TRUE(FileExists(stale));
+    ASSERT_TRUE(Docs().CloseDoc(*Doc()));
+    RemoveFile(stale);
+
+    const std::string untitled = MakeNotesFile("Untitled.asv", { "typed" });
+    App->SetCommandLine({});
+    QString asked;
+    WhenModal([&](QDialog& d) {
+        asked = d.findChild<QLabel*>("qt_msgbox_label")->text();
+        QTest::keyClick(&d, Qt::Key_Escape); // Later
+    });
+    Frame()->ProcessCommand(CM_COMMANDLINE);
+    EXPECT_TRUE(asked.endsWith(QString::fromStdString(untitled))) << asked.toStdString();
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_TRUE(Doc()->GetDocPath().empty()) << "a new document, as without a copy";
+    EXPECT_TRUE(FileExists(untitled));
+}
+
+TEST_F(VelAppTest, ACleanCloseRemovesTheCopyAndTheCrashPathKeepsIt)
+{
+    const std::string file = MakeNotesFile("WORK.vel", { "saved" });
+    const std::string copy = AutosaveName(file);
+    ASSERT_TRUE(Docs().OpenPath(file, 0, false));
+    Doc()->AddNote(std::make_unique<TVelNote>("typed", ""));
+    Doc()->Autosave();
+    ASSERT_TRUE(FileExists(copy));
+    Desktop.Answers = { IDNO }; // the changes are not kept
+    App->TermInstance();
+    EXPECT_FALSE(FileExists(copy));
+
+    App = std::make_unique<VelApp>(Wiring, &Chooser);
+    App->SaveSettingsOnExit = false;
+    App->InitMainWindow();
+    ASSERT_TRUE(Docs().OpenPath(file, 0, false));
+    Doc()->AddNote(std::make_unique<TVelNote>("typed", ""));
+    App->EmergencyAutosave();
+    ASSERT_TRUE(FileExists(copy));
+    App.reset(); // the end after an exception: nothing closes
+    EXPECT_TRUE(FileExists(copy));
+    App = std::make_unique<VelApp>(Wiring, &Chooser);
+    App->SaveSettingsOnExit = false;
+    App->InitMainWindow();
+}
 
 TEST_F(VelAppTest, DroppedFileOpensWithoutJoiningTheRecentFiles)
 {
@@ -369,6 +472,31 @@ TEST_F(VelAppDialogsTest, CaptionMarksChangedAndReadOnlyDocuments)
     EXPECT_EQ(Frame()->windowTitle(), "mark.vel (read-only) - Vel");
     Docs().CmFileNew();
     EXPECT_EQ(Frame()->windowTitle(), "Untitled - Vel");
+}
+
+// Help asked for from a dialog opens while the dialog runs, and takes clicks through its
+// window as the window system delivers them (a widget event would pass a modal block).
+TEST_F(VelAppDialogsTest, HelpFromFindStaysUsableWhileFindIsOpen)
+{
+    Docs().CmFileNew();
+    bool closed = false;
+    WhenModal([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Search");
+        ASSERT_TRUE(d.windowHandle());
+        EXPECT_EQ(d.windowHandle()->modality(), Qt::WindowModal);
+        Click(d, "Help");
+        THelpWindow* help = App->HelpWindow();
+        ASSERT_TRUE(help && help->isVisible());
+        EXPECT_EQ(help->windowHandle()->transientParent(), nullptr);
+        QPushButton* close = Button<QPushButton>(*help, "Close");
+        ASSERT_TRUE(close);
+        const QPoint at = close->mapTo(help, close->rect().center());
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, at);
+        closed = !help->isVisible();
+        d.reject();
+    });
+    Frame()->ProcessCommand(CM_EDITFIND);
+    EXPECT_TRUE(closed) << "the help window's Close did not reach it while Find was open";
 }
 
 } // namespace

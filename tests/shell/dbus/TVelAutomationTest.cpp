@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "document/DocTemplates.h"
+#include "document/FileSafety.h"
 #include "shell/app/TQtDesktop.h"
 #include "shell/dbus/DdeBusProtocol.h"
 #include "shell/dbus/TDdeBusService.h"
@@ -281,6 +282,10 @@ TEST_F(VelAutomation, AFileOpenInAnotherVelOffersItsWindowOrReadOnly)
     // What this Vel tells the others.
     EXPECT_EQ(
         Notes("DocumentPath", {}).arguments().value(0).toString(), QString::fromStdString(mine));
+    // The other Vel's autosave copy is no leftover to offer at start; this one's own would be.
+    ASSERT_TRUE(Docs().CopyInUse);
+    EXPECT_TRUE(Docs().CopyInUse(AutosaveName(path)));
+    EXPECT_FALSE(Docs().CopyInUse(AutosaveName(mine)));
 
     peer.unregisterService(name);
     QDBusConnection::disconnectFromBus(QStringLiteral("peer"));
