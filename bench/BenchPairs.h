@@ -11,15 +11,38 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace Bench {
 
 using TClock = std::chrono::steady_clock;
 
+enum class TClockKind { Wall, ProcessCpu };
+
+inline TClockKind& ClockKind()
+{
+    static TClockKind kind = TClockKind::Wall;
+    return kind;
+}
+
+// Sets the clock of the rows measured from here on.
+inline void UseClock(TClockKind kind)
+{
+    ClockKind() = kind;
+}
+
+inline double Now()
+{
+    timespec t {};
+    clock_gettime(ClockKind() == TClockKind::Wall ? CLOCK_MONOTONIC : CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 inline double Seconds(const std::function<void()>& run)
 {
-    const auto start = TClock::now();
+    const double start = Now();
     run();
-    return std::chrono::duration<double>(TClock::now() - start).count();
+    return Now() - start;
 }
 
 // Whether the target is a ceiling (time ratios) or a floor (speed ratios).
@@ -86,8 +109,9 @@ inline void Row(
     std::string detail = note;
     if (r.CaseSeconds > 0) {
         char times[96];
-        std::snprintf(times, sizeof times, "%scase %.3g ms, baseline %.3g ms",
-            note.empty() ? "" : "; ", r.CaseSeconds * 1e3, r.BaselineSeconds * 1e3);
+        std::snprintf(times, sizeof times, "%scase %.3g ms, baseline %.3g ms%s",
+            note.empty() ? "" : "; ", r.CaseSeconds * 1e3, r.BaselineSeconds * 1e3,
+            ClockKind() == TClockKind::ProcessCpu ? " (CPU time)" : "");
         detail += times;
     }
     std::printf("ROW\t%s\t%.3f\t%.3f\t%.3f\t%s %.2f\t%s\t%s\n", name.c_str(), r.Median, r.Min,

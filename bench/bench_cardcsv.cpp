@@ -1,6 +1,6 @@
 // CSV and card files against the plainest possible file transfer of the same bytes, pair by
-// pair: reading against one read() of the whole file into fresh memory, writing against one
-// write() with the save routine's fsyncs and rename. The CSV reader is also measured against libcsv
+// pair: reading against one read() of the whole file into fresh memory, writing against the
+// durable write of bench/DurableWrite.h (on disk). The CSV reader is also measured against libcsv
 // parsing the same file (read in 1 MiB pieces) into the same notes, title first and one text line
 // per further field. CSV uses 100,000 notes of about 1 KB, the card file 10,000 cards.
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "bench/BenchPairs.h"
+#include "bench/DurableWrite.h"
 #include "formats/TVelFile.h"
 
 using namespace Bench;
@@ -61,6 +62,7 @@ int Read(TKind kind, TVelFile& file, const std::string& path)
 struct TFixture {
     TKind Kind;
     int Count;
+    TScratchDirectory Directory { "/tmp" };
     std::string Path;
     std::string Copy;
     TNoteArray Notes;
@@ -69,8 +71,7 @@ struct TFixture {
     TFixture(TKind kind, int count)
         : Kind(kind)
         , Count(count)
-        , Path("/tmp/bench_cardcsv." + std::to_string(getpid())
-              + (kind == TKind::Csv ? ".csv" : ".crd"))
+        , Path(Directory / (kind == TKind::Csv ? "notes.csv" : "notes.crd"))
         , Copy(Path + ".copy")
     {
         MakeNotes(Notes, count);
@@ -86,11 +87,6 @@ struct TFixture {
         if (read(fd, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size()))
             std::abort();
         close(fd);
-    }
-    ~TFixture()
-    {
-        unlink(Path.c_str());
-        unlink(Copy.c_str());
     }
 };
 
@@ -115,25 +111,9 @@ void ReadBaseline(const std::string& path)
     close(fd);
 }
 
-// The plainest durable save of the same bytes, as the save routine makes every file: a new
-// file beside the target, one write(), fsync, rename over the target, fsync of the directory.
-void DurableWrite(const char* bytes, size_t size, const std::string& path)
-{
-    const std::string temporary = path + ".baseline";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 || write(fd, bytes, size) != static_cast<ssize_t>(size) || fsync(fd) != 0)
-        std::abort();
-    close(fd);
-    if (rename(temporary.c_str(), path.c_str()) != 0)
-        std::abort();
-    const int dir = open("/tmp", O_RDONLY | O_DIRECTORY);
-    fsync(dir);
-    close(dir);
-}
-
 void WriteBaseline(const TFixture& f)
 {
-    DurableWrite(f.Bytes.data(), f.Bytes.size(), f.Copy);
+    DurableWrite(f.Bytes, f.Copy);
 }
 
 void ReadOurs(const TFixture& f)
@@ -204,8 +184,10 @@ void ReadLibcsv(const TFixture& f)
     (void)HeldNotes.At(0); // the title order settled, as our reader's hand-over does
 }
 
+// Reading waits on no device (the file is in the page cache): CPU time. Writing syncs to disk.
 void Rows(TFixture& f, const std::string& kind)
 {
+    UseClock(TClockKind::ProcessCpu);
     RowIf(
         kind + " read / read()",
         [&] {
@@ -214,6 +196,7 @@ void Rows(TFixture& f, const std::string& kind)
                 Free);
         },
         2.0, TGoal::AtMost);
+    UseClock(TClockKind::Wall);
     RowIf(
         kind + " write / durable write()",
         [&] {
@@ -231,6 +214,7 @@ int main(int argc, char** argv)
         RowFilter() = argv[1];
     {
         TFixture csv(TKind::Csv, 100'000);
+        UseClock(TClockKind::ProcessCpu);
         RowIf(
             "CSV read / libcsv building the same notes",
             [&] {

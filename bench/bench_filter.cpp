@@ -1,7 +1,9 @@
 // The title list's filter box over 100,000 notes (about 100 MB), offscreen: each keystroke
 // from the key event to the repainted list, typing two words and erasing them again, with the
 // filter on titles and on titles and texts. Erasing cannot narrow the last result, so those
-// keystrokes look at every note. The target is 30 ms for every keystroke.
+// keystrokes look at every note. The target is 30 ms for every keystroke: each mode gives rows
+// for the median, the 90th percentile and the worst of all its keystrokes (five rounds of other
+// words), in wall time, since the keystroke's time is what the user waits.
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -15,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "bench/BenchPairs.h"
 #include "document/DocTemplates.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
@@ -28,6 +30,7 @@
 namespace {
 
 constexpr int NoteCount = 100'000;
+constexpr int Rounds = 5;
 constexpr double TargetMs = 30;
 using TClock = std::chrono::steady_clock;
 
@@ -87,9 +90,9 @@ void Key(QWidget& widget, Qt::Key key, const QString& text)
     QApplication::sendEvent(&widget, &release);
 }
 
-void BM_FilterKeystroke(benchmark::State& state)
+// The times of every keystroke of Rounds rounds of typing and erasing, in milliseconds.
+std::vector<double> Keystrokes(bool texts)
 {
-    const bool texts = state.range(0) != 0;
     TVelDocument doc(&VelTemplate);
     doc.SetDocPath(Fixture().Path);
     doc.InitDoc();
@@ -105,23 +108,18 @@ void BM_FilterKeystroke(benchmark::State& state)
     QLineEdit& box = view->FilterBar().Edit();
     box.setFocus();
     std::vector<double> keystrokes;
-    size_t round = 0;
-    for (auto _ : state) {
+    for (int round = 0; round < Rounds; ++round) {
         // Two words of the vocabulary, others each round so that no result is known yet: the
         // first narrows to a few hundred notes, both to a handful.
         const QString typed = QString::fromStdString(
-            Fixture().Words[17 + round] + " " + Fixture().Words[1042 + round]);
-        ++round;
-        double total = 0;
+            Fixture().Words[17 + size_t(round)] + " " + Fixture().Words[1042 + size_t(round)]);
         const auto stroke = [&](Qt::Key key, const QString& text) {
             const auto start = TClock::now();
             Key(box, key, text);
             window.repaint();
             QApplication::processEvents();
-            const double ms
-                = std::chrono::duration<double, std::milli>(TClock::now() - start).count();
-            keystrokes.push_back(ms);
-            total += ms;
+            keystrokes.push_back(
+                std::chrono::duration<double, std::milli>(TClock::now() - start).count());
         };
         for (const QChar c : typed)
             stroke(Qt::Key_unknown, QString(c));
@@ -129,27 +127,37 @@ void BM_FilterKeystroke(benchmark::State& state)
             for (size_t k = keystrokes.size() - size_t(typed.size()); k < keystrokes.size(); ++k)
                 std::fprintf(stderr, "%.1f ", keystrokes[k]);
         if (view->TitleList().model()->rowCount() >= NoteCount)
-            state.SkipWithError("the filter let everything through");
+            std::abort(); // the filter let everything through
         for (qsizetype i = 0; i < typed.size(); ++i)
             stroke(Qt::Key_Backspace, QString());
-        state.SetIterationTime(total / 1e3);
     }
-    std::sort(keystrokes.begin(), keystrokes.end());
-    state.counters["keystrokes"] = double(keystrokes.size());
-    state.counters["median_ms"] = keystrokes[keystrokes.size() / 2];
-    state.counters["p90_ms"] = keystrokes[keystrokes.size() * 9 / 10];
-    state.counters["worst_ms"] = keystrokes.back();
-    state.counters["ratio"] = keystrokes.back() / TargetMs; // at most 1 meets the target
     delete view;
+    return keystrokes;
 }
 
-BENCHMARK(BM_FilterKeystroke)
-    ->ArgName("texts")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+// The value at fraction q of the sorted times (nearest rank).
+double Percentile(const std::vector<double>& sorted, double q)
+{
+    const size_t rank = static_cast<size_t>(q * static_cast<double>(sorted.size()) + 0.999999);
+    return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+void KeystrokeRows(bool texts)
+{
+    const std::string mode = texts ? "titles and texts" : "titles";
+    if (!Bench::Wanted("filter keystroke, " + mode))
+        return;
+    std::vector<double> ms = Keystrokes(texts);
+    std::sort(ms.begin(), ms.end());
+    char note[64];
+    std::snprintf(note, sizeof note, "%zu keystrokes, fastest %.1f ms", ms.size(), ms.front());
+    for (const auto& [name, q] :
+        { std::pair { "p50", 0.5 }, std::pair { "p90", 0.9 }, std::pair { "worst", 1.0 } }) {
+        const double v = Percentile(ms, q);
+        Bench::Row("filter keystroke, " + mode + ", " + name + " ms", { v, v, v }, TargetMs,
+            Bench::TGoal::AtMost, note);
+    }
+}
 
 } // namespace
 
@@ -157,8 +165,9 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (argc > 1)
+        Bench::RowFilter() = argv[1];
+    KeystrokeRows(false);
+    KeystrokeRows(true);
     return 0;
 }

@@ -1,6 +1,6 @@
 // The native notes file against the plainest possible file transfer of the same bytes: reading
-// against one read() of the whole file into fresh memory, writing against one write() with the
-// save routine's fsyncs and rename; the encrypted file against the plain one; the CRC-32
+// against one read() of the whole file into fresh memory, writing against the durable write of
+// bench/DurableWrite.h, on disk and on tmpfs; the encrypted file against the plain one; the CRC-32
 // against zlib's; one-by-one adds in random title order at 100,000 notes against the same at
 // 10,000; and the peak memory of a read.
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "bench/BenchPairs.h"
+#include "bench/DurableWrite.h"
 #include "document/DocTemplates.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr int NoteCount = 100'000;
 constexpr int SmallCount = 10'000;
 constexpr int PairCount = 15; // pairs per row: this machine is shared, so many more than five
+constexpr int DiskPairCount = 25; // a write that waits for the disk varies most
 const std::string Password = "a fairly long password";
 
 std::string RandomLetters(std::mt19937& random, size_t n)
@@ -88,12 +90,16 @@ void WriteNotes(const TNoteArray& notes, const std::string& path, bool encrypted
 }
 
 struct TFixture {
-    std::string Path = "/tmp/bench_native." + std::to_string(getpid()) + ".vel";
-    std::string Encrypted = Path + ".encrypted.vel";
-    std::string Small = Path + ".10k.vel";
-    std::string Copy = Path + ".copy";
+    TScratchDirectory Disk { "/tmp" };
+    TScratchDirectory Memory { "/dev/shm" };
+    std::string Path = Disk / "notes.vel";
+    std::string Encrypted = Disk / "encrypted.vel";
+    std::string Small = Disk / "10k.vel";
+    std::string Copy = Disk / "copy.vel";
+    std::string MemoryCopy = Memory / "copy.vel";
     TNoteArray Notes;
     std::string Bytes;
+    TVelFile PlainFile, EncryptedFile; // borrow Notes, handed over once
 
     TFixture()
     {
@@ -108,11 +114,15 @@ struct TFixture {
         WriteNotes(small, Small, false);
         small.Flush(TShouldDelete::No);
         Bytes = ReadAll(Path);
+        PlainFile.TakeNotesFrom(Notes);
+        EncryptedFile.TakeNotesFrom(Notes);
+        EncryptedFile.Encrypted = 1;
+        EncryptedFile.Password = Password;
     }
     ~TFixture()
     {
-        for (const std::string& p : { Path, Encrypted, Small, Copy })
-            unlink(p.c_str());
+        PlainFile.Notes.Flush(TShouldDelete::No);
+        EncryptedFile.Notes.Flush(TShouldDelete::No);
     }
 };
 
@@ -147,27 +157,6 @@ void ReadBaseline(const std::string& path)
     close(fd);
 }
 
-// The plainest durable save of the same bytes, as the save routine makes every file: a new
-// file beside the target, one write(), fsync, rename over the target, fsync of the directory.
-void DurableWrite(const char* bytes, size_t size, const std::string& path)
-{
-    const std::string temporary = path + ".baseline";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 || write(fd, bytes, size) != static_cast<ssize_t>(size) || fsync(fd) != 0)
-        std::abort();
-    close(fd);
-    if (rename(temporary.c_str(), path.c_str()) != 0)
-        std::abort();
-    const int dir = open("/tmp", O_RDONLY | O_DIRECTORY);
-    fsync(dir);
-    close(dir);
-}
-
-void WriteBaseline(const std::string& bytes, const std::string& path)
-{
-    DurableWrite(bytes.data(), bytes.size(), path);
-}
-
 void ReadNative(const std::string& path)
 {
     HeldFile = std::make_unique<TVelFile>();
@@ -179,15 +168,11 @@ void ReadNative(const std::string& path)
         std::abort();
 }
 
-void WriteNative(const TNoteArray& notes, const std::string& path, bool encrypted)
+// The writer alone, over a file object that already holds the notes.
+void WriteNative(TVelFile& file, const std::string& path)
 {
-    TVelFile file;
-    file.TakeNotesFrom(notes);
-    file.Encrypted = encrypted;
-    file.Password = encrypted ? Password : "";
     if (file.WriteNative(path) != frOk)
         std::abort();
-    file.Notes.Flush(TShouldDelete::No);
 }
 
 void OpenDocument(const std::string& path)
@@ -204,7 +189,9 @@ void FileRows()
     TFixture& f = Fixture();
     const auto readPlain = [&] { ReadNative(f.Path); };
     const auto readBaseline = [&] { ReadBaseline(f.Path); };
-    const auto writePlain = [&] { WriteNative(f.Notes, f.Copy, false); };
+    const auto writePlain = [&] { WriteNative(f.PlainFile, f.MemoryCopy); };
+    // Everything but the disk row waits on no device: CPU time keeps other users' load out.
+    UseClock(TClockKind::ProcessCpu);
     RowIf(
         "native read / read()",
         [&] { return Pairs(PairCount, readPlain, readBaseline, TGoal::AtMost, Free); }, 1.5,
@@ -216,10 +203,35 @@ void FileRows()
                 PairCount, [&] { OpenDocument(f.Path); }, readBaseline, TGoal::AtMost, Free);
         },
         1.5, TGoal::AtMost);
+    UseClock(TClockKind::Wall);
     RowIf(
-        "native write / durable write()",
-        [&] { return Pairs(PairCount, writePlain, [&] { WriteBaseline(f.Bytes, f.Copy); }); }, 1.5,
-        TGoal::AtMost);
+        "native write / durable write(), disk",
+        [&] {
+            return Pairs(
+                DiskPairCount, [&] { WriteNative(f.PlainFile, f.Copy); },
+                [&] { DurableWrite(f.Bytes, f.Copy); });
+        },
+        1.5, TGoal::AtMost, "fsync waits for a shared disk");
+    UseClock(TClockKind::ProcessCpu);
+    RowIf(
+        "native write / durable write(), tmpfs",
+        [&] { return Pairs(PairCount, writePlain, [&] { DurableWrite(f.Bytes, f.MemoryCopy); }); },
+        1.5, TGoal::AtMost);
+    // What a document's save adds before the writer: its notes handed to the file object.
+    RowIf(
+        "hand-over + native write / durable write(), tmpfs",
+        [&] {
+            return Pairs(
+                PairCount,
+                [&] {
+                    TVelFile file;
+                    file.TakeNotesFrom(f.Notes);
+                    WriteNative(file, f.MemoryCopy);
+                    file.Notes.Flush(TShouldDelete::No);
+                },
+                [&] { DurableWrite(f.Bytes, f.MemoryCopy); });
+        },
+        1.5, TGoal::AtMost, "a document save");
     RowIf(
         "encrypted read / plain read",
         [&] {
@@ -231,9 +243,9 @@ void FileRows()
         "encrypted write / plain write",
         [&] {
             return Pairs(
-                PairCount, [&] { WriteNative(f.Notes, f.Copy, true); }, writePlain);
+                PairCount, [&] { WriteNative(f.EncryptedFile, f.MemoryCopy); }, writePlain);
         },
-        1.1, TGoal::AtMost);
+        1.1, TGoal::AtMost, "tmpfs");
     uint32_t crc = 0;
     RowIf(
         std::string("CRC-32 speed, ") + Crc32Implementation() + " / zlib",
@@ -244,6 +256,7 @@ void FileRows()
         },
         1.0, TGoal::AtLeast);
     Keep(crc);
+    UseClock(TClockKind::Wall);
 }
 
 std::unique_ptr<TVelDocument> DocumentOf(const std::string& path, unsigned count)

@@ -1,23 +1,25 @@
-// The cost of strong encryption. The key derivation with the default costs is timed on its own
-// (it runs once per open and per save, and should take about a quarter to half a second on a
-// desktop); reading and writing 100,000 notes strongly encrypted, with the cheapest derivation
-// so that only the stream counts, are measured against the same notes read and written plain
-// in the same run.
-#include <chrono>
+// The cost of strong encryption. Reading and writing 100,000 notes strongly encrypted, with the
+// cheapest key derivation so that only the stream counts, against the same notes read and
+// written plain, pair by pair on tmpfs (CPU time: nothing waits on a device). The key
+// derivation at the default costs is timed on its own: it runs once per open and per save, and
+// is tuned to take a quarter to half a second on a desktop.
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
+#include "bench/BenchPairs.h"
+#include "bench/DurableWrite.h"
 #include "formats/TKStrongCipher.h"
 #include "formats/TVelFile.h"
+
+using namespace Bench;
 
 namespace {
 
 constexpr int NoteCount = 100'000;
-using TClock = std::chrono::steady_clock;
+constexpr int PairCount = 11;
 
 // Random titles of 10 to 40 letters, texts of about 1 KB in CR LF lines.
 void MakeNotes(TNoteArray& notes)
@@ -40,121 +42,101 @@ void MakeNotes(TNoteArray& notes)
     }
 }
 
-struct TFixture {
-    std::string Plain = "/tmp/bench_strong." + std::to_string(getpid()) + ".plain.vel";
-    std::string Strong = "/tmp/bench_strong." + std::to_string(getpid()) + ".strong.vel";
-    TNoteArray Notes;
-    double ReadBaseline = 0; // seconds per iteration, filled by the plain benchmarks
-    double WriteBaseline = 0;
-
-    TFixture() { MakeNotes(Notes); }
-    ~TFixture()
-    {
-        Notes.Flush(TShouldDelete::Yes);
-        unlink(Plain.c_str());
-        unlink(Strong.c_str());
-    }
-};
-
-TFixture& Fixture()
+void Protect(TVelFile& file)
 {
-    static TFixture fixture;
-    return fixture;
-}
-
-void Prepare(TVelFile& file, bool strong)
-{
-    if (!strong)
-        return;
     file.Encrypted = 1;
     file.Protection = TProtection::Strong;
     file.Password = "benchmark";
     file.KeyCosts = CheapKeyCosts;
 }
 
-double Seconds(TClock::time_point start)
-{
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
+struct TFixture {
+    TScratchDirectory Directory { "/dev/shm" };
+    std::string Plain = Directory / "plain.vel";
+    std::string Strong = Directory / "strong.vel";
+    TNoteArray Notes;
+    TVelFile PlainFile, StrongFile; // borrow Notes
 
-void Write(benchmark::State& state, bool strong)
-{
-    TFixture& f = Fixture();
-    TVelFile file;
-    file.TakeNotesFrom(f.Notes);
-    Prepare(file, strong);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        if (file.WriteNative(strong ? f.Strong : f.Plain) != frOk)
-            state.SkipWithError("write failed");
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
+    TFixture()
+    {
+        MakeNotes(Notes);
+        PlainFile.TakeNotesFrom(Notes);
+        StrongFile.TakeNotesFrom(Notes);
+        Protect(StrongFile);
+        if (PlainFile.WriteNative(Plain) != frOk || StrongFile.WriteNative(Strong) != frOk)
+            std::abort();
     }
-    const double perIteration = total / static_cast<double>(state.iterations());
-    if (strong)
-        state.counters["ratio"] = perIteration / f.WriteBaseline;
-    else
-        f.WriteBaseline = perIteration;
-}
-
-void Read(benchmark::State& state, bool strong)
-{
-    TFixture& f = Fixture();
-    double total = 0;
-    for (auto _ : state) {
-        TVelFile file;
-        file.AskPassword = [](std::string& password) { return password = "benchmark", true; };
-        const auto start = TClock::now();
-        if (file.ReadNative(strong ? f.Strong : f.Plain) != frOk || file.Notes.Count() != NoteCount)
-            state.SkipWithError("read failed");
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-        file.Notes.Flush(TShouldDelete::Yes);
+    ~TFixture()
+    {
+        PlainFile.Notes.Flush(TShouldDelete::No);
+        StrongFile.Notes.Flush(TShouldDelete::No);
     }
-    const double perIteration = total / static_cast<double>(state.iterations());
-    if (strong)
-        state.counters["ratio"] = perIteration / f.ReadBaseline;
-    else
-        f.ReadBaseline = perIteration;
+};
+
+// What a read made, freed outside the clock.
+std::unique_ptr<TVelFile> Held;
+
+void Free()
+{
+    if (Held)
+        Held->Notes.Flush(TShouldDelete::Yes);
+    Held.reset();
 }
 
-void BM_WritePlain(benchmark::State& state)
+void Read(const std::string& path)
 {
-    Write(state, false);
-}
-void BM_WriteStrong(benchmark::State& state)
-{
-    Write(state, true);
-}
-void BM_ReadPlain(benchmark::State& state)
-{
-    Read(state, false);
-}
-void BM_ReadStrong(benchmark::State& state)
-{
-    Read(state, true);
+    Held = std::make_unique<TVelFile>();
+    Held->AskPassword = [](std::string& password) { return password = "benchmark", true; };
+    if (Held->ReadNative(path) != frOk || Held->Notes.Count() != NoteCount)
+        std::abort();
 }
 
-// The derivation a save or an open costs with the costs written today.
-void BM_KeyDerivation(benchmark::State& state)
+void Write(TVelFile& file, const std::string& path)
 {
-    const uint8_t salt[TKStrongCipher::SaltSize] = {};
-    for (auto _ : state) {
-        TKStrongCipher cipher;
-        if (!cipher.DeriveKey("benchmark", salt, TKeyCosts {}))
-            state.SkipWithError("derivation failed");
-    }
+    if (file.WriteNative(path) != frOk)
+        std::abort();
 }
-
-BENCHMARK(BM_WritePlain)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_WriteStrong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReadPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReadStrong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_KeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        RowFilter() = argv[1];
+    if (Wanted("strong write") || Wanted("strong read")) {
+        TFixture f;
+        UseClock(TClockKind::ProcessCpu);
+        const std::string copy = f.Directory / "copy.vel";
+        RowIf(
+            "strong write / plain write",
+            [&] {
+                return Pairs(
+                    PairCount, [&] { Write(f.StrongFile, copy); },
+                    [&] { Write(f.PlainFile, copy); });
+            },
+            1.3, TGoal::AtMost, "tmpfs, cheapest derivation");
+        RowIf(
+            "strong read / plain read",
+            [&] {
+                return Pairs(
+                    PairCount, [&] { Read(f.Strong); }, [&] { Read(f.Plain); }, TGoal::AtMost,
+                    Free);
+            },
+            1.3, TGoal::AtMost, "cheapest derivation");
+        UseClock(TClockKind::Wall);
+    }
+    if (Wanted("key derivation")) {
+        // Wall time: the derivation is what the user waits for at every open and save.
+        const uint8_t salt[TKStrongCipher::SaltSize] = {};
+        std::vector<double> seconds;
+        for (int i = 0; i < 5; ++i)
+            seconds.push_back(Seconds([&] {
+                TKStrongCipher cipher;
+                if (!cipher.DeriveKey("benchmark", salt, TKeyCosts {}))
+                    std::abort();
+            }));
+        Row("key derivation at the default costs, s", Summarise(seconds), 0.5, TGoal::AtMost,
+            "five runs; tuned to 0.25-0.5 s on a desktop");
+    }
+    return 0;
+}

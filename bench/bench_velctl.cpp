@@ -1,34 +1,36 @@
-// velctl's output paths against the plainest work on the same bytes, measured in the same run:
-// the JSON lines of "velctl list" and the plain-pattern matches of "velctl grep" against one
-// memcpy of every note's bytes into the output buffer, and grep against one memmem scan per
-// note. Output goes to /dev/null through velctl's own checked stream. From outside, over a
-// 100 MB file, bench/velctl_outside compares the program with iconv and grep -c.
-#include <chrono>
+// velctl's output paths against the plainest work on the same bytes, pair by pair in one run:
+// the JSON lines of "velctl list" against iconv(3) converting every title and text from
+// Windows-1252 to UTF-8 into the same kind of 1 MB output buffer (the program's own target is
+// 1.5 times "iconv -c -f WINDOWS-1252 -t UTF-8" over the file), and "velctl grep" of a word,
+// printing lines and counting, against one memmem scan per note. Output goes to /dev/null
+// through velctl's own checked stream. From outside, over a 100 MB file, bench/velctl_outside
+// compares the program with iconv and grep -c.
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <unistd.h>
 
+#include "bench/BenchPairs.h"
 #include "model/TNoteArray.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"
 #include "tools/velctl/Json.h"
 
+using namespace Bench;
+
 namespace {
 
 constexpr int NoteCount = 50'000;
-using TClock = std::chrono::steady_clock;
+constexpr int PairCount = 9;
 
 // Words with accented letters, curly quotes, a tab and a backslash, in CR LF lines of ~1 KB.
 struct TFixture {
     TNoteArray Notes;
-    size_t Bytes = 0;
-    double CopyBaseline = 0;
-    double ScanBaseline = 0;
     int Null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
 
     TFixture()
@@ -45,120 +47,104 @@ struct TFixture {
                 text += "\r\n";
             }
             std::string title = "Note " + std::to_string(random()) + ' ' + words[word(random)];
-            Bytes += title.size() + text.size();
             (void)Notes.Add(new TVelNote(std::move(title), std::move(text)));
         }
     }
     ~TFixture() { ::close(Null); }
 };
 
-TFixture& Fixture()
+// iconv into a 1 MB buffer, written out whenever the next piece might not fit.
+void IconvAll(const TFixture& f)
 {
-    static TFixture fixture;
-    return fixture;
-}
-
-double Seconds(TClock::time_point start)
-{
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
-
-void Report(benchmark::State& state, double total, double baseline)
-{
-    const double perIteration = total / static_cast<double>(state.iterations());
-    state.counters["MB/s"] = static_cast<double>(Fixture().Bytes) / 1e6 / perIteration;
-    if (baseline > 0)
-        state.counters["ratio"] = perIteration / baseline;
-}
-
-void BM_CopyBaseline(benchmark::State& state)
-{
-    TFixture& f = Fixture();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        TConsoleStream out(f.Null);
-        for (const TVelNote* note : f.Notes) {
-            out.Write(note->Title());
-            out.Write(note->Text());
+    const iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
+    if (cd == iconv_t(-1))
+        std::abort();
+    std::vector<char> out(size_t(1) << 20);
+    size_t used = 0;
+    auto convert = [&](const std::string& bytes) {
+        // A Windows-1252 byte takes at most three UTF-8 bytes.
+        if (out.size() - used < 3 * bytes.size()) {
+            if (write(f.Null, out.data(), used) != static_cast<ssize_t>(used))
+                std::abort();
+            used = 0;
         }
-        out.Flush();
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
+        char* in = const_cast<char*>(bytes.data());
+        size_t inLeft = bytes.size();
+        char* to = out.data() + used;
+        size_t toLeft = out.size() - used;
+        if (iconv(cd, &in, &inLeft, &to, &toLeft) == size_t(-1))
+            std::abort();
+        used = out.size() - toLeft;
+    };
+    for (const TVelNote* note : f.Notes) {
+        convert(note->Title());
+        convert(note->Text());
     }
-    f.CopyBaseline = total / static_cast<double>(state.iterations());
-    Report(state, total, 0);
+    if (write(f.Null, out.data(), used) != static_cast<ssize_t>(used))
+        std::abort();
+    iconv_close(cd);
 }
 
-void BM_ListJson(benchmark::State& state)
+void ListJson(const TFixture& f)
 {
-    TFixture& f = Fixture();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        TConsoleStream out(f.Null);
-        for (const TVelNote* note : f.Notes) {
-            AppendNoteJson(out.Pending(), note->Title(), note->Text());
-            out.Pending() += '\n';
-            out.Drain();
-        }
-        out.Flush();
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
+    TConsoleStream out(f.Null);
+    for (const TVelNote* note : f.Notes) {
+        AppendNoteJson(out.Pending(), note->Title(), note->Text());
+        out.Pending() += '\n';
+        out.Drain();
     }
-    Report(state, total, f.CopyBaseline);
+    if (!out.Flush())
+        std::abort();
 }
 
-void BM_ScanBaseline(benchmark::State& state)
+size_t ScanAll(const TFixture& f)
 {
-    TFixture& f = Fixture();
-    double total = 0;
     size_t found = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        for (const TVelNote* note : f.Notes) {
-            const std::string& text = note->Text();
-            for (const char* p = text.data();
-                 (p = static_cast<const char*>(
-                      memmem(p, size_t(text.data() + text.size() - p), "milk", 4)));
-                 ++p)
-                ++found;
-        }
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
+    for (const TVelNote* note : f.Notes) {
+        const std::string& text = note->Text();
+        for (const char* p = text.data(); (p = static_cast<const char*>(memmem(p,
+                                               size_t(text.data() + text.size() - p), "milk", 4)));
+             ++p)
+            ++found;
     }
-    benchmark::DoNotOptimize(found);
-    f.ScanBaseline = total / static_cast<double>(state.iterations());
-    Report(state, total, 0);
-}
-
-void BM_GrepWord(benchmark::State& state)
-{
-    TFixture& f = Fixture();
-    TGrepRequest request;
-    request.Pattern = "milk";
-    if (state.range(0) == 1)
-        request.Report = TGrepReport::Counts;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        TConsoleStream out(f.Null);
-        benchmark::DoNotOptimize(GrepNotes(f.Notes, request, out));
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-    }
-    Report(state, total, f.ScanBaseline);
+    return found;
 }
 
 } // namespace
 
-BENCHMARK(BM_CopyBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListJson)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrepWord)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        RowFilter() = argv[1];
+    const TFixture f;
+    // Nothing here waits on a device: CPU time keeps other users' load out.
+    UseClock(TClockKind::ProcessCpu);
+    RowIf(
+        "velctl list JSON / iconv of the same bytes",
+        [&] {
+            return Pairs(
+                PairCount, [&] { ListJson(f); }, [&] { IconvAll(f); });
+        },
+        1.5, TGoal::AtMost);
+    size_t found = 0;
+    for (const auto& [name, report] : { std::pair { "matches", TGrepReport::Matches },
+             std::pair { "counts", TGrepReport::Counts } }) {
+        TGrepRequest request;
+        request.Pattern = "milk";
+        request.Report = report;
+        RowIf(
+            std::string("velctl grep word, ") + name + " / memmem scan",
+            [&] {
+                return Pairs(
+                    PairCount,
+                    [&] {
+                        TConsoleStream out(f.Null);
+                        found += static_cast<size_t>(GrepNotes(f.Notes, request, out));
+                    },
+                    [&] { found += ScanAll(f); });
+            },
+            1.5, TGoal::AtMost);
+    }
+    Keep(found);
+    return 0;
+}

@@ -159,7 +159,7 @@ private:
     int OldLayout();
     int OldNote();
     bool AskPassword();
-    void Insert(std::string title, std::string_view text);
+    void Insert(std::string title, std::string text);
 
     TVelFile& File;
     TInput In;
@@ -263,23 +263,27 @@ int TNativeReader::ChunkedNote()
         if (!Cipher.TestNote(File.Password, checkValue, header) && TrustChecks)
             return frBadPassword;
     }
-    // The title's bytes stay valid while the text is taken: the window only moves on a refill,
-    // so the title is copied out first.
-    char* title = In.Take(titleLength);
-    if (!title)
+    // The window only moves on a refill, so the title is copied out before the text is taken.
+    // An encrypted field is decrypted on its way out of the window, in the same pass; the check
+    // value is then taken from the copy, which is still in the cache.
+    const auto field = [&](uint16_t length, std::string& bytes) {
+        const char* from = In.Take(length);
+        if (!from)
+            return false;
+        if (encrypted) {
+            bytes.resize(length);
+            Cipher.DecryptInto({ from, length }, bytes.data());
+        } else {
+            bytes.assign(from, length);
+        }
+        return true;
+    };
+    std::string titleBytes, textBytes;
+    if (!field(titleLength, titleBytes) || !field(textLength, textBytes))
         return frReadError;
-    if (encrypted)
-        Cipher.DecryptBytes({ title, titleLength });
-    std::string titleBytes(title, titleLength);
-    char* text = In.Take(textLength);
-    if (!text)
-        return frReadError;
-    if (encrypted)
-        Cipher.DecryptBytes({ text, textLength });
-    const std::string_view textBytes(text, textLength);
     const uint32_t actual = Crc(Crc(0, titleBytes), textBytes);
     if (actual == checkValue || !TrustChecks)
-        Insert(std::move(titleBytes), textBytes); // a damaged note is dropped without a word
+        Insert(std::move(titleBytes), std::move(textBytes)); // a damaged note goes without a word
     return frOk;
 }
 
@@ -309,13 +313,13 @@ int TNativeReader::OldNote()
     const char* text = In.Take(textLength);
     if (!text)
         return frReadError;
-    Insert(std::move(titleBytes), { text, textLength });
+    Insert(std::move(titleBytes), std::string(text, textLength));
     return frOk;
 }
 
-void TNativeReader::Insert(std::string title, std::string_view text)
+void TNativeReader::Insert(std::string title, std::string text)
 {
-    auto note = std::make_unique<TVelNote>(std::move(title), std::string(text));
+    auto note = std::make_unique<TVelNote>(std::move(title), std::move(text));
     if (!File.Notes.Add(note.get()))
         throw std::bad_alloc();
     note.release();

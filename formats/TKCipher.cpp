@@ -85,22 +85,21 @@ const uint8_t* TKCipher::StreamFor(size_t n)
     return p;
 }
 
-void TKCipher::XorStream(std::span<char> bytes)
+// from and to are the same bytes or do not overlap.
+void TKCipher::XorStream(const char* from, char* to, size_t n)
 {
-    const uint8_t* key = StreamFor(bytes.size());
-    char* p = bytes.data();
-    const size_t n = bytes.size();
+    const uint8_t* key = StreamFor(n);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         uint64_t a[2], k[2];
-        std::memcpy(a, p + i, 16);
+        std::memcpy(a, from + i, 16);
         std::memcpy(k, key + i, 16);
         a[0] ^= k[0];
         a[1] ^= k[1];
-        std::memcpy(p + i, a, 16);
+        std::memcpy(to + i, a, 16);
     }
     for (; i < n; ++i)
-        p[i] = static_cast<char>(p[i] ^ key[i]);
+        to[i] = static_cast<char>(from[i] ^ key[i]);
 }
 
 uint8_t TKCipher::EncryptByte(uint8_t plain)
@@ -115,12 +114,17 @@ uint8_t TKCipher::DecryptByte(uint8_t cipher)
 
 void TKCipher::EncryptBytes(std::span<char> bytes)
 {
-    XorStream(bytes);
+    XorStream(bytes.data(), bytes.data(), bytes.size());
 }
 
 void TKCipher::DecryptBytes(std::span<char> bytes)
 {
-    XorStream(bytes);
+    XorStream(bytes.data(), bytes.data(), bytes.size());
+}
+
+void TKCipher::DecryptInto(std::span<const char> cipher, char* plain)
+{
+    XorStream(cipher.data(), plain, cipher.size());
 }
 
 void TKCipher::BeginNote(
@@ -136,7 +140,8 @@ void TKCipher::BeginNote(
     }
     header[10] = static_cast<uint8_t>(checkValue >> 16);
     header[11] = static_cast<uint8_t>(checkValue >> 24);
-    XorStream({ reinterpret_cast<char*>(header.data()), HeaderSize });
+    XorStream(reinterpret_cast<const char*>(header.data()), reinterpret_cast<char*>(header.data()),
+        HeaderSize);
 }
 
 bool TKCipher::TestNote(

@@ -27,6 +27,8 @@ public:
     uint8_t DecryptByte(uint8_t cipher);
     void EncryptBytes(std::span<char> bytes);
     void DecryptBytes(std::span<char> bytes);
+    // Decrypts while copying: the reader's one pass from its window into the note's string.
+    void DecryptInto(std::span<const char> cipher, char* plain);
 
     // Sets up the keys for a note and fills in its encrypted header; the note's bytes follow
     // with EncryptBytes.
@@ -47,7 +49,7 @@ private:
     };
 
     const uint8_t* StreamFor(size_t n);
-    void XorStream(std::span<char> bytes);
+    void XorStream(const char* from, char* to, size_t n);
 
     std::vector<TStream> Streams;
     TStream* Current = nullptr;

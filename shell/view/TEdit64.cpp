@@ -14,6 +14,7 @@
 #include "settings/Messages.h"
 #include "settings/Units.h"
 #include "shell/view/TEditorTextAdapter.h"
+#include "shell/view/TSteadyScrollBar.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ TEdit64::TEdit64(QWidget* parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBar(new TSteadyScrollBar(Qt::Vertical, this));
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setTabChangesFocus(false);
     QPalette colours = palette();

@@ -4,63 +4,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <algorithm>
-#include <tuple>
 
-namespace {
-
-// The list's vertical scroll bar, repainted only when it would look different. Every added or
-// removed note changes its range; among many notes the handle stays on the same pixels, and
-// painting the bar anew (the raster engine hands its tall fills to worker threads) cost more
-// than the rest of the change together.
-class TRowScrollBar : public QScrollBar {
-public:
-    explicit TRowScrollBar(QWidget* parent)
-        : QScrollBar(Qt::Vertical, parent)
-    {
-    }
-
-protected:
-    void sliderChange(SliderChange change) override
-    {
-        if (change != SliderOrientationChange && Painted && Look() == PaintedLook
-            && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
-            return;
-        QScrollBar::sliderChange(change);
-    }
-    void paintEvent(QPaintEvent* event) override
-    {
-        PaintedLook = Look();
-        Painted = true;
-        QScrollBar::paintEvent(event);
-    }
-
-private:
-    // What the style draws from the range and value: the handle's place and which ends it
-    // touches (the arrows of an end are drawn disabled).
-    using TLook = std::tuple<QRect, bool, bool, bool>;
-    TLook Look() const
-    {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        const QRect handle = style()->subControlRect(
-            QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-        return { handle, value() == minimum(), value() == maximum(), minimum() == maximum() };
-    }
-
-    bool Painted = false;
-    TLook PaintedLook;
-};
-
-} // namespace
+#include "shell/view/TSteadyScrollBar.h"
 
 TKListBox::TKListBox(QWidget* parent)
     : QAbstractItemView(parent)
 {
     setObjectName(QStringLiteral("TitleList"));
-    setVerticalScrollBar(new TRowScrollBar(this));
+    setVerticalScrollBar(new TSteadyScrollBar(Qt::Vertical, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

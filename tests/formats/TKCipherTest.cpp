@@ -113,6 +113,12 @@ TEST(TKCipher, CachedStreamsMatchTheByteModelOnRandomNotes)
         cipher.EncryptBytes({ bytes.data(), split });
         cipher.EncryptBytes({ bytes.data() + split, bytes.size() - split });
         ASSERT_EQ(bytes, expected) << "round " << round;
+        // Decrypting while copying out, in two pieces as a reader takes title and text.
+        std::string copied(bytes.size(), '\0');
+        cipher.SetupKeys(password);
+        cipher.DecryptInto({ bytes.data(), split }, copied.data());
+        cipher.DecryptInto({ bytes.data() + split, bytes.size() - split }, copied.data() + split);
+        ASSERT_EQ(copied, plain) << "round " << round;
         cipher.SetupKeys(password);
         cipher.DecryptBytes(bytes);
         ASSERT_EQ(bytes, plain) << "round " << round;

@@ -558,3 +558,53 @@ TEST(TVelViewTest, AutosaveCopyHoldsTheTypedTextWithoutCommittingIt)
     ResetFileSafety();
     std::filesystem::remove_all(tmp);
 }
+
+// The editor's scroll bar repaints only when it would look different: showing, adding or
+// removing a note as short as the last leaves it alone (loading a text of two lines passes the
+// bar's range through other values), a long note or a moved handle repaints it. The focus
+// stays where it is during each step, so no focus frame repaints the editor.
+TEST(TVelViewTest, EditorScrollBarRepaintsOnlyWhenItLooksDifferent)
+{
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "line\r\n";
+    TViewHarness h({ { "a", "short\r\n" }, { "b", "brief\r\n" }, { "c", lines } });
+    QScrollBar& bar = *h.Editor().verticalScrollBar();
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            Count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    h.List().setFocus();
+    QApplication::processEvents();
+    bar.installEventFilter(&paints);
+    const auto next = [&] {
+        QTest::keyClick(&h.List(), Qt::Key_Down);
+        QApplication::processEvents();
+    };
+    next();
+    ASSERT_EQ(h.Editor().toPlainText(), QStringLiteral("brief\n"));
+    EXPECT_EQ(paints.Count, 0);
+    // A note added from outside becomes current with the focus in the editor.
+    h.Editor().setFocus();
+    QApplication::processEvents();
+    paints.Count = 0;
+    const int at = h.Doc.AddNote(std::make_unique<TVelNote>("aa", "added"));
+    QApplication::processEvents();
+    h.Doc.DeleteNote(at);
+    QApplication::processEvents();
+    EXPECT_EQ(paints.Count, 0);
+    h.List().setFocus();
+    QApplication::processEvents();
+    paints.Count = 0;
+    QTest::keyClick(&h.List(), Qt::Key_End);
+    QApplication::processEvents();
+    EXPECT_GT(paints.Count, 0);
+    paints.Count = 0;
+    bar.setValue(bar.maximum());
+    QApplication::processEvents();
+    EXPECT_GT(paints.Count, 0);
+}
