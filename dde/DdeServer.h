@@ -1,7 +1,10 @@
 // The general DDE server: one service name, a table of topics with their items and execute
 // commands, the standard "System" topic answered by itself, and StdDDECallback, which routes
 // every transaction of the library to the handlers the application defines. One server per
-// process; the server owns its records and their handles. Everything runs on the UI thread.
+// process, because the library calls back without any context of the caller's: the callback
+// finds the server's state through ServerState(). The state lives from ServerStart to
+// ServerStop, owns its records, and holds their names in the library instance's string table,
+// so the records go before the instance does. Everything runs on the UI thread.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 
 #include "platform/DdeTypes.h"
 #include "platform/TScopedValue.h"
+#include "platform/TDdeStringTable.h"
 
 struct DdeTopic;
 
@@ -28,7 +32,7 @@ using TDdeExecuteHandler = std::function<bool(THsz topic, THData data)>;
 
 struct DdeItem {
     std::string Name;
-    THsz NameHandle = THsz::None;
+    TDdeStringHold NameHandle;
     DdeTopic* Topic = nullptr;
     std::vector<unsigned> Formats;
     TDdeRequestHandler Request;
@@ -48,7 +52,7 @@ struct DdeCommand {
 // Lists keep the newest entry first.
 struct DdeTopic {
     std::string Name;
-    THsz NameHandle = THsz::None;
+    TDdeStringHold NameHandle;
     std::list<DdeItem> Items;
     TDdeExecuteHandler ExecuteHandler;
     TDdeRequestHandler DefaultRequest;
@@ -67,7 +71,7 @@ struct DdeConversation {
 
 struct DdeServerState {
     std::string ServiceName;
-    THsz ServiceHandle = THsz::None;
+    TDdeStringHold ServiceHandle;
     std::list<DdeTopic> Topics;
     uint32_t Instance = 0;
     TDdeCallback Fallback = nullptr;

@@ -18,6 +18,8 @@
 
 namespace {
 
+// The topic's handlers are plain functions the one server calls back (see DdeServer.h); they
+// reach the application lent to StartDdeTopic here, for as long as the topic runs.
 uint32_t Instance = 0;
 uint32_t Busy = 0; // 1 only while Exit runs
 TKDdeApplication* Application = nullptr;

@@ -11,8 +11,6 @@
 
 #include "platform/OsFile.h"
 
-TFileSafetyOptions FileSafetyOptions;
-
 namespace {
 
 std::optional<std::string> CachedTempDirectory;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/PasswordPrompts.h"
 #include "formats/TProtection.h"
 #include "resources/TextIds.h"
 
@@ -61,9 +62,11 @@ bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc);
 // refused entry.
 bool AskNewPassword(
     TPasswordForms& forms, std::string& password, TProtection protection = TProtection::Strong);
-// The password of a file being opened. False on Cancel or an empty entry.
-bool AskPassword(
-    TPasswordForms& forms, std::string& password, TProtection protection = TProtection::Strong);
+// The password of a file being opened (path: as the file system names it, may be empty). False
+// on Cancel or an empty entry.
+bool AskPassword(TPasswordForms& forms, std::string& password,
+    TProtection protection = TProtection::Strong, std::string_view path = {});
 
-// Routes the document's two password questions to these rules over forms (not owned).
-void InstallPasswordForms(TPasswordForms* forms);
+// The document's two password questions asked through these rules over forms, which must
+// outlive the prompts.
+TPasswordPrompts PromptsOver(TPasswordForms& forms);

@@ -21,6 +21,8 @@
 
 namespace {
 
+// A document nobody wired asks nothing and makes no backups; constant, so shared safely.
+const TDocumentWiring Unwired;
 constexpr int ErrorStyle = MB_OK | MB_ICONEXCLAMATION;
 
 TVelDocument::TDiskStamp StampOf(const std::string& path)
@@ -101,6 +103,7 @@ int WriteCsv(TVelFile& file, const std::string& path)
 TVelDocument::TVelDocument(TDocTemplate* docTemplate)
     : TDocument(docTemplate)
     , SaveTime(Now())
+    , Wiring(&Unwired)
 {
 }
 
@@ -158,7 +161,7 @@ bool TVelDocument::Commit(bool force)
         return false;
     }
     TSaveOptions options;
-    if (FileSafetyOptions.MakeBackups)
+    if (Wiring->Safety.MakeBackups)
         options.BackupName
             = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
     if (!MayOverwrite(path)) {
@@ -324,8 +327,8 @@ bool TVelDocument::Read(const std::string& path)
     TVelFile file;
     // The reader knows the file's cipher before it asks, so the question can say a legacy
     // file is weak.
-    file.AskPassword = [&file, &path](std::string& password) {
-        return AskFilePassword(password, file.Protection, path);
+    file.AskPassword = [this, &file, &path](std::string& password) {
+        return AskThrough(Wiring->Passwords.FilePassword, password, { file.Protection, path });
     };
     LastResult = ReadByKind(file, path);
     if (LastResult == frOk)
@@ -379,7 +382,8 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
             return false;
         }
         std::string entry;
-        const bool given = AskNewPassword(entry, Protection) && !entry.empty();
+        const bool given = AskThrough(Wiring->Passwords.NewPassword, entry, { Protection, {} })
+            && !entry.empty();
         if (given)
             Password = entry; // not a change the user has to save
         WipeBytes(entry.data(), entry.size());

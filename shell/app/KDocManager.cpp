@@ -14,6 +14,7 @@
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/app/TFileChooser.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TViewWindow.h"
 
 namespace {
@@ -40,9 +41,10 @@ std::string Absolute(const std::string& path)
 
 } // namespace
 
-KDocManager::KDocManager(TDocManagerHost& host, TFileChooser& chooser)
+KDocManager::KDocManager(TDocManagerHost& host, TFileChooser& chooser, TShellWiring& wiring)
     : Host(host)
     , Chooser(chooser)
+    , Wiring(wiring)
     , Recent(RecentFileCapacity, false)
 {
     SetRecentFileList(&Recent);
@@ -259,7 +261,7 @@ TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::stri
     if (Doc && !DropDoc())
         return nullptr;
     Doc = std::move(made);
-    TViewWindow* view = CreateViewWindow(*Doc, Host.MainWindow());
+    TViewWindow* view = Wiring.ViewFactory ? Wiring.ViewFactory(*Doc, Host.MainWindow()) : nullptr;
     View = view;
     Host.ViewCreated(view);
     TitleChanged();
@@ -275,6 +277,7 @@ std::unique_ptr<TVelDocument> KDocManager::ReadDoc(
         return nullptr;
     made.release();
     std::unique_ptr<TVelDocument> owned(doc);
+    owned->SetWiring(Wiring.Documents);
     if (!(flags & dtNewDoc))
         owned->SetDocPath(Absolute(path));
     owned->InitDoc();

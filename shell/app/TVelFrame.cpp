@@ -95,7 +95,6 @@ TVelFrame::TVelFrame()
     BuildStatusBar();
     if (MainWindowRect == DefaultMainWindowRect)
         FitToolBar();
-    SetStatusGadgets(this);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &TVelFrame::UpdateToolBar);
     refresh->start(ToolBarRefreshMs);
@@ -105,8 +104,6 @@ TVelFrame::~TVelFrame()
 {
     if (TimerId)
         killTimer(TimerId);
-    if (StatusGadgets() == this)
-        SetStatusGadgets(nullptr);
 }
 
 bool TVelFrame::ProcessCommand(int id)

@@ -55,7 +55,7 @@ void AddWeakNotice(QGridLayout& grid)
 
 } // namespace
 
-TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer)
+TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer, TDialogHelp help)
     : QDialog(parent)
     , Xfer(xfer)
     , Encrypted(new QCheckBox(QStringLiteral("&Encrypted")))
@@ -78,7 +78,7 @@ TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer)
     grid->addWidget(Protection, grid->rowCount(), 0, 1, 2);
     grid->addWidget(ReadOnly, grid->rowCount(), 0, 1, 2);
     (xfer.Protection == TProtection::Legacy ? Legacy : Strong)->setChecked(true);
-    AddStandardButtons(*buttons, *this, FileOptsDlgHelpContext);
+    AddStandardButtons(*buttons, *this, FileOptsDlgHelpContext, std::move(help));
 
     Encrypted->setChecked(xfer.Encrypted);
     ReadOnly->setChecked(xfer.ReadOnly);
@@ -168,14 +168,15 @@ void TGetPasswordDlg::accept()
     QDialog::accept();
 }
 
-TQtPasswordForms::TQtPasswordForms(QWidget* parent)
+TQtPasswordForms::TQtPasswordForms(QWidget* parent, TDialogHelp help)
     : Parent(parent)
+    , Help(std::move(help))
 {
 }
 
 bool TQtPasswordForms::RunFileOptsDlg(TFileOptsDlgXfer& xfer)
 {
-    TFileOptsDlg dialog(Parent, xfer);
+    TFileOptsDlg dialog(Parent, xfer, Help);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -42,8 +42,9 @@ public:
 
 } // namespace
 
-TQtPrintingHooks::TQtPrintingHooks(TPrinterConfig& config)
+TQtPrintingHooks::TQtPrintingHooks(TPrinterConfig& config, TDialogHelp help)
     : Config(config)
+    , Help(std::move(help))
 {
 }
 
@@ -175,6 +176,6 @@ void TQtPrintingHooks::PrintSetup(QWidget* owner)
 bool TQtPrintingHooks::PageSetup(QWidget* owner)
 {
     TQtFontDevice fonts(Printer().Printer());
-    TQtPageSetupForms forms(owner, Config, &fonts);
+    TQtPageSetupForms forms(owner, Config, &fonts, Help);
     return RunPageSetup(forms, Config);
 }

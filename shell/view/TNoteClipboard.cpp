@@ -12,6 +12,7 @@
 
 namespace {
 
+// Holds no state of its own: every call goes to the system's clipboard.
 TQtTextClipboard SystemClipboard;
 
 void Warn(unsigned id)

@@ -7,6 +7,7 @@
 #include "resources/TextIds.h"
 #include "search/SearchDialogs.h"
 #include "settings/Messages.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/view/NoteTools.h"
 #include "shell/view/TEdit64.h"
 #include "shell/view/TEditorTextAdapter.h"
@@ -146,7 +147,7 @@ bool TNoteCommands::EnableAddOn(TCommandEnabler& ce)
     const int k = ce.Id() - CM_ADDON1;
     if (k < 0 || k >= int(TAddOnList::Capacity))
         return false;
-    const TAddOnList* addOns = TVelView::AddOns();
+    const TAddOnList* addOns = View.Wiring().AddOns;
     if (addOns && unsigned(k) < addOns->Count()) {
         ce.SetText(EditorText::FromNote(addOns->MenuText(unsigned(k))));
         ce.Enable(true);
@@ -291,7 +292,7 @@ void TNoteCommands::FillText()
 
 void TNoteCommands::RunAddOn(unsigned k)
 {
-    const TAddOnList* addOns = TVelView::AddOns();
+    const TAddOnList* addOns = View.Wiring().AddOns;
     TAddOn* addOn = addOns ? addOns->At(k) : nullptr;
     if (!addOn)
         return;

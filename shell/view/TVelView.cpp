@@ -17,6 +17,7 @@
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/Units.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TStatusGadgets.h"
 #include "shell/dialogs/QtFonts.h"
 #include "shell/view/TEdit64.h"
@@ -30,10 +31,6 @@
 #include "shell/view/TViewDialogs.h"
 
 namespace {
-
-const TAddOnList* InstalledAddOns = nullptr;
-TCommandTarget* ContextFallback = nullptr;
-std::function<void(QWidget*)> PageSetupRunner;
 
 // Menu 101 (the editor's) and menu 102 (the title list's).
 constexpr TMenuItem EditorMenu[] = {
@@ -55,34 +52,11 @@ constexpr TMenuItem ListMenu[] = {
 
 } // namespace
 
-void TVelView::SetAddOns(const TAddOnList* addOns)
-{
-    InstalledAddOns = addOns;
-}
-
-const TAddOnList* TVelView::AddOns()
-{
-    return InstalledAddOns;
-}
-
-void TVelView::SetContextFallback(TCommandTarget* target)
-{
-    ContextFallback = target;
-}
-
-void TVelView::SetPasswordForms(TPasswordForms* forms)
-{
-    TViewDialogs::SetPasswordForms(forms);
-}
-
-void TVelView::SetPageSetupRunner(std::function<void(QWidget* owner)> runner)
-{
-    PageSetupRunner = std::move(runner);
-}
-
-TVelView::TVelView(TVelDocument& doc, QWidget* parent)
+TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     : TViewWindow(doc, parent)
     , Doc(doc)
+    , OwnWiring(wiring ? nullptr : std::make_unique<TShellWiring>())
+    , Wired(wiring ? wiring : OwnWiring.get())
     , List(new TKListBox(this))
     , Edit(new TEdit64(this))
     , Split(new TSplitBar(this, [this](int y) { SplitDragged(y); }))
@@ -90,7 +64,7 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent)
     , Model(new TNoteListModel(doc, this))
     , Shown(new TTitleFilterModel(this))
     , Filter(std::make_unique<TNoteFilter>())
-    , Dialogs(std::make_unique<TViewDialogs>(*this))
+    , Dialogs(std::make_unique<TViewDialogs>(*this, *Wired))
     , Commands(std::make_unique<TNoteCommands>(*this, *Dialogs))
 {
     setObjectName(QStringLiteral("NotesView"));
@@ -105,9 +79,9 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 
     List->SetContextMenu(BuildContextMenu(ListMenu));
-    List->SetRoute([this] { return TCommandRoute { this, ContextFallback }; });
+    List->SetRoute([this] { return TCommandRoute { this, Wired->ContextFallback }; });
     Edit->SetContextMenu(BuildContextMenu(EditorMenu));
-    Edit->SetRoute([this] { return TCommandRoute { Edit, this, ContextFallback }; });
+    Edit->SetRoute([this] { return TCommandRoute { Edit, this, Wired->ContextFallback }; });
 
     QObject::connect(
         List, &TKListBox::UserSelected, this, [this](int row) { UserSelected(NoteOf(row)); });
@@ -187,8 +161,8 @@ bool TVelView::ProcessCommand(int id)
         FilterBox->Focus();
         return true;
     }
-    if (id == CM_OPTPAGESETUP && PageSetupRunner) {
-        PageSetupRunner(this);
+    if (id == CM_OPTPAGESETUP && Wired->PageSetup) {
+        Wired->PageSetup(this);
         return true;
     }
     return Commands->Process(id) || Dialogs->Process(id);
@@ -200,7 +174,7 @@ bool TVelView::EnableCommand(TCommandEnabler& ce)
         ce.Enable(true);
         return true;
     }
-    if (ce.Id() == CM_OPTPAGESETUP && PageSetupRunner) {
+    if (ce.Id() == CM_OPTPAGESETUP && Wired->PageSetup) {
         ce.Enable(true);
         return true;
     }
@@ -562,7 +536,7 @@ void TVelView::ApplyFonts()
 
 void TVelView::WritePosition()
 {
-    if (TStatusGadgets* gadgets = StatusGadgets())
+    if (TStatusGadgets* gadgets = Wired->StatusGadgets)
         gadgets->SetPositionText(
             QString::asprintf("%u/%u", unsigned(Current + 1), Doc.NoteCount()));
 }
@@ -572,13 +546,13 @@ void TVelView::SetModifiedIndicator(bool on, bool force)
     if (on == ModifiedShown && !force)
         return;
     ModifiedShown = on;
-    if (TStatusGadgets* gadgets = StatusGadgets())
+    if (TStatusGadgets* gadgets = Wired->StatusGadgets)
         gadgets->SetModifiedText(on ? QStringLiteral("#") : QString());
 }
 
 void TVelView::SetReadOnlyIndicator(bool on)
 {
-    if (TStatusGadgets* gadgets = StatusGadgets())
+    if (TStatusGadgets* gadgets = Wired->StatusGadgets)
         gadgets->SetReadOnlyText(on ? QStringLiteral("RO") : QString());
     Edit->setReadOnly(on);
 }

@@ -53,8 +53,9 @@ int RunExportHtxCommand(int argc, char** argv)
     }
 
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
-    const auto doc = OpenNotesFile(file, status);
+    const auto doc = OpenNotesFile(file, status, wiring);
     if (!doc)
         return status;
     if (target != "-") {

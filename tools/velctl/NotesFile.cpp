@@ -159,8 +159,8 @@ bool ReadsAsNative(const std::string& path)
     return !byName || byName == &TemplateOf(TNotesFormat::Native);
 }
 
-std::unique_ptr<TVelDocument> OpenNotesFile(
-    const std::string& path, int& status, std::optional<TNotesFormat> from)
+std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status,
+    const TDocumentWiring& wiring, std::optional<TNotesFormat> from)
 {
     status = 1;
     if (path.empty()) {
@@ -182,6 +182,7 @@ std::unique_ptr<TVelDocument> OpenNotesFile(
     std::unique_ptr<TVelDocument> doc;
     if (docTemplate) {
         doc = std::make_unique<TVelDocument>(docTemplate);
+        doc->SetWiring(wiring);
         doc->SetDocPath(readPath);
         doc->InitDoc();
         if (!doc->Open(0)) {
@@ -196,9 +197,11 @@ std::unique_ptr<TVelDocument> OpenNotesFile(
     return doc;
 }
 
-std::unique_ptr<TVelDocument> NewNotesFile(const std::string& path, TDocTemplate& docTemplate)
+std::unique_ptr<TVelDocument> NewNotesFile(
+    const std::string& path, TDocTemplate& docTemplate, const TDocumentWiring& wiring)
 {
     auto doc = std::make_unique<TVelDocument>(&docTemplate);
+    doc->SetWiring(wiring);
     doc->InitDoc();
     doc->SetDocPath(path);
     return doc;
@@ -234,10 +237,10 @@ bool SaveNotesFile(TVelDocument& doc)
     return true;
 }
 
-void UseBackupSetting()
+void UseBackupSetting(TDocumentWiring& wiring)
 {
     LoadSettings();
-    FileSafetyOptions.MakeBackups = EditorConfig.MakeBackups != 0;
+    wiring.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
 }
 
 bool LooksLikeFormat(const std::string& path, TNotesFormat format)

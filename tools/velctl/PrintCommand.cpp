@@ -89,9 +89,10 @@ int RunPrintCommand(int argc, char** argv)
         return usage;
 
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     LoadSettings();
     int status = 0;
-    const auto doc = OpenNotesFile(file, status);
+    const auto doc = OpenNotesFile(file, status, wiring);
     if (!doc)
         return status;
     if (note > static_cast<int>(doc->NoteCount())) {

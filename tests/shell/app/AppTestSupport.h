@@ -25,6 +25,7 @@
 #include "shell/app/TFileChooser.h"
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TViewWindow.h"
 #include "tests/shell/QtTestApp.h"
 
@@ -160,24 +161,20 @@ protected:
         ResetFileSafety();
         TestApplication();
         ResetSettings();
-        SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
+        Wiring.ViewFactory = [](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
             return new TTestView(doc, parent);
-        });
+        };
         for (TDocTemplate* t : DocTemplates()) {
             t->SetSelected(false);
             t->SetDirectory({});
         }
-        App = std::make_unique<VelApp>(&Chooser);
+        App = std::make_unique<VelApp>(Wiring, &Chooser);
         App->SaveSettingsOnExit = false;
         App->RegisterFileTypeOnStart = false;
         App->InitMainWindow();
         Frame()->show();
     }
-    void TearDown() override
-    {
-        App.reset();
-        SetViewFactory({});
-    }
+    void TearDown() override { App.reset(); }
 
     TVelFrame* Frame() { return App->Frame(); }
     KDocManager& Docs() { return App->DocManager(); }
@@ -198,6 +195,7 @@ protected:
     TKScriptedDesktop Desktop;
     TScratch Scratch;
     TScriptedChooser Chooser;
+    TShellWiring Wiring;
     std::unique_ptr<VelApp> App;
 };
 

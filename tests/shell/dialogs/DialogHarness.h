@@ -52,14 +52,13 @@ inline void Retype(QLineEdit* edit, const QString& text)
     Type(edit, text);
 }
 
-// The help contexts the Help buttons asked for.
+// The help contexts the Help buttons of forms given Ask() asked for.
 class THelpRecorder {
 public:
-    THelpRecorder()
+    TDialogHelp Ask()
     {
-        SetDialogHelpHook([this](unsigned context) { Contexts.push_back(context); });
+        return [this](unsigned context) { Contexts.push_back(context); };
     }
-    ~THelpRecorder() { SetDialogHelpHook({}); }
     std::vector<unsigned> Contexts;
 };
 

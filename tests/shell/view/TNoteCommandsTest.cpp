@@ -79,7 +79,7 @@ TEST(TNoteCommandsTest, AddOnItemsComeFromTheListAndCommitFirst)
 
     TAddOnList addOns;
     ASSERT_TRUE(addOns.Add(std::make_unique<TAddOn>("Vel2HTX", RecordExport)));
-    TVelView::SetAddOns(&addOns);
+    h.Wiring.AddOns = &addOns;
     TCommandEnabler first(CM_ADDON1), second(CM_ADDON1 + 1);
     h.View->EnableCommand(first);
     h.View->EnableCommand(second);
@@ -92,7 +92,6 @@ TEST(TNoteCommandsTest, AddOnItemsComeFromTheListAndCommitFirst)
     EXPECT_TRUE(h.Command(CM_ADDON1));
     EXPECT_EQ(Exports, 1);
     EXPECT_EQ(ExportedText, "x1");
-    TVelView::SetAddOns(nullptr);
 }
 
 TEST(TNoteCommandsTest, GotoAndNextUseTheSearchForms)

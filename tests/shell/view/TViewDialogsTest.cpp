@@ -34,14 +34,12 @@ protected:
     {
         EditorConfig = TEditorConfig();
         AutodialConfig = SavedDial;
-        FileSafetyOptions = SavedSafety;
         MetricUnits = SavedUnits;
     }
     // The Qt forms instead of the harness's scripted ones.
     static void UseQtForms(TViewHarness& h) { h.View->SetForms(nullptr, nullptr); }
 
     TAutodialConfig SavedDial = AutodialConfig;
-    TFileSafetyOptions SavedSafety = FileSafetyOptions;
     int32_t SavedUnits = MetricUnits;
 };
 
@@ -101,7 +99,7 @@ TEST_F(ViewDialogsTest, EditorSetupAppliesConfirmedValuesAndWaitingFonts)
     ExpectShows(h.List(), *EditorConfig.TitleFont);
     EXPECT_EQ(EditorConfig.TextFont->Height(), 240);
     ExpectShows(h.Editor(), *EditorConfig.TextFont);
-    EXPECT_TRUE(FileSafetyOptions.MakeBackups);
+    EXPECT_TRUE(h.Wiring.Documents.Safety.MakeBackups);
 }
 
 TEST_F(ViewDialogsTest, FileOptionsChangesTheDocumentAndRefreshesTheStatus)

@@ -20,6 +20,7 @@
 #include "document/TVelDocument.h"
 #include "platform/TKScriptedDesktop.h"
 #include "search/SearchDialogs.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TStatusGadgets.h"
 #include "shell/view/ContextMenu.h"
 #include "shell/view/TEdit64.h"
@@ -83,14 +84,14 @@ struct TViewHarness {
     explicit TViewHarness(const TNoteList& notes = {}, bool readOnly = false)
     {
         EnsureApplication();
-        SetStatusGadgets(&Gadgets);
+        Wiring.StatusGadgets = &Gadgets;
         for (const auto& [title, text] : notes)
             Doc.AddNote(std::make_unique<TVelNote>(title, text));
         Doc.SetDirty(false);
         if (readOnly)
             Doc.SetReadOnly(true);
         Window = std::make_unique<QWidget>();
-        View = new TVelView(Doc, Window.get());
+        View = new TVelView(Doc, Window.get(), &Wiring);
         View->SetForms(&Forms, &Forms);
         Window->resize(600, 400);
         View->setGeometry(0, 0, 600, 400);
@@ -99,11 +100,7 @@ struct TViewHarness {
         (void)QTest::qWaitForWindowActive(Window.get());
         View->Editor().setFocus();
     }
-    ~TViewHarness()
-    {
-        Window.reset();
-        SetStatusGadgets(nullptr);
-    }
+    ~TViewHarness() { Window.reset(); }
 
     TCommandRoute Route() const
     {
@@ -128,6 +125,7 @@ struct TViewHarness {
 
     TKScriptedDesktop Desktop;
     TRecordingGadgets Gadgets;
+    TShellWiring Wiring;
     TScriptedForms Forms;
     TVelDocument Doc;
     std::unique_ptr<QWidget> Window;
