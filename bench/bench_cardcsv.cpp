@@ -45,8 +45,7 @@ void MakeNotes(TNoteArray& notes, int count)
         std::string text;
         while (text.size() < 1000)
             text += RandomLetters(random, lineLength(random)) + "\r\n";
-        (void)notes.Add(
-            std::make_unique<TVelNote>(RandomLetters(random, titleLength(random)), text));
+        notes.Add(std::make_unique<TVelNote>(RandomLetters(random, titleLength(random)), text));
     }
 }
 
@@ -154,8 +153,7 @@ void CsvField(void* bytes, size_t n, void* data)
 void CsvRecord(int, void* data)
 {
     auto& notes = *static_cast<TCsvNotes*>(data);
-    if (!HeldNotes.Add(std::make_unique<TVelNote>(std::move(notes.Title), std::move(notes.Text))))
-        std::abort();
+    HeldNotes.Add(std::make_unique<TVelNote>(std::move(notes.Title), std::move(notes.Text)));
     notes.Title.clear();
     notes.Text.clear();
     notes.First = true;

@@ -63,8 +63,7 @@ struct TFixture {
                     line += Words[pick(random)] + " ";
                 text += line + "\r\n";
             }
-            if (!sorted.Add(std::make_unique<TVelNote>(title, text)))
-                std::abort();
+            sorted.Add(std::make_unique<TVelNote>(title, text));
         }
         TVelFile file;
         file.TakeNotesFrom(sorted);

@@ -105,9 +105,9 @@ struct TFixture {
         const std::vector<TVelNote*> all = MakeNotes(NoteCount, 42);
         TNoteArray small;
         for (int i = 0; i < SmallCount; ++i)
-            (void)small.Add(std::make_unique<TVelNote>(*all[static_cast<size_t>(i)]));
+            small.Add(std::make_unique<TVelNote>(*all[static_cast<size_t>(i)]));
         for (TVelNote* note : all)
-            (void)Notes.Add(std::unique_ptr<TVelNote>(note));
+            Notes.Add(std::unique_ptr<TVelNote>(note));
         WriteNotes(Notes, Path, false);
         WriteNotes(Notes, Encrypted, true);
         WriteNotes(small, Small, false);

@@ -38,7 +38,7 @@ void MakeNotes(TNoteArray& notes)
         std::string text;
         while (text.size() < 1000)
             text += letters(lineLength(random)) + "\r\n";
-        (void)notes.Add(std::make_unique<TVelNote>(letters(titleLength(random)), text));
+        notes.Add(std::make_unique<TVelNote>(letters(titleLength(random)), text));
     }
 }
 

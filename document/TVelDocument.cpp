@@ -16,18 +16,13 @@
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
 
-constexpr unsigned IdsErrorReading = 10006;
-constexpr unsigned IdsGraphicsNotLoaded = 10007;
-constexpr unsigned IdsErrorWriting = 10008;
-constexpr unsigned IdsWrongPassword = 10060;
-constexpr unsigned IdsNotNotesFile = 10061;
-constexpr unsigned IdsNewerVersion = 10062;
-constexpr unsigned IdsDamaged = 10063;
-constexpr unsigned IdsChangedOnDisk = 10065;
+// A document nobody wired asks nothing and makes no backups; constant, so shared safely.
+const TDocumentWiring Unwired;
 constexpr int ErrorStyle = MB_OK | MB_ICONEXCLAMATION;
 
 TVelDocument::TDiskStamp StampOf(const std::string& path)
@@ -108,6 +103,7 @@ int WriteCsv(TVelFile& file, const std::string& path)
 TVelDocument::TVelDocument(TDocTemplate* docTemplate)
     : TDocument(docTemplate)
     , SaveTime(Now())
+    , Wiring(&Unwired)
 {
 }
 
@@ -165,7 +161,7 @@ bool TVelDocument::Commit(bool force)
         return false;
     }
     TSaveOptions options;
-    if (FileSafetyOptions.MakeBackups)
+    if (Wiring->Safety.MakeBackups)
         options.BackupName
             = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
     if (!MayOverwrite(path)) {
@@ -200,9 +196,9 @@ bool TVelDocument::Revert(bool clear)
 bool TVelDocument::Reload()
 {
     TNoteArray held;
-    (void)held.TakeAll(Notes); // cannot fail: an empty list takes another's storage whole
+    held.TakeAll(Notes); // cannot fail: an empty list takes another's storage whole
     if (!Read(GetDocPath())) {
-        (void)Notes.TakeAll(held); // cannot fail either: the failed read left the list empty
+        Notes.TakeAll(held); // cannot fail either: the failed read left the list empty
         return false;
     }
     NotifyViews(vnNotesReloaded, 0);
@@ -333,12 +329,12 @@ bool TVelDocument::Read(const std::string& path)
     TVelFile file;
     // The reader knows the file's cipher before it asks, so the question can say a legacy
     // file is weak.
-    file.AskPassword = [&file, &path](std::string& password) {
-        return AskFilePassword(password, file.Protection, path);
+    file.AskPassword = [this, &file, &path](std::string& password) {
+        return AskThrough(Wiring->Passwords.FilePassword, password, { file.Protection, path });
     };
     LastResult = ReadByKind(file, path);
-    if (LastResult == frOk && !file.GiveNotesTo(Notes))
-        LastResult = frReadError;
+    if (LastResult == frOk)
+        file.GiveNotesTo(Notes);
     if (LastResult != frOk) {
         // What a failed reader left in its list goes with the file object.
         PostError(ReadErrorText(LastResult, path), ErrorStyle);
@@ -387,7 +383,8 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
             return false;
         }
         std::string entry;
-        const bool given = AskNewPassword(entry, Protection) && !entry.empty();
+        const bool given = AskThrough(Wiring->Passwords.NewPassword, entry, { Protection, {} })
+            && !entry.empty();
         if (given)
             Password = entry; // not a change the user has to save
         WipeBytes(entry.data(), entry.size());

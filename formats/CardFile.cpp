@@ -261,8 +261,7 @@ bool TCardReader::ReadCard(const TCard& card, std::string_view entries)
         return false;
     auto note = std::make_unique<TVelNote>(
         CardTitle(entries.substr(card.Entry * EntrySize, EntrySize)), std::string(*text));
-    if (!File.Notes.Add(std::move(note)))
-        throw std::bad_alloc();
+    File.Notes.Add(std::move(note));
     return true;
 }
 

@@ -199,8 +199,7 @@ int TVelFile::ReadCsv(const std::string& path)
             text += "\r\n";
         }
         auto note = std::make_unique<TVelNote>(std::move(title), std::move(text));
-        if (!Notes.Add(std::move(note)))
-            throw std::bad_alloc();
+        Notes.Add(std::move(note));
         progress.Update(++count);
     }
     (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything

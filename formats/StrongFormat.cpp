@@ -268,8 +268,7 @@ void TStrongReader::TakeNotes()
         const char* title = reinterpret_cast<const char*>(p + PlainStart + 4);
         auto note = std::make_unique<TVelNote>(
             std::string(title, titleLength), std::string(title + titleLength, textLength));
-        if (!File.Notes.Add(std::move(note)))
-            throw std::bad_alloc();
+        File.Notes.Add(std::move(note));
         PlainStart += 4 + titleLength + textLength;
         Progress->Update(++Count);
     }

@@ -10,9 +10,9 @@ void TVelFile::TakeNotesFrom(const TNoteArray& notes)
     ToWrite.assign(notes.begin(), notes.end());
 }
 
-bool TVelFile::GiveNotesTo(TNoteArray& notes)
+void TVelFile::GiveNotesTo(TNoteArray& notes)
 {
-    return notes.TakeAll(Notes);
+    notes.TakeAll(Notes);
 }
 
 int TVelFile::WriteSafely(

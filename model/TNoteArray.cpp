@@ -1,7 +1,6 @@
 #include "model/TNoteArray.h"
 
 #include <algorithm>
-#include <new>
 
 #include "model/TitleOrder.h"
 
@@ -50,84 +49,71 @@ TNoteArray::~TNoteArray()
     Flush();
 }
 
-bool TNoteArray::Add(TOwned note)
+void TNoteArray::Add(TOwned note)
 {
     if (!note)
-        return false;
-    try {
-        // Arriving in title order (the common case) keeps the list settled.
-        if (Tail.empty() && (Sorted == 0 || !TitleLess(*note, *Blocks.back().back()))) {
-            if (Blocks.empty() || Blocks.back().size() >= BlockSize) {
-                std::vector<TVelNote*> block;
-                block.reserve(BlockSize);
-                ReserveOneMore(Starts);
-                block.push_back(note.get());
-                Blocks.push_back(std::move(block));
-                Starts.push_back(Sorted);
-            } else {
-                Blocks.back().push_back(note.get());
-            }
-            ++Sorted;
+        return;
+    // Arriving in title order (the common case) keeps the list settled.
+    if (Tail.empty() && (Sorted == 0 || !TitleLess(*note, *Blocks.back().back()))) {
+        if (Blocks.empty() || Blocks.back().size() >= BlockSize) {
+            std::vector<TVelNote*> block;
+            block.reserve(BlockSize);
+            ReserveOneMore(Starts);
+            block.push_back(note.get());
+            Blocks.push_back(std::move(block));
+            Starts.push_back(Sorted);
         } else {
-            Tail.push_back(note.get());
+            Blocks.back().push_back(note.get());
         }
-    } catch (const std::bad_alloc&) {
-        return false;
+        ++Sorted;
+    } else {
+        Tail.push_back(note.get());
     }
     (void)note.release();
-    return true;
 }
 
 int TNoteArray::Insert(TOwned note)
 {
     if (!note)
         return -1;
-    try {
-        Settle();
-        const size_t position = UpperBound(note->Title());
-        if (Blocks.empty())
-            return Add(std::move(note)) ? 0 : -1;
-        // At a block boundary the note could end one block or start the next: the next, unless
-        // it goes after the last note.
-        const size_t b = position == Sorted ? Blocks.size() - 1 : BlockOf(position);
-        std::vector<TVelNote*>& block = Blocks[b];
-        block.insert(block.begin() + static_cast<std::ptrdiff_t>(position - Starts[b]), note.get());
-        (void)note.release();
-        ++Sorted;
-        Shift(b + 1, +1);
-        SplitIfFull(b);
-        return static_cast<int>(position);
-    } catch (const std::bad_alloc&) {
-        return -1;
+    Settle();
+    const size_t position = UpperBound(note->Title());
+    if (Blocks.empty()) {
+        Add(std::move(note));
+        return 0;
     }
+    // At a block boundary the note could end one block or start the next: the next, unless
+    // it goes after the last note.
+    const size_t b = position == Sorted ? Blocks.size() - 1 : BlockOf(position);
+    std::vector<TVelNote*>& block = Blocks[b];
+    block.insert(block.begin() + static_cast<std::ptrdiff_t>(position - Starts[b]), note.get());
+    (void)note.release();
+    ++Sorted;
+    Shift(b + 1, +1);
+    SplitIfFull(b);
+    return static_cast<int>(position);
 }
 
-bool TNoteArray::TakeAll(TNoteArray& from)
+void TNoteArray::TakeAll(TNoteArray& from)
 {
     if (&from == this)
-        return true;
-    try {
-        from.Settle();
-        if (from.Count() == 0)
-            return true;
-        if (Count() == 0) {
-            SwapStorage(from);
-        } else {
-            Settle();
-            // Stable: of equal titles, the ones already here come first.
-            std::vector<TVelNote*> order;
-            order.reserve(Sorted + from.Sorted);
-            std::merge(TMutable(Blocks.data(), 0), TMutable(Blocks.data() + Blocks.size(), 0),
-                TMutable(from.Blocks.data(), 0),
-                TMutable(from.Blocks.data() + from.Blocks.size(), 0), std::back_inserter(order),
-                PointerTitleLess);
-            Rebuild(order, &from);
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
+        return;
+    from.Settle();
+    if (from.Count() == 0)
+        return;
+    if (Count() == 0) {
+        SwapStorage(from);
+    } else {
+        Settle();
+        // Stable: of equal titles, the ones already here come first.
+        std::vector<TVelNote*> order;
+        order.reserve(Sorted + from.Sorted);
+        std::merge(TMutable(Blocks.data(), 0), TMutable(Blocks.data() + Blocks.size(), 0),
+            TMutable(from.Blocks.data(), 0), TMutable(from.Blocks.data() + from.Blocks.size(), 0),
+            std::back_inserter(order), PointerTitleLess);
+        Rebuild(order, &from);
     }
     ++from.Departures;
-    return true;
 }
 
 void TNoteArray::Merge() const

@@ -75,15 +75,15 @@ public:
 
     // Sorted insertion, lazily so that bulk imports are not quadratic: a note arriving out of
     // order joins an unsorted tail, which is stably sorted and merged in at the next positional
-    // access, giving exactly the order of one sorted insertion after another. False (the note
-    // is freed) only when the list cannot grow.
-    [[nodiscard]] bool Add(TOwned note);
+    // access, giving exactly the order of one sorted insertion after another. When the list
+    // cannot grow, std::bad_alloc leaves it as it was (the note is freed).
+    void Add(TOwned note);
     // Sorted insertion found by binary search (after every equal title); returns the note's
-    // position, or -1 (the note is freed) when the list cannot grow.
-    [[nodiscard]] int Insert(TOwned note);
+    // position. Out of memory as for Add.
+    int Insert(TOwned note);
     // Moves every note of from into this list, as one Add after another would; from ends
-    // empty. All or nothing: false, both lists unchanged, when the list cannot grow.
-    [[nodiscard]] bool TakeAll(TNoteArray& from);
+    // empty. All or nothing: std::bad_alloc leaves both lists unchanged.
+    void TakeAll(TNoteArray& from);
 
     // Position of a note known to be in the list, or -1: a binary search by its title, then
     // its identity among the equal titles only.

@@ -50,7 +50,7 @@ int WriteStrong(const std::string& path, const TNotes& notes, const char* passwo
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
-        EXPECT_TRUE(owned.Add(std::make_unique<TVelNote>(title, text)));
+        owned.Add(std::make_unique<TVelNote>(title, text));
     TVelFile file;
     file.TakeNotesFrom(owned);
     file.Encrypted = 1;
@@ -279,7 +279,7 @@ TEST_F(StrongFormat, ReadsWhatAnotherWriterMightProduce)
 TEST_F(StrongFormat, LegacyEncryptionIsUnchanged)
 {
     TNoteArray owned;
-    ASSERT_TRUE(owned.Add(std::make_unique<TVelNote>("a", "b")));
+    owned.Add(std::make_unique<TVelNote>("a", "b"));
     TVelFile file;
     file.TakeNotesFrom(owned);
     file.Encrypted = 1;

@@ -70,7 +70,7 @@ inline int WriteWith(TFileOperation writer, const std::string& path, const TNote
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
-        EXPECT_TRUE(owned.Add(std::make_unique<TVelNote>(title, text)));
+        owned.Add(std::make_unique<TVelNote>(title, text));
     TVelFile file;
     file.TakeNotesFrom(owned);
     return (file.*writer)(path);

@@ -23,7 +23,7 @@ const TVelNote* Put(TNoteArray& list, const char* title, const char* text = "")
 {
     auto note = std::make_unique<TVelNote>(title, text);
     const TVelNote* kept = note.get();
-    EXPECT_TRUE(list.Add(std::move(note)));
+    list.Add(std::move(note));
     return kept;
 }
 
@@ -137,18 +137,18 @@ TEST(TNoteArray, LazyOrderMatchesSequentialInsertion)
     TNoteArray list;
     // Interleave single adds, positional reads and a bulk add.
     for (size_t i = 0; i < 100; ++i) {
-        ASSERT_TRUE(list.Add(std::move(notes[i])));
+        list.Add(std::move(notes[i]));
         if (i % 17 == 0)
             (void)list.At(0);
     }
     TNoteArray bulk;
     for (size_t i = 100; i < 300; ++i)
-        ASSERT_TRUE(bulk.Add(std::move(notes[i])));
-    ASSERT_TRUE(list.TakeAll(bulk));
+        bulk.Add(std::move(notes[i]));
+    list.TakeAll(bulk);
     EXPECT_EQ(bulk.Count(), 0u);
     (void)list.At(0);
     for (size_t i = 300; i < notes.size(); ++i)
-        ASSERT_TRUE(list.Add(std::move(notes[i])));
+        list.Add(std::move(notes[i]));
     EXPECT_EQ(Positions(list), reference);
 }
 
@@ -236,9 +236,9 @@ TEST(TNoteArray, KeysFindTheirNoteAndNeverAnother)
     // A key survives the list being emptied and filled again from elsewhere.
     const TNoteKey other = list.KeyOf(0);
     TNoteArray held;
-    ASSERT_TRUE(held.TakeAll(list));
+    held.TakeAll(list);
     EXPECT_EQ(list.Find(other), -1);
-    ASSERT_TRUE(list.TakeAll(held));
+    list.TakeAll(held);
     EXPECT_EQ(list.Find(other), 0);
 }
 

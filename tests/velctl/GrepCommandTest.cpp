@@ -16,12 +16,12 @@ namespace {
 struct TGrep {
     TGrep()
     {
-        EXPECT_TRUE(Notes.Add(std::make_unique<TVelNote>("b", "Cat cat\r\ncatalog")));
-        EXPECT_TRUE(Notes.Add(std::make_unique<TVelNote>("a \xE9t\xE9", "no")));
-        EXPECT_TRUE(Notes.Add(std::make_unique<TVelNote>("c", "aaa")));
-        EXPECT_TRUE(Notes.Add(std::make_unique<TVelNote>("d",
+        Notes.Add(std::make_unique<TVelNote>("b", "Cat cat\r\ncatalog"));
+        Notes.Add(std::make_unique<TVelNote>("a \xE9t\xE9", "no"));
+        Notes.Add(std::make_unique<TVelNote>("c", "aaa"));
+        Notes.Add(std::make_unique<TVelNote>("d",
             "one\r\ntwo x\r\nthree\r\nfour\r\nfive x\r\nzes\r\n"
-            "seven\r\neight\r\nnine x x\r\nten")));
+            "seven\r\neight\r\nnine x x\r\nten"));
     }
     std::string Run(const TGrepRequest& request, int expectStatus = 0)
     {
