@@ -19,7 +19,7 @@
 // not a note of the same title, nor a new note made at the address of the freed one.
 struct TNoteKey {
     const TVelNote* Note = nullptr; // followed only while no note has left the list since
-    uint64_t Serial = 0; // 0: no note
+    uint32_t Serial = 0; // 0: no note
     std::string Title; // its title when the key was made
     uint64_t Departures = 0; // the list's counts when the key was made
     uint64_t Retitles = 0;

@@ -1,7 +1,9 @@
 // A note: a title, a body of text and the editor's remembered caret. Titles and texts are
 // Windows-1252 bytes; text lines end in CR LF. The caret is never stored in a file.
-// Every note made (a copy too) gets a serial number no other note of the process has, so a
-// note can be told from a later one made at the same address after it was freed.
+// Every note made (a copy too) gets a serial number, so a note can be told from a later one
+// made at the same address after it was freed. Serials are 32 bits, beside the caret, to keep
+// the note at 72 bytes: a larger note costs reading a 100,000-note file about a quarter more
+// (allocator size classes). A serial comes round again only after 2^32 - 1 other notes.
 #pragma once
 
 #include <cstdint>
@@ -48,16 +50,16 @@ public:
     // CRC-32 (zip/PNG) over the title bytes followed by the text bytes.
     uint32_t CheckValue() const;
 
-    // Never 0, never given twice in one process.
-    uint64_t Serial() const { return SerialNumber; }
+    // Never 0; repeated only after 2^32 - 1 other notes.
+    uint32_t Serial() const { return SerialNumber; }
 
 private:
-    static uint64_t NextSerial();
+    static uint32_t NextSerial();
 
     std::string TitleBytes;
     std::string TextBytes;
     uint32_t CaretOffset = 0;
-    uint64_t SerialNumber;
+    uint32_t SerialNumber;
 };
 
 bool TitleLess(const TVelNote& a, const TVelNote& b);

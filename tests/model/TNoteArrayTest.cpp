@@ -44,7 +44,7 @@ TEST(TVelNote, CopiesKeepTheCaretNewNotesStartAtZero)
     EXPECT_EQ(copy.Title(), "t");
     // A copy is another note; assignment changes contents, not identity.
     EXPECT_NE(copy.Serial(), n.Serial());
-    const uint64_t serial = copy.Serial();
+    const uint32_t serial = copy.Serial();
     copy = TVelNote("u", "");
     EXPECT_EQ(copy.Serial(), serial);
     EXPECT_EQ(copy.Title(), "u");
