@@ -113,7 +113,7 @@ public:
     {
         const int result = ReadAll();
         if (result != frOk)
-            File.Notes.Flush(TShouldDelete::Yes);
+            File.Notes.Flush();
         return result;
     }
 
@@ -268,8 +268,7 @@ void TStrongReader::TakeNotes()
         const char* title = reinterpret_cast<const char*>(p + PlainStart + 4);
         auto note = std::make_unique<TVelNote>(
             std::string(title, titleLength), std::string(title + titleLength, textLength));
-        File.Notes.Add(note.get());
-        note.release();
+        File.Notes.Add(std::move(note));
         PlainStart += 4 + titleLength + textLength;
         Progress->Update(++Count);
     }
@@ -306,13 +305,13 @@ private:
 
 bool TStrongWriter::Write()
 {
-    TKProgress progress("Writing", File.Notes.Count());
+    TKProgress progress("Writing", File.ToWrite.size());
     progress.Update(0);
     if (!Begin())
         return false;
     uint32_t written = 0;
-    const auto last = File.Notes.end();
-    for (auto it = File.Notes.begin(); it != last; ++it) {
+    const auto last = File.ToWrite.end();
+    for (auto it = File.ToWrite.begin(); it != last; ++it) {
         // Notes lie scattered on the heap; fetch the next ones early so the copy does not wait.
         if (last - it > 4)
             __builtin_prefetch(it[4]);
