@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         RowFilter() = argv[1];
     if (Wanted("strong write") || Wanted("strong read")) {
         TFixture f;
-        UseClock(TClockKind::ProcessCpu);
+        UseClock(TClockKind::Wall);
         const std::string copy = f.Directory / "copy.vel";
         RowIf(
             "strong write / plain write",
