@@ -6,12 +6,10 @@
 
 #include "autodial/Dialling.h"
 #include "autodial/TAutodialImp.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
-
-constexpr unsigned MsgPortDevice = 10053;
-constexpr unsigned MsgPortDeviceMissing = 10054;
 
 // "COM1 - /dev/ttyS0", marked when no terminal device is there to open.
 std::string PortEntry(const TDialDevices& devices, int port)
@@ -20,7 +18,7 @@ std::string PortEntry(const TDialDevices& devices, int port)
     const std::string path = DialDevicePath(devices, port);
     struct stat st { };
     const bool present = ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
-    return FormatTextId(present ? MsgPortDevice : MsgPortDeviceMissing, name, path);
+    return FormatTextId(present ? IdsPortDevice : IdsPortDeviceMissing, name, path);
 }
 
 std::string Cut(std::string_view text, size_t limit)

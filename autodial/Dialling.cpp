@@ -5,13 +5,8 @@
 #include "autodial/AutodialDialogs.h"
 #include "autodial/TAutodial.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
-
-namespace {
-
-constexpr unsigned MsgDialing = 11002;
-
-} // namespace
 
 int NormalisedPortIndex(int port)
 {
@@ -94,7 +89,7 @@ bool DialNumber(std::string_view number, std::string_view prefix, bool usePrefix
     if (!modem.Send(DialCommand(dial, settings.Pulse)))
         return false;
     Desktop().Beep(MB_ICONINFORMATION);
-    ShowMessage(FormatTextId(MsgDialing, dial), MB_OK | MB_ICONINFORMATION);
+    ShowMessage(FormatTextId(IdsDialing, dial), MB_OK | MB_ICONINFORMATION);
     (void)modem.Send(HangUpCommand);
     return true;
 }

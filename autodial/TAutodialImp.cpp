@@ -13,14 +13,10 @@
 
 #include "autodial/Dialling.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
-
-constexpr unsigned MsgUnableToConfigure = 10003;
-constexpr unsigned MsgUnableToOpen = 10004;
-constexpr unsigned MsgDeviceReason = 10055;
-constexpr unsigned MsgPortInUse = 10056;
 
 // The system's reason in English: the message travels as Windows-1252, not the locale's text.
 std::string SystemReason(int error)
@@ -81,7 +77,7 @@ bool TAutodialImp::Fail(unsigned messageId, std::string_view reason)
     Desktop().Beep(MB_ICONEXCLAMATION);
     std::string text = FormatTextId(messageId, PortName);
     if (!reason.empty())
-        text += "\n" + FormatTextId(MsgDeviceReason, DevicePath, reason);
+        text += "\n" + FormatTextId(IdsDeviceReason, DevicePath, reason);
     ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
@@ -94,17 +90,17 @@ bool TAutodialImp::Open(int portIndex, unsigned bitsPerSecond)
     DevicePath = DialDevicePath(Devices, port);
     // A relative name would depend on the working directory; only absolute device paths open.
     if (DevicePath.empty() || DevicePath.front() != '/')
-        return Fail(MsgUnableToOpen);
+        return Fail(IdsCannotOpenPort);
     // Non-blocking so that a line without carrier cannot hold up open; no controlling terminal.
     Handle = TUniqueFd(::open(DevicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!Handle.Valid())
-        return Fail(MsgUnableToOpen, SystemReason(errno));
+        return Fail(IdsCannotOpenPort, SystemReason(errno));
     // The port is not shared: a second dialler (another instance) is refused like a busy port.
     if (::flock(Handle.Get(), LOCK_EX | LOCK_NB) != 0)
-        return Fail(MsgUnableToOpen, LoadText(MsgPortInUse));
+        return Fail(IdsCannotOpenPort, LoadText(IdsPortInUse));
     // The kernel's serial queues have fixed sizes, so there is nothing to size here.
     if (!ConfigureLine(bitsPerSecond))
-        return Fail(MsgUnableToConfigure, SystemReason(errno));
+        return Fail(IdsCannotConfigurePort, SystemReason(errno));
     IsOpen = true;
     return true;
 }
@@ -160,7 +156,7 @@ bool TAutodialImp::Send(std::string_view text)
     }
     if (written < text.size()) {
         Desktop().Beep(MB_ICONEXCLAMATION);
-        ShowMessage(FormatTextId(MsgUnableToConfigure, PortName), MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(FormatTextId(IdsCannotConfigurePort, PortName), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;

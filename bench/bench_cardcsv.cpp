@@ -45,7 +45,7 @@ void MakeNotes(TNoteArray& notes, int count)
         std::string text;
         while (text.size() < 1000)
             text += RandomLetters(random, lineLength(random)) + "\r\n";
-        (void)notes.Add(new TVelNote(RandomLetters(random, titleLength(random)), text));
+        notes.Add(new TVelNote(RandomLetters(random, titleLength(random)), text));
     }
 }
 
@@ -155,8 +155,7 @@ void CsvField(void* bytes, size_t n, void* data)
 void CsvRecord(int, void* data)
 {
     auto& notes = *static_cast<TCsvNotes*>(data);
-    if (!HeldNotes.Add(new TVelNote(std::move(notes.Title), std::move(notes.Text))))
-        std::abort();
+    HeldNotes.Add(new TVelNote(std::move(notes.Title), std::move(notes.Text)));
     notes.Title.clear();
     notes.Text.clear();
     notes.First = true;

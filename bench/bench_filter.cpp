@@ -66,8 +66,7 @@ struct TFixture {
             notes.push_back(new TVelNote(title, text));
         }
         TNoteArray sorted;
-        if (!sorted.AddAll(notes))
-            std::abort();
+        sorted.AddAll(notes);
         TVelFile file;
         file.TakeNotesFrom(sorted);
         if (file.WriteNative(Path) != frOk)

@@ -105,12 +105,12 @@ struct TFixture {
     {
         const std::vector<TVelNote*> all = MakeNotes(NoteCount, 42);
         for (TVelNote* note : all)
-            (void)Notes.Add(note);
+            Notes.Add(note);
         WriteNotes(Notes, Path, false);
         WriteNotes(Notes, Encrypted, true);
         TNoteArray small;
         for (int i = 0; i < SmallCount; ++i)
-            (void)small.Add(all[static_cast<size_t>(i)]);
+            small.Add(all[static_cast<size_t>(i)]);
         WriteNotes(small, Small, false);
         small.Flush(TShouldDelete::No);
         Bytes = ReadAll(Path);

@@ -40,7 +40,7 @@ void MakeNotes(TNoteArray& notes)
         std::string text;
         while (text.size() < 1000)
             text += letters(lineLength(random)) + "\r\n";
-        (void)notes.Add(new TVelNote(letters(titleLength(random)), text));
+        notes.Add(new TVelNote(letters(titleLength(random)), text));
     }
 }
 

@@ -47,7 +47,7 @@ struct TFixture {
                 text += "\r\n";
             }
             std::string title = "Note " + std::to_string(random()) + ' ' + words[word(random)];
-            (void)Notes.Add(new TVelNote(std::move(title), std::move(text)));
+            Notes.Add(new TVelNote(std::move(title), std::move(text)));
         }
     }
     ~TFixture() { ::close(Null); }

@@ -44,7 +44,7 @@ void WriteFile(const std::string& path, int count, size_t textSize)
         std::string text;
         while (text.size() < textSize)
             text += RandomLetters(random, lineLength(random)) + "\r\n";
-        (void)notes.Add(new TVelNote(RandomLetters(random, titleLength(random)), text));
+        notes.Add(new TVelNote(RandomLetters(random, titleLength(random)), text));
     }
     TVelFile file;
     file.TakeNotesFrom(notes);

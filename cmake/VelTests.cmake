@@ -9,14 +9,16 @@ function(vel_add_folder_tests)
 endfunction()
 
 # Every *Test.cpp in the calling folder becomes a widget test linked with the core and the
-# shell libraries; they run on the offscreen platform.
+# shell libraries, with the leak checker's list of Qt's own process-long allocations; they run
+# on the offscreen platform.
 function(vel_add_shell_folder_tests)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
     get_property(core GLOBAL PROPERTY VEL_CORE_LIBRARIES)
     get_property(shell GLOBAL PROPERTY VEL_SHELL_LIBRARIES)
     foreach(source ${sources})
         get_filename_component(name ${source} NAME_WE)
-        vel_add_test(${name} SOURCES ${source} ${ARGN} DEPENDS ${shell} ${core} Qt6::Test)
+        vel_add_test(${name} SOURCES ${source} ${CMAKE_SOURCE_DIR}/tests/shell/LeakSuppressions.cpp
+            ${ARGN} DEPENDS ${shell} ${core} Qt6::Test)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
     endforeach()
 endfunction()

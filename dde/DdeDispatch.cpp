@@ -30,7 +30,7 @@ THData Execute(DdeTopic& topic, THConv conv, THData data)
 {
     if (topic.ExecuteHandler) {
         const TDdeExecuteHandler handler = topic.ExecuteHandler;
-        return handler(topic.NameHandle, data) ? DdeAck : THData::None;
+        return handler(topic.NameHandle.Get(), data) ? DdeAck : THData::None;
     }
     if (topic.Commands.empty() || data == THData::None)
         return THData::None;
@@ -89,7 +89,7 @@ std::optional<THData> Dispatch(
 
 void AddPair(std::vector<THszPair>& pairs, THsz topic)
 {
-    pairs.push_back({ ServerState().ServiceHandle, topic });
+    pairs.push_back({ ServerState().ServiceHandle.Get(), topic });
 }
 
 THData WildConnect(THsz topicName, THsz serviceName)
@@ -98,15 +98,15 @@ THData WildConnect(THsz topicName, THsz serviceName)
     TDdeInstance* library = Library();
     if (!library
         || (serviceName != THsz::None
-            && library->CompareStringHandles(serviceName, state.ServiceHandle) != 0))
+            && library->CompareStringHandles(serviceName, state.ServiceHandle.Get()) != 0))
         return THData::None;
     std::vector<THszPair> pairs;
     if (topicName != THsz::None) {
         if (const DdeTopic* topic = FindTopic(topicName))
-            AddPair(pairs, topic->NameHandle);
+            AddPair(pairs, topic->NameHandle.Get());
     } else {
         for (const DdeTopic& topic : state.Topics)
-            AddPair(pairs, topic.NameHandle);
+            AddPair(pairs, topic.NameHandle.Get());
     }
     if (pairs.empty())
         return THData::None;

@@ -106,7 +106,7 @@ void StoreResult(THsz topicName, THConv conv, std::string_view text)
     if (!item)
         return;
     THData old = item->ResultData;
-    item->ResultData = ServerTextData(text.substr(0, 255), item->NameHandle, CF_TEXT);
+    item->ResultData = ServerTextData(text.substr(0, 255), item->NameHandle.Get(), CF_TEXT);
     if (TDdeInstance* library = TDdeInstance::Find(ServerState().Instance))
         library->FreeDataHandle(old);
 }
@@ -121,7 +121,7 @@ THData DeliverResult(unsigned format, THsz topicName, THsz itemName)
     THData data = item->ResultData;
     item->ResultData = THData::None;
     if (data == THData::None)
-        data = ServerTextData("", item->NameHandle, format);
+        data = ServerTextData("", item->NameHandle.Get(), format);
     DropItem(*item);
     return data;
 }
@@ -171,7 +171,7 @@ std::optional<std::string_view> ParseCommandGroup(
 bool RunCommandString(DdeTopic& topic, THConv conv, std::string_view text)
 {
     // Handlers may run nested message loops, so the topic is looked up again for each group.
-    const THsz topicName = topic.NameHandle;
+    const THsz topicName = topic.NameHandle.Get();
     size_t pos = 0;
     for (size_t groups = 0; pos < text.size(); ++groups) {
         if (groups > 0 && groups % CommandGroupsPerYield == 0 && ServerState().Yield)
@@ -206,7 +206,8 @@ bool RunCommandString(DdeTopic& topic, THConv conv, std::string_view text)
 bool ResultCommand(DdeTopic& topic, std::string& result, std::span<const std::string> args)
 {
     DdeConversation* record = FindConversation(ServerState().Transaction);
-    if (!record || record->TopicHandle != topic.NameHandle || args.size() != 1 || args[0].empty())
+    if (!record || record->TopicHandle != topic.NameHandle.Get() || args.size() != 1
+        || args[0].empty())
         return false;
     // The result item may not take over an item of the topic or another conversation's result.
     if (DdeItem* existing = FindItem(topic, args[0]);
@@ -219,6 +220,6 @@ bool ResultCommand(DdeTopic& topic, std::string& result, std::span<const std::st
     if (!item)
         return false;
     item->Owner = record->Conversation;
-    record->ResultItem = item->NameHandle;
+    record->ResultItem = item->NameHandle.Get();
     return true;
 }

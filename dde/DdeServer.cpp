@@ -8,7 +8,17 @@
 
 namespace {
 
-DdeServerState State;
+// The one server's state: the library's callback has no context to find it by. Its records hold
+// names in the library's registry, which is therefore made first and outlives it, so even a
+// server nobody stopped frees its names into a live table when the process ends.
+DdeServerState& StateOf()
+{
+    (void)TDdeInstance::Find(0);
+    static DdeServerState state;
+    return state;
+}
+
+DdeServerState& State = StateOf();
 bool Running = false;
 
 constexpr std::string_view SystemTopic = "System";
@@ -18,17 +28,11 @@ TDdeInstance* Library()
     return TDdeInstance::Find(State.Instance);
 }
 
-// A name held while the caller needs it; Release() keeps it for a record.
+// A name held while the caller needs it; a record that keeps it frees it when the record goes.
 TDdeStringHold CreateName(std::string_view text)
 {
     TDdeInstance* library = Library();
     return library ? library->HoldString(text) : TDdeStringHold();
-}
-
-void FreeName(THsz hsz)
-{
-    if (TDdeInstance* library = Library())
-        library->FreeStringHandle(hsz);
 }
 
 void FreeData(THData data)
@@ -67,7 +71,7 @@ std::vector<std::string> ItemNames(const DdeTopic& topic)
 std::vector<std::string> FormatNames(const DdeTopic& asked)
 {
     const DdeTopic* system = FindTopic(SystemTopic);
-    const bool all = system && SameName(asked.NameHandle, system->NameHandle);
+    const bool all = system && SameName(asked.NameHandle.Get(), system->NameHandle.Get());
     std::vector<unsigned> formats;
     for (const DdeTopic& topic : State.Topics) {
         if (!all && &topic != &asked)
@@ -112,7 +116,7 @@ THData ProtocolsValue(unsigned format, THsz topic, THsz item)
 void ForgetResultItem(const DdeItem& item)
 {
     for (DdeConversation& record : State.Conversations)
-        if (record.ResultItem == item.NameHandle && record.Conversation == item.Owner)
+        if (record.ResultItem == item.NameHandle.Get() && record.Conversation == item.Owner)
             record.ResultItem = THsz::None;
 }
 
@@ -167,7 +171,7 @@ THData ServerTextData(std::string_view text, THsz item, unsigned format)
 DdeTopic* FindTopic(THsz name)
 {
     for (DdeTopic& topic : State.Topics)
-        if (SameName(topic.NameHandle, name))
+        if (SameName(topic.NameHandle.Get(), name))
             return &topic;
     return nullptr;
 }
@@ -180,7 +184,7 @@ DdeTopic* FindTopic(std::string_view name)
 DdeItem* FindItem(DdeTopic& topic, THsz name)
 {
     for (DdeItem& item : topic.Items)
-        if (SameName(item.NameHandle, name))
+        if (SameName(item.NameHandle.Get(), name))
             return &item;
     return nullptr;
 }
@@ -211,14 +215,14 @@ bool ServerStart(std::string_view serviceName, uint32_t* instance, TDdeCallback 
     if (instance)
         *instance = State.Instance;
     State.ServiceName = serviceName;
-    State.ServiceHandle = library->CreateStringHandle(serviceName);
+    State.ServiceHandle = library->HoldString(serviceName);
     Running = true;
     DefineItem(SystemTopic, "Topics", { CF_TEXT }, TopicsValue, {});
     DefineItem(SystemTopic, "SysItems", { CF_TEXT }, ItemListValue, {});
     DefineItem(SystemTopic, "TopicItemList", { CF_TEXT }, ItemListValue, {});
     DefineItem(SystemTopic, "Formats", { CF_TEXT }, FormatsValue, {});
     DefineItem(SystemTopic, "Protocols", { CF_TEXT }, ProtocolsValue, {});
-    library->NameService(State.ServiceHandle, TDdeNameService::Register);
+    library->NameService(State.ServiceHandle.Get(), TDdeNameService::Register);
     return true;
 }
 
@@ -238,7 +242,7 @@ DdeTopic* DefineTopic(std::string_view name, TDdeExecuteHandler execute,
         return nullptr;
     DdeTopic& topic = State.Topics.emplace_front();
     topic.Name = name;
-    topic.NameHandle = handle.Release(); // freed when the topic is dropped
+    topic.NameHandle = std::move(handle);
     topic.ExecuteHandler = std::move(execute);
     topic.DefaultRequest = std::move(defaultRequest);
     topic.DefaultPoke = std::move(defaultPoke);
@@ -262,7 +266,7 @@ DdeItem* DefineItem(std::string_view topicName, std::string_view name,
             return nullptr;
         item = &topic->Items.emplace_front();
         item->Name = name;
-        item->NameHandle = probe.Release(); // freed when the item is dropped
+        item->NameHandle = std::move(probe);
         item->Topic = topic;
     }
     item->Formats = std::move(formats);
@@ -297,7 +301,6 @@ void DropItem(DdeItem& item)
 {
     ForgetResultItem(item);
     FreeData(item.ResultData);
-    FreeName(item.NameHandle);
     item.Topic->Items.remove_if([&item](const DdeItem& each) { return &each == &item; });
 }
 
@@ -328,14 +331,14 @@ bool DropTopic(std::string_view name)
         return false;
     std::vector<THConv> ended;
     for (const DdeConversation& record : State.Conversations)
-        if (record.TopicHandle == topic->NameHandle)
+        if (record.TopicHandle == topic->NameHandle.Get())
             ended.push_back(record.Conversation);
-    State.Conversations.remove_if(
-        [topic](const DdeConversation& record) { return record.TopicHandle == topic->NameHandle; });
+    State.Conversations.remove_if([topic](const DdeConversation& record) {
+        return record.TopicHandle == topic->NameHandle.Get();
+    });
     while (!topic->Items.empty())
         DropItem(topic->Items.front());
     topic->Commands.clear();
-    FreeName(topic->NameHandle);
     State.Topics.remove_if([topic](const DdeTopic& each) { return &each == topic; });
     if (TDdeInstance* library = Library())
         for (THConv conv : ended)
@@ -347,18 +350,17 @@ void ServerStop()
 {
     if (!Running)
         return;
-    if (TDdeInstance* library = Library()) {
-        library->NameService(State.ServiceHandle, TDdeNameService::Unregister);
-        for (DdeTopic& topic : State.Topics) {
-            for (DdeItem& item : topic.Items) {
+    TDdeInstance* library = Library();
+    if (library) {
+        library->NameService(State.ServiceHandle.Get(), TDdeNameService::Unregister);
+        for (DdeTopic& topic : State.Topics)
+            for (DdeItem& item : topic.Items)
                 library->FreeDataHandle(item.ResultData);
-                library->FreeStringHandle(item.NameHandle);
-            }
-            library->FreeStringHandle(topic.NameHandle);
-        }
-        library->FreeStringHandle(State.ServiceHandle);
-        TDdeInstance::Uninitialize(State.Instance);
     }
+    // The records' names are freed into the instance's table, so they go before the instance.
+    const uint32_t instance = State.Instance;
     State = DdeServerState {};
+    if (library)
+        TDdeInstance::Uninitialize(instance);
     Running = false;
 }

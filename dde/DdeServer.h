@@ -1,7 +1,10 @@
 // The general DDE server: one service name, a table of topics with their items and execute
 // commands, the standard "System" topic answered by itself, and StdDDECallback, which routes
 // every transaction of the library to the handlers the application defines. One server per
-// process; the server owns its records and their handles. Everything runs on the UI thread.
+// process, because the library calls back without any context of the caller's: the callback
+// finds the server's state through ServerState(). The state lives from ServerStart to
+// ServerStop, owns its records, and holds their names in the library instance's string table,
+// so the records go before the instance does. Everything runs on the UI thread.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "platform/DdeTypes.h"
+#include "platform/TScopedValue.h"
+#include "platform/TDdeStringTable.h"
 
 struct DdeTopic;
 
@@ -27,7 +32,7 @@ using TDdeExecuteHandler = std::function<bool(THsz topic, THData data)>;
 
 struct DdeItem {
     std::string Name;
-    THsz NameHandle = THsz::None;
+    TDdeStringHold NameHandle;
     DdeTopic* Topic = nullptr;
     std::vector<unsigned> Formats;
     TDdeRequestHandler Request;
@@ -47,7 +52,7 @@ struct DdeCommand {
 // Lists keep the newest entry first.
 struct DdeTopic {
     std::string Name;
-    THsz NameHandle = THsz::None;
+    TDdeStringHold NameHandle;
     std::list<DdeItem> Items;
     TDdeExecuteHandler ExecuteHandler;
     TDdeRequestHandler DefaultRequest;
@@ -66,7 +71,7 @@ struct DdeConversation {
 
 struct DdeServerState {
     std::string ServiceName;
-    THsz ServiceHandle = THsz::None;
+    TDdeStringHold ServiceHandle;
     std::list<DdeTopic> Topics;
     uint32_t Instance = 0;
     TDdeCallback Fallback = nullptr;
@@ -91,26 +96,6 @@ void RefuseWith(std::string_view reason);
 // is busy (a dialog is open). Null when the change may run now. The D-Bus interface asks the
 // same question, so both transports wait on the same state.
 const char* BusyReason(const std::function<bool()>& applicationBusy);
-
-// Gives a variable a value for as long as it lives and puts the earlier value back however the
-// work ends, an exception included: the busy marks, the running execute strings and the
-// conversation of the transaction being handled.
-template <typename T> class TScopedValue {
-public:
-    TScopedValue(T& variable, T value)
-        : Variable(variable)
-        , Outer(variable)
-    {
-        Variable = value;
-    }
-    ~TScopedValue() { Variable = Outer; }
-    TScopedValue(const TScopedValue&) = delete;
-    TScopedValue& operator=(const TScopedValue&) = delete;
-
-private:
-    T& Variable;
-    T Outer;
-};
 
 // Fails when the library cannot be initialised or a server is already running.
 bool ServerStart(std::string_view serviceName, uint32_t* instance, TDdeCallback fallback);

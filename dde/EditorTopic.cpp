@@ -14,9 +14,12 @@
 #include "document/TVelDocument.h"
 #include "platform/CodePage.h"
 #include "platform/TDdeInstance.h"
+#include "platform/TextScan.h"
 
 namespace {
 
+// The topic's handlers are plain functions the one server calls back (see DdeServer.h); they
+// reach the application lent to StartDdeTopic here, for as long as the topic runs.
 uint32_t Instance = 0;
 uint32_t Busy = 0; // 1 only while Exit runs
 TKDdeApplication* Application = nullptr;
@@ -96,27 +99,16 @@ bool FitsEditor(size_t inserted, size_t replaced)
 // allowed, anything else makes it no number.
 std::optional<long long> ReadDecimal(std::string_view text)
 {
-    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     size_t pos = 0;
-    while (pos < text.size() && blank(text[pos]))
-        ++pos;
-    const bool negative = pos < text.size() && text[pos] == '-';
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
-        ++pos;
-    const size_t digits = pos;
-    long long value = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        if (value > 1'000'000'000'000LL)
-            return std::nullopt;
-        value = value * 10 + (text[pos] - '0');
-    }
-    if (pos == digits)
+    const TDecimalDigits number = ScanDecimal(text, pos, true);
+    if (number.Digits == 0)
         return std::nullopt;
-    while (pos < text.size() && blank(text[pos]))
+    while (pos < text.size() && IsBlank(text[pos]))
         ++pos;
     if (pos != text.size())
         return std::nullopt;
-    return negative ? -value : value;
+    const auto value = static_cast<long long>(number.Magnitude);
+    return number.Negative ? -value : value;
 }
 
 // The position of an existing note named by text, or -1.

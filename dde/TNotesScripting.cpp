@@ -5,8 +5,7 @@
 #include "dde/EditorTopic.h"
 #include "document/TVelDocument.h"
 #include "platform/TKDesktop.h"
-#include "search/TKRegexSearchString.h"
-#include "search/TKSimpleSearchString.h"
+#include "search/SearchOptions.h"
 
 namespace {
 
@@ -128,15 +127,10 @@ TNotesScripting::TOutcome TNotesScripting::RenameNote(
 std::optional<std::vector<TNotesScripting::TMatch>> TNotesScripting::Search(
     std::string_view pattern, bool regex, bool ignoreCase)
 {
-    std::unique_ptr<TKSearchString> search;
-    if (regex) {
-        // A script's bad expression is refused to the script, not shown to the user.
-        TKDesktop* user = SetDesktop(nullptr);
-        search = std::make_unique<TKRegexSearchString>(std::string(pattern));
-        SetDesktop(user);
-    } else {
-        search = std::make_unique<TKSimpleSearchString>(std::string(pattern));
-    }
+    // A script's bad expression is refused to the script, not shown to the user.
+    TKDesktop* user = SetDesktop(nullptr);
+    const std::unique_ptr<TKSearchString> search = MakeSearchString(std::string(pattern), regex);
+    SetDesktop(user);
     if (!search->IsValid())
         return std::nullopt;
     const int flags = ignoreCase ? sfIgnoreCase : 0;

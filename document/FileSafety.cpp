@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TFileSafetyOptions FileSafetyOptions;
+#include "platform/OsFile.h"
 
 namespace {
 
@@ -19,18 +19,6 @@ std::string EnvValue(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
-}
-
-// mkdir -p with the given mode for the directories it creates.
-void MakeDirectories(const std::string& path, mode_t mode)
-{
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
-            return;
-        if (slash == std::string::npos)
-            return;
-    }
 }
 
 std::string PrivateCacheDirectory()
@@ -44,7 +32,7 @@ std::string PrivateCacheDirectory()
         base = home + "/.cache";
     }
     std::string dir = base + "/vel";
-    MakeDirectories(dir, 0700);
+    (void)MakeDirectories(dir, 0700); // a missing directory fails the first file made there
     return dir;
 }
 

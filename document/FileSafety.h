@@ -1,7 +1,7 @@
 // File safety of saving and autosave: where temporary and autosave files go and how backup and
 // autosave names are formed; the save itself is platform/TKSafeSave.h. The names follow the
 // original path rules on POSIX paths; nothing here owns state beyond the run-wide temporary
-// directory.
+// directory, which mirrors the process's environment.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +11,15 @@
 #include <string_view>
 #include <vector>
 
-// Options of saving; the settings code fills them in at start-up.
+// Options of saving: the program's wiring holds them (filled in from the settings at start-up
+// and after Editor Setup) and its documents read them at each save.
 struct TFileSafetyOptions {
     bool MakeBackups = false;
 };
-extern TFileSafetyOptions FileSafetyOptions;
 
 // TMP, else TEMP, else $XDG_CACHE_HOME/vel (~/.cache/vel), created private to the user.
-// Worked out on the first call and reused for the rest of the run.
+// Worked out on the first call and reused for the rest of the run: the environment it comes
+// from is the process's, so the answer is kept process-wide too.
 const std::string& TempDirectory();
 
 // Replaces the extension of the file name (the part after its last '.', when at most three

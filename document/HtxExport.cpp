@@ -12,17 +12,11 @@
 #include "formats/TVelFile.h"
 #include "platform/TKDesktop.h"
 #include "platform/TKSafeSave.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
 
-constexpr unsigned IdsErrorWriting = 10008;
-constexpr unsigned IdsNoDocumentPath = 10025;
-constexpr unsigned IdsCannotCreate = 10026;
-constexpr unsigned IdsInvalidNote = 10027;
-constexpr unsigned IdsWouldReplaceDocument = 10032;
-constexpr unsigned IdsFirstDefine = 13009;
-constexpr unsigned IdsLastDefine = 13012;
 constexpr char EndMark = '`';
 constexpr size_t ParagraphWindow = 255;
 constexpr std::string_view DefinitionsTitle = "!!DEFINITIONS";
@@ -116,7 +110,7 @@ void THtxWriter::Preamble(const std::string& path, const TNoteArray& notes)
 {
     Line("(* FILE: " + path + " *)");
     Line("(* CREATED BY: Vel 1.0 *)");
-    for (unsigned id = IdsFirstDefine; id <= IdsLastDefine; ++id)
+    for (unsigned id = IdsHtxFirstDefine; id <= IdsHtxLastDefine; ++id)
         Line(LoadText(id));
     for (const TVelNote* note : notes) {
         if (note->Title() != DefinitionsTitle)

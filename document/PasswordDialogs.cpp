@@ -4,11 +4,10 @@
 #include "document/TVelDocument.h"
 #include "formats/TSecret.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
-
-enum : unsigned { IdsNullPassword = 10023, IdsPasswordMismatch = 10024 };
 
 // A dialog's record holds what was typed in ordinary memory: wiped when the question is over.
 class TWipedEntries {
@@ -98,12 +97,13 @@ bool AskNewPassword(TPasswordForms& forms, std::string& password, TProtection pr
     return true;
 }
 
-bool AskPassword(TPasswordForms& forms, std::string& password, TProtection protection)
+bool AskPassword(
+    TPasswordForms& forms, std::string& password, TProtection protection, std::string_view path)
 {
     TGetPasswordDlgXfer xfer;
     const TWipedEntries wiped(xfer.Password);
     xfer.Weak = protection == TProtection::Legacy;
-    xfer.Path = AskedPath();
+    xfer.Path = path;
     if (!forms.RunGetPasswordDlg(xfer))
         return false;
     if (xfer.Password.empty()) {
@@ -114,15 +114,14 @@ bool AskPassword(TPasswordForms& forms, std::string& password, TProtection prote
     return true;
 }
 
-void InstallPasswordForms(TPasswordForms* forms)
+TPasswordPrompts PromptsOver(TPasswordForms& forms)
 {
-    if (!forms) {
-        SetFilePasswordPrompt({});
-        SetNewPasswordPrompt({});
-        return;
-    }
-    SetFilePasswordPrompt(
-        [forms](std::string& pw) { return AskPassword(*forms, pw, AskedProtection()); });
-    SetNewPasswordPrompt(
-        [forms](std::string& pw) { return AskNewPassword(*forms, pw, AskedProtection()); });
+    return {
+        [&forms](std::string& pw, const TPasswordQuestion& question) {
+            return AskPassword(forms, pw, question.Protection, question.Path);
+        },
+        [&forms](std::string& pw, const TPasswordQuestion& question) {
+            return AskNewPassword(forms, pw, question.Protection);
+        },
+    };
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "document/PasswordPrompts.h"
 #include "formats/TProtection.h"
+#include "resources/TextIds.h"
 
 class TVelDocument;
 
@@ -18,11 +20,6 @@ inline constexpr unsigned FileOptsDlgHelpContext = 1016;
 inline constexpr std::string_view NullPasswordsText = "Null passwords are not allowed";
 inline constexpr std::string_view PasswordsDifferText = "Passwords do not match";
 inline constexpr std::string_view NullPasswordText = "Null password entered";
-// String-table numbers of the protection choice and the warning about legacy files.
-inline constexpr unsigned IdsStrongProtection = 10040;
-inline constexpr unsigned IdsLegacyProtection = 10041;
-inline constexpr unsigned IdsLegacyIsWeak = 10042;
-inline constexpr unsigned IdsProtection = 10043;
 
 struct TFileOptsDlgXfer {
     bool Encrypted = false;
@@ -65,9 +62,11 @@ bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc);
 // refused entry.
 bool AskNewPassword(
     TPasswordForms& forms, std::string& password, TProtection protection = TProtection::Strong);
-// The password of a file being opened. False on Cancel or an empty entry.
-bool AskPassword(
-    TPasswordForms& forms, std::string& password, TProtection protection = TProtection::Strong);
+// The password of a file being opened (path: as the file system names it, may be empty). False
+// on Cancel or an empty entry.
+bool AskPassword(TPasswordForms& forms, std::string& password,
+    TProtection protection = TProtection::Strong, std::string_view path = {});
 
-// Routes the document's two password questions to these rules over forms (not owned).
-void InstallPasswordForms(TPasswordForms* forms);
+// The document's two password questions asked through these rules over forms, which must
+// outlive the prompts.
+TPasswordPrompts PromptsOver(TPasswordForms& forms);

@@ -1,7 +1,7 @@
 // The two password questions of the notes document: the password of an encrypted file being
-// read, and a new password for an encrypted document saved without one. Each is a replaceable
-// hook so the dialogs' rules (and, in velctl, a terminal prompt) can stand behind it; without
-// one installed both questions count as cancelled.
+// read, and a new password for an encrypted document saved without one. The program hands its
+// document the prompts to ask through (the dialogs' rules in the application, a terminal prompt
+// in velctl, a script in tests); an empty prompt counts as cancelled.
 #pragma once
 
 #include <functional>
@@ -10,22 +10,23 @@
 
 #include "formats/TProtection.h"
 
+// What a question is about: the protection of the file (the prompt can tell the user that a
+// legacy file is weak) and, for a file being read, its path as the file system names it, so the
+// prompt can name it; empty when there is none.
+struct TPasswordQuestion {
+    TProtection Protection = TProtection::Strong;
+    std::string_view Path;
+};
+
 // Fills password and returns true, or returns false when the user cancels or refuses.
-using TPasswordPrompt = std::function<bool(std::string& password)>;
+using TPasswordPrompt
+    = std::function<bool(std::string& password, const TPasswordQuestion& question)>;
 
-bool AskFilePassword(std::string& password);
-bool AskNewPassword(std::string& password);
-// The same questions about a file of the given protection: the prompt can tell the user that a
-// legacy file is weak (AskedProtection, while the question is open).
-bool AskFilePassword(std::string& password, TProtection protection);
-bool AskNewPassword(std::string& password, TProtection protection);
-// The open question about the file at path (the file system's bytes), so the prompt can name it.
-bool AskFilePassword(std::string& password, TProtection protection, std::string_view path);
-// The protection of the file the open question is about; strong while none is asked.
-TProtection AskedProtection();
-// The file the open question is about; empty while none is asked or it names none.
-const std::string& AskedPath();
+struct TPasswordPrompts {
+    TPasswordPrompt FilePassword;
+    TPasswordPrompt NewPassword;
+};
 
-// Install a prompt (an empty one restores "cancelled"); each returns the previous prompt.
-TPasswordPrompt SetFilePasswordPrompt(TPasswordPrompt prompt);
-TPasswordPrompt SetNewPasswordPrompt(TPasswordPrompt prompt);
+// Asks prompt; false when there is none.
+bool AskThrough(
+    const TPasswordPrompt& prompt, std::string& password, const TPasswordQuestion& question = {});

@@ -8,12 +8,10 @@
 #include "document/TDocTemplate.h"
 #include "document/TView.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
-
-constexpr unsigned IdsDocChanged = 32506;
-constexpr unsigned IdsUntitled = 32507;
 
 enum : int {
     pDocumentClass = 1,

@@ -16,18 +16,13 @@
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
 
-constexpr unsigned IdsErrorReading = 10006;
-constexpr unsigned IdsGraphicsNotLoaded = 10007;
-constexpr unsigned IdsErrorWriting = 10008;
-constexpr unsigned IdsWrongPassword = 10060;
-constexpr unsigned IdsNotNotesFile = 10061;
-constexpr unsigned IdsNewerVersion = 10062;
-constexpr unsigned IdsDamaged = 10063;
-constexpr unsigned IdsChangedOnDisk = 10065;
+// A document nobody wired asks nothing and makes no backups; constant, so shared safely.
+const TDocumentWiring Unwired;
 constexpr int ErrorStyle = MB_OK | MB_ICONEXCLAMATION;
 
 TVelDocument::TDiskStamp StampOf(const std::string& path)
@@ -108,6 +103,7 @@ int WriteCsv(TVelFile& file, const std::string& path)
 TVelDocument::TVelDocument(TDocTemplate* docTemplate)
     : TDocument(docTemplate)
     , SaveTime(Now())
+    , Wiring(&Unwired)
 {
 }
 
@@ -165,7 +161,7 @@ bool TVelDocument::Commit(bool force)
         return false;
     }
     TSaveOptions options;
-    if (FileSafetyOptions.MakeBackups)
+    if (Wiring->Safety.MakeBackups)
         options.BackupName
             = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
     if (!MayOverwrite(path)) {
@@ -202,7 +198,7 @@ bool TVelDocument::Reload()
     std::vector<TVelNote*> held(Notes.begin(), Notes.end());
     Notes.Flush(TShouldDelete::No);
     if (!Read(GetDocPath())) {
-        (void)Notes.AddAll(held); // cannot fail: the flush kept the room
+        Notes.AddAll(held); // cannot throw: the flush kept the room
         return false;
     }
     for (TVelNote* note : held)
@@ -241,8 +237,6 @@ int TVelDocument::AddNote(std::unique_ptr<TVelNote> note)
     if (!note)
         return -1;
     const int position = Notes.Insert(note.get());
-    if (position < 0)
-        return -1;
     note.release();
     SetDirty(true);
     NotifyViews(vnNoteAdded, position);
@@ -284,7 +278,7 @@ int TVelDocument::RenameNote(int position, std::string title)
     SetDirty(true);
     Notes.Detach(position, TShouldDelete::No);
     note->SetTitle(std::move(title));
-    // Cannot fail: the detach left its room.
+    // Cannot throw: the detach left its room.
     TNoteMove move { position, Notes.Insert(note) };
     NotifyViews(vnNoteMoved, reinterpret_cast<std::intptr_t>(&move));
     NotifyViews(vnDirtyChanged, 1);
@@ -333,12 +327,12 @@ bool TVelDocument::Read(const std::string& path)
     TVelFile file;
     // The reader knows the file's cipher before it asks, so the question can say a legacy
     // file is weak.
-    file.AskPassword = [&file, &path](std::string& password) {
-        return AskFilePassword(password, file.Protection, path);
+    file.AskPassword = [this, &file, &path](std::string& password) {
+        return AskThrough(Wiring->Passwords.FilePassword, password, { file.Protection, path });
     };
     LastResult = ReadByKind(file, path);
-    if (LastResult == frOk && !file.GiveNotesTo(Notes))
-        LastResult = frReadError;
+    if (LastResult == frOk)
+        file.GiveNotesTo(Notes);
     if (LastResult != frOk) {
         // Nobody owns what a failed reader left in its list.
         file.Notes.Flush(TShouldDelete::Yes);
@@ -388,7 +382,8 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
             return false;
         }
         std::string entry;
-        const bool given = AskNewPassword(entry, Protection) && !entry.empty();
+        const bool given = AskThrough(Wiring->Passwords.NewPassword, entry, { Protection, {} })
+            && !entry.empty();
         if (given)
             Password = entry; // not a change the user has to save
         WipeBytes(entry.data(), entry.size());
@@ -450,7 +445,7 @@ void TVelDocument::TakePendingText(TVelFile& file, TVelNote& copy)
     std::vector<TVelNote*> all(Notes.begin(), Notes.end());
     all[static_cast<size_t>(pending.Position)] = &copy;
     file.Notes.Flush(TShouldDelete::No);
-    (void)file.Notes.AddAll(all); // cannot fail: the same count was just held
+    file.Notes.AddAll(all); // cannot throw: the same count was just held
 }
 
 void TVelDocument::Autosave()

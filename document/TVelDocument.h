@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/FileSafety.h"
+#include "document/PasswordPrompts.h"
 #include "document/TDocument.h"
 #include "formats/TKStrongCipher.h"
 #include "formats/TProtection.h"
@@ -18,6 +20,13 @@
 #include "platform/TKSafeSave.h"
 
 class TVelFile;
+
+// What a document asks of the program around it: the password questions and the options of
+// saving. Made once by the program (or a test), shared by its documents and outliving them.
+struct TDocumentWiring {
+    TPasswordPrompts Passwords;
+    TFileSafetyOptions Safety;
+};
 
 class TVelDocument : public TDocument {
 public:
@@ -111,6 +120,9 @@ public:
     const TSaveError& LastSaveError() const { return SaveError; }
     // The system calls of writing (tests fail them on purpose); the POSIX ones by default.
     void SetFileSystem(TKFileSystem& fs) { FileSystem = &fs; }
+    // What the document asks its questions through and saves with (not owned). Until one is
+    // given every password question counts as cancelled and saves make no backup.
+    void SetWiring(const TDocumentWiring& wiring) { Wiring = &wiring; }
 
     bool IsReadOnly() const { return ReadOnly != 0; }
     bool IsEncrypted() const { return Encrypted != 0; }
@@ -168,4 +180,5 @@ private:
     int LastResult = 0;
     TSaveError SaveError;
     TKFileSystem* FileSystem = &PosixFileSystem();
+    const TDocumentWiring* Wiring;
 };

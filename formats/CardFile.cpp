@@ -260,8 +260,7 @@ bool TCardReader::ReadCard(const TCard& card, std::string_view entries)
         return false;
     auto note = std::make_unique<TVelNote>(
         CardTitle(entries.substr(card.Entry * EntrySize, EntrySize)), std::string(*text));
-    if (!File.Notes.Add(note.get()))
-        throw std::bad_alloc();
+    File.Notes.Add(note.get());
     note.release();
     return true;
 }

@@ -199,8 +199,7 @@ int TVelFile::ReadCsv(const std::string& path)
             text += "\r\n";
         }
         auto note = std::make_unique<TVelNote>(std::move(title), std::move(text));
-        if (!Notes.Add(note.get()))
-            throw std::bad_alloc();
+        Notes.Add(note.get());
         note.release();
         progress.Update(++count);
     }

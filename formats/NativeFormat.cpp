@@ -6,6 +6,8 @@
 #include <new>
 
 #include "formats/FileStreams.h"
+#include "formats/LittleEndian.h"
+#include "formats/NativeLayout.h"
 #include "formats/StrongFormat.h"
 #include "formats/TKCipher.h"
 #include "formats/TKProgress.h"
@@ -14,15 +16,14 @@
 
 namespace {
 
-constexpr uint16_t ChunkedMagic = 0xD58C;
+using namespace NativeLayout;
+using LittleEndian::Get16;
+using LittleEndian::Get32;
+using LittleEndian::Put16;
+using LittleEndian::Put32;
+
 constexpr uint16_t OldHeaderMagic = 0xD4F3;
 constexpr char OldMagic[3] = { 'V', 'E', 'L' };
-constexpr uint16_t FormatNumber = 1;
-constexpr uint16_t VersionNumber = 5;
-constexpr uint16_t ChunkTag = 0x0501;
-constexpr uint16_t ctEnd = 0;
-constexpr uint16_t ctFileHeader = 1001;
-constexpr uint16_t ctNote = 1002;
 constexpr uint16_t OldRecordMark = 0xF000;
 constexpr uint32_t MaxField = 0xFFFF;
 constexpr size_t OldHeaderSize = 64;
@@ -32,30 +33,6 @@ constexpr size_t OldHeaderSize = 64;
 // window.
 constexpr size_t WindowSize = 1024 * 1024;
 constexpr size_t OutputWindowSize = 1024 * 1024;
-
-uint16_t Get16(const char* p)
-{
-    const auto* b = reinterpret_cast<const uint8_t*>(p);
-    return static_cast<uint16_t>(b[0] | b[1] << 8);
-}
-
-uint32_t Get32(const char* p)
-{
-    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
-}
-
-char* Put16(char* p, uint16_t v)
-{
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>(v >> 8);
-    return p + 2;
-}
-
-char* Put32(char* p, uint32_t v)
-{
-    p = Put16(p, static_cast<uint16_t>(v & 0xFFFF));
-    return Put16(p, static_cast<uint16_t>(v >> 16));
-}
 
 uint32_t Crc(uint32_t crc, std::string_view bytes)
 {
@@ -320,8 +297,7 @@ int TNativeReader::OldNote()
 void TNativeReader::Insert(std::string title, std::string text)
 {
     auto note = std::make_unique<TVelNote>(std::move(title), std::move(text));
-    if (!File.Notes.Add(note.get()))
-        throw std::bad_alloc();
+    File.Notes.Add(note.get());
     note.release();
 }
 

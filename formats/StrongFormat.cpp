@@ -445,8 +445,7 @@ size_t TStrongReader::TakeNotes(const uint8_t* p, size_t n)
         const char* title = reinterpret_cast<const char*>(p + at + 4);
         auto note = std::make_unique<TVelNote>(
             std::string(title, titleLength), std::string(title + titleLength, textLength));
-        if (!File.Notes.Add(note.get()))
-            throw std::bad_alloc();
+        File.Notes.Add(note.get());
         note.release();
         at += 4 + titleLength + textLength;
         Progress->Update(++Count);

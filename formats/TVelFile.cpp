@@ -14,16 +14,14 @@ void TVelFile::TakeNotesFrom(const TNoteArray& notes)
 {
     Notes.Flush(TShouldDelete::No);
     std::vector<TVelNote*> all(notes.begin(), notes.end());
-    (void)Notes.AddAll(all);
+    Notes.AddAll(all);
 }
 
-bool TVelFile::GiveNotesTo(TNoteArray& notes)
+void TVelFile::GiveNotesTo(TNoteArray& notes)
 {
     std::vector<TVelNote*> all(Notes.begin(), Notes.end());
-    if (!notes.AddAll(all))
-        return false;
+    notes.AddAll(all);
     Notes.Flush(TShouldDelete::No);
-    return true;
 }
 
 int TVelFile::WriteSafely(

@@ -26,8 +26,8 @@ public:
     // Empties Notes without deleting, then borrows every note of the document's list.
     void TakeNotesFrom(const TNoteArray& notes);
     // Moves every note of Notes into the document's list in title order; Notes ends empty.
-    // False (Notes unchanged) when the list cannot grow.
-    [[nodiscard]] bool GiveNotesTo(TNoteArray& notes);
+    // Out of memory leaves both lists as they were.
+    void GiveNotesTo(TNoteArray& notes);
 
     [[nodiscard]] int ReadNative(const std::string& path);
     [[nodiscard]] int WriteNative(const std::string& path);

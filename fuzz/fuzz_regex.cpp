@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "resources/TextIds.h"
 #include "search/RegexMatcher.h"
 #include "search/RegexProgram.h"
 
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TRegexProgram program;
     const unsigned error = CompileRegex(expression, program);
     if (error != 0) {
-        if (error != 10020 && error != 10021 && error != 10022)
+        if (error != IdsIllegalRegex && error != IdsRegexTooLong && error != IdsRegexError)
             std::abort();
         return 0;
     }

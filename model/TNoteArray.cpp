@@ -1,7 +1,6 @@
 #include "model/TNoteArray.h"
 
 #include <algorithm>
-#include <new>
 
 namespace {
 
@@ -17,18 +16,13 @@ TNoteArray::~TNoteArray()
     Flush(TShouldDelete::Yes);
 }
 
-bool TNoteArray::Add(TVelNote* note)
+void TNoteArray::Add(TVelNote* note)
 {
-    try {
-        Items.push_back(note);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    Items.push_back(note);
     // Arriving in title order (the common case) keeps the list settled.
     if (SortedCount + 1 == Items.size()
         && (SortedCount == 0 || !TitleLess(*note, *Items[SortedCount - 1])))
         SortedCount = Items.size();
-    return true;
 }
 
 int TNoteArray::Insert(TVelNote* note)
@@ -36,25 +30,16 @@ int TNoteArray::Insert(TVelNote* note)
     Settle();
     const auto at = std::upper_bound(Items.begin(), Items.end(), note, PointerTitleLess);
     const auto position = at - Items.begin();
-    try {
-        Items.insert(at, note);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    Items.insert(at, note);
     SortedCount = Items.size();
     return static_cast<int>(position);
 }
 
-bool TNoteArray::AddAll(std::span<TVelNote* const> notes)
+void TNoteArray::AddAll(std::span<TVelNote* const> notes)
 {
-    try {
-        Items.reserve(Items.size() + notes.size());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    Items.reserve(Items.size() + notes.size());
     for (TVelNote* note : notes)
-        (void)Add(note); // cannot fail after the reserve
-    return true;
+        Add(note); // cannot throw after the reserve
 }
 
 void TNoteArray::Merge() const

@@ -25,13 +25,14 @@ public:
     TNoteArray(const TNoteArray&) = delete;
     TNoteArray& operator=(const TNoteArray&) = delete;
 
-    // Sorted insertion; takes ownership on success. False only when the list cannot grow.
-    [[nodiscard]] bool Add(TVelNote* note);
+    // Sorted insertion; takes ownership. When the list cannot grow, std::bad_alloc leaves the
+    // list as it was and the note with the caller.
+    void Add(TVelNote* note);
     // Sorted insertion found by binary search (after every equal title); takes ownership and
-    // returns the note's position, or -1 when the list cannot grow.
-    [[nodiscard]] int Insert(TVelNote* note);
+    // returns the note's position. Out of memory as for Add.
+    int Insert(TVelNote* note);
     // Adds many notes, as one Add after another would. All or nothing.
-    [[nodiscard]] bool AddAll(std::span<TVelNote* const> notes);
+    void AddAll(std::span<TVelNote* const> notes);
 
     // Position of this very note object, or -1. The pointer is only compared, never followed,
     // so one to a note already deleted is safely not found; that costs a pass over the list.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "platform/TKSafeSave.h"
 #include "platform/TUniqueFd.h"
 
@@ -132,16 +133,7 @@ TConfigFile ReadConfigFile(const std::string& path)
 
 bool MakeConfigDirs(const std::string& path)
 {
-    const std::string dir = DirectoryOf(path);
-    for (size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos != dir.size() && dir[pos] != '/')
-            continue;
-        const std::string part = dir.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat st;
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return MakeDirectories(DirectoryOf(path), 0700);
 }
 
 bool UpdateConfigFile(const std::string& path,

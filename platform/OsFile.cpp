@@ -127,3 +127,16 @@ int CloseOsFile(TOsHandle handle)
     // Linux releases the descriptor even when close is interrupted, so it is never retried.
     return ::close(handle);
 }
+
+bool MakeDirectories(const std::string& path, mode_t mode)
+{
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

@@ -40,3 +40,7 @@ ssize_t ReadOsFile(TOsHandle handle, void* buffer, size_t count);
 ssize_t WriteOsFile(TOsHandle handle, const void* bytes, size_t count);
 // 0 on success. A failing close can be the first report of a failed delayed write.
 int CloseOsFile(TOsHandle handle);
+
+// mkdir -p: creates the missing directories of path, each with mode. True when path is a
+// directory at the end.
+[[nodiscard]] bool MakeDirectories(const std::string& path, mode_t mode);

@@ -6,6 +6,8 @@
 
 namespace {
 
+// The instances of the process by identifier: the library's callers know an instance only by
+// the number Initialize gave them, as the platform's DDE library works.
 std::map<uint32_t, std::unique_ptr<TDdeInstance>>& Registry()
 {
     static std::map<uint32_t, std::unique_ptr<TDdeInstance>> instances;

@@ -47,7 +47,9 @@ public:
     virtual void SetStatusText(std::string_view text) = 0;
 };
 
-// The installed desktop (never null).
+// The installed desktop (never null). It is process-wide on purpose, as the message box of the
+// original platform was: the core's messages are shown from deep inside reading, saving and
+// searching, where no owner window or wiring is at hand, and one desktop serves the whole run.
 TKDesktop& Desktop();
 // Installs a desktop (not owned); null restores the silent default. Returns the previous one.
 TKDesktop* SetDesktop(TKDesktop* desktop);

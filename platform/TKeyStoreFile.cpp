@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/ConfigFiles.h"
+#include "platform/TextScan.h"
 
 namespace {
 
@@ -14,17 +15,6 @@ std::string_view TrimRight(std::string_view s)
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Reads a quoted string at s[pos] == '"'; pos ends after the closing quote.
@@ -55,8 +45,8 @@ std::optional<std::string> ReadQuoted(std::string_view s, size_t& pos)
             out += '\t';
             break;
         case 'x': {
-            int high = pos + 2 < s.size() ? HexDigit(s[pos + 1]) : -1;
-            int low = high >= 0 ? HexDigit(s[pos + 2]) : -1;
+            int high = pos + 2 < s.size() ? HexDigitValue(s[pos + 1]) : -1;
+            int low = high >= 0 ? HexDigitValue(s[pos + 2]) : -1;
             if (low < 0 || (high == 0 && low == 0))
                 return std::nullopt;
             out += static_cast<char>(high * 16 + low);
@@ -123,7 +113,7 @@ bool ParseValueLine(std::string_view line, std::string& name, TKeyStoreFile::TVa
         && SameName(rest.substr(0, DwordTag.size()), DwordTag)) {
         uint32_t number = 0;
         for (char c : rest.substr(DwordTag.size())) {
-            int digit = HexDigit(c);
+            int digit = HexDigitValue(c);
             if (digit < 0)
                 return true;
             number = number * 16 + static_cast<uint32_t>(digit);
@@ -149,24 +139,15 @@ std::string FormatValueLine(std::string_view name, const TKeyStoreFile::TValue& 
 void TKeyStoreFile::Parse(std::string_view text)
 {
     Sections.assign(1, TSection {});
-    while (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+    text = WithoutByteOrderMark(text);
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
         TLine line;
-        line.Raw = std::string(TrimRight(text.substr(pos, end - pos)));
-        pos = end + 1;
+        line.Raw = std::string(TrimRight(NextLine(text, pos)));
         // Lines ending in a backslash continue (hex data); they travel as one value.
         while (!line.Raw.empty() && line.Raw.back() == '\\' && pos < text.size()) {
-            end = text.find('\n', pos);
-            if (end == std::string_view::npos)
-                end = text.size();
             line.Raw += '\n';
-            line.Raw += TrimRight(text.substr(pos, end - pos));
-            pos = end + 1;
+            line.Raw += TrimRight(NextLine(text, pos));
         }
         std::string_view raw = line.Raw;
         if (raw.size() >= 2 && raw.front() == '[' && raw.back() == ']'

@@ -1,8 +1,10 @@
 #include "platform/TProfileFile.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/ConfigFiles.h"
+#include "platform/TextScan.h"
 
 namespace {
 
@@ -43,18 +45,12 @@ std::optional<std::string_view> EntryKey(std::string_view line)
 void TProfileFile::Parse(std::string_view text)
 {
     Lines.clear();
-    while (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
+    text = WithoutByteOrderMark(text);
+    for (size_t pos = 0; pos < text.size();) {
+        std::string_view line = NextLine(text, pos);
         while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         Lines.emplace_back(line);
-        pos = end + 1;
     }
 }
 
@@ -124,23 +120,11 @@ int32_t TProfileFile::GetInt(
     std::optional<std::string_view> raw = RawValue(section, key);
     if (!raw)
         return defaultValue;
-    std::string_view s = *raw;
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int64_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            break;
-        value = value * 10 + (c - '0');
-        if (value > static_cast<int64_t>(INT32_MAX) + 1)
-            value = static_cast<int64_t>(INT32_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value);
+    size_t pos = 0;
+    const TDecimalDigits number = ScanDecimal(*raw, pos, false);
+    const auto value
+        = static_cast<int64_t>(std::min<uint64_t>(number.Magnitude, uint64_t { INT32_MAX } + 1));
+    return static_cast<int32_t>(number.Negative ? -value : std::min<int64_t>(value, INT32_MAX));
 }
 
 bool TProfileFile::Set(std::string_view section, std::string_view key, std::string_view value)

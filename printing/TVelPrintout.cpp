@@ -4,11 +4,11 @@
 
 #include "platform/TKDesktop.h"
 #include "printing/ParagraphLayout.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
 
-constexpr unsigned msgPrintAreaTooSmall = 10010;
 // What the Page Setup dialog accepts; stored values beyond it are brought into it.
 constexpr int32_t MinLengthTwips = 360;
 constexpr int32_t MaxLengthTwips = 5760;
@@ -61,7 +61,7 @@ void TVelPrintout::SetPrintParams(TKDevice* dc, TSize pageSize)
         if (!TooSmallShown) {
             TooSmallShown = true;
             Desktop().Beep(MB_ICONEXCLAMATION);
-            ShowMessageId(msgPrintAreaTooSmall, MB_ICONEXCLAMATION | MB_OK);
+            ShowMessageId(IdsPrintAreaTooSmall, MB_ICONEXCLAMATION | MB_OK);
         }
         return;
     }

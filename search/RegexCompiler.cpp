@@ -3,24 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextScan.h"
+#include "resources/TextIds.h"
 #include "search/RegexProgram.h"
 
 namespace {
-
-constexpr unsigned MsgIllegal = 10020;
-constexpr unsigned MsgTooLong = 10021;
-constexpr unsigned MsgError = 10022;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsOctal(char c)
 {
@@ -48,8 +35,8 @@ unsigned char ReadEscape(std::string_view text, size_t& i)
     // clang-format on
     if (c == 'x' || c == 'X') {
         unsigned value = 0;
-        for (int k = 0; k < 3 && i < text.size() && HexValue(text[i]) >= 0; ++k)
-            value = value * 16 + static_cast<unsigned>(HexValue(text[i++]));
+        for (int k = 0; k < 3 && i < text.size() && HexDigitValue(text[i]) >= 0; ++k)
+            value = value * 16 + static_cast<unsigned>(HexDigitValue(text[i++]));
         return static_cast<unsigned char>(value);
     }
     if (c == '^' && i < text.size()) {
@@ -263,7 +250,7 @@ unsigned Compile(std::string_view text, TRegexProgram& program)
 {
     text = text.substr(0, text.find('\0'));
     if (text.empty() || IsClosure(text[0]))
-        return MsgIllegal;
+        return IdsIllegalRegex;
     size_t i = 0;
     if (text[0] == '^') {
         program.Elements.push_back({ TRegexOp::StartAnchor });
@@ -276,7 +263,7 @@ unsigned Compile(std::string_view text, TRegexProgram& program)
         const char c = text[i];
         if (IsClosure(c)) {
             if (!closureAllowed)
-                return MsgError;
+                return IdsRegexError;
             program.Elements.back().Closure = ClosureOf(c);
             closureAllowed = false;
             program.Cells += 1;
@@ -305,10 +292,10 @@ unsigned Compile(std::string_view text, TRegexProgram& program)
             program.Elements.push_back(e);
         }
         if (program.Cells > RegexMaxCells)
-            return MsgError;
+            return IdsRegexError;
     }
     if (program.Elements.empty())
-        return MsgIllegal;
+        return IdsIllegalRegex;
     ComputeFirstBytes(program);
     ComputePrefilter(program);
     return 0;
@@ -326,6 +313,6 @@ unsigned CompileRegex(std::string_view expression, TRegexProgram& program)
         return id;
     } catch (const std::bad_alloc&) {
         program = TRegexProgram {};
-        return MsgTooLong;
+        return IdsRegexTooLong;
     }
 }

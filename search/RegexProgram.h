@@ -64,5 +64,5 @@ inline constexpr int RegexMaxCells = 127;
 inline constexpr int RegexClassCells = 17;
 
 // Compiles the typed expression. Returns 0, or the id of the message that explains the
-// failure (10020, 10021, 10022); shows nothing.
+// failure (IdsIllegalRegex, IdsRegexTooLong, IdsRegexError); shows nothing.
 [[nodiscard]] unsigned CompileRegex(std::string_view expression, TRegexProgram& program);

@@ -2,13 +2,11 @@
 
 #include "platform/StringCase.h"
 #include "platform/TKDesktop.h"
-#include "search/TKRegexSearchString.h"
-#include "search/TKSimpleSearchString.h"
+#include "resources/TextIds.h"
+#include "search/SearchOptions.h"
 #include "settings/Messages.h"
 
 namespace {
-
-constexpr unsigned MsgNoSearchString = 10015;
 
 // The history in the list, the initial text in the edit field (selecting an equal entry).
 void FillFindData(TComboBoxData& data, const TKHistoryList& history, std::string_view initial)
@@ -24,46 +22,19 @@ void FillFindData(TComboBoxData& data, const TKHistoryList& history, std::string
     data.Selection = std::string(initial);
 }
 
-struct TBoxes {
-    int CaseSensitive;
-    int WholeWordsBox;
-    int RegexBox;
-    int ForwardBox;
-    int AllNotesBox;
-};
-
-TBoxes BoxesFromOptions(const TSearchConfig& c)
-{
-    return { c.IgnoreCase ? 0 : 1, c.WholeWords, c.RegularExpression,
-        (c.Forward || c.RegularExpression) ? 1 : 0, c.AllNotes };
-}
-
-// A regular expression always searches forwards, case-sensitively and not by whole words.
-void StoreOptions(TSearchConfig& c, const TBoxes& b)
-{
-    c.AllNotes = b.AllNotesBox;
-    c.RegularExpression = b.RegexBox;
-    c.IgnoreCase = (b.CaseSensitive || b.RegexBox) ? 0 : 1;
-    c.WholeWords = (b.WholeWordsBox && !b.RegexBox) ? 1 : 0;
-    c.Forward = (b.ForwardBox || b.RegexBox) ? 1 : 0;
-}
-
 bool RefuseEmpty(const std::string& text)
 {
     if (!text.empty())
         return false;
     Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessageId(MsgNoSearchString, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessageId(IdsNoSearchString, MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 
 void MakePattern(TSearchConfig& c, const std::string& text)
 {
     c.CurrentPattern.reset();
-    if (c.RegularExpression)
-        c.CurrentPattern = std::make_shared<TKRegexSearchString>(text);
-    else
-        c.CurrentPattern = std::make_shared<TKSimpleSearchString>(text);
+    c.CurrentPattern = MakeSearchString(text, c.RegularExpression != 0);
 }
 
 } // namespace
@@ -89,7 +60,7 @@ bool TSearchDialogs::ExecuteFind(std::string_view initialText)
 {
     KSearchDialogXfer& x = FindXfer;
     FillFindData(x.FindData, *Config.FindHistory, initialText);
-    const TBoxes boxes = BoxesFromOptions(Config);
+    const TSearchOptionBoxes boxes = OptionBoxesOf(Config);
     x.CaseSensitive = boxes.CaseSensitive;
     x.WholeWordsBox = boxes.WholeWordsBox;
     x.RegexBox = boxes.RegexBox;
@@ -102,7 +73,7 @@ bool TSearchDialogs::ExecuteFind(std::string_view initialText)
     if (RefuseEmpty(text))
         return false;
     Config.FindHistory->Add(text);
-    StoreOptions(
+    StoreOptionBoxes(
         Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });
     MakePattern(Config, text);
     return true;
@@ -114,7 +85,7 @@ bool TSearchDialogs::ExecuteReplace(std::string_view initialText)
     Config.ReplaceAll = 0;
     FillComboData(x.ReplaceData, *Config.ReplaceHistory);
     FillFindData(x.FindData, *Config.FindHistory, initialText);
-    const TBoxes boxes = BoxesFromOptions(Config);
+    const TSearchOptionBoxes boxes = OptionBoxesOf(Config);
     x.CaseSensitive = boxes.CaseSensitive;
     x.WholeWordsBox = boxes.WholeWordsBox;
     x.RegexBox = boxes.RegexBox;
@@ -133,7 +104,7 @@ bool TSearchDialogs::ExecuteReplace(std::string_view initialText)
     Config.FindHistory->Add(text);
     Config.ReplaceHistory->Add(x.ReplaceData.Selection);
     Config.ReplaceText = x.ReplaceData.Selection;
-    StoreOptions(
+    StoreOptionBoxes(
         Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });
     Config.PromptOnReplace = x.PromptBox;
     MakePattern(Config, text);

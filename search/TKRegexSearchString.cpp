@@ -1,6 +1,7 @@
 #include "search/TKRegexSearchString.h"
 
 #include "platform/TKDesktop.h"
+#include "search/SearchOptions.h"
 #include "settings/Messages.h"
 
 TKRegexSearchString::TKRegexSearchString(std::string pattern)
@@ -18,7 +19,7 @@ int TKRegexSearchString::Find(std::string_view text, int start, int flags)
 {
     MatchText.clear();
     MatchPos = -1;
-    if (!Valid || (flags & (sfIgnoreCase | sfBackward | sfWholeWords)) != 0)
+    if (!Valid || (flags & RegexRefusedFlags) != 0)
         return -1;
     const auto match = Matcher.Search(Program, text, start < 0 ? 0 : static_cast<size_t>(start));
     if (!match)

@@ -9,7 +9,7 @@
 
 class TKRegexSearchString : public TKSearchString {
 public:
-    // Compiles the pattern; a failure shows 10020, 10021 or 10022.
+    // Compiles the pattern; a failure shows IdsIllegalRegex, IdsRegexTooLong or IdsRegexError.
     explicit TKRegexSearchString(std::string pattern);
 
     // -1 at once when any of the search flags is set.

@@ -7,17 +7,11 @@
 
 #include "platform/StringCase.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
 
-constexpr unsigned MsgNotFound = 10005;
-constexpr unsigned MsgNoSearchString = 10015;
-constexpr unsigned MsgInvalidSearchString = 10016;
-constexpr unsigned MsgReplacePrompt = 11003;
-constexpr unsigned MsgGotoPrompt = 11007;
-constexpr unsigned MsgReplaceCount = 11008;
-constexpr unsigned MsgContinueFromStart = 11009;
 constexpr int GotoMaxChars = 127;
 
 void Warn(const std::string& text)
@@ -28,7 +22,7 @@ void Warn(const std::string& text)
 
 void WarnNotFound(std::string_view sought)
 {
-    Warn(FormatTextId(MsgNotFound, sought));
+    Warn(FormatTextId(IdsTextNotFound, sought));
 }
 
 unsigned char FoldAscii(unsigned char c)
@@ -177,7 +171,7 @@ void TSearchCommands::CmFind()
     if (!Dialogs.ExecuteFind(initial) || !State.CurrentPattern)
         return;
     if (!State.CurrentPattern->IsValid()) {
-        Warn(LoadText(MsgInvalidSearchString));
+        Warn(LoadText(IdsInvalidSearchString));
         return;
     }
     if (!FindNext())
@@ -187,7 +181,7 @@ void TSearchCommands::CmFind()
 void TSearchCommands::CmNext()
 {
     if (!State.CurrentPattern || !State.CurrentPattern->IsValid()) {
-        Warn(LoadText(MsgNoSearchString));
+        Warn(LoadText(IdsNoSearchString));
         return;
     }
     if (!FindNext())
@@ -204,7 +198,7 @@ void TSearchCommands::CmReplace()
     if (!Dialogs.ExecuteReplace(initial) || !State.CurrentPattern)
         return;
     if (!State.CurrentPattern->IsValid()) {
-        Warn(LoadText(MsgInvalidSearchString));
+        Warn(LoadText(IdsInvalidSearchString));
         return;
     }
     RunReplacements();
@@ -271,7 +265,7 @@ void TSearchCommands::RunReplacements()
         const std::string replacement = ExpandReplacement(State.ReplaceText, matched);
         int answer = IDYES;
         if (State.PromptOnReplace) {
-            answer = ShowMessage(FormatTextId(MsgReplacePrompt, matched, replacement),
+            answer = ShowMessage(FormatTextId(IdsReplacePrompt, matched, replacement),
                 MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
                 return;
@@ -298,7 +292,7 @@ void TSearchCommands::RunReplacements()
     if (State.ReplaceAll && !State.PromptOnReplace) {
         char text[300];
         std::snprintf(
-            text, sizeof text, LoadText(MsgReplaceCount).c_str(), count, count == 1 ? "" : "s");
+            text, sizeof text, LoadText(IdsReplaceCount).c_str(), count, count == 1 ? "" : "s");
         ShowMessage(text, MB_OK | MB_ICONINFORMATION);
     }
 }
@@ -310,7 +304,7 @@ bool TSearchCommands::OfferToWrap(int startNote, int startPos) const
     if (!State.ReplaceAll || !State.AllNotes || !State.Forward || startNote < 0
         || (startNote == 0 && startPos == 0))
         return false;
-    return ShowMessage(LoadText(MsgContinueFromStart), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ShowMessage(LoadText(IdsContinueFromStart), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // The match in the editor's text from the selection, as Next steps: forwards it starts one
@@ -497,7 +491,7 @@ void TSearchCommands::CmPrevious()
 void TSearchCommands::CmGoto()
 {
     const auto entered
-        = Dialogs.InputText("Search Goto", LoadText(MsgGotoPrompt), State.GotoText, GotoMaxChars);
+        = Dialogs.InputText("Search Goto", LoadText(IdsGotoPrompt), State.GotoText, GotoMaxChars);
     if (!entered)
         return;
     State.GotoText = *entered;

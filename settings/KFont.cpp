@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/TextScan.h"
 #include "settings/Units.h"
 
 namespace {
@@ -17,26 +18,14 @@ constexpr struct {
 // of a negative height ("4294967056") reads back as that height.
 int32_t ReadHeight(std::string_view s)
 {
-    while (!s.empty()
-        && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'
-            || s.front() == '\v' || s.front() == '\f'))
-        s.remove_prefix(1);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int64_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            break;
-        value = value * 10 + (c - '0');
-        if (value > UINT32_MAX)
-            return negative ? INT32_MIN : INT32_MAX;
-    }
+    size_t pos = 0;
+    const TDecimalDigits number = ScanDecimal(s, pos, true);
+    if (number.Magnitude > UINT32_MAX)
+        return number.Negative ? INT32_MIN : INT32_MAX;
+    auto value = static_cast<int64_t>(number.Magnitude);
     if (value > INT32_MAX)
         value -= int64_t(1) << 32;
-    return static_cast<int32_t>(negative ? -value : value);
+    return static_cast<int32_t>(number.Negative ? -value : value);
 }
 
 } // namespace

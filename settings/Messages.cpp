@@ -6,6 +6,7 @@
 #include "platform/TKDesktop.h"
 #include "platform/TKSafeSave.h"
 #include "resources/StringTable.h"
+#include "resources/TextIds.h"
 
 std::string LoadText(unsigned id)
 {
@@ -87,16 +88,12 @@ TUtf8Text SaveErrorText(const TUtf8Text& message, const TSaveError& error)
 
 TUtf8Text FileCauseText(unsigned id, std::string_view path, std::string_view cause)
 {
-    constexpr unsigned IdsCauseLayout = 10029;
     return { FormatText(Cp1252ToUtf8(LoadText(IdsCauseLayout)), Cp1252ToUtf8(LoadText(id)),
         FileNameToUtf8(path), cause) };
 }
 
 std::string SaveErrorText(std::string_view message, const TSaveError& error)
 {
-    constexpr unsigned IdsCauseLayout = 10029;
-    constexpr unsigned IdsNotRegularFile = 10030;
-    constexpr unsigned IdsWriteProtected = 10031;
     std::string cause;
     switch (error.Refusal) {
     case TSaveError::TRefusal::NotRegularFile:
@@ -116,10 +113,6 @@ std::string SaveErrorText(std::string_view message, const TSaveError& error)
 
 namespace {
 
-constexpr unsigned MsgUnstorable = 10028;
-constexpr unsigned MsgUnstorableReason = 10050;
-constexpr unsigned MsgNoteLimit = 10051;
-
 // 63999 as "63,999": the limit is read by people.
 std::string Grouped(int n)
 {
@@ -136,10 +129,10 @@ std::string UnstorableMessage(const std::vector<char32_t>& refused)
     std::string names;
     for (const char32_t c : refused)
         names += (names.empty() ? "" : "\n") + CharacterName(c);
-    return FormatTextId(MsgUnstorable, names) + "\n\n" + LoadText(MsgUnstorableReason);
+    return FormatTextId(IdsNoteCannotHold, names) + "\n\n" + LoadText(IdsUnstorableReason);
 }
 
 std::string NoteLimitMessage(int limit, int length)
 {
-    return FormatTextId(MsgNoteLimit, Grouped(limit), Grouped(length));
+    return FormatTextId(IdsNoteLimit, Grouped(limit), Grouped(length));
 }

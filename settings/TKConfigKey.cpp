@@ -1,9 +1,9 @@
 #include "settings/TKConfigKey.h"
 
-#include <cctype>
 #include <cstdio>
 #include <optional>
 
+#include "platform/TextScan.h"
 #include "settings/Messages.h"
 
 namespace {
@@ -11,24 +11,13 @@ namespace {
 // One "%d": leading white space, an optional sign, at least one digit; none on overflow.
 std::optional<int32_t> ScanInt(std::string_view text, size_t& pos)
 {
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
-        negative = text[pos++] == '-';
-    const size_t digits = pos;
-    int64_t value = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        value = value * 10 + (text[pos++] - '0');
-        if (value > int64_t(INT32_MAX) + 1)
-            return std::nullopt;
-    }
-    if (pos == digits)
+    const TDecimalDigits number = ScanDecimal(text, pos, true);
+    if (number.Digits == 0 || number.Magnitude > uint64_t { INT32_MAX } + 1)
         return std::nullopt;
-    value = negative ? -value : value;
-    if (value > INT32_MAX)
+    const auto value = static_cast<int64_t>(number.Magnitude);
+    if (!number.Negative && value > INT32_MAX)
         return std::nullopt;
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(number.Negative ? -value : value);
 }
 
 } // namespace

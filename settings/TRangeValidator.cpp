@@ -1,7 +1,8 @@
 #include "settings/TRangeValidator.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/TextScan.h"
 
 TRangeValidator::TRangeValidator(int32_t minimum, int32_t maximum)
     : TFilterValidator("0-9+-")
@@ -27,19 +28,14 @@ std::string TRangeValidator::ErrorText() const
 
 std::optional<int32_t> TRangeValidator::Read(std::string_view text)
 {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    if (i == text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
+    size_t pos = 0;
+    const TDecimalDigits number = ScanDecimal(text, pos, true);
+    if (number.Digits == 0)
         return std::nullopt;
-    int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(INT32_MAX) + 1);
-    value = negative ? -value : value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    const auto value
+        = static_cast<int64_t>(std::min<uint64_t>(number.Magnitude, uint64_t { INT32_MAX } + 1));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(number.Negative ? -value : value, INT32_MIN, INT32_MAX));
 }
 
 std::string TRangeValidator::Transfer(int32_t value)

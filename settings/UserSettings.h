@@ -1,7 +1,9 @@
 // The user settings that outlive a run: the main window's place and the four settings groups
 // (TEditorConfig.h, TPrinterConfig.h, TAutodialConfig.h, TSearchConfig.h). LoadSettings fills
 // them once at start-up, SaveSettings writes them once at shutdown; neither reports anything.
-// The recently used files list belongs to the document manager, which registers it here.
+// The groups are the run's one copy of the user's settings, process-wide as the stored settings
+// are, and read by the dialogs of every subsystem. The recently used files list belongs to the
+// document manager, which registers it here.
 #pragma once
 
 #include <memory>

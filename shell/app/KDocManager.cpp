@@ -9,20 +9,16 @@
 #include "document/FileSafety.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/app/TFileChooser.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TViewWindow.h"
 
 namespace {
 
-constexpr unsigned IdsUnableToOpen = 32504;
-constexpr unsigned IdsUnableToClose = 32505;
-constexpr unsigned IdsDocChanged = 32506;
-constexpr unsigned IdsNotChanged = 32509;
-constexpr unsigned IdsAlreadyLoaded = 32512;
-constexpr unsigned IdsOpenElsewhere = 10066;
 constexpr int DocErrorStyle = MB_OK | MB_ICONEXCLAMATION;
 constexpr unsigned RecentFileCapacity = 4;
 
@@ -45,9 +41,10 @@ std::string Absolute(const std::string& path)
 
 } // namespace
 
-KDocManager::KDocManager(TDocManagerHost& host, TFileChooser& chooser)
+KDocManager::KDocManager(TDocManagerHost& host, TFileChooser& chooser, TShellWiring& wiring)
     : Host(host)
     , Chooser(chooser)
+    , Wiring(wiring)
     , Recent(RecentFileCapacity, false)
 {
     SetRecentFileList(&Recent);
@@ -264,7 +261,7 @@ TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::stri
     if (Doc && !DropDoc())
         return nullptr;
     Doc = std::move(made);
-    TViewWindow* view = CreateViewWindow(*Doc, Host.MainWindow());
+    TViewWindow* view = Wiring.ViewFactory ? Wiring.ViewFactory(*Doc, Host.MainWindow()) : nullptr;
     View = view;
     Host.ViewCreated(view);
     TitleChanged();
@@ -280,13 +277,14 @@ std::unique_ptr<TVelDocument> KDocManager::ReadDoc(
         return nullptr;
     made.release();
     std::unique_ptr<TVelDocument> owned(doc);
+    owned->SetWiring(Wiring.Documents);
     if (!(flags & dtNewDoc))
         owned->SetDocPath(Absolute(path));
     owned->InitDoc();
     // Open with the path already set: setting it again would delete the autosave copy of the
     // file being opened, which may be all that is left of the user's last session.
     if (!owned->Open(0)) {
-        owned->PostError(IdsUnableToOpen, DocErrorStyle);
+        owned->PostError(IdsCannotOpenDocument, DocErrorStyle);
         return nullptr;
     }
     return owned;
@@ -387,7 +385,7 @@ bool KDocManager::CloseDoc(TVelDocument& doc)
             return false;
     }
     if (!doc.Close()) {
-        doc.PostError(IdsUnableToClose, DocErrorStyle);
+        doc.PostError(IdsCannotCloseDocument, DocErrorStyle);
         return false;
     }
     if (&doc != Doc.get())
@@ -402,7 +400,7 @@ bool KDocManager::CloseDoc(TVelDocument& doc)
 bool KDocManager::DropDoc()
 {
     if (!Doc->Close()) {
-        Doc->PostError(IdsUnableToClose, DocErrorStyle);
+        Doc->PostError(IdsCannotCloseDocument, DocErrorStyle);
         return false;
     }
     Host.ViewClosed();

@@ -37,9 +37,13 @@ public:
     virtual void SetDocTitle(const std::string& title) = 0;
 };
 
+struct TShellWiring;
+
 class KDocManager : public TCommandTarget {
 public:
-    KDocManager(TDocManagerHost& host, TFileChooser& chooser);
+    // wiring: the program's (not owned, outlives the manager): the view factory and what the
+    // documents ask through.
+    KDocManager(TDocManagerHost& host, TFileChooser& chooser, TShellWiring& wiring);
     ~KDocManager() override;
 
     bool ProcessCommand(int id) override;
@@ -122,6 +126,7 @@ private:
 
     TDocManagerHost& Host;
     TFileChooser& Chooser;
+    TShellWiring& Wiring;
     std::unique_ptr<TVelDocument> Doc;
     QPointer<TViewWindow> View;
     TKHistoryList Recent;

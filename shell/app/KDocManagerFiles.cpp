@@ -4,12 +4,12 @@
 
 #include "document/DocTemplates.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "shell/app/KDocManager.h"
 #include "shell/app/TFileChooser.h"
 
 namespace {
 
-constexpr unsigned IdsAlreadyLoaded = 32512;
 constexpr size_t MaxInsertTemplates = 40;
 
 struct TBusy {

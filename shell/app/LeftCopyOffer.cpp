@@ -7,16 +7,10 @@
 #include <QPushButton>
 
 #include "platform/CodePage.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
-
-constexpr unsigned IdsCopyOfFile = 10067;
-constexpr unsigned IdsCopyOfUnknown = 10068;
-constexpr unsigned IdsCopyChoices = 10069;
-constexpr unsigned IdsOpenCopy = 10070;
-constexpr unsigned IdsDiscardCopy = 10071;
-constexpr unsigned IdsLaterCopy = 10072;
 
 QString Text(unsigned id)
 {

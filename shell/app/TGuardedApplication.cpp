@@ -5,18 +5,17 @@
 
 #include "platform/TKDesktop.h"
 #include "resources/Version.h"
-#include "shell/app/VelApp.h"
 
 namespace {
 
 constexpr const char* UncaughtCaption = "Uncaught Exception";
 
-[[noreturn]] void EndAfterException(std::string_view text)
+[[noreturn]] void EndAfterException(std::string_view text, const std::function<void()>& beforeEnd)
 {
     Desktop().Beep(MB_ICONSTOP);
     Desktop().MessageBox(text, UncaughtCaption, MB_OK | MB_ICONSTOP);
-    if (VelApp* app = RunningApp())
-        app->EmergencyAutosave();
+    if (beforeEnd)
+        beforeEnd();
     // End at once: nothing unwinds through state an escaped exception left half changed. The
     // copy stays either way, since only a clean close removes it.
     std::_Exit(EXIT_FAILURE);
@@ -38,9 +37,9 @@ bool TGuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        EndAfterException(error.what());
+        EndAfterException(error.what(), BeforeEnd);
     } catch (...) {
-        EndAfterException("Unknown Exception!");
+        EndAfterException("Unknown Exception!", BeforeEnd);
     }
 }
 

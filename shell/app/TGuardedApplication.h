@@ -4,11 +4,16 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 
 class TGuardedApplication : public QApplication {
 public:
     TGuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Runs after the report of an escaped exception, before the program ends: the main entry
+    // makes the application's recovery copy here. Empty: nothing is kept.
+    std::function<void()> BeforeEnd;
 };
 
 // Installed by the main entry before anything else runs.

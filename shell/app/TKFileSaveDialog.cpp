@@ -5,13 +5,8 @@
 
 #include "platform/TKDesktop.h"
 #include "platform/TKSafeSave.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
-
-namespace {
-
-constexpr unsigned IdsReadOnlyChosen = 10036;
-
-} // namespace
 
 TKFileSaveDialog::TKFileSaveDialog(QWidget* owner, TFileDialogData& data)
     : TKFileOpenDialog(owner, data)

@@ -17,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
@@ -30,7 +31,6 @@
 namespace {
 
 constexpr int ToolBarRefreshMs = 250;
-constexpr unsigned MsgReadOnlyCaption = 10052;
 
 QString PlainText(const char* menuText)
 {
@@ -95,7 +95,6 @@ TVelFrame::TVelFrame()
     BuildStatusBar();
     if (MainWindowRect == DefaultMainWindowRect)
         FitToolBar();
-    SetStatusGadgets(this);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &TVelFrame::UpdateToolBar);
     refresh->start(ToolBarRefreshMs);
@@ -105,8 +104,6 @@ TVelFrame::~TVelFrame()
 {
     if (TimerId)
         killTimer(TimerId);
-    if (StatusGadgets() == this)
-        SetStatusGadgets(nullptr);
 }
 
 bool TVelFrame::ProcessCommand(int id)
@@ -271,7 +268,7 @@ void TVelFrame::UpdateCaption()
     QString name = DocName + (DocModified ? QStringLiteral("*") : QString());
     // The name is the file system's, not note text: fill it in on the Unicode side.
     if (DocReadOnly)
-        name = QString::fromStdString(Cp1252ToUtf8(LoadText(MsgReadOnlyCaption))).arg(name);
+        name = QString::fromStdString(Cp1252ToUtf8(LoadText(IdsReadOnlyCaption))).arg(name);
     setWindowTitle(name + QStringLiteral(" - Vel"));
 }
 

@@ -12,6 +12,7 @@
 #include "document/HtxExport.h"
 #include "document/PasswordDialogs.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
@@ -28,13 +29,11 @@
 #include "shell/app/TVelFrame.h"
 #include "shell/app/TWindowPlacement.h"
 #include "shell/app/VelAboutDlg.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TViewWindow.h"
-#include "shell/dialogs/DialogHelp.h"
 #include "shell/dialogs/PasswordForms.h"
 
 namespace {
-
-VelApp* Running = nullptr;
 
 // Context-help mode: Escape ends it; the question-mark pointer stays until then.
 class THelpModeFilter : public QObject {
@@ -61,32 +60,29 @@ private:
 
 } // namespace
 
-VelApp* RunningApp()
+VelApp::VelApp(TShellWiring& wiring, TFileChooser* chooser)
+    : Wiring(wiring)
+    , QtChooser(chooser ? nullptr : std::make_unique<TQtFileChooser>())
+    , Docs(std::make_unique<KDocManager>(*this, chooser ? *chooser : *QtChooser, wiring))
 {
-    return Running;
-}
-
-VelApp::VelApp(TFileChooser* chooser)
-    : QtChooser(chooser ? nullptr : std::make_unique<TQtFileChooser>())
-    , Docs(std::make_unique<KDocManager>(*this, chooser ? *chooser : *QtChooser))
-{
-    Running = this;
+    Wiring.DialogHelp = [this](unsigned context) { HelpContext(context); };
+    Wiring.AddOns = &AddOnList;
 }
 
 VelApp::~VelApp()
 {
+    UnwireFrame();
     LeaveHelpMode();
     if (Printing)
         Printing.reset();
     MainFrame.reset();
     Docs.reset();
-    delete Help.data();
-    if (Passwords) {
-        InstallPasswordForms(nullptr);
-        SetDialogHelpHook({});
+    Help.reset();
+    // A newer application may have wired itself in already (tests replace one by another).
+    if (Wiring.AddOns == &AddOnList) {
+        Wiring.DialogHelp = {};
+        Wiring.AddOns = nullptr;
     }
-    if (Running == this)
-        Running = nullptr;
 }
 
 int VelApp::Run(const TCommandLine& line, const std::string& executable)
@@ -123,7 +119,7 @@ void VelApp::InitInstance()
 {
     AddOnList.Add(MakeHtxAddOn());
     LoadSettings();
-    FileSafetyOptions.MakeBackups = EditorConfig.MakeBackups != 0;
+    Wiring.Documents.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
     InitMainWindow();
     MainFrame->show();
     // A bare X server has no window manager to activate the window.
@@ -141,10 +137,12 @@ void VelApp::InitMainWindow()
     MainFrame = std::make_unique<TVelFrame>();
     MainFrame->OnFileDropped = [this](const std::string& path) { OpenDropped(path); };
     // Every open and save asks through these, whichever path it came by.
-    Passwords = std::make_unique<TQtPasswordForms>(MainFrame.get());
-    InstallPasswordForms(Passwords.get());
-    SetDialogHelpHook([this](unsigned context) { HelpContext(context); });
+    Passwords = std::make_unique<TQtPasswordForms>(MainFrame.get(), Wiring.DialogHelp);
+    Wiring.PasswordForms = Passwords.get();
+    Wiring.Documents.Passwords = PromptsOver(*Passwords);
+    Wiring.StatusGadgets = MainFrame.get();
     TCommandRouter& router = MainFrame->Router();
+    Wiring.ContextFallback = &router.Tail();
     router.SetDocManager(Docs.get());
     router.SetApplication(this);
     router.SetInterceptor([this](int id) {
@@ -233,8 +231,7 @@ void VelApp::TermInstance()
     // An end not asked through the window (the session ending) still settles the changes:
     // the question repeats until it is answered Yes or No.
     while (!CloseConfirmed && !CanClose()) { }
-    InstallPasswordForms(nullptr);
-    SetDialogHelpHook({});
+    UnwireFrame();
     // The frame goes first and takes the view with it; then the document; then the settings.
     MainFrame.reset();
     if (TVelDocument* doc = Docs->GetCurrentDoc()) {
@@ -245,9 +242,20 @@ void VelApp::TermInstance()
         SaveSettingsReporting();
 }
 
+void VelApp::UnwireFrame()
+{
+    if (Passwords && Wiring.PasswordForms == Passwords.get()) {
+        Wiring.Documents.Passwords = {};
+        Wiring.PasswordForms = nullptr;
+    }
+    if (MainFrame && Wiring.StatusGadgets == MainFrame.get()) {
+        Wiring.StatusGadgets = nullptr;
+        Wiring.ContextFallback = nullptr;
+    }
+}
+
 void VelApp::SaveSettingsReporting()
 {
-    constexpr unsigned IdsSettingsNotWritten = 10033;
     TSaveError error;
     if (!SaveSettingsChecked(&error))
         ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
@@ -359,23 +367,24 @@ void VelApp::SetDocTitle(const std::string& title)
 
 bool VelApp::HelpContents()
 {
-    if (!Help)
-        Help = new THelpWindow;
-    return HelpUsedFlag = Help->ShowContents();
+    return HelpUsedFlag = OpenHelp().ShowContents();
 }
 
 bool VelApp::HelpUsing()
 {
-    if (!Help)
-        Help = new THelpWindow;
-    return HelpUsedFlag = Help->ShowUsingHelp();
+    return HelpUsedFlag = OpenHelp().ShowUsingHelp();
 }
 
 bool VelApp::HelpContext(unsigned context)
 {
+    return HelpUsedFlag = OpenHelp().ShowContext(context);
+}
+
+THelpWindow& VelApp::OpenHelp()
+{
     if (!Help)
-        Help = new THelpWindow;
-    return HelpUsedFlag = Help->ShowContext(context);
+        Help = std::make_unique<THelpWindow>();
+    return *Help;
 }
 
 void VelApp::EnterHelpMode()

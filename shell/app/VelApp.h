@@ -2,10 +2,11 @@
 // drops, automation, then the command line), the application's commands (help, About,
 // printing), context help, the hooks of the document manager, and shutdown ending with the
 // settings saved. It owns the document manager, the add-on list, the help window and the
-// password dialogs, and opens the help window for the dialogs' Help buttons.
+// password dialogs, and puts them into the program's wiring as it builds them: the help window
+// for the dialogs' Help buttons, the password dialogs for the documents, the frame's gadgets
+// and route for the view.
 #pragma once
 
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,12 +25,14 @@ class TQtDesktop;
 class TQtFileChooser;
 class TEndSignals;
 class TVelFrame;
+struct TShellWiring;
 
 class TWindowPlacement;
 class VelApp : public TCommandTarget, public TDocManagerHost {
 public:
-    // chooser: the file dialogs (null: Qt's); not owned.
-    explicit VelApp(TFileChooser* chooser = nullptr);
+    // wiring: the program's, which outlives the application; chooser: the file dialogs (null:
+    // Qt's). Neither is owned.
+    explicit VelApp(TShellWiring& wiring, TFileChooser* chooser = nullptr);
     ~VelApp() override;
 
     // The whole run: start-up, event loop, shutdown. Returns the exit status.
@@ -60,7 +63,7 @@ public:
     KDocManager& DocManager() { return *Docs; }
     TVelFrame* Frame() const { return MainFrame.get(); }
     TAddOnList& AddOns() { return AddOnList; }
-    THelpWindow* HelpWindow() const { return Help.data(); }
+    THelpWindow* HelpWindow() const { return Help.get(); }
     // The password dialogs of every open and save, over the main window; null before it exists.
     TPasswordForms* PasswordForms() const;
 
@@ -100,8 +103,12 @@ private:
     // empty.
     std::string OfferLeftCopies();
     bool Printable(bool needNotes);
+    THelpWindow& OpenHelp();
     void TakeScreenshot();
+    // This application's password dialogs and frame leave the wiring, if still in it.
+    void UnwireFrame();
 
+    TShellWiring& Wiring;
     std::unique_ptr<TQtDesktop> QtDesktop;
     std::unique_ptr<TQtFileChooser> QtChooser;
     std::unique_ptr<TQtPasswordForms> Passwords;
@@ -111,13 +118,10 @@ private:
     std::unique_ptr<QObject> HelpModeFilter;
     std::unique_ptr<TWindowPlacement> Placement;
     std::unique_ptr<TEndSignals> EndSignals;
-    QPointer<THelpWindow> Help;
+    std::unique_ptr<THelpWindow> Help; // made when help is first shown
     TAddOnList AddOnList;
     TCommandLine Line;
     bool HelpMode = false;
     bool HelpUsedFlag = false;
     bool CloseConfirmed = false; // the save prompt was answered and the run may end
 };
-
-// The application of the running program (null before and after), for the exception reports.
-VelApp* RunningApp();

@@ -10,8 +10,8 @@
 #include "shell/app/CommandLine.h"
 #include "shell/app/TCommandRouter.h"
 #include "shell/app/TGuardedApplication.h"
-#include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/dbus/TVelAutomation.h"
 #include "shell/printing/TQtPrintingHooks.h"
 #include "shell/view/TVelView.h"
@@ -33,27 +33,22 @@ int main(int argc, char** argv)
     const TCommandLine line
         = ParseCommandLine(args, QFile::encodeName(QDir::currentPath()).toStdString());
 
-    SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
-        return new TVelView(doc, parent);
-    });
-    VelApp app;
-    TVelView::SetAddOns(&app.AddOns());
-    auto printing = std::make_unique<TQtPrintingHooks>(PrinterConfig);
-    TVelView::SetPageSetupRunner(
-        [hooks = printing.get()](QWidget* owner) { hooks->PageSetup(owner); });
-    app.SetPrintingHooks(std::move(printing));
-    app.OnFrameCreated = [&app](TVelFrame& frame) {
-        TVelView::SetContextFallback(&frame.Router().Tail());
-        TVelView::SetPasswordForms(app.PasswordForms());
+    // What the parts share, handed to each as it is made; the application fills in the rest.
+    TShellWiring wiring;
+    wiring.ViewFactory = [&wiring](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
+        return new TVelView(doc, parent, &wiring);
     };
+    VelApp app(wiring);
+    qapp.BeforeEnd = [&app] { app.EmergencyAutosave(); };
+    auto printing = std::make_unique<TQtPrintingHooks>(PrinterConfig, wiring.DialogHelp);
+    wiring.PageSetup = [hooks = printing.get()](QWidget* owner) { hooks->PageSetup(owner); };
+    app.SetPrintingHooks(std::move(printing));
     std::unique_ptr<TVelAutomation> automation;
     app.StartAutomation = [&app, &automation] { automation = TVelAutomation::Start(app); };
     const int status
         = app.Run(line, QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
     automation.reset();
-    TVelView::SetPageSetupRunner({});
-    TVelView::SetPasswordForms(nullptr);
-    TVelView::SetContextFallback(nullptr);
-    TVelView::SetAddOns(nullptr);
+    wiring.PageSetup = {};
+    qapp.BeforeEnd = {};
     return status;
 }

@@ -1,7 +1,7 @@
 // The window of a document's view as the frame and the document manager see it: a widget that
 // fills the frame's client area, observes its document and takes part in command routing.
 // The notes view is one; tests use small ones. The document manager creates views through the
-// installed factory and owns them until their document closes.
+// factory of the program's wiring and owns them until their document closes.
 #pragma once
 
 #include <QWidget>
@@ -24,7 +24,3 @@ public:
 };
 
 using TViewFactory = std::function<TViewWindow*(TVelDocument& document, QWidget* parent)>;
-
-// Installed once by the program's main entry (the notes view) or by a test.
-void SetViewFactory(TViewFactory factory);
-TViewWindow* CreateViewWindow(TVelDocument& document, QWidget* parent);

@@ -47,17 +47,17 @@ bool Refused(int field, std::initializer_list<std::pair<int, QLineEdit*>> edits)
     return true;
 }
 
-QHBoxLayout* ButtonRow(QDialog& dialog, unsigned helpContext)
+QHBoxLayout* ButtonRow(QDialog& dialog, unsigned helpContext, TDialogHelp help)
 {
     auto* row = new QHBoxLayout;
     row->addStretch();
-    AddStandardButtons(*row, dialog, helpContext);
+    AddStandardButtons(*row, dialog, helpContext, std::move(help));
     return row;
 }
 
 } // namespace
 
-TAutodialDlg::TAutodialDlg(QWidget* parent, TAutodialDlgXfer& xfer)
+TAutodialDlg::TAutodialDlg(QWidget* parent, TAutodialDlgXfer& xfer, TDialogHelp help)
     : QDialog(parent)
     , Xfer(xfer)
     , Number(FilteredEdit(xfer.Number, NumberLimit, NumberFilter))
@@ -75,7 +75,7 @@ TAutodialDlg::TAutodialDlg(QWidget* parent, TAutodialDlgXfer& xfer)
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(grid);
     outer->addStretch();
-    outer->addLayout(ButtonRow(*this, AutodialDlgHelpContext));
+    outer->addLayout(ButtonRow(*this, AutodialDlgHelpContext, std::move(help)));
 }
 
 void TAutodialDlg::accept()
@@ -89,7 +89,7 @@ void TAutodialDlg::accept()
     QDialog::accept();
 }
 
-TAutodialSetupDlg::TAutodialSetupDlg(QWidget* parent, TAutodialSetupDlgXfer& xfer)
+TAutodialSetupDlg::TAutodialSetupDlg(QWidget* parent, TAutodialSetupDlgXfer& xfer, TDialogHelp help)
     : QDialog(parent)
     , Xfer(xfer)
     , Ports(ListBox(xfer.PortList))
@@ -125,7 +125,7 @@ TAutodialSetupDlg::TAutodialSetupDlg(QWidget* parent, TAutodialSetupDlgXfer& xfe
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(lists);
     outer->addLayout(edits);
-    outer->addLayout(ButtonRow(*this, AutodialSetupDlgHelpContext));
+    outer->addLayout(ButtonRow(*this, AutodialSetupDlgHelpContext, std::move(help)));
 }
 
 void TAutodialSetupDlg::accept()
@@ -144,19 +144,20 @@ void TAutodialSetupDlg::accept()
     QDialog::accept();
 }
 
-TQtAutodialForms::TQtAutodialForms(QWidget* parent)
+TQtAutodialForms::TQtAutodialForms(QWidget* parent, TDialogHelp help)
     : Parent(parent)
+    , Help(std::move(help))
 {
 }
 
 bool TQtAutodialForms::RunAutodialDlg(TAutodialDlgXfer& xfer)
 {
-    TAutodialDlg dialog(Parent, xfer);
+    TAutodialDlg dialog(Parent, xfer, Help);
     return dialog.exec() == QDialog::Accepted;
 }
 
 bool TQtAutodialForms::RunAutodialSetupDlg(TAutodialSetupDlgXfer& xfer)
 {
-    TAutodialSetupDlg dialog(Parent, xfer);
+    TAutodialSetupDlg dialog(Parent, xfer, Help);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include "autodial/AutodialDialogs.h"
+#include "shell/dialogs/DialogHelp.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -15,7 +16,7 @@ class QListWidget;
 
 class TAutodialDlg : public QDialog {
 public:
-    TAutodialDlg(QWidget* parent, TAutodialDlgXfer& xfer);
+    TAutodialDlg(QWidget* parent, TAutodialDlgXfer& xfer, TDialogHelp help = {});
     void accept() override;
 
 private:
@@ -27,7 +28,7 @@ private:
 
 class TAutodialSetupDlg : public QDialog {
 public:
-    TAutodialSetupDlg(QWidget* parent, TAutodialSetupDlgXfer& xfer);
+    TAutodialSetupDlg(QWidget* parent, TAutodialSetupDlgXfer& xfer, TDialogHelp help = {});
     void accept() override;
 
 private:
@@ -42,10 +43,12 @@ private:
 
 class TQtAutodialForms : public TAutodialForms {
 public:
-    explicit TQtAutodialForms(QWidget* parent);
+    // help: what the Help buttons ask (empty: nothing).
+    explicit TQtAutodialForms(QWidget* parent, TDialogHelp help = {});
     bool RunAutodialDlg(TAutodialDlgXfer& xfer) override;
     bool RunAutodialSetupDlg(TAutodialSetupDlgXfer& xfer) override;
 
 private:
     QWidget* Parent;
+    TDialogHelp Help;
 };

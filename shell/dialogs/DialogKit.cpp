@@ -12,7 +12,6 @@
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "settings/Messages.h"
-#include "shell/dialogs/DialogHelp.h"
 
 namespace {
 
@@ -108,15 +107,18 @@ QPushButton* AddButton(QBoxLayout& row, const QString& text)
     return button;
 }
 
-QPushButton* AddHelpButton(QBoxLayout& row, unsigned helpContext)
+QPushButton* AddHelpButton(QBoxLayout& row, unsigned helpContext, TDialogHelp help)
 {
-    QPushButton* help = AddButton(row, QStringLiteral("Help"));
-    QObject::connect(
-        help, &QPushButton::clicked, [helpContext] { RequestDialogHelp(helpContext); });
-    return help;
+    QPushButton* button = AddButton(row, QStringLiteral("Help"));
+    QObject::connect(button, &QPushButton::clicked, [helpContext, help = std::move(help)] {
+        if (help)
+            help(helpContext);
+    });
+    return button;
 }
 
-QPushButton* AddStandardButtons(QBoxLayout& row, QDialog& dialog, unsigned helpContext)
+QPushButton* AddStandardButtons(
+    QBoxLayout& row, QDialog& dialog, unsigned helpContext, TDialogHelp help)
 {
     QPushButton* ok = AddButton(row, QStringLiteral("OK"));
     ok->setDefault(true);
@@ -124,7 +126,7 @@ QPushButton* AddStandardButtons(QBoxLayout& row, QDialog& dialog, unsigned helpC
     QPushButton* cancel = AddButton(row, QStringLiteral("Cancel"));
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     if (helpContext)
-        AddHelpButton(row, helpContext);
+        AddHelpButton(row, helpContext, std::move(help));
     return ok;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/dialogs/DialogHelp.h"
+
 class QBoxLayout;
 class QDialog;
 class QLabel;
@@ -45,11 +47,12 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy);
 
 // A push button added to row.
 QPushButton* AddButton(QBoxLayout& row, const QString& text);
-// A Help button for context, added to row.
-QPushButton* AddHelpButton(QBoxLayout& row, unsigned helpContext);
-// OK (accept), Cancel (reject) and, for a help context other than 0, Help (the help hook),
-// in that order; returns the OK button.
-QPushButton* AddStandardButtons(QBoxLayout& row, QDialog& dialog, unsigned helpContext);
+// A Help button for context, added to row; a click asks help for it.
+QPushButton* AddHelpButton(QBoxLayout& row, unsigned helpContext, TDialogHelp help);
+// OK (accept), Cancel (reject) and, for a help context other than 0, Help (asking help), in
+// that order; returns the OK button.
+QPushButton* AddStandardButtons(
+    QBoxLayout& row, QDialog& dialog, unsigned helpContext, TDialogHelp help = {});
 
 // Focuses edit with its whole text selected, as a refused field is shown.
 void FocusField(QLineEdit* edit);

@@ -80,11 +80,11 @@ QPushButton* AddOk(QVBoxLayout& column, QDialog& dialog)
     return ok;
 }
 
-void AddCancelAndHelp(QVBoxLayout& column, QDialog& dialog, unsigned helpContext)
+void AddCancelAndHelp(QVBoxLayout& column, QDialog& dialog, unsigned helpContext, TDialogHelp help)
 {
     QPushButton* cancel = AddButton(column, QStringLiteral("Cancel"));
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    AddHelpButton(column, helpContext);
+    AddHelpButton(column, helpContext, std::move(help));
     column.addStretch();
 }
 
@@ -152,7 +152,7 @@ void TSearchOptionBoxes::ApplyRule()
     Backward->setEnabled(enables.Backward);
 }
 
-KSearchDialog::KSearchDialog(QWidget* parent, KSearchDialogXfer& xfer)
+KSearchDialog::KSearchDialog(QWidget* parent, KSearchDialogXfer& xfer, TDialogHelp help)
     : QDialog(parent)
     , Xfer(xfer)
     , FindText(HistoryCombo(xfer.FindData))
@@ -162,7 +162,7 @@ KSearchDialog::KSearchDialog(QWidget* parent, KSearchDialogXfer& xfer)
     QVBoxLayout* buttons
         = Columns(*this, TextFrame({ { QStringLiteral("&Text to Find:"), FindText } }), boxes);
     AddOk(*buttons, *this);
-    AddCancelAndHelp(*buttons, *this, FindHelpContext);
+    AddCancelAndHelp(*buttons, *this, FindHelpContext, std::move(help));
     Boxes.Show(xfer.CaseSensitive, xfer.WholeWordsBox, xfer.RegexBox, xfer.ForwardBox,
         xfer.BackwardBox, xfer.AllNotesBox);
     FindText->setFocus();
@@ -180,7 +180,7 @@ void KSearchDialog::accept()
     QDialog::accept();
 }
 
-KReplaceDialog::KReplaceDialog(QWidget* parent, KReplaceDialogXfer& xfer)
+KReplaceDialog::KReplaceDialog(QWidget* parent, KReplaceDialogXfer& xfer, TDialogHelp help)
     : QDialog(parent)
     , Xfer(xfer)
     , FindText(HistoryCombo(xfer.FindData))
@@ -198,7 +198,7 @@ KReplaceDialog::KReplaceDialog(QWidget* parent, KReplaceDialogXfer& xfer)
         Transfer();
         done(IDREPLACEALL);
     });
-    AddCancelAndHelp(*buttons, *this, ReplaceHelpContext);
+    AddCancelAndHelp(*buttons, *this, ReplaceHelpContext, std::move(help));
     Boxes.Prompt->setChecked(xfer.PromptBox);
     Boxes.Show(xfer.CaseSensitive, xfer.WholeWordsBox, xfer.RegexBox, xfer.ForwardBox,
         xfer.BackwardBox, xfer.AllNotesBox);
@@ -246,20 +246,21 @@ std::string TKInputDialog::Text() const
     return FromQt(Edit->text());
 }
 
-TQtSearchForms::TQtSearchForms(QWidget* parent)
+TQtSearchForms::TQtSearchForms(QWidget* parent, TDialogHelp help)
     : Parent(parent)
+    , Help(std::move(help))
 {
 }
 
 int TQtSearchForms::RunFindForm(KSearchDialogXfer& xfer)
 {
-    KSearchDialog dialog(Parent, xfer);
+    KSearchDialog dialog(Parent, xfer, Help);
     return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 int TQtSearchForms::RunReplaceForm(KReplaceDialogXfer& xfer)
 {
-    KReplaceDialog dialog(Parent, xfer);
+    KReplaceDialog dialog(Parent, xfer, Help);
     const int result = dialog.exec();
     return result == IDREPLACEALL ? IDREPLACEALL : result == QDialog::Accepted ? IDOK : IDCANCEL;
 }

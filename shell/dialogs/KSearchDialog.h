@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "search/SearchDialogs.h"
+#include "shell/dialogs/DialogHelp.h"
 
 class QCheckBox;
 class QComboBox;
@@ -32,7 +33,7 @@ public:
 
 class KSearchDialog : public QDialog {
 public:
-    KSearchDialog(QWidget* parent, KSearchDialogXfer& xfer);
+    KSearchDialog(QWidget* parent, KSearchDialogXfer& xfer, TDialogHelp help = {});
     void accept() override;
 
 private:
@@ -43,7 +44,7 @@ private:
 
 class KReplaceDialog : public QDialog {
 public:
-    KReplaceDialog(QWidget* parent, KReplaceDialogXfer& xfer);
+    KReplaceDialog(QWidget* parent, KReplaceDialogXfer& xfer, TDialogHelp help = {});
     void accept() override;
 
 private:
@@ -68,7 +69,8 @@ private:
 
 class TQtSearchForms : public TKSearchForms {
 public:
-    explicit TQtSearchForms(QWidget* parent);
+    // help: what the Help buttons ask (empty: nothing).
+    explicit TQtSearchForms(QWidget* parent, TDialogHelp help = {});
     int RunFindForm(KSearchDialogXfer& xfer) override;
     int RunReplaceForm(KReplaceDialogXfer& xfer) override;
     std::optional<std::string> InputText(std::string_view caption, std::string_view prompt,
@@ -76,4 +78,5 @@ public:
 
 private:
     QWidget* Parent;
+    TDialogHelp Help;
 };

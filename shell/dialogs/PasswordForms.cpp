@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
 
@@ -54,7 +55,7 @@ void AddWeakNotice(QGridLayout& grid)
 
 } // namespace
 
-TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer)
+TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer, TDialogHelp help)
     : QDialog(parent)
     , Xfer(xfer)
     , Encrypted(new QCheckBox(QStringLiteral("&Encrypted")))
@@ -77,7 +78,7 @@ TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer)
     grid->addWidget(Protection, grid->rowCount(), 0, 1, 2);
     grid->addWidget(ReadOnly, grid->rowCount(), 0, 1, 2);
     (xfer.Protection == TProtection::Legacy ? Legacy : Strong)->setChecked(true);
-    AddStandardButtons(*buttons, *this, FileOptsDlgHelpContext);
+    AddStandardButtons(*buttons, *this, FileOptsDlgHelpContext, std::move(help));
 
     Encrypted->setChecked(xfer.Encrypted);
     ReadOnly->setChecked(xfer.ReadOnly);
@@ -149,7 +150,6 @@ TGetPasswordDlg::TGetPasswordDlg(QWidget* parent, TGetPasswordDlgXfer& xfer)
     QGridLayout* grid;
     QHBoxLayout* buttons = Frame(*this, grid);
     if (!xfer.Path.empty()) {
-        constexpr unsigned IdsPasswordFor = 10064;
         auto* file
             = new QLabel(QString::fromStdString(FormatFileTextId(IdsPasswordFor, xfer.Path).Bytes));
         file->setTextFormat(Qt::PlainText);
@@ -168,14 +168,15 @@ void TGetPasswordDlg::accept()
     QDialog::accept();
 }
 
-TQtPasswordForms::TQtPasswordForms(QWidget* parent)
+TQtPasswordForms::TQtPasswordForms(QWidget* parent, TDialogHelp help)
     : Parent(parent)
+    , Help(std::move(help))
 {
 }
 
 bool TQtPasswordForms::RunFileOptsDlg(TFileOptsDlgXfer& xfer)
 {
-    TFileOptsDlg dialog(Parent, xfer);
+    TFileOptsDlg dialog(Parent, xfer, Help);
     return dialog.exec() == QDialog::Accepted;
 }
 

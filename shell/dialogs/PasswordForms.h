@@ -1,12 +1,13 @@
 // The forms of the File Options (1016), Set Password (1012) and Get Password (1013) dialogs over
 // the records of document/PasswordDialogs.h. Password edits hide what is typed and take 20
-// characters. TQtPasswordForms is what the application installs with InstallPasswordForms and
-// hands to RunFileOptions.
+// characters. TQtPasswordForms is what the application's documents ask through (PromptsOver)
+// and what it hands to RunFileOptions.
 #pragma once
 
 #include <QDialog>
 
 #include "document/PasswordDialogs.h"
+#include "shell/dialogs/DialogHelp.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -16,7 +17,7 @@ class QRadioButton;
 
 class TFileOptsDlg : public QDialog {
 public:
-    TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer);
+    TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer, TDialogHelp help = {});
     void accept() override;
 
 private:
@@ -58,12 +59,13 @@ private:
 
 class TQtPasswordForms : public TPasswordForms {
 public:
-    // The dialogs open over parent (may be null).
-    explicit TQtPasswordForms(QWidget* parent);
+    // The dialogs open over parent (may be null); help: what the Help button asks.
+    explicit TQtPasswordForms(QWidget* parent, TDialogHelp help = {});
     bool RunFileOptsDlg(TFileOptsDlgXfer& xfer) override;
     bool RunSetPasswordDlg(TSetPasswordDlgXfer& xfer) override;
     bool RunGetPasswordDlg(TGetPasswordDlgXfer& xfer) override;
 
 private:
     QWidget* Parent;
+    TDialogHelp Help;
 };

@@ -23,8 +23,8 @@ QLineEdit* NumberEdit(const TFilterValidator& validator, const std::string& text
 
 } // namespace
 
-TEditSetupDlg::TEditSetupDlg(
-    QWidget* parent, TEditSetupDlgXfer& xfer, TEditorConfig& config, TKFontPicker& picker)
+TEditSetupDlg::TEditSetupDlg(QWidget* parent, TEditSetupDlgXfer& xfer, TEditorConfig& config,
+    TKFontPicker& picker, TDialogHelp help)
     : QDialog(parent)
     , Xfer(xfer)
     , Config(config)
@@ -62,7 +62,7 @@ TEditSetupDlg::TEditSetupDlg(
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    AddStandardButtons(*buttons, *this, EditSetupDlgHelpContext);
+    AddStandardButtons(*buttons, *this, EditSetupDlgHelpContext, std::move(help));
 
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(autosaveGroup);
@@ -99,14 +99,15 @@ void TEditSetupDlg::accept()
     QDialog::accept();
 }
 
-TQtEditSetupForms::TQtEditSetupForms(QWidget* parent, TEditorConfig& config)
+TQtEditSetupForms::TQtEditSetupForms(QWidget* parent, TEditorConfig& config, TDialogHelp help)
     : Parent(parent)
     , Config(config)
+    , Help(std::move(help))
 {
 }
 
 bool TQtEditSetupForms::RunEditSetupDlg(TEditSetupDlgXfer& xfer)
 {
-    TEditSetupDlg dialog(Parent, xfer, Config, Picker);
+    TEditSetupDlg dialog(Parent, xfer, Config, Picker, Help);
     return dialog.exec() == QDialog::Accepted;
 }

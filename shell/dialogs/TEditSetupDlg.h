@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "settings/EditorSetup.h"
+#include "shell/dialogs/DialogHelp.h"
 #include "shell/dialogs/QtFonts.h"
 
 class QCheckBox;
@@ -14,8 +15,8 @@ class QPushButton;
 
 class TEditSetupDlg : public QDialog {
 public:
-    TEditSetupDlg(
-        QWidget* parent, TEditSetupDlgXfer& xfer, TEditorConfig& config, TKFontPicker& picker);
+    TEditSetupDlg(QWidget* parent, TEditSetupDlgXfer& xfer, TEditorConfig& config,
+        TKFontPicker& picker, TDialogHelp help = {});
     void accept() override;
 
 private:
@@ -33,14 +34,17 @@ private:
     QCheckBox* MakeBackups;
 };
 
-// Runs the form over parent for RunEditorSetup (config: the settings the font buttons change).
+// Runs the form over parent for RunEditorSetup (config: the settings the font buttons change;
+// help: what the Help button asks).
 class TQtEditSetupForms : public TEditSetupForms {
 public:
-    explicit TQtEditSetupForms(QWidget* parent, TEditorConfig& config = EditorConfig);
+    explicit TQtEditSetupForms(
+        QWidget* parent, TEditorConfig& config = EditorConfig, TDialogHelp help = {});
     bool RunEditSetupDlg(TEditSetupDlgXfer& xfer) override;
 
 private:
     QWidget* Parent;
     TEditorConfig& Config;
     TQtFontPicker Picker;
+    TDialogHelp Help;
 };

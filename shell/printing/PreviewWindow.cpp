@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/TScopedValue.h"
 #include "printing/TPrintout.h"
 #include "shell/printing/QtDevice.h"
 #include "shell/printing/TPreviewPage.h"
@@ -315,7 +316,7 @@ void PreviewWindow::UpdateTools()
 {
     if (Updating)
         return;
-    Updating = true;
+    const TScopedValue updating(Updating, true);
     for (QAction* action : Tools->actions()) {
         const int id = action->data().toInt();
         if (!id)
@@ -327,7 +328,6 @@ void PreviewWindow::UpdateTools()
             action->setChecked((id == CmPageWidth) == PageWidthView);
     }
     Text->setText(PageText());
-    Updating = false;
 }
 
 void PreviewWindow::showEvent(QShowEvent* event)

@@ -28,7 +28,7 @@ QLineEdit* TextEdit(const std::string& text)
 } // namespace
 
 TPageSetupDlg::TPageSetupDlg(QWidget* parent, PageSetupXfer& xfer, TPrinterConfig& config,
-    TKFontPicker& picker, TKFontDevice* printerDC)
+    TKFontPicker& picker, TKFontDevice* printerDC, TDialogHelp help)
     : QDialog(parent)
     , Xfer(xfer)
     , Config(config)
@@ -84,7 +84,7 @@ TPageSetupDlg::TPageSetupDlg(QWidget* parent, PageSetupXfer& xfer, TPrinterConfi
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    AddStandardButtons(*buttons, *this, PageSetupDlgHelpContext);
+    AddStandardButtons(*buttons, *this, PageSetupDlgHelpContext, std::move(help));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(texts);
@@ -143,6 +143,6 @@ void TPageSetupDlg::accept()
 
 bool TQtPageSetupForms::RunPageSetupDlg(PageSetupXfer& xfer)
 {
-    TPageSetupDlg dialog(Parent, xfer, Config, Picker, PrinterDC);
+    TPageSetupDlg dialog(Parent, xfer, Config, Picker, PrinterDC, Help);
     return dialog.exec() == QDialog::Accepted;
 }

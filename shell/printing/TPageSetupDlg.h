@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "printing/PageSetupDialog.h"
+#include "shell/dialogs/DialogHelp.h"
 #include "shell/dialogs/QtFonts.h"
 
 class QLineEdit;
@@ -14,9 +15,10 @@ class TFilterValidator;
 
 class TPageSetupDlg : public QDialog {
 public:
-    // printerDC (may be null) offers the printer's fonts to the font buttons.
+    // printerDC (may be null) offers the printer's fonts to the font buttons; help is what the
+    // Help button asks.
     TPageSetupDlg(QWidget* parent, PageSetupXfer& xfer, TPrinterConfig& config,
-        TKFontPicker& picker, TKFontDevice* printerDC);
+        TKFontPicker& picker, TKFontDevice* printerDC, TDialogHelp help = {});
     ~TPageSetupDlg() override;
 
     void accept() override;
@@ -42,13 +44,15 @@ private:
     QLineEdit* Tab;
 };
 
-// The Qt form of RunPageSetup over parent; printerDC (may be null) as for the dialog.
+// The Qt form of RunPageSetup over parent; printerDC (may be null) and help as for the dialog.
 class TQtPageSetupForms final : public TPageSetupForms {
 public:
-    TQtPageSetupForms(QWidget* parent, TPrinterConfig& config, TKFontDevice* printerDC)
+    TQtPageSetupForms(
+        QWidget* parent, TPrinterConfig& config, TKFontDevice* printerDC, TDialogHelp help = {})
         : Parent(parent)
         , Config(config)
         , PrinterDC(printerDC)
+        , Help(std::move(help))
     {
     }
     bool RunPageSetupDlg(PageSetupXfer& xfer) override;
@@ -58,4 +62,5 @@ private:
     TPrinterConfig& Config;
     TKFontDevice* PrinterDC;
     TQtFontPicker Picker;
+    TDialogHelp Help;
 };

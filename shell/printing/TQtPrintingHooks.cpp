@@ -11,6 +11,7 @@
 #include "platform/TKDesktop.h"
 #include "printing/PageSetupDialog.h"
 #include "printing/TVelPrintout.h"
+#include "resources/TextIds.h"
 #include "search/TKSearchTarget.h"
 #include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
@@ -39,14 +40,11 @@ public:
     bool Notify(int event, std::intptr_t) override { return event != vnIsDirty; }
 };
 
-constexpr unsigned IdsWouldReplaceDocument = 10032;
-constexpr unsigned IdsReplaceExisting = 10034;
-constexpr unsigned IdsPrintedTo = 10035;
-
 } // namespace
 
-TQtPrintingHooks::TQtPrintingHooks(TPrinterConfig& config)
+TQtPrintingHooks::TQtPrintingHooks(TPrinterConfig& config, TDialogHelp help)
     : Config(config)
+    , Help(std::move(help))
 {
 }
 
@@ -178,6 +176,6 @@ void TQtPrintingHooks::PrintSetup(QWidget* owner)
 bool TQtPrintingHooks::PageSetup(QWidget* owner)
 {
     TQtFontDevice fonts(Printer().Printer());
-    TQtPageSetupForms forms(owner, Config, &fonts);
+    TQtPageSetupForms forms(owner, Config, &fonts, Help);
     return RunPageSetup(forms, Config);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "shell/app/TPrintingHooks.h"
+#include "shell/dialogs/DialogHelp.h"
 
 class KPrinter;
 class TPrinterConfig;
@@ -19,7 +20,8 @@ class TVelPrintout;
 
 class TQtPrintingHooks : public TPrintingHooks {
 public:
-    explicit TQtPrintingHooks(TPrinterConfig& config);
+    // help: what the Help button of Page Setup asks.
+    explicit TQtPrintingHooks(TPrinterConfig& config, TDialogHelp help = {});
     ~TQtPrintingHooks() override;
 
     bool PrinterUsable() override;
@@ -48,6 +50,7 @@ private:
     void ReplaceIfDefaultChanged();
 
     TPrinterConfig& Config;
+    TDialogHelp Help;
     std::unique_ptr<KPrinter> Current;
     QString AutoPdf; // the PDF file last named after a document
 };

@@ -6,11 +6,13 @@
 
 #include "model/TVelNote.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "shell/view/TEditorTextAdapter.h"
 
 namespace {
 
+// Holds no state of its own: every call goes to the system's clipboard.
 TQtTextClipboard SystemClipboard;
 
 void Warn(unsigned id)
@@ -57,14 +59,14 @@ TNoteClipboard::TNoteClipboard(TKTextClipboard* clipboard)
 bool TNoteClipboard::PutNote(const TVelNote& note)
 {
     if (!Clipboard->IsAvailable()) {
-        Warn(10001);
+        Warn(IdsCannotOpenClipboard);
         return false;
     }
     QString text = EditorText::FromNote(note.Title());
     text += u'\n';
     text += EditorText::FromNote(note.Text());
     if (!Clipboard->SetText(text)) {
-        Warn(10002);
+        Warn(IdsCannotWriteClipboard);
         return false;
     }
     return true;

@@ -4,8 +4,10 @@
 #include "document/TVelDocument.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "search/SearchDialogs.h"
 #include "settings/Messages.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/view/NoteTools.h"
 #include "shell/view/TEdit64.h"
 #include "shell/view/TEditorTextAdapter.h"
@@ -145,7 +147,7 @@ bool TNoteCommands::EnableAddOn(TCommandEnabler& ce)
     const int k = ce.Id() - CM_ADDON1;
     if (k < 0 || k >= int(TAddOnList::Capacity))
         return false;
-    const TAddOnList* addOns = TVelView::AddOns();
+    const TAddOnList* addOns = View.Wiring().AddOns;
     if (addOns && unsigned(k) < addOns->Count()) {
         ce.SetText(EditorText::FromNote(addOns->MenuText(unsigned(k))));
         ce.Enable(true);
@@ -161,7 +163,7 @@ void TNoteCommands::Add()
     if (!Writable())
         return;
     const std::optional<std::string> title
-        = Dialogs.Prompts().InputText("Add Note", LoadText(11005), "", MaxTitleChars);
+        = Dialogs.Prompts().InputText("Add Note", LoadText(IdsNewNoteTitle), "", MaxTitleChars);
     if (!title || Doc.IsReadOnly())
         return;
     View.CommitNote(false);
@@ -206,7 +208,7 @@ void TNoteCommands::PasteNote()
         View.ShowWarning("Text on clipboard too large");
         break;
     case TNoteClipboard::TResult::Unavailable:
-        View.ShowWarning(LoadText(10001));
+        View.ShowWarning(LoadText(IdsCannotOpenClipboard));
         break;
     case TNoteClipboard::TResult::Unstorable:
         View.ShowWarning(EditorText::RefusalText(read.Unstorable));
@@ -221,7 +223,7 @@ void TNoteCommands::DeleteNote()
     // The answer is about the note the question named, wherever it is by then, if it is still
     // there at all.
     const TVelNote* named = Doc.GetNote(View.CurrentIndex());
-    const std::string question = FormatTextId(11001, named->Title());
+    const std::string question = FormatTextId(IdsDeleteNotePrompt, named->Title());
     if (Desktop().MessageBox(question, "Delete Note", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (PositionOf(named) < 0 || Doc.IsReadOnly())
@@ -245,7 +247,7 @@ void TNoteCommands::Rename()
         return;
     const TVelNote* named = Doc.GetNote(View.CurrentIndex());
     const std::optional<std::string> title = Dialogs.Prompts().InputText(
-        "Rename Note", LoadText(11006), named->Title(), MaxTitleChars);
+        "Rename Note", LoadText(IdsRenameNoteTitle), named->Title(), MaxTitleChars);
     if (!title || PositionOf(named) < 0 || Doc.IsReadOnly())
         return;
     View.CommitNote(false);
@@ -290,7 +292,7 @@ void TNoteCommands::FillText()
 
 void TNoteCommands::RunAddOn(unsigned k)
 {
-    const TAddOnList* addOns = TVelView::AddOns();
+    const TAddOnList* addOns = View.Wiring().AddOns;
     TAddOn* addOn = addOns ? addOns->At(k) : nullptr;
     if (!addOn)
         return;

@@ -6,12 +6,10 @@
 #include <QLineEdit>
 
 #include "platform/CodePage.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
-
-constexpr unsigned MsgFilterPlaceholder = 10057;
-constexpr unsigned MsgFilterTexts = 10058;
 
 QString Shown(unsigned id)
 {
@@ -23,11 +21,11 @@ QString Shown(unsigned id)
 TTitleFilterBar::TTitleFilterBar(QWidget* parent)
     : QWidget(parent)
     , Box(new QLineEdit(this))
-    , Texts(new QCheckBox(Shown(MsgFilterTexts), this))
+    , Texts(new QCheckBox(Shown(IdsFilterTexts), this))
 {
     setObjectName(QStringLiteral("TitleFilterBar"));
     Box->setObjectName(QStringLiteral("TitleFilter"));
-    Box->setPlaceholderText(Shown(MsgFilterPlaceholder));
+    Box->setPlaceholderText(Shown(IdsFilterPlaceholder));
     Box->setClearButtonEnabled(true);
     Box->installEventFilter(this);
     Texts->setObjectName(QStringLiteral("TitleFilterTexts"));

@@ -10,12 +10,14 @@
 
 #include "document/TVelDocument.h"
 #include "platform/TKDesktop.h"
+#include "platform/TScopedValue.h"
 #include "resources/CommandIds.h"
 #include "search/TNoteFilter.h"
 #include "settings/EditorSetup.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/Units.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TStatusGadgets.h"
 #include "shell/dialogs/QtFonts.h"
 #include "shell/view/TEdit64.h"
@@ -29,10 +31,6 @@
 #include "shell/view/TViewDialogs.h"
 
 namespace {
-
-const TAddOnList* InstalledAddOns = nullptr;
-TCommandTarget* ContextFallback = nullptr;
-std::function<void(QWidget*)> PageSetupRunner;
 
 // Menu 101 (the editor's) and menu 102 (the title list's).
 constexpr TMenuItem EditorMenu[] = {
@@ -54,34 +52,11 @@ constexpr TMenuItem ListMenu[] = {
 
 } // namespace
 
-void TVelView::SetAddOns(const TAddOnList* addOns)
-{
-    InstalledAddOns = addOns;
-}
-
-const TAddOnList* TVelView::AddOns()
-{
-    return InstalledAddOns;
-}
-
-void TVelView::SetContextFallback(TCommandTarget* target)
-{
-    ContextFallback = target;
-}
-
-void TVelView::SetPasswordForms(TPasswordForms* forms)
-{
-    TViewDialogs::SetPasswordForms(forms);
-}
-
-void TVelView::SetPageSetupRunner(std::function<void(QWidget* owner)> runner)
-{
-    PageSetupRunner = std::move(runner);
-}
-
-TVelView::TVelView(TVelDocument& doc, QWidget* parent)
+TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     : TViewWindow(doc, parent)
     , Doc(doc)
+    , OwnWiring(wiring ? nullptr : std::make_unique<TShellWiring>())
+    , Wired(wiring ? wiring : OwnWiring.get())
     , List(new TKListBox(this))
     , Edit(new TEdit64(this))
     , Split(new TSplitBar(this, [this](int y) { SplitDragged(y); }))
@@ -89,7 +64,7 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent)
     , Model(new TNoteListModel(doc, this))
     , Shown(new TTitleFilterModel(this))
     , Filter(std::make_unique<TNoteFilter>())
-    , Dialogs(std::make_unique<TViewDialogs>(*this))
+    , Dialogs(std::make_unique<TViewDialogs>(*this, *Wired))
     , Commands(std::make_unique<TNoteCommands>(*this, *Dialogs))
 {
     setObjectName(QStringLiteral("NotesView"));
@@ -104,9 +79,9 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 
     List->SetContextMenu(BuildContextMenu(ListMenu));
-    List->SetRoute([this] { return TCommandRoute { this, ContextFallback }; });
+    List->SetRoute([this] { return TCommandRoute { this, Wired->ContextFallback }; });
     Edit->SetContextMenu(BuildContextMenu(EditorMenu));
-    Edit->SetRoute([this] { return TCommandRoute { Edit, this, ContextFallback }; });
+    Edit->SetRoute([this] { return TCommandRoute { Edit, this, Wired->ContextFallback }; });
 
     QObject::connect(
         List, &TKListBox::UserSelected, this, [this](int row) { UserSelected(NoteOf(row)); });
@@ -186,8 +161,8 @@ bool TVelView::ProcessCommand(int id)
         FilterBox->Focus();
         return true;
     }
-    if (id == CM_OPTPAGESETUP && PageSetupRunner) {
-        PageSetupRunner(this);
+    if (id == CM_OPTPAGESETUP && Wired->PageSetup) {
+        Wired->PageSetup(this);
         return true;
     }
     return Commands->Process(id) || Dialogs->Process(id);
@@ -199,7 +174,7 @@ bool TVelView::EnableCommand(TCommandEnabler& ce)
         ce.Enable(true);
         return true;
     }
-    if (ce.Id() == CM_OPTPAGESETUP && PageSetupRunner) {
+    if (ce.Id() == CM_OPTPAGESETUP && Wired->PageSetup) {
         ce.Enable(true);
         return true;
     }
@@ -225,9 +200,8 @@ void TVelView::CommitNote(bool force)
     }
     LoadedBytes = text.Bytes;
     Doc.SetNoteText(Current, text.Bytes);
-    Updating = true;
+    const TScopedValue updating(Updating, true);
     Edit->SetModified(false);
-    Updating = false;
 }
 
 // Read only: the editor's modified flag, caret and undo history stay as they are.
@@ -244,8 +218,16 @@ void TVelView::TellPendingText(TVelDocument::TPendingText& pending) const
 
 void TVelView::SelectNote(int index, TFocusAfter focus)
 {
+    {
+        const TScopedValue updating(Updating, true);
+        LoadNote(index, focus);
+    }
+    WritePosition();
+}
+
+void TVelView::LoadNote(int index, TFocusAfter focus)
+{
     const TVelNote* note = index >= 0 ? Doc.GetNote(index) : nullptr;
-    Updating = true;
     if (!note) {
         Current = -1;
         LoadedBytes.clear();
@@ -253,8 +235,6 @@ void TVelView::SelectNote(int index, TFocusAfter focus)
         Edit->setPlainText(QString());
         Edit->SetModified(false);
         Edit->setEnabled(false);
-        Updating = false;
-        WritePosition();
         return;
     }
     if (Current == -1)
@@ -279,19 +259,19 @@ void TVelView::SelectNote(int index, TFocusAfter focus)
         line += layout->lineForTextPosition(cursor.positionInBlock()).lineNumber();
     Edit->verticalScrollBar()->setValue(line);
     Edit->viewport()->update();
-    Updating = false;
-    WritePosition();
 }
 
 void TVelView::FillTitleList()
 {
-    Updating = true;
-    Model->Clear();
-    Updating = false;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->Clear();
+    }
     SelectNote(-1);
-    Updating = true;
-    Model->Fill();
-    Updating = false;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->Fill();
+    }
     // The first note shown: with a filter, the first it lets through.
     if (Doc.NoteCount() > 0)
         SelectNote(NoteOf(0) >= 0 ? NoteOf(0) : 0);
@@ -488,10 +468,10 @@ int TVelView::NoteOf(int row) const
 void TVelView::ShowFilteredRows()
 {
     const std::vector<int>& matches = Filter->Apply(*this, FilterBox->Text(), FilterBox->Scope());
-    const bool updating = Updating;
-    Updating = true;
-    Shown->SetRows(Filter->Active() ? std::optional<std::vector<int>>(matches) : std::nullopt);
-    Updating = updating;
+    {
+        const TScopedValue updating(Updating, true);
+        Shown->SetRows(Filter->Active() ? std::optional<std::vector<int>>(matches) : std::nullopt);
+    }
     List->SetSelectedIndex(RowOf(Current));
 }
 
@@ -556,7 +536,7 @@ void TVelView::ApplyFonts()
 
 void TVelView::WritePosition()
 {
-    if (TStatusGadgets* gadgets = StatusGadgets())
+    if (TStatusGadgets* gadgets = Wired->StatusGadgets)
         gadgets->SetPositionText(
             QString::asprintf("%u/%u", unsigned(Current + 1), Doc.NoteCount()));
 }
@@ -566,13 +546,13 @@ void TVelView::SetModifiedIndicator(bool on, bool force)
     if (on == ModifiedShown && !force)
         return;
     ModifiedShown = on;
-    if (TStatusGadgets* gadgets = StatusGadgets())
+    if (TStatusGadgets* gadgets = Wired->StatusGadgets)
         gadgets->SetModifiedText(on ? QStringLiteral("#") : QString());
 }
 
 void TVelView::SetReadOnlyIndicator(bool on)
 {
-    if (TStatusGadgets* gadgets = StatusGadgets())
+    if (TStatusGadgets* gadgets = Wired->StatusGadgets)
         gadgets->SetReadOnlyText(on ? QStringLiteral("RO") : QString());
     Edit->setReadOnly(on);
 }
@@ -596,9 +576,10 @@ void TVelView::CommitMoved(int position)
 void TVelView::NoteAdded(int position)
 {
     CommitMoved(Current >= position ? Current + 1 : Current);
-    Updating = true;
-    Model->NoteInserted(position);
-    Updating = false;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->NoteInserted(position);
+    }
     SelectNote(position);
     SetModifiedIndicator(true);
 }
@@ -607,9 +588,10 @@ void TVelView::NoteDeleted(int position)
 {
     if (Current != position)
         CommitMoved(Current > position ? Current - 1 : Current);
-    Updating = true;
-    Model->NoteRemoved(position);
-    Updating = false;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->NoteRemoved(position);
+    }
     const int count = NoteCount();
     if (count > 0)
         SelectNote(ShownNear(position < count ? position : position - 1));
@@ -626,10 +608,11 @@ void TVelView::NoteMoved(int oldPosition, int newPosition)
         int shifted = Current > oldPosition ? Current - 1 : Current;
         CommitMoved(shifted >= newPosition ? shifted + 1 : shifted);
     }
-    Updating = true;
-    Model->NoteRemoved(oldPosition);
-    Model->NoteInserted(newPosition);
-    Updating = false;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->NoteRemoved(oldPosition);
+        Model->NoteInserted(newPosition);
+    }
     SelectNote(newPosition);
     SetModifiedIndicator(true);
 }

@@ -17,7 +17,6 @@
 #include "shell/base/TViewWindow.h"
 
 class QResizeEvent;
-class TAddOnList;
 class TAutodialForms;
 class TEdit64;
 class TKListBox;
@@ -29,26 +28,19 @@ class TSplitBar;
 class TTitleFilterBar;
 class TTitleFilterModel;
 class TNoteFilter;
-class TPasswordForms;
 class TViewDialogs;
+struct TShellWiring;
 
 class TVelView : public TViewWindow, public TKSearchTarget {
 public:
-    TVelView(TVelDocument& doc, QWidget* parent);
+    // wiring: the program's (not owned, outlives the view); null gives the view an empty one of
+    // its own (no add-ons, help, gadgets or Page Setup; password forms over the view).
+    TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring = nullptr);
     ~TVelView() override;
 
     static constexpr const char* ViewName = "Vel View";
 
-    // The application's add-ons (not owned), shown as commands 590 up; null for none.
-    static void SetAddOns(const TAddOnList* addOns);
-    static const TAddOnList* AddOns();
-    // Where a context menu's command goes when neither the control nor the view takes it
-    // (the frame); not owned, null for nowhere.
-    static void SetContextFallback(TCommandTarget* target);
-    // The application's password forms for File Options (not owned); null: forms over the view.
-    static void SetPasswordForms(TPasswordForms* forms);
-    // What command 553 (Page Setup) runs over the view; empty leaves the command disabled.
-    static void SetPageSetupRunner(std::function<void(QWidget* owner)> runner);
+    TShellWiring& Wiring() const { return *Wired; }
 
     bool Notify(int event, std::intptr_t item) override;
     bool ProcessCommand(int id) override;
@@ -134,8 +126,12 @@ private:
     void NoteAdded(int position);
     void NoteDeleted(int position);
     void NoteMoved(int oldPosition, int newPosition);
+    // Puts the note at index (none when -1) into the list's selection and the editor.
+    void LoadNote(int index, TFocusAfter focus);
 
     TVelDocument& Doc;
+    std::unique_ptr<TShellWiring> OwnWiring; // only without the program's
+    TShellWiring* Wired;
     TKListBox* List;
     TEdit64* Edit;
     TSplitBar* Split;

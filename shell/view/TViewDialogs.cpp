@@ -10,26 +10,18 @@
 #include "settings/TEditorConfig.h"
 #include "settings/TSearchConfig.h"
 #include "shell/base/TCommandTarget.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/view/TEdit64.h"
 #include "shell/view/TVelView.h"
 
-namespace {
-
-TPasswordForms* AppPasswordForms = nullptr;
-
-} // namespace
-
-void TViewDialogs::SetPasswordForms(TPasswordForms* forms)
-{
-    AppPasswordForms = forms;
-}
-
-TViewDialogs::TViewDialogs(TVelView& view)
+// The forms copy the help function: it is in place before any view is made.
+TViewDialogs::TViewDialogs(TVelView& view, TShellWiring& wiring)
     : View(view)
-    , QtSearchForms(&view)
-    , QtAutodialForms(&view)
-    , EditSetupForms(&view)
-    , ViewPasswordForms(&view)
+    , Wiring(wiring)
+    , QtSearchForms(&view, wiring.DialogHelp)
+    , QtAutodialForms(&view, wiring.DialogHelp)
+    , EditSetupForms(&view, EditorConfig, wiring.DialogHelp)
+    , ViewPasswordForms(&view, wiring.DialogHelp)
 {
     SetForms(nullptr, nullptr);
 }
@@ -137,13 +129,13 @@ void TViewDialogs::EditorSetup()
 {
     if (!RunEditorSetup(EditSetupForms, EditorConfig))
         return;
-    FileSafetyOptions.MakeBackups = EditorConfig.MakeBackups != 0;
+    Wiring.Documents.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
     View.ApplyEditorSettings();
 }
 
 void TViewDialogs::FileOptions()
 {
-    TPasswordForms& forms = AppPasswordForms ? *AppPasswordForms : ViewPasswordForms;
+    TPasswordForms& forms = Wiring.PasswordForms ? *Wiring.PasswordForms : ViewPasswordForms;
     (void)RunFileOptions(forms, View.Document());
     View.UpdateStatus();
 }

@@ -15,10 +15,12 @@ class TCommandEnabler;
 class TSearchCommands;
 class TSearchDialogs;
 class TVelView;
+struct TShellWiring;
 
 class TViewDialogs {
 public:
-    explicit TViewDialogs(TVelView& view);
+    // wiring: the view's (not owned): help, the application's password forms, saving options.
+    TViewDialogs(TVelView& view, TShellWiring& wiring);
     ~TViewDialogs();
 
     bool Process(int id);
@@ -27,8 +29,6 @@ public:
     TKSearchForms& Prompts() const { return *SearchForms; }
     // Null restores the Qt forms.
     void SetForms(TKSearchForms* forms, TAutodialForms* autodialForms);
-    // The application's password forms (not owned); null: forms over the view.
-    static void SetPasswordForms(TPasswordForms* forms);
 
 private:
     void Autodial();
@@ -37,6 +37,7 @@ private:
     void FileOptions();
 
     TVelView& View;
+    TShellWiring& Wiring;
     TQtSearchForms QtSearchForms;
     TQtAutodialForms QtAutodialForms;
     TQtEditSetupForms EditSetupForms;

@@ -232,6 +232,19 @@ TEST_F(DdeServer, DropsRemoveEntriesAndDroppingATopicEndsItsConversations)
     EXPECT_EQ(ServerState().Conversations.size(), 1u);
 }
 
+TEST_F(DdeServer, RecordsGiveTheirNamesBackWhenTheyGo)
+{
+    const size_t before = Library->StringHandleCount();
+    const TDdeRequestHandler value
+        = [](unsigned format, THsz, THsz item) { return ServerTextData("v", item, format); };
+    ASSERT_NE(DefineItem("T", "A", { CF_TEXT }, value, {}), nullptr);
+    ASSERT_NE(DefineItem("T", "A", { CF_TEXT }, value, {}), nullptr); // redefined, not added
+    ASSERT_NE(DefineItem("T", "B", { CF_TEXT }, value, {}), nullptr);
+    EXPECT_TRUE(DropItem("T", "B"));
+    EXPECT_TRUE(DropTopic("T"));
+    EXPECT_EQ(Library->StringHandleCount(), before);
+}
+
 TEST_F(DdeServer, StoppingForgetsTheInstanceAndAServerStartsOnlyOnce)
 {
     uint32_t again = 0;

@@ -42,15 +42,13 @@ protected:
             OldTmp = tmp;
         ::setenv("TMP", Dir.Path("").c_str(), 1);
         ResetFileSafety();
-        FileSafetyOptions = {};
-        SetFilePasswordPrompt([this](std::string& pw) {
-            Asked.push_back(AskedProtection());
+        Wiring.Passwords.FilePassword = [this](std::string& pw, const TPasswordQuestion& question) {
+            Asked.push_back(question.Protection);
             return pw = Given, true;
-        });
+        };
     }
     void TearDown() override
     {
-        SetFilePasswordPrompt({});
         ResetFileSafety();
         if (OldTmp.empty())
             ::unsetenv("TMP"); // the next test's scratch directory is found through it
@@ -60,12 +58,14 @@ protected:
     std::unique_ptr<TVelDocument> Open(const std::string& path)
     {
         auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+        doc->SetWiring(Wiring);
         doc->SetDocPath(path);
         doc->InitDoc();
         return doc->Open(0) ? std::move(doc) : nullptr;
     }
 
     std::string OldTmp;
+    TDocumentWiring Wiring;
     TTempDir Dir;
     TKScriptedDesktop Desktop;
     std::string Given = "secret";
@@ -176,7 +176,7 @@ TEST_F(DocumentProtection, SavesKeepRaisedKeyCostsAndRaiseCheapOnes)
     for (const TKeyCosts& written : { CheapKeyCosts, raised }) {
         const std::string path = Dir.Path("costs.vel");
         TNoteArray notes;
-        ASSERT_TRUE(notes.Add(new TVelNote("a", "b")));
+        notes.Add(new TVelNote("a", "b"));
         TVelFile file;
         file.TakeNotesFrom(notes);
         file.Encrypted = 1;

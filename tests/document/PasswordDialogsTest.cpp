@@ -143,18 +143,20 @@ TEST_F(PasswordDialogs, NewAndFilePasswordRules)
     EXPECT_EQ(pw, "given");
 }
 
-TEST_F(PasswordDialogs, InstalledFormsAnswerTheDocumentsQuestions)
+TEST_F(PasswordDialogs, PromptsOverFormsAnswerTheDocumentsQuestions)
 {
-    InstallPasswordForms(&Forms);
-    Forms.GetPassword.push_back([](TGetPasswordDlgXfer& x) {
+    const TPasswordPrompts prompts = PromptsOver(Forms);
+    std::string path;
+    Forms.GetPassword.push_back([&path](TGetPasswordDlgXfer& x) {
+        path = x.Path;
         x.Password = "p";
         return true;
     });
     std::string pw;
-    EXPECT_TRUE(AskFilePassword(pw));
+    EXPECT_TRUE(AskThrough(prompts.FilePassword, pw, { TProtection::Strong, "/n/a.vel" }));
     EXPECT_EQ(pw, "p");
-    InstallPasswordForms(nullptr);
-    EXPECT_FALSE(AskFilePassword(pw));
+    EXPECT_EQ(path, "/n/a.vel");
+    EXPECT_FALSE(AskThrough(TPasswordPrompts {}.FilePassword, pw));
 }
 
 TEST_F(PasswordDialogs, FileOptionsShowsAndChangesTheProtection)
@@ -190,10 +192,9 @@ TEST_F(PasswordDialogs, PasswordDialogsSayWhenTheFileIsWeak)
         Forms.SetPassword.push_back(
             [&](TSetPasswordDlgXfer& x) { return weak.push_back(x.Weak), false; });
         std::string pw;
-        InstallPasswordForms(&Forms);
-        EXPECT_FALSE(AskFilePassword(pw, protection));
-        EXPECT_FALSE(AskNewPassword(pw, protection));
-        InstallPasswordForms(nullptr);
+        const TPasswordPrompts prompts = PromptsOver(Forms);
+        EXPECT_FALSE(AskThrough(prompts.FilePassword, pw, { protection, {} }));
+        EXPECT_FALSE(AskThrough(prompts.NewPassword, pw, { protection, {} }));
     }
     EXPECT_EQ(weak, (std::vector { true, true, false, false }));
 }

@@ -10,6 +10,7 @@
 #include "document/TDocTemplate.h"
 #include "document/TView.h"
 #include "platform/TKScriptedDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
@@ -52,7 +53,7 @@ public:
 TEST(TDocument, TitleFollowsPath)
 {
     TDocument doc;
-    EXPECT_EQ(doc.GetTitle(), LoadText(32507));
+    EXPECT_EQ(doc.GetTitle(), LoadText(IdsUntitled));
     doc.SetDocPath("/home/u/notes/WORK.VEL");
     EXPECT_EQ(doc.GetTitle(), "WORK.VEL");
     doc.SetDocPath("plain.vel");
@@ -127,7 +128,7 @@ TEST(TDocument, CanCloseAsksOnlyWhenDirty)
         EXPECT_EQ(doc.CanClose(), c.Closes);
         EXPECT_EQ(doc.Saves, c.Saves);
         ASSERT_EQ(desktop.Messages.size(), 1u);
-        EXPECT_EQ(desktop.Messages[0].Text, FormatTextId(32506, "a.vel"));
+        EXPECT_EQ(desktop.Messages[0].Text, FormatTextId(IdsDocChanged, "a.vel"));
         EXPECT_EQ(desktop.Messages[0].Flags, MB_YESNOCANCEL | MB_ICONQUESTION);
         ASSERT_FALSE(view.Events.empty());
         EXPECT_EQ(view.Events.back().first, c.LastViewEvent);
@@ -145,7 +146,7 @@ TEST(TDocument, PostErrorBeepsWithTheIconSound)
 {
     TKScriptedDesktop desktop;
     TDocument doc;
-    doc.PostError(10006, MB_OK | MB_ICONEXCLAMATION);
+    doc.PostError(IdsErrorReading, MB_OK | MB_ICONEXCLAMATION);
     ASSERT_EQ(desktop.Beeps.size(), 1u);
     EXPECT_EQ(desktop.Beeps[0], MB_ICONEXCLAMATION);
     ASSERT_EQ(desktop.Messages.size(), 1u);

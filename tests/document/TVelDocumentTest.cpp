@@ -77,14 +77,8 @@ protected:
         ::mkdir(Tmp.c_str(), 0700);
         ::setenv("TMP", Tmp.c_str(), 1);
         ResetFileSafety();
-        FileSafetyOptions = {};
     }
-    void TearDown() override
-    {
-        SetFilePasswordPrompt({});
-        SetNewPasswordPrompt({});
-        ResetFileSafety();
-    }
+    void TearDown() override { ResetFileSafety(); }
     // A saved native file with the given titles.
     std::string SaveFile(const char* name, std::initializer_list<const char*> titles)
     {
@@ -324,8 +318,11 @@ TEST_F(VelDocument, AutosaveTemplateCannotBeWritten)
 TEST_F(VelDocument, EncryptedSaveAsksForAPasswordAndACancelStaysSilent)
 {
     int asked = 0;
-    SetNewPasswordPrompt([&](std::string&) { return ++asked, false; });
+    TDocumentWiring wiring;
+    wiring.Passwords.NewPassword
+        = [&](std::string&, const TPasswordQuestion&) { return ++asked, false; };
     TVelDocument doc(&VelTemplate);
+    doc.SetWiring(wiring);
     doc.SetDocPath(Scratch + "secret.vel");
     doc.AddNote(Note("a"));
     doc.SetEncrypted(true);
@@ -335,7 +332,8 @@ TEST_F(VelDocument, EncryptedSaveAsksForAPasswordAndACancelStaysSilent)
     EXPECT_FALSE(FileExists(Scratch + "secret.vel"));
     EXPECT_TRUE(SaveTempsIn(Scratch).empty());
 
-    SetNewPasswordPrompt([&](std::string& pw) { return pw = "pw", true; });
+    wiring.Passwords.NewPassword
+        = [&](std::string& pw, const TPasswordQuestion&) { return pw = "pw", true; };
     doc.SetDirty(false);
     (void)doc.Commit(true);
     EXPECT_EQ(doc.GetPassword(), "pw");
@@ -477,8 +475,10 @@ TEST_F(VelDocument, OpeningThroughTheAutosaveTemplateIsReadOnly)
 
 TEST_F(VelDocument, BackupHoldsTheStateBeforeTheLastSave)
 {
-    FileSafetyOptions.MakeBackups = true;
+    TDocumentWiring wiring;
+    wiring.Safety.MakeBackups = true;
     TVelDocument doc(&VelTemplate);
+    doc.SetWiring(wiring);
     doc.SetDocPath(Scratch + "NOTE.TXT");
     doc.AddNote(Note("first"));
     ASSERT_TRUE(doc.Commit(false));
@@ -619,9 +619,12 @@ TEST_F(VelDocument, TooLongNoteFailsTheSaveBeforeAnythingIsWritten)
 
 TEST_F(VelDocument, EncryptedRoundTrip)
 {
-    SetNewPasswordPrompt([](std::string& pw) { return pw = "Secret", true; });
+    TDocumentWiring wiring;
+    wiring.Passwords.NewPassword
+        = [](std::string& pw, const TPasswordQuestion&) { return pw = "Secret", true; };
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetWiring(wiring);
         doc.SetDocPath(Scratch + "secret.vel");
         doc.AddNote(Note("a", "hidden"));
         doc.SetEncrypted(true);
@@ -632,8 +635,10 @@ TEST_F(VelDocument, EncryptedRoundTrip)
     for (const char* given : { "Secret", "Wrong" }) {
         SCOPED_TRACE(given);
         TKScriptedDesktop desktop;
-        SetFilePasswordPrompt([&](std::string& pw) { return pw = given, true; });
+        wiring.Passwords.FilePassword
+            = [&](std::string& pw, const TPasswordQuestion&) { return pw = given, true; };
         TVelDocument doc(&VelTemplate);
+        doc.SetWiring(wiring);
         doc.SetDocPath(Scratch + "secret.vel");
         const bool right = std::string(given) == "Secret";
         ASSERT_EQ(doc.Open(0), right);

@@ -42,7 +42,7 @@ int Write(const std::string& path, const TNotes& notes, const char* password = n
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
-        EXPECT_TRUE(owned.Add(new TVelNote(title, text)));
+        owned.Add(new TVelNote(title, text));
     TVelFile file;
     file.TakeNotesFrom(owned);
     if (password) {

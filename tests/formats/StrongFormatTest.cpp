@@ -52,7 +52,7 @@ int WriteStrong(const std::string& path, const TNotes& notes, const char* passwo
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
-        EXPECT_TRUE(owned.Add(new TVelNote(title, text)));
+        owned.Add(new TVelNote(title, text));
     TVelFile file;
     file.TakeNotesFrom(owned);
     file.Encrypted = 1;
@@ -360,7 +360,7 @@ TEST_F(StrongFormat, ReadsWhatAnotherWriterMightProduce)
 TEST_F(StrongFormat, LegacyEncryptionIsUnchanged)
 {
     TNoteArray owned;
-    ASSERT_TRUE(owned.Add(new TVelNote("a", "b")));
+    owned.Add(new TVelNote("a", "b"));
     TVelFile file;
     file.TakeNotesFrom(owned);
     file.Encrypted = 1;

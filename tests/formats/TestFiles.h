@@ -70,7 +70,7 @@ inline int WriteWith(TFileOperation writer, const std::string& path, const TNote
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
-        EXPECT_TRUE(owned.Add(new TVelNote(title, text)));
+        owned.Add(new TVelNote(title, text));
     TVelFile file;
     file.TakeNotesFrom(owned);
     return (file.*writer)(path);

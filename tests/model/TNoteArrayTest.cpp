@@ -37,11 +37,11 @@ TEST(TNoteArray, EqualTitlesKeepArrivalOrder)
     auto* b1 = new TVelNote("b", "1");
     auto* a = new TVelNote("a", "");
     auto* b2 = new TVelNote("b", "2");
-    ASSERT_TRUE(list.Add(b1));
+    list.Add(b1);
     EXPECT_EQ(list.IndexOf(b1), 0);
-    ASSERT_TRUE(list.Add(a));
+    list.Add(a);
     EXPECT_EQ(list.IndexOf(a), 0);
-    ASSERT_TRUE(list.Add(b2));
+    list.Add(b2);
     EXPECT_EQ(list.IndexOf(b2), 2);
     EXPECT_EQ(Positions(list), (std::vector<TVelNote*> { a, b1, b2 }));
 }
@@ -55,8 +55,8 @@ TEST(TNoteArray, InsertGoesAfterEqualTitlesAndLocateFindsTheVeryNote)
     auto* a = new TVelNote("a", "");
     auto* b2 = new TVelNote("b", "2");
     auto* c = new TVelNote("c", "");
-    ASSERT_TRUE(list.Add(b1));
-    ASSERT_TRUE(list.Add(c));
+    list.Add(b1);
+    list.Add(c);
     EXPECT_EQ(list.Insert(a), 0);
     EXPECT_EQ(list.Insert(b2), 2);
     EXPECT_EQ(Positions(list), (std::vector<TVelNote*> { a, b1, b2, c }));
@@ -72,11 +72,11 @@ TEST(TNoteArray, RenamedNoteGoesAfterItsEqual)
     TNoteArray list;
     auto* first = new TVelNote("same", "1");
     auto* second = new TVelNote("same", "2");
-    ASSERT_TRUE(list.Add(first));
-    ASSERT_TRUE(list.Add(second));
+    list.Add(first);
+    list.Add(second);
     list.Detach(0, TShouldDelete::No);
     first->SetTitle("same");
-    ASSERT_TRUE(list.Add(first));
+    list.Add(first);
     EXPECT_EQ(Positions(list), (std::vector<TVelNote*> { second, first }));
 }
 
@@ -84,8 +84,8 @@ TEST(TNoteArray, DetachAndFlush)
 {
     TNoteArray list;
     auto* keep = new TVelNote("x", "");
-    ASSERT_TRUE(list.Add(new TVelNote("a", "")));
-    ASSERT_TRUE(list.Add(keep));
+    list.Add(new TVelNote("a", ""));
+    list.Add(keep);
     list.Detach(5, TShouldDelete::Yes); // ignored
     EXPECT_EQ(list.Count(), 2u);
     list.Detach(1, TShouldDelete::No);
@@ -116,14 +116,14 @@ TEST(TNoteArray, LazyOrderMatchesSequentialInsertion)
     TNoteArray list;
     // Interleave single adds, positional reads and a bulk add.
     for (size_t i = 0; i < 100; ++i) {
-        ASSERT_TRUE(list.Add(notes[i]));
+        list.Add(notes[i]);
         if (i % 17 == 0)
             (void)list.At(0);
     }
-    ASSERT_TRUE(list.AddAll(std::span(notes).subspan(100, 200)));
+    list.AddAll(std::span(notes).subspan(100, 200));
     (void)list.IndexOf(notes[0]);
     for (size_t i = 300; i < notes.size(); ++i)
-        ASSERT_TRUE(list.Add(notes[i]));
+        list.Add(notes[i]);
     EXPECT_EQ(Positions(list), reference);
 }
 

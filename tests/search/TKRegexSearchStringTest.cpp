@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/TKScriptedDesktop.h"
+#include "resources/TextIds.h"
 #include "search/RegexMatcher.h"
 #include "search/RegexProgram.h"
 
@@ -19,24 +20,24 @@ struct TCompileCase {
 
 // clang-format off
 const TCompileCase CompileCases[] = {
-    { "",                     10020, 0 },
-    { "*a",                   10020, 0 },
-    { "+a",                   10020, 0 },
-    { "?",                    10020, 0 },
-    { "\\x",                  10020, 0 },  // \x alone is byte 0, which ends the expression
-    { "a**",                  10022, 0 },
-    { "a+?",                  10022, 0 },
-    { "^*",                   10022, 0 },
-    { std::string(128, 'a'),  10022, 0 },
-    { std::string(127, 'a'),  0,     127 },
-    { "a*",                   0,     2 },
-    { "^a$",                  0,     3 },
-    { "[abc]",                0,     17 },
-    { "[a]*" + std::string(109, 'b'), 0, 127 },
-    { "[a]*" + std::string(110, 'b'), 10022, 0 },
-    { "a\\xgbbb",             0,     1 },  // the zero byte ends the expression there
-    { "$*",                   0,     2 },  // '$' not last is an ordinary byte
-    { "\\",                   0,     1 },
+    { "",                               IdsIllegalRegex, 0 },
+    { "*a",                             IdsIllegalRegex, 0 },
+    { "+a",                             IdsIllegalRegex, 0 },
+    { "?",                              IdsIllegalRegex, 0 },
+    { "\\x",                            IdsIllegalRegex, 0 },  // \x alone is byte 0, which ends the expression
+    { "a**",                            IdsRegexError,   0 },
+    { "a+?",                            IdsRegexError,   0 },
+    { "^*",                             IdsRegexError,   0 },
+    { std::string(128, 'a'),            IdsRegexError,   0 },
+    { std::string(127, 'a'),            0,               127 },
+    { "a*",                             0,               2 },
+    { "^a$",                            0,               3 },
+    { "[abc]",                          0,               17 },
+    { "[a]*" + std::string(109, 'b'),   0,               127 },
+    { "[a]*" + std::string(110, 'b'),   IdsRegexError,   0 },
+    { "a\\xgbbb",                       0,               1 },  // the zero byte ends the expression there
+    { "$*",                             0,               2 },  // '$' not last is an ordinary byte
+    { "\\",                             0,               1 },
 };
 // clang-format on
 

@@ -9,6 +9,7 @@
 
 #include "platform/StringCase.h"
 #include "platform/TKScriptedDesktop.h"
+#include "search/SearchOptions.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
 
@@ -144,14 +145,11 @@ private:
         LastReplaceAll = answer.ReplaceAll;
         if (!answer.Text || answer.Text->empty())
             return false;
-        if (answer.Regex) {
-            State.IgnoreCase = State.WholeWords = 0; // as the dialogs store the options
-            State.Forward = 1;
-        }
-        if (answer.Regex)
-            State.CurrentPattern = std::make_unique<TKRegexSearchString>(*answer.Text);
-        else
-            State.CurrentPattern = std::make_unique<TKSimpleSearchString>(*answer.Text);
+        // The options as the dialogs store them, the boxes left as they opened but Regex.
+        TSearchOptionBoxes boxes = OptionBoxesOf(State);
+        boxes.RegexBox = answer.Regex;
+        StoreOptionBoxes(State, boxes);
+        State.CurrentPattern = MakeSearchString(*answer.Text, answer.Regex);
         return true;
     }
 
@@ -434,8 +432,6 @@ TEST(TSearchCommands, ReplaceAllOnACopyEndsAsReplacingOneByOne)
         f.State.WholeWords = c.WholeWords;
         f.Desktop.Answers.assign(500, IDYES);
         f.Dialogs.Answers.push_back({ std::string(c.Pattern), c.Regex, c.Replacement, true });
-        if (c.Regex)
-            f.State.Forward = 1;
         f.Commands.CmReplace();
         f.Target.Commit();
         std::vector<std::string> texts;

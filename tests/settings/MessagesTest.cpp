@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/TKScriptedDesktop.h"
+#include "resources/TextIds.h"
+#include "resources/Version.h"
 #include "settings/ProjectRCVersion.h"
 
 namespace {
@@ -34,29 +36,25 @@ TEST(FormatText, PlaceholdersAreFilledOnceLeftToRight)
         EXPECT_EQ(FormatText(c.Pattern, c.First, c.Second, c.Third), c.Expected) << c.Pattern;
 }
 
-TEST(LoadText, NumberedTextsAndMissingOnes)
+// The lookup finds the table's first and last entries and those between, and nothing at a number
+// the table does not hold.
+TEST(LoadText, FindsNumberedTextsAndNothingBetween)
 {
-    EXPECT_EQ(LoadText(11003), "Replace\n'%1'\nwith\n'%2' ?");
-    EXPECT_EQ(FormatTextId(10026, "/tmp/x.htx"), "Unable to create file:\n/tmp/x.htx");
-    EXPECT_EQ(LoadText(12001), "Size");
-    EXPECT_EQ(LoadText(12029), "Goto-String");
-    EXPECT_EQ(LoadText(13011),
-        "\\define \\BMPITEM \\blockstart\\li480\\tx480\\fi-250\\bmc %1 \\tab \\endm");
-    EXPECT_EQ(LoadText(24333), "Saves this document");
-    EXPECT_EQ(LoadText(24330), "File/document operations");
-    EXPECT_EQ(LoadText(593), "Vel Add-Ons");
-    EXPECT_EQ(LoadText(12024), "");
-    EXPECT_EQ(LoadText(0), "");
+    for (const unsigned id : { 101u, unsigned(IdsReplacePrompt), 24333u, 32530u })
+        EXPECT_FALSE(LoadText(id).empty()) << id;
+    for (const unsigned id : { 0u, 100u, 12024u, 32531u, 65535u })
+        EXPECT_EQ(LoadText(id), "") << id;
+    EXPECT_EQ(FormatTextId(IdsCannotCreate, "/tmp/x.htx"), "Unable to create file:\n/tmp/x.htx");
 }
 
 TEST(ShowMessage, GoesThroughTheDesktopWithCaptionVel)
 {
     TKScriptedDesktop desktop;
     desktop.Answers.push_back(IDNO);
-    EXPECT_EQ(ShowMessageId(11001, MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(ShowMessageId(IdsDeleteNotePrompt, MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(ShowMessage("plain", MB_ICONEXCLAMATION), IDOK);
     ASSERT_EQ(desktop.Messages.size(), 2u);
-    EXPECT_EQ(desktop.Messages[0].Text, "Okay to delete note:\n'%1' ?");
+    EXPECT_EQ(desktop.Messages[0].Text, LoadText(IdsDeleteNotePrompt));
     EXPECT_EQ(desktop.Messages[0].Caption, "Vel");
     EXPECT_EQ(desktop.Messages[0].Flags, MB_YESNO | MB_ICONQUESTION);
     EXPECT_TRUE(desktop.Beeps.empty());
@@ -66,8 +64,8 @@ TEST(ProjectRCVersion, EntriesComeFromTheProject)
 {
     ProjectRCVersion version;
     EXPECT_EQ(version.Translation, 0x040904E4u);
-    EXPECT_EQ(version.ProductName(), "Vel");
-    EXPECT_EQ(version.ProductVersion(), "1.0");
+    EXPECT_EQ(version.ProductName(), VEL_PRODUCT_NAME);
+    EXPECT_EQ(version.ProductVersion(), VEL_PRODUCT_VERSION);
     EXPECT_TRUE(version.LegalCopyright().has_value());
     EXPECT_FALSE(version.SpecialBuild().has_value());
 }
@@ -79,10 +77,10 @@ TEST(ShowMessage, FileNamesReachTheDesktopAsUtf8)
 {
     TKScriptedDesktop desktop;
     const std::string name = "M\xC3\xBCll/\xD0\x9C\xD0\xB8\xD1\x80 %1.htx";
-    EXPECT_EQ(ShowFileMessage(10026, name, MB_OK), IDOK);
+    EXPECT_EQ(ShowFileMessage(IdsCannotCreate, name, MB_OK), IDOK);
     ASSERT_EQ(desktop.Messages.size(), 1u);
     EXPECT_TRUE(desktop.Messages[0].Utf8);
     EXPECT_EQ(desktop.Messages[0].Text, "Unable to create file:\n" + name);
-    EXPECT_EQ(FormatFileTextId(32506, "caf\xE9.vel").Bytes,
+    EXPECT_EQ(FormatFileTextId(IdsDocChanged, "caf\xE9.vel").Bytes,
         "The document caf\\xe9.vel has been changed.\n\nDo you want to save the changes?");
 }

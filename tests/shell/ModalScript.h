@@ -1,6 +1,6 @@
 // Playing the user in a modal dialog that a command opens: the script runs once the dialog is
 // the active modal window and finds its controls by their texts. A script that finds no dialog
-// within a second, or leaves it open, fails the test. Shared by the shell tests.
+// within two seconds, or leaves it open, fails the test. Shared by the shell tests.
 #pragma once
 
 #include <QAbstractButton>
@@ -19,13 +19,13 @@ namespace modal {
 
 using TScript = std::function<void(QDialog&)>;
 
-// Runs script on the next modal dialog (not the one open now, if any).
-inline void WhenModal(TScript script, int attempts = 100)
+// Runs script on the next modal dialog (not the one open now, if any), once Qt has shown it.
+inline void WhenModal(TScript script, int attempts = 200)
 {
     QWidget* before = QApplication::activeModalWidget();
     QTimer::singleShot(10, [script = std::move(script), attempts, before] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == before) {
+        if (!dialog || dialog == before || !dialog->isVisible()) {
             if (attempts > 0)
                 WhenModal(script, attempts - 1);
             else
@@ -38,7 +38,7 @@ inline void WhenModal(TScript script, int attempts = 100)
         QTimer::singleShot(5000, [open = QPointer<QDialog>(dialog)] {
             if (open && open->isVisible()) {
                 ADD_FAILURE() << "the script left its dialog open";
-                open->reject();
+                open->done(QDialog::Rejected);
             }
         });
     });

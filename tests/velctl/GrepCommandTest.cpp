@@ -16,12 +16,12 @@ namespace {
 struct TGrep {
     TGrep()
     {
-        EXPECT_TRUE(Notes.Add(new TVelNote("b", "Cat cat\r\ncatalog")));
-        EXPECT_TRUE(Notes.Add(new TVelNote("a \xE9t\xE9", "no")));
-        EXPECT_TRUE(Notes.Add(new TVelNote("c", "aaa")));
-        EXPECT_TRUE(Notes.Add(new TVelNote("d",
+        Notes.Add(new TVelNote("b", "Cat cat\r\ncatalog"));
+        Notes.Add(new TVelNote("a \xE9t\xE9", "no"));
+        Notes.Add(new TVelNote("c", "aaa"));
+        Notes.Add(new TVelNote("d",
             "one\r\ntwo x\r\nthree\r\nfour\r\nfive x\r\nzes\r\n"
-            "seven\r\neight\r\nnine x x\r\nten")));
+            "seven\r\neight\r\nnine x x\r\nten"));
     }
     std::string Run(const TGrepRequest& request, int expectStatus = 0)
     {

@@ -157,7 +157,8 @@ TEST(NativeScan, SeesPlainFilesAsTheDocumentListsThem)
         ASSERT_TRUE(ReadsAsNative(path)) << path;
         ASSERT_TRUE(scan.Open(path)) << path;
         int status = 0;
-        const auto doc = OpenNotesFile(path, status);
+        const TDocumentWiring wiring;
+        const auto doc = OpenNotesFile(path, status, wiring);
         ASSERT_TRUE(doc) << path;
         const std::vector<TNoteView> read = NoteViews(doc->GetNotes());
         ASSERT_EQ(scan.Notes().size(), read.size()) << path;
@@ -206,7 +207,8 @@ TEST(NativeScan, LeavesOtherFilesToTheDocument)
     // The document's list of the shuffled file is in title order, as grep numbers it.
     TKScriptedDesktop desktop;
     int status = 0;
-    const auto doc = OpenNotesFile(outOfOrder, status);
+    const TDocumentWiring wiring;
+    const auto doc = OpenNotesFile(outOfOrder, status, wiring);
     ASSERT_TRUE(doc);
     TGrepRequest r;
     r.Pattern = "y";

@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include "platform/CodePage.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 
 namespace {
-
-constexpr unsigned IdsWriteFailed = 14001;
 
 bool ErrorFailed = false;
 
@@ -107,7 +106,7 @@ int FinishOutput(int status, int writeFailure)
     if (out.PipeClosed())
         return -1;
     if (out.Failed()) {
-        ReportError(Utf8Text(IdsWriteFailed, std::strerror(out.ErrorNumber())));
+        ReportError(Utf8Text(IdsStdoutWriteError, std::strerror(out.ErrorNumber())));
         return writeFailure;
     }
     return StandardErrorFailed() && status == 0 ? writeFailure : status;

@@ -7,17 +7,12 @@
 
 #include "document/FileSafety.h"
 #include "document/HtxExport.h"
+#include "resources/TextIds.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/NotesFile.h"
 
 namespace {
-
-enum : unsigned {
-    IdsOntoInput = 14031,
-    IdsHtxName = 14034,
-    IdsNoTempDirectory = 14007,
-};
 
 constexpr TOption ExportOptions[] = {
     { 'o', "output", "OUT", "write the export to OUT (a name ending in .htx, or '-')" },
@@ -58,8 +53,9 @@ int RunExportHtxCommand(int argc, char** argv)
     }
 
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
-    const auto doc = OpenNotesFile(file, status);
+    const auto doc = OpenNotesFile(file, status, wiring);
     if (!doc)
         return status;
     if (target != "-") {

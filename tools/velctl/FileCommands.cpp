@@ -9,6 +9,7 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "document/PasswordDialogs.h"
+#include "resources/TextIds.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"
@@ -17,17 +18,6 @@
 #include "tools/velctl/NotesFile.h"
 
 namespace {
-
-enum : unsigned {
-    IdsUnknownTarget = 14030,
-    IdsOntoInput = 14031,
-    IdsWouldReplace = 14032,
-    IdsEncryptNative = 14033,
-    IdsBadFormatName = 14035,
-    IdsEmptyName = 14002,
-    IdsIsDirectory = 14003,
-    IdsNoTempDirectory = 14007,
-};
 
 constexpr TOption ListOptions[] = { PasswordStdinOption };
 
@@ -108,8 +98,9 @@ int RunList(int argc, char** argv)
     if (const int usage = CheckStdinUse(ListUsage, args, args.Operands[0]))
         return usage;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
-    const auto doc = OpenNotesFile(args.Operands[0], status);
+    const auto doc = OpenNotesFile(args.Operands[0], status, wiring);
     if (!doc)
         return status;
     TConsoleStream& out = StandardOutput();
@@ -181,8 +172,9 @@ int RunConvert(int argc, char** argv)
         ? std::make_unique<TConsolePasswordForms>(
             PasswordSource(current), TConsolePasswordForms::TSource::Stdin)
         : std::make_unique<TConsolePasswordForms>(PasswordSource(current));
-    UseBackupSetting();
-    const auto doc = OpenNotesFile(in, status, from);
+    TDocumentWiring wiring { PromptsOver(*passwords), {} };
+    UseBackupSetting(wiring);
+    const auto doc = OpenNotesFile(in, status, wiring, from);
     if (!doc)
         return status;
     // An encrypted input stays encrypted under its password; --encrypt asks for one otherwise.
@@ -198,6 +190,7 @@ int RunConvert(int argc, char** argv)
 int RunGrep(int argc, char** argv)
 {
     std::unique_ptr<TConsolePasswordForms> passwords;
+    TDocumentWiring wiring;
     std::unique_ptr<TVelDocument> doc;
     TNativeScan scan;
     return RunGrepCommand(argc, argv,
@@ -208,8 +201,9 @@ int RunGrep(int argc, char** argv)
                 return true;
             }
             passwords = std::make_unique<TConsolePasswordForms>(PasswordSource(passwordStdin));
+            wiring.Passwords = PromptsOver(*passwords);
             int status = 0;
-            doc = OpenNotesFile(path, status);
+            doc = OpenNotesFile(path, status, wiring);
             if (!doc)
                 return false;
             notes = NoteViews(doc->GetNotes());

@@ -8,20 +8,14 @@
 
 #include "model/TNoteArray.h"
 #include "platform/CodePage.h"
-#include "search/TKRegexSearchString.h"
-#include "search/TKSimpleSearchString.h"
+#include "resources/TextIds.h"
+#include "search/SearchOptions.h"
 #include "tools/velctl/CommandLine.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/Json.h"
 #include "tools/velctl/NoteText.h"
 
 namespace {
-
-enum : unsigned {
-    IdsPatternUnstorable = 14010,
-    IdsRegexFlags = 14011,
-    IdsBadNumber = 14012,
-};
 
 constexpr TOption GrepOptions[] = {
     { 'i', "ignore-case", "", "ASCII letters match either case" },
@@ -325,11 +319,8 @@ int GrepNotes(const TNoteArray& notes, const TGrepRequest& request, TConsoleStre
 
 int GrepNotes(std::span<const TNoteView> notes, const TGrepRequest& request, TConsoleStream& out)
 {
-    std::unique_ptr<TKSearchString> search;
-    if (request.Syntax == TGrepSyntax::RegularExpression)
-        search = std::make_unique<TKRegexSearchString>(request.Pattern);
-    else
-        search = std::make_unique<TKSimpleSearchString>(request.Pattern);
+    const std::unique_ptr<TKSearchString> search
+        = MakeSearchString(request.Pattern, request.Syntax == TGrepSyntax::RegularExpression);
     if (!search->IsValid())
         return 2;
     TGrepWriter writer(request, out);
@@ -365,7 +356,7 @@ int RunGrepCommand(int argc, char** argv, const TGrepLoader& load)
         request.Flags |= sfWholeWords;
     if (args.Has("regex")) {
         // The expression engine matches exactly; the dialogs store no options for it either.
-        if (request.Flags)
+        if (request.Flags & RegexRefusedFlags)
             return UsageError(GrepUsage, Utf8Text(IdsRegexFlags));
         request.Syntax = TGrepSyntax::RegularExpression;
     }

@@ -9,30 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formats/LittleEndian.h"
+#include "formats/NativeLayout.h"
 #include "model/TitleOrder.h"
 #include "platform/Crc32.h"
 
 namespace {
 
 // The chunked layout as the native reader reads it (formats/NativeFormat.cpp).
-constexpr uint16_t ChunkedMagic = 0xD58C;
-constexpr uint16_t FormatNumber = 1;
-constexpr uint16_t VersionNumber = 5;
-constexpr uint16_t ChunkTag = 0x0501;
-constexpr uint16_t ctEnd = 0;
-constexpr uint16_t ctFileHeader = 1001;
-constexpr uint16_t ctNote = 1002;
-
-uint16_t Get16(const char* p)
-{
-    const auto* b = reinterpret_cast<const uint8_t*>(p);
-    return static_cast<uint16_t>(b[0] | b[1] << 8);
-}
-
-uint32_t Get32(const char* p)
-{
-    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
-}
+using namespace NativeLayout;
+using LittleEndian::Get16;
+using LittleEndian::Get32;
 
 // A mapped file that another program cuts short raises SIGBUS when its lost pages are read.
 // velctl then ends as a failed read, with a message, instead of dying of the signal.

@@ -11,6 +11,7 @@
 #include "document/FileSafety.h"
 #include "document/PasswordPrompts.h"
 #include "platform/CodePage.h"
+#include "resources/TextIds.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/Json.h"
@@ -19,15 +20,6 @@
 #include "tools/velctl/NotesFile.h"
 
 namespace {
-
-enum : unsigned {
-    IdsReadOnly = 14040,
-    IdsNoFormatForNew = 14041,
-    IdsNotNative = 14042,
-    IdsCannotGrow = 14043,
-    IdsNothingToUpgrade = 14044,
-    IdsUpgradeOrRemove = 14045,
-};
 
 constexpr TOption ReadOptions[] = { PasswordStdinOption };
 constexpr TOption TitlesOptions[] = {
@@ -50,14 +42,14 @@ constexpr const char* NoteDetails
 
 // The document of a command that changes a file; null after the failure was reported.
 std::unique_ptr<TVelDocument> OpenForChange(
-    const TCommand& command, const std::string& file, int& status)
+    const TCommand& command, const std::string& file, int& status, TDocumentWiring& wiring)
 {
     if (file == "-") {
         status = UsageError(command, std::string(command.Name) + " changes a file; '-' is not one");
         return nullptr;
     }
-    UseBackupSetting();
-    auto doc = OpenNotesFile(file, status);
+    UseBackupSetting(wiring);
+    auto doc = OpenNotesFile(file, status, wiring);
     if (doc && doc->IsReadOnly()) {
         ReportError(Utf8Text(IdsReadOnly, file));
         status = 1;
@@ -123,8 +115,9 @@ int RunShow(int argc, char** argv)
     if (const std::optional<int> done = Parse(ShowUsage, argc, argv, args, 2, 2))
         return *done;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
-    const auto doc = OpenNotesFile(args.Operands[0], status);
+    const auto doc = OpenNotesFile(args.Operands[0], status, wiring);
     if (!doc)
         return status;
     const int position = FindNote(*doc, args.Operands[1], args.Operands[0]);
@@ -145,6 +138,7 @@ int RunAdd(int argc, char** argv)
     if (!title)
         return 1;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
     std::unique_ptr<TVelDocument> doc;
     if (!file.empty() && file != "-" && !FileExists(file)) {
@@ -153,10 +147,10 @@ int RunAdd(int argc, char** argv)
             ReportError(Utf8Text(IdsNoFormatForNew, file));
             return 1;
         }
-        UseBackupSetting();
-        doc = NewNotesFile(file, *docTemplate);
+        UseBackupSetting(wiring);
+        doc = NewNotesFile(file, *docTemplate, wiring);
     } else {
-        doc = OpenForChange(AddUsage, file, status);
+        doc = OpenForChange(AddUsage, file, status, wiring);
         if (!doc)
             return status;
     }
@@ -176,8 +170,9 @@ int RunSet(int argc, char** argv)
     if (const std::optional<int> done = Parse(SetUsage, argc, argv, args, 2, 2))
         return *done;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
-    const auto doc = OpenForChange(SetUsage, args.Operands[0], status);
+    const auto doc = OpenForChange(SetUsage, args.Operands[0], status, wiring);
     if (!doc)
         return status;
     const int position = FindNote(*doc, args.Operands[1], args.Operands[0]);
@@ -196,8 +191,9 @@ int RunRm(int argc, char** argv)
     if (const std::optional<int> done = Parse(RmUsage, argc, argv, args, 2, SIZE_MAX))
         return *done;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
-    const auto doc = OpenForChange(RmUsage, args.Operands[0], status);
+    const auto doc = OpenForChange(RmUsage, args.Operands[0], status, wiring);
     if (!doc)
         return status;
     // Every note is found before any goes, so that positions stay valid and a miss changes
@@ -225,8 +221,9 @@ int RunRename(int argc, char** argv)
     if (!title)
         return 1;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
-    const auto doc = OpenForChange(RenameUsage, args.Operands[0], status);
+    const auto doc = OpenForChange(RenameUsage, args.Operands[0], status, wiring);
     if (!doc)
         return status;
     const int position = FindNote(*doc, args.Operands[1], args.Operands[0]);
@@ -242,6 +239,7 @@ int RunTitles(int argc, char** argv)
     if (const std::optional<int> done = Parse(TitlesUsage, argc, argv, args, 1, 1))
         return *done;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     // A plain native file is read in place, as the document would list it.
     const std::string& file = args.Operands[0];
     TNativeScan scan;
@@ -251,7 +249,7 @@ int RunTitles(int argc, char** argv)
         notes = scan.Notes();
     } else {
         int status = 0;
-        doc = OpenNotesFile(file, status);
+        doc = OpenNotesFile(file, status, wiring);
         if (!doc)
             return status;
         notes = NoteViews(doc->GetNotes());
@@ -283,7 +281,7 @@ namespace {
 enum class TPasswordChange { Set, Remove, Upgrade };
 
 // Applies change to doc; false after a refused or missing new password was reported.
-bool ApplyPasswordChange(TVelDocument& doc, TPasswordChange change)
+bool ApplyPasswordChange(TVelDocument& doc, TPasswordChange change, const TPasswordPrompts& prompts)
 {
     switch (change) {
     case TPasswordChange::Remove:
@@ -296,7 +294,7 @@ bool ApplyPasswordChange(TVelDocument& doc, TPasswordChange change)
         break;
     }
     std::string password;
-    if (!AskNewPassword(password))
+    if (!AskThrough(prompts.NewPassword, password))
         return false;
     doc.SetEncrypted(true);
     doc.SetPassword(password);
@@ -315,8 +313,9 @@ int RunPasswd(int argc, char** argv)
         return UsageError(PasswdUsage, Utf8Text(IdsUpgradeOrRemove));
     TConsolePasswordForms passwords(
         PasswordSource(args.Has("password-stdin")), PasswordSource(args.Has("new-password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
-    const auto doc = OpenForChange(PasswdUsage, file, status);
+    const auto doc = OpenForChange(PasswdUsage, file, status, wiring);
     if (!doc)
         return status;
     if (doc->GetTemplate() != &VelTemplate) {
@@ -334,7 +333,7 @@ int RunPasswd(int argc, char** argv)
     }
     if (change == TPasswordChange::Upgrade && doc->GetProtection() == TProtection::Strong)
         return 0; // already strong; the file stays as it is
-    if (!ApplyPasswordChange(*doc, change))
+    if (!ApplyPasswordChange(*doc, change, wiring.Passwords))
         return 1;
     return SaveNotesFile(*doc) ? 0 : 1;
 }

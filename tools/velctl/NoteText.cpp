@@ -10,19 +10,10 @@
 
 #include "document/TVelDocument.h"
 #include "platform/CodePage.h"
+#include "resources/TextIds.h"
 #include "tools/velctl/ConsoleStream.h"
 
 namespace {
-
-enum : unsigned {
-    IdsNoteCannotHold = 10028, // "A note cannot hold these characters:\n%1"
-    IdsCannotReadInput = 14006,
-    IdsTitleLineBreak = 14020,
-    IdsTitleTooLong = 14021,
-    IdsTextTooLong = 14022,
-    IdsNoSuchNumber = 14023,
-    IdsNoSuchTitle = 14024,
-};
 
 constexpr size_t TitleLimit = 127; // what the title dialogs accept
 constexpr size_t TextLimit = 0xFFFF; // what a file stores
@@ -82,7 +73,7 @@ std::optional<std::string> ReadStandardInput()
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            ReportError(Utf8Text(IdsCannotReadInput, "(standard input)", std::strerror(errno)));
+            ReportError(Utf8Text(IdsCannotRead, "(standard input)", std::strerror(errno)));
             return std::nullopt;
         }
         if (n == 0)
@@ -140,7 +131,7 @@ int FindNote(const TVelDocument& doc, std::string_view selector, const std::stri
             = std::from_chars(selector.data() + 1, selector.data() + selector.size(), number);
         if (error == std::errc() && number >= 1 && number <= doc.NoteCount())
             return static_cast<int>(number - 1);
-        ReportError(Utf8Text(IdsNoSuchNumber, file, selector));
+        ReportError(Utf8Text(IdsNoSuchNote, file, selector));
         return -1;
     }
     const TCodePageResult title = Utf8ToCp1252(selector);

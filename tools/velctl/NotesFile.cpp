@@ -12,20 +12,12 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "formats/FileResult.h"
+#include "resources/TextIds.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "tools/velctl/ConsoleStream.h"
 
 namespace {
-
-enum : unsigned {
-    IdsEmptyName = 14002,
-    IdsIsDirectory = 14003,
-    IdsUnknownFormat = 14004,
-    IdsFileResult = 14005,
-    IdsCannotRead = 14006,
-    IdsNoTempDirectory = 14007,
-};
 
 std::string PrivateDirectory;
 
@@ -167,8 +159,8 @@ bool ReadsAsNative(const std::string& path)
     return !byName || byName == &TemplateOf(TNotesFormat::Native);
 }
 
-std::unique_ptr<TVelDocument> OpenNotesFile(
-    const std::string& path, int& status, std::optional<TNotesFormat> from)
+std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status,
+    const TDocumentWiring& wiring, std::optional<TNotesFormat> from)
 {
     status = 1;
     if (path.empty()) {
@@ -190,6 +182,7 @@ std::unique_ptr<TVelDocument> OpenNotesFile(
     std::unique_ptr<TVelDocument> doc;
     if (docTemplate) {
         doc = std::make_unique<TVelDocument>(docTemplate);
+        doc->SetWiring(wiring);
         doc->SetDocPath(readPath);
         doc->InitDoc();
         if (!doc->Open(0)) {
@@ -204,9 +197,11 @@ std::unique_ptr<TVelDocument> OpenNotesFile(
     return doc;
 }
 
-std::unique_ptr<TVelDocument> NewNotesFile(const std::string& path, TDocTemplate& docTemplate)
+std::unique_ptr<TVelDocument> NewNotesFile(
+    const std::string& path, TDocTemplate& docTemplate, const TDocumentWiring& wiring)
 {
     auto doc = std::make_unique<TVelDocument>(&docTemplate);
+    doc->SetWiring(wiring);
     doc->InitDoc();
     doc->SetDocPath(path);
     return doc;
@@ -242,10 +237,10 @@ bool SaveNotesFile(TVelDocument& doc)
     return true;
 }
 
-void UseBackupSetting()
+void UseBackupSetting(TDocumentWiring& wiring)
 {
     LoadSettings();
-    FileSafetyOptions.MakeBackups = EditorConfig.MakeBackups != 0;
+    wiring.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
 }
 
 bool LooksLikeFormat(const std::string& path, TNotesFormat format)

@@ -27,11 +27,13 @@ bool ReadsAsNative(const std::string& path);
 
 // The opened document, or null after the failure was reported; status is then 2 for a usage
 // error (an empty name) and 1 for a file that could not be read. from overrides the format.
-std::unique_ptr<TVelDocument> OpenNotesFile(
-    const std::string& path, int& status, std::optional<TNotesFormat> from = std::nullopt);
+// The document asks and saves through wiring, which must outlive it.
+std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status,
+    const TDocumentWiring& wiring, std::optional<TNotesFormat> from = std::nullopt);
 
 // A new, empty document of the format path's name gives, for commands that create a file.
-std::unique_ptr<TVelDocument> NewNotesFile(const std::string& path, TDocTemplate& docTemplate);
+std::unique_ptr<TVelDocument> NewNotesFile(
+    const std::string& path, TDocTemplate& docTemplate, const TDocumentWiring& wiring);
 
 // Saves doc under path ("-": standard output) with the template given. False after the failure
 // was reported.
@@ -40,7 +42,7 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
 bool SaveNotesFile(TVelDocument& doc);
 
 // Saving keeps a backup of a replaced file when the user asked the program for backups.
-void UseBackupSetting();
+void UseBackupSetting(TDocumentWiring& wiring);
 
 // Whether the file at path starts as a notes file of the format does.
 bool LooksLikeFormat(const std::string& path, TNotesFormat format);

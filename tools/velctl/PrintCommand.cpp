@@ -13,6 +13,7 @@
 
 #include "document/FileSafety.h"
 #include "printing/TVelPrintout.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TPrinterConfig.h"
 #include "settings/UserSettings.h"
@@ -23,12 +24,6 @@
 #include "tools/velctl/TConsolePasswordForms.h"
 
 namespace {
-
-enum : unsigned {
-    IdsWouldReplaceDocument = 10032,
-    IdsNoSuchNote = 14023,
-    IdsCannotWrite = 14060,
-};
 
 constexpr TOption PrintOptions[] = {
     { 0, "pdf", "OUT", "the PDF file to write ('-' for standard output); required" },
@@ -94,9 +89,10 @@ int RunPrintCommand(int argc, char** argv)
         return usage;
 
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
     LoadSettings();
     int status = 0;
-    const auto doc = OpenNotesFile(file, status);
+    const auto doc = OpenNotesFile(file, status, wiring);
     if (!doc)
         return status;
     if (note > static_cast<int>(doc->NoteCount())) {

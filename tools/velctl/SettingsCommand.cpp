@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/CodePage.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TAutodialConfig.h"
 #include "settings/TEditorConfig.h"
@@ -15,11 +16,6 @@
 #include "tools/velctl/ConsoleStream.h"
 
 namespace {
-
-enum : unsigned {
-    IdsSettingsReset = 14050,
-    IdsSettingsNotWritten = 14051,
-};
 
 constexpr TOption SettingsOptions[] = {
     { 0, "reset", "", "store the default of every setting instead of printing them" },
@@ -116,7 +112,7 @@ int RunSettingsCommand(int argc, char** argv)
         if (StoreDefaultSettings(&error)) {
             ReportError(Utf8Text(IdsSettingsReset));
         } else {
-            ReportError(SaveErrorText(Utf8Text(IdsSettingsNotWritten), error));
+            ReportError(SaveErrorText(Utf8Text(IdsCtlSettingsNotWritten), error));
             status = 1;
         }
     } else {

@@ -68,7 +68,6 @@ TConsolePasswordForms::TConsolePasswordForms(TSource source)
     , Fresh { source }
     , OneLine(true)
 {
-    InstallPasswordForms(this);
 }
 
 TConsolePasswordForms::TConsolePasswordForms(TSource current, TSource fresh)
@@ -76,12 +75,10 @@ TConsolePasswordForms::TConsolePasswordForms(TSource current, TSource fresh)
     , Fresh { fresh }
     , OneLine(false)
 {
-    InstallPasswordForms(this);
 }
 
 TConsolePasswordForms::~TConsolePasswordForms()
 {
-    InstallPasswordForms(nullptr);
     for (TAnswer* answer : { &Current, &Fresh })
         if (answer->Line)
             WipeBytes(answer->Line->data(), answer->Line->size());

@@ -2,7 +2,8 @@
 // echo on the controlling terminal. Passwords never appear in arguments, output or logs. A run
 // that has neither fails with "Password not given". The file's password and a new one may
 // come from different places; when both come from standard input, the first line is the file's
-// password and the second the new one.
+// password and the second the new one. A command hands the document prompts over these forms
+// (PromptsOver).
 #pragma once
 
 #include <optional>

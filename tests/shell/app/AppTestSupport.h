@@ -25,18 +25,16 @@
 #include "shell/app/TFileChooser.h"
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TViewWindow.h"
+#include "tests/shell/QtTestApp.h"
 
 namespace apptest {
 
-// One Qt application for the whole test program, made before the first test.
+// One Qt application for the whole test program.
 inline QApplication& TestApplication()
 {
-    static int argc = 1;
-    static char name[] = "vel-test";
-    static char* argv[] = { name, nullptr };
-    static QApplication* app = QApplication::instance() ? qApp : new QApplication(argc, argv);
-    return *app;
+    return qttest::EnsureApplication();
 }
 
 // The editor of the test view: records what reaches it, handles one command (24323, Copy).
@@ -163,24 +161,20 @@ protected:
         ResetFileSafety();
         TestApplication();
         ResetSettings();
-        SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
+        Wiring.ViewFactory = [](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
             return new TTestView(doc, parent);
-        });
+        };
         for (TDocTemplate* t : DocTemplates()) {
             t->SetSelected(false);
             t->SetDirectory({});
         }
-        App = std::make_unique<VelApp>(&Chooser);
+        App = std::make_unique<VelApp>(Wiring, &Chooser);
         App->SaveSettingsOnExit = false;
         App->RegisterFileTypeOnStart = false;
         App->InitMainWindow();
         Frame()->show();
     }
-    void TearDown() override
-    {
-        App.reset();
-        SetViewFactory({});
-    }
+    void TearDown() override { App.reset(); }
 
     TVelFrame* Frame() { return App->Frame(); }
     KDocManager& Docs() { return App->DocManager(); }
@@ -201,6 +195,7 @@ protected:
     TKScriptedDesktop Desktop;
     TScratch Scratch;
     TScriptedChooser Chooser;
+    TShellWiring Wiring;
     std::unique_ptr<VelApp> App;
 };
 

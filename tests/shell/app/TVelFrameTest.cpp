@@ -76,10 +76,10 @@ TEST_F(TVelFrameTest, TheFirstWindowShowsTheWholeToolBar)
 
 TEST_F(TVelFrameTest, StatusGadgetsAreTheFrames)
 {
-    ASSERT_EQ(StatusGadgets(), Frame());
-    StatusGadgets()->SetPositionText("3/7");
-    StatusGadgets()->SetReadOnlyText("RO");
-    StatusGadgets()->SetModifiedText("#");
+    ASSERT_EQ(Wiring.StatusGadgets, Frame());
+    Wiring.StatusGadgets->SetPositionText("3/7");
+    Wiring.StatusGadgets->SetReadOnlyText("RO");
+    Wiring.StatusGadgets->SetModifiedText("#");
     EXPECT_EQ(Frame()->PositionText(), "3/7");
     EXPECT_EQ(Frame()->ReadOnlyText(), "RO");
     EXPECT_EQ(Frame()->ModifiedText(), "#");

@@ -202,7 +202,7 @@ TEST_F(VelAppTest, ACleanCloseRemovesTheCopyAndTheCrashPathKeepsIt)
     App->TermInstance();
     EXPECT_FALSE(FileExists(copy));
 
-    App = std::make_unique<VelApp>(&Chooser);
+    App = std::make_unique<VelApp>(Wiring, &Chooser);
     App->SaveSettingsOnExit = false;
     App->InitMainWindow();
     ASSERT_TRUE(Docs().OpenPath(file, 0, false));
@@ -211,7 +211,7 @@ TEST_F(VelAppTest, ACleanCloseRemovesTheCopyAndTheCrashPathKeepsIt)
     ASSERT_TRUE(FileExists(copy));
     App.reset(); // the end after an exception: nothing closes
     EXPECT_TRUE(FileExists(copy));
-    App = std::make_unique<VelApp>(&Chooser);
+    App = std::make_unique<VelApp>(Wiring, &Chooser);
     App->SaveSettingsOnExit = false;
     App->InitMainWindow();
 }
@@ -326,15 +326,9 @@ protected:
     void SetUp() override
     {
         VelAppTest::SetUp();
-        SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
-            return new TVelView(doc, parent);
-        });
-        TVelView::SetPasswordForms(App->PasswordForms());
-    }
-    void TearDown() override
-    {
-        VelAppTest::TearDown();
-        TVelView::SetPasswordForms(nullptr);
+        Wiring.ViewFactory = [this](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
+            return new TVelView(doc, parent, &Wiring);
+        };
     }
     std::string MakeEncryptedFile(const std::string& name, const std::string& password)
     {

@@ -72,9 +72,9 @@ protected:
     void SetUp() override
     {
         TAppFixture::SetUp();
-        SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
-            return new TVelView(doc, parent);
-        });
+        Wiring.ViewFactory = [this](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
+            return new TVelView(doc, parent, &Wiring);
+        };
         Docs().CmFileNew();
         Server = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vel"));
         if (!Server.isConnected())

@@ -28,9 +28,9 @@ protected:
     void SetUp() override
     {
         TAppFixture::SetUp();
-        SetViewFactory([](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
-            return new TVelView(doc, parent);
-        });
+        Wiring.ViewFactory = [this](TVelDocument& doc, QWidget* parent) -> TViewWindow* {
+            return new TVelView(doc, parent, &Wiring);
+        };
         Docs().CmFileNew();
         Automation = std::make_unique<TVelDdeApplication>(*App);
         ASSERT_TRUE(StartDdeTopic(*Automation));

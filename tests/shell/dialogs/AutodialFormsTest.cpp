@@ -9,7 +9,7 @@ namespace {
 
 class AutodialForms : public DialogTest {
 protected:
-    TQtAutodialForms Forms { nullptr };
+    TQtAutodialForms Forms { nullptr, Help.Ask() };
 };
 
 TEST_F(AutodialForms, NumberWithLettersIsShownButOkIsRefusedUntilTheyAreRemoved)

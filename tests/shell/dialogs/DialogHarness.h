@@ -1,8 +1,7 @@
 // Driving a modal dialog through its real widgets: a script runs once the dialog is the active
 // modal window, finds its controls by their texts and plays the user with QTest; the scripted
-// desktop records the messages. A script that finds no dialog within a second, or leaves it
+// desktop records the messages. A script that finds no dialog within two seconds, or leaves it
 // open, fails the test.
-// Include it in one source file of a test program.
 #pragma once
 
 #include <QAbstractButton>
@@ -22,22 +21,9 @@
 #include "platform/TKScriptedDesktop.h"
 #include "shell/dialogs/DialogHelp.h"
 #include "tests/shell/ModalScript.h"
+#include "tests/shell/QtTestApp.h"
 
-// fontconfig keeps its caches until the process ends; that is not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
-inline void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "vel-dialog-test";
-    static char* argv[] = { name, nullptr };
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-}
-
+using qttest::EnsureApplication;
 using TDialogScript = modal::TScript;
 using modal::Button;
 using modal::Click;
@@ -66,14 +52,13 @@ inline void Retype(QLineEdit* edit, const QString& text)
     Type(edit, text);
 }
 
-// The help contexts the Help buttons asked for.
+// The help contexts the Help buttons of forms given Ask() asked for.
 class THelpRecorder {
 public:
-    THelpRecorder()
+    TDialogHelp Ask()
     {
-        SetDialogHelpHook([this](unsigned context) { Contexts.push_back(context); });
+        return [this](unsigned context) { Contexts.push_back(context); };
     }
-    ~THelpRecorder() { SetDialogHelpHook({}); }
     std::vector<unsigned> Contexts;
 };
 

@@ -13,7 +13,7 @@ namespace {
 class SearchForms : public DialogTest {
 protected:
     TSearchConfig Config;
-    TQtSearchForms Forms { nullptr };
+    TQtSearchForms Forms { nullptr, Help.Ask() };
     TSearchDialogs Dialogs { Forms, Config };
 
     std::vector<std::string> History(const TKHistoryList& list) const

@@ -10,7 +10,7 @@ namespace {
 
 class PasswordForms : public DialogTest {
 protected:
-    TQtPasswordForms Forms { nullptr };
+    TQtPasswordForms Forms { nullptr, Help.Ask() };
     TVelDocument Doc;
 
     void MakeEncrypted(const std::string& password)

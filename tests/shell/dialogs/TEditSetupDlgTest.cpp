@@ -17,7 +17,7 @@ protected:
 
     int32_t SavedUnits = MetricUnits;
     TEditorConfig Config;
-    TQtEditSetupForms Forms { nullptr, Config };
+    TQtEditSetupForms Forms { nullptr, Config, Help.Ask() };
 };
 
 // Chooses font in the font dialog that the next click opens, or cancels it.

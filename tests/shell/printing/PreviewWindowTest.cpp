@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "printing/TVelPrintout.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "shell/printing/PrintJob.h"
 #include "shell/printing/TPreviewPage.h"
@@ -142,7 +143,7 @@ TEST_F(PreviewWindowTest, MarginsTooWideShowTheMessageOnceAndWhitePages)
     EXPECT_FALSE(Enabled(*preview, PreviewWindow::CmNextPage));
     (void)preview->grab();
     ASSERT_EQ(Desk.Messages.size(), 1u);
-    EXPECT_EQ(Desk.Messages[0].Text, LoadText(10010));
+    EXPECT_EQ(Desk.Messages[0].Text, LoadText(IdsPrintAreaTooSmall));
 }
 
 TEST_F(PreviewWindowTest, CloseStopsTheMainWindowRedrawingAndEndsTheRun)

@@ -12,6 +12,7 @@
 
 #include "printing/TVelPrintout.h"
 #include "resources/CommandIds.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TStatusGadgets.h"
 #include "shell/printing/KPrinter.h"
 #include "shell/printing/PreviewWindow.h"
@@ -73,11 +74,11 @@ struct TWithApplication {
 struct PrintingHooksTest : testing::Test, TWithApplication {
     PrintingHooksTest()
     {
-        SetStatusGadgets(&Gadgets);
+        Wiring.StatusGadgets = &Gadgets;
         Config.Header.clear();
         Config.Footer.clear();
         Window.resize(800, 600);
-        View = new TVelView(Doc, &Window);
+        View = new TVelView(Doc, &Window, &Wiring);
         Window.show();
         // Tests write PDF files of their own, whatever printers the machine has.
         SetUpPdfPrinter(Hooks.Printer().Printer(), QString::fromStdString(Pdf), 300);
@@ -92,11 +93,7 @@ struct PrintingHooksTest : testing::Test, TWithApplication {
             return QString::fromStdString(answer);
         };
     }
-    ~PrintingHooksTest() override
-    {
-        delete View;
-        SetStatusGadgets(nullptr);
-    }
+    ~PrintingHooksTest() override { delete View; }
 
     // Prints through the Print dialog, choosing the range button labelled choice.
     void PrintWith(const QString& choice)
@@ -150,6 +147,7 @@ struct PrintingHooksTest : testing::Test, TWithApplication {
     std::vector<std::string> Proposed; // what the path question proposed
     TKScriptedDesktop Desk;
     TNoGadgets Gadgets;
+    TShellWiring Wiring;
     TPrinterConfig Config;
     TVelDocument Doc;
     QWidget Window;
@@ -217,12 +215,12 @@ TEST_F(PrintingHooksTest, PageSetupRunsFromThePrintDialogAndFromTheView)
 
     // Command 553 of the notes view runs what is installed, and is disabled without it.
     int runs = 0;
-    TVelView::SetPageSetupRunner([&runs](QWidget*) { ++runs; });
+    Wiring.PageSetup = [&runs](QWidget*) { ++runs; };
     TCommandEnabler ce(CM_OPTPAGESETUP);
     EXPECT_TRUE(View->EnableCommand(ce) && ce.Enabled);
     EXPECT_TRUE(View->ProcessCommand(CM_OPTPAGESETUP));
     EXPECT_EQ(runs, 1);
-    TVelView::SetPageSetupRunner({});
+    Wiring.PageSetup = {};
     TCommandEnabler without(CM_OPTPAGESETUP);
     EXPECT_FALSE(View->EnableCommand(without) && without.Enabled);
 }

@@ -6,26 +6,18 @@
 #include <vector>
 
 #include "settings/Units.h"
-#include "shell/dialogs/DialogHelp.h"
 #include "tests/shell/printing/PrintingHarness.h"
 
 namespace {
 
 struct PageSetupDlgTest : testing::Test {
-    PageSetupDlgTest()
-    {
-        EnsureApplication();
-        SetDialogHelpHook([this](unsigned context) { HelpContexts.push_back(context); });
-    }
-    ~PageSetupDlgTest() override
-    {
-        SetDialogHelpHook({});
-        MetricUnits = SavedUnits;
-    }
+    PageSetupDlgTest() { EnsureApplication(); }
+    ~PageSetupDlgTest() override { MetricUnits = SavedUnits; }
     bool Run(TScript script)
     {
         WhenModal(std::move(script));
-        TQtPageSetupForms forms(nullptr, Config, nullptr);
+        TQtPageSetupForms forms(nullptr, Config, nullptr,
+            [this](unsigned context) { HelpContexts.push_back(context); });
         return RunPageSetup(forms, Config);
     }
 

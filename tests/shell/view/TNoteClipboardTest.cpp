@@ -4,6 +4,7 @@
 
 #include "model/TVelNote.h"
 #include "platform/TKScriptedDesktop.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "tests/shell/view/ViewHarness.h"
 
@@ -93,8 +94,8 @@ TEST(TNoteClipboardTest, FailuresWarn)
     EXPECT_FALSE(clipboard.PutNote(note));
     EXPECT_EQ(clipboard.ReadNote().Result, TNoteClipboard::TResult::Unavailable);
     ASSERT_EQ(desktop.Messages.size(), 2u);
-    EXPECT_EQ(desktop.Messages[0].Text, LoadText(10002));
-    EXPECT_EQ(desktop.Messages[1].Text, LoadText(10001));
+    EXPECT_EQ(desktop.Messages[0].Text, LoadText(IdsCannotWriteClipboard));
+    EXPECT_EQ(desktop.Messages[1].Text, LoadText(IdsCannotOpenClipboard));
     EXPECT_EQ(desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(desktop.Beeps, (std::vector<int> { MB_ICONEXCLAMATION, MB_ICONEXCLAMATION }));
 }

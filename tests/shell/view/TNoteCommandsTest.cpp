@@ -6,6 +6,7 @@
 
 #include "document/TAddOnList.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "tests/shell/view/ViewHarness.h"
 
@@ -64,7 +65,7 @@ TEST(TNoteCommandsTest, CutDeletesOnlyWhatReachedTheClipboard)
     h.Command(CM_NOTECUT);
     EXPECT_EQ(h.Doc.NoteCount(), 1u);
     ASSERT_EQ(h.Desktop.Messages.size(), 1u);
-    EXPECT_EQ(h.Desktop.Messages[0].Text, LoadText(10002));
+    EXPECT_EQ(h.Desktop.Messages[0].Text, LoadText(IdsCannotWriteClipboard));
     EXPECT_FALSE(h.Enabled(CM_NOTEPASTE));
     h.View->SetClipboard(nullptr);
 }
@@ -78,7 +79,7 @@ TEST(TNoteCommandsTest, AddOnItemsComeFromTheListAndCommitFirst)
 
     TAddOnList addOns;
     ASSERT_TRUE(addOns.Add(std::make_unique<TAddOn>("Vel2HTX", RecordExport)));
-    TVelView::SetAddOns(&addOns);
+    h.Wiring.AddOns = &addOns;
     TCommandEnabler first(CM_ADDON1), second(CM_ADDON1 + 1);
     h.View->EnableCommand(first);
     h.View->EnableCommand(second);
@@ -91,7 +92,6 @@ TEST(TNoteCommandsTest, AddOnItemsComeFromTheListAndCommitFirst)
     EXPECT_TRUE(h.Command(CM_ADDON1));
     EXPECT_EQ(Exports, 1);
     EXPECT_EQ(ExportedText, "x1");
-    TVelView::SetAddOns(nullptr);
 }
 
 TEST(TNoteCommandsTest, GotoAndNextUseTheSearchForms)
@@ -112,7 +112,7 @@ TEST(TNoteCommandsTest, CommandsThatAskActOnTheNoteTheyNamed)
     h.Desktop.WhileAsking = [&] { h.Doc.AddNote(std::make_unique<TVelNote>("Aardvark", "")); };
     h.Command(CM_NOTEDELETE);
     ASSERT_EQ(h.Desktop.Messages.size(), 1u);
-    EXPECT_EQ(h.Desktop.Messages[0].Text, FormatTextId(11001, "Shopping"));
+    EXPECT_EQ(h.Desktop.Messages[0].Text, FormatTextId(IdsDeleteNotePrompt, "Shopping"));
     ASSERT_EQ(h.Doc.NoteCount(), 2u);
     EXPECT_EQ(h.Title(0), "Aardvark");
     EXPECT_EQ(h.Title(1), "Tasks");

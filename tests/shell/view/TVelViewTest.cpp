@@ -19,6 +19,7 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/Units.h"
@@ -146,7 +147,7 @@ TEST(TVelViewTest, AddPlacesTheNoteInTitleOrderAndMakesItCurrent)
     h.Command(CM_NOTEADD);
     ASSERT_EQ(h.Forms.Prompts.size(), 2u);
     EXPECT_EQ(h.Forms.Prompts[1].Caption, "Add Note");
-    EXPECT_EQ(h.Forms.Prompts[1].Prompt, LoadText(11005));
+    EXPECT_EQ(h.Forms.Prompts[1].Prompt, LoadText(IdsNewNoteTitle));
     EXPECT_EQ(h.Forms.Prompts[1].Initial, "");
     EXPECT_EQ(h.Forms.Prompts[1].MaxChars, 127);
     EXPECT_EQ(h.Doc.NoteCount(), 4u);
@@ -181,7 +182,7 @@ TEST(TVelViewTest, RenameMovesTheItemAndKeepsItCurrent)
     h.Command(CM_NOTERENAME);
     EXPECT_EQ(h.Forms.Prompts.back().Caption, "Rename Note");
     EXPECT_EQ(h.Forms.Prompts.back().Initial, "alpha");
-    EXPECT_EQ(h.Forms.Prompts.back().Prompt, LoadText(11006));
+    EXPECT_EQ(h.Forms.Prompts.back().Prompt, LoadText(IdsRenameNoteTitle));
     EXPECT_EQ(h.Title(2), "zulu");
     EXPECT_EQ(h.Text(2), "edit first");
     EXPECT_EQ(h.View->CurrentIndex(), 2);

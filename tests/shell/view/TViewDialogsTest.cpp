@@ -10,6 +10,7 @@
 
 #include "document/FileSafety.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TAutodialConfig.h"
 #include "settings/TEditorConfig.h"
@@ -33,14 +34,12 @@ protected:
     {
         EditorConfig = TEditorConfig();
         AutodialConfig = SavedDial;
-        FileSafetyOptions = SavedSafety;
         MetricUnits = SavedUnits;
     }
     // The Qt forms instead of the harness's scripted ones.
     static void UseQtForms(TViewHarness& h) { h.View->SetForms(nullptr, nullptr); }
 
     TAutodialConfig SavedDial = AutodialConfig;
-    TFileSafetyOptions SavedSafety = FileSafetyOptions;
     int32_t SavedUnits = MetricUnits;
 };
 
@@ -100,7 +99,7 @@ TEST_F(ViewDialogsTest, EditorSetupAppliesConfirmedValuesAndWaitingFonts)
     ExpectShows(h.List(), *EditorConfig.TitleFont);
     EXPECT_EQ(EditorConfig.TextFont->Height(), 240);
     ExpectShows(h.Editor(), *EditorConfig.TextFont);
-    EXPECT_TRUE(FileSafetyOptions.MakeBackups);
+    EXPECT_TRUE(h.Wiring.Documents.Safety.MakeBackups);
 }
 
 TEST_F(ViewDialogsTest, FileOptionsChangesTheDocumentAndRefreshesTheStatus)
@@ -117,7 +116,7 @@ TEST_F(ViewDialogsTest, FileOptionsChangesTheDocumentAndRefreshesTheStatus)
     ASSERT_TRUE(h.Command(CM_OPTFILE));
     EXPECT_FALSE(h.Doc.IsEncrypted() || h.Doc.IsDirty());
     ASSERT_EQ(h.Desktop.Messages.size(), 1u);
-    EXPECT_EQ(h.Desktop.Messages[0].Text, LoadText(10024));
+    EXPECT_EQ(h.Desktop.Messages[0].Text, LoadText(IdsPasswordMismatch));
 
     WhenModal([](QDialog& d) {
         Click(d, "&Encrypted");

@@ -20,29 +20,15 @@
 #include "document/TVelDocument.h"
 #include "platform/TKScriptedDesktop.h"
 #include "search/SearchDialogs.h"
+#include "shell/base/TShellWiring.h"
 #include "shell/base/TStatusGadgets.h"
 #include "shell/view/ContextMenu.h"
 #include "shell/view/TEdit64.h"
 #include "shell/view/TKListBox.h"
 #include "shell/view/TVelView.h"
+#include "tests/shell/QtTestApp.h"
 
-// The application lives until the tests end; deleting it then, rather than at exit, keeps its
-// teardown ahead of Qt's own static objects.
-class TApplicationEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { delete QApplication::instance(); }
-};
-
-inline void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "vel-view-test";
-    static char* argv[] = { name, nullptr };
-    if (!QApplication::instance()) {
-        new QApplication(argc, argv);
-        ::testing::AddGlobalTestEnvironment(new TApplicationEnvironment);
-    }
-}
+using qttest::EnsureApplication;
 
 class TRecordingGadgets : public TStatusGadgets {
 public:
@@ -98,14 +84,14 @@ struct TViewHarness {
     explicit TViewHarness(const TNoteList& notes = {}, bool readOnly = false)
     {
         EnsureApplication();
-        SetStatusGadgets(&Gadgets);
+        Wiring.StatusGadgets = &Gadgets;
         for (const auto& [title, text] : notes)
             Doc.AddNote(std::make_unique<TVelNote>(title, text));
         Doc.SetDirty(false);
         if (readOnly)
             Doc.SetReadOnly(true);
         Window = std::make_unique<QWidget>();
-        View = new TVelView(Doc, Window.get());
+        View = new TVelView(Doc, Window.get(), &Wiring);
         View->SetForms(&Forms, &Forms);
         Window->resize(600, 400);
         View->setGeometry(0, 0, 600, 400);
@@ -114,11 +100,7 @@ struct TViewHarness {
         (void)QTest::qWaitForWindowActive(Window.get());
         View->Editor().setFocus();
     }
-    ~TViewHarness()
-    {
-        Window.reset();
-        SetStatusGadgets(nullptr);
-    }
+    ~TViewHarness() { Window.reset(); }
 
     TCommandRoute Route() const
     {
@@ -143,6 +125,7 @@ struct TViewHarness {
 
     TKScriptedDesktop Desktop;
     TRecordingGadgets Gadgets;
+    TShellWiring Wiring;
     TScriptedForms Forms;
     TVelDocument Doc;
     std::unique_ptr<QWidget> Window;

@@ -1,0 +1,38 @@
+// The wiring of the program: what its parts share, made once by the program's main entry (and by
+// each test that needs it) and handed to each part through its constructor, so no part reaches
+// for a process-wide hook. It owns nothing but its function values; whoever made a part owns it.
+// The application fills in what it builds (help, password forms, the frame's gadgets and route)
+// and clears it when those go. Parts read a field when they need it, so a field filled in later
+// reaches parts made earlier. Everything runs on the UI thread.
+#pragma once
+
+#include <functional>
+
+#include "document/TVelDocument.h"
+#include "shell/base/TViewWindow.h"
+
+class QWidget;
+class TAddOnList;
+class TCommandTarget;
+class TPasswordForms;
+class TStatusGadgets;
+
+struct TShellWiring {
+    // Makes the view of a document the document manager shows; empty makes none.
+    TViewFactory ViewFactory;
+    // The documents' password questions and saving options.
+    TDocumentWiring Documents;
+    // Help at a context number, for the dialogs' Help buttons; empty: Help does nothing.
+    std::function<void(unsigned context)> DialogHelp;
+    // The application's password forms for File Options (not owned); null: forms over the view.
+    TPasswordForms* PasswordForms = nullptr;
+    // What Page Setup (command 553) runs over the view; empty leaves the command disabled.
+    std::function<void(QWidget* owner)> PageSetup;
+    // The add-ons shown as commands 590 up (not owned); null for none.
+    const TAddOnList* AddOns = nullptr;
+    // Where a context menu's command goes when neither the control nor the view takes it (the
+    // frame's route); not owned, null for nowhere.
+    TCommandTarget* ContextFallback = nullptr;
+    // The frame's status gadgets the view writes (not owned); null: writes go nowhere.
+    TStatusGadgets* StatusGadgets = nullptr;
+};
