@@ -15,6 +15,7 @@
 #include "formats/StrongFormat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -111,6 +112,14 @@ public:
         Changed.wait(lock, [&] { return Stopped || n < GivenUpTo; });
         return !Stopped;
     }
+    // A third stage, after the consumer: slot n is done with for good.
+    void Done(size_t n) { Set(DoneUpTo, n + 1); }
+    bool WaitDone(size_t n)
+    {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Stopped || n < DoneUpTo; });
+        return !Stopped;
+    }
     void Stop()
     {
         {
@@ -134,6 +143,7 @@ private:
     std::condition_variable Changed;
     size_t FilledUpTo = 0;
     size_t GivenUpTo = 0;
+    size_t DoneUpTo = 0;
     bool Stopped = false;
 };
 
@@ -454,9 +464,10 @@ size_t TStrongReader::TakeNotes(const uint8_t* p, size_t n)
 }
 
 // The notes are laid out as the file will hold them, four records to a slot: chunk header, a
-// byte for the sealed record's tag, the plain bytes, room for the authentication. A worker
-// thread seals the records of each slot in place while the writer lays out the next one and
-// writes those already sealed, one call a slot. The file is only ever written from here.
+// byte for the sealed record's tag, the plain bytes, room for the authentication. While the
+// writer lays out one slot, a worker thread seals the records of the last one in place and a
+// second one writes the sealed slots, one call a slot. Should the second thread not start, the
+// writer writes the sealed slots itself between its slots.
 constexpr size_t RecordsPerSlot = 4;
 constexpr size_t RecordSpan = 8 + MaxSealed;
 constexpr size_t WriteSlotSize = RecordsPerSlot * RecordSpan + 8; // and the end chunk
@@ -474,9 +485,11 @@ public:
         try {
             const bool written = WriteAll();
             Worker.Stop();
+            Output.Stop();
             return written;
         } catch (...) {
             Worker.Stop();
+            Output.Stop();
             throw;
         }
     }
@@ -499,6 +512,7 @@ private:
     bool WriteSealed(size_t upTo);
     bool WriteSlot(size_t n);
     static void Work(void* writer);
+    static void WriteWork(void* writer);
     uint8_t* Slot(size_t n) const { return Slots.get() + n % TSlotRing::Count * WriteSlotSize; }
     uint8_t* PlainOf(size_t record) const { return Slot(Current) + record * RecordSpan + 9; }
 
@@ -513,8 +527,11 @@ private:
     uint8_t* Plain = nullptr; // the record being laid out, in the current slot
     size_t Used = 0;
     bool Ahead = false; // the worker seals
-    TSlotRing Ring; // filled: laid out; given back: sealed
+    bool WritesAhead = false; // and the output thread writes
+    std::atomic<bool> Failed = false; // a write of the output thread
+    TSlotRing Ring; // filled: laid out; given back: sealed; done: written
     TWorker Worker { Ring }; // last: stopped before the rest goes
+    TWorker Output { Ring };
 };
 
 bool TStrongWriter::WriteAll()
@@ -541,7 +558,11 @@ bool TStrongWriter::WriteAll()
             return false;
         progress.Update(++written);
     }
-    return EndRecord(true);
+    if (!EndRecord(true))
+        return false;
+    Worker.Join();
+    Output.Join(); // both end after the final slot
+    return !Failed;
 }
 
 // Derives the key under a fresh salt, then writes the chunks the records are bound to.
@@ -602,10 +623,18 @@ bool TStrongWriter::EndRecord(bool final)
         Plain = PlainOf(layout.Records);
         return true;
     }
-    if (!Ahead && !final)
+    if (!Ahead && !final) {
         Ahead = Worker.Start(&TStrongWriter::Work, this);
+        WritesAhead = Ahead && Output.Start(&TStrongWriter::WriteWork, this);
+    }
     const size_t full = Current++;
-    if (Ahead) {
+    if (WritesAhead) {
+        Ring.Filled(full);
+        if (final)
+            return true; // the threads end with it, and may still hold the next slot
+        if (Current >= TSlotRing::Count && !Ring.WaitDone(Current - TSlotRing::Count))
+            return false; // a write failed and stopped the ring
+    } else if (Ahead) {
         Ring.Filled(full);
         const size_t needed
             = final ? Current : Current + 1 - std::min(Current + 1, TSlotRing::Count);
@@ -659,6 +688,22 @@ bool TStrongWriter::WriteSlot(size_t n)
     ++Written;
     const auto bytes = static_cast<std::streamsize>(Layouts[n % TSlotRing::Count].SealedBytes);
     return Buf.sputn(reinterpret_cast<const char*>(Slot(n)), bytes) == bytes;
+}
+
+void TStrongWriter::WriteWork(void* writer)
+{
+    auto& self = *static_cast<TStrongWriter*>(writer);
+    for (size_t n = 0; self.Ring.WaitGiven(n); ++n) {
+        if (!self.WriteSlot(n)) {
+            self.Failed = true;
+            self.Ring.Stop();
+            return;
+        }
+        const bool final = self.Layouts[n % TSlotRing::Count].Final;
+        self.Ring.Done(n);
+        if (final)
+            return;
+    }
 }
 
 void TStrongWriter::Work(void* writer)
