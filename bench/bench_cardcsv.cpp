@@ -45,7 +45,7 @@ void MakeNotes(TNoteArray& notes, int count)
         std::string text;
         while (text.size() < 1000)
             text += RandomLetters(random, lineLength(random)) + "\r\n";
-        notes.Add(new TVelNote(RandomLetters(random, titleLength(random)), text));
+        notes.Add(std::make_unique<TVelNote>(RandomLetters(random, titleLength(random)), text));
     }
 }
 
@@ -79,7 +79,6 @@ struct TFixture {
         file.TakeNotesFrom(Notes);
         if (Write(kind, file, Path) != frOk)
             std::abort();
-        file.Notes.Flush(TShouldDelete::No);
         const int fd = open(Path.c_str(), O_RDONLY);
         struct stat st;
         fstat(fd, &st);
@@ -97,7 +96,7 @@ TNoteArray HeldNotes;
 void Free()
 {
     HeldBuffer.reset();
-    HeldNotes.Flush(TShouldDelete::Yes);
+    HeldNotes.Flush();
 }
 
 void ReadBaseline(const std::string& path)
@@ -130,7 +129,6 @@ void WriteOurs(TFixture& f)
     file.TakeNotesFrom(f.Notes);
     if (Write(f.Kind, file, f.Copy) != frOk)
         std::abort();
-    file.Notes.Flush(TShouldDelete::No);
 }
 
 // libcsv's callbacks: the first field of a record is the title, each further one a text line.
@@ -155,7 +153,7 @@ void CsvField(void* bytes, size_t n, void* data)
 void CsvRecord(int, void* data)
 {
     auto& notes = *static_cast<TCsvNotes*>(data);
-    HeldNotes.Add(new TVelNote(std::move(notes.Title), std::move(notes.Text)));
+    HeldNotes.Add(std::make_unique<TVelNote>(std::move(notes.Title), std::move(notes.Text)));
     notes.Title.clear();
     notes.Text.clear();
     notes.First = true;

@@ -52,7 +52,7 @@ struct TFixture {
             Words.push_back(word);
         }
         std::uniform_int_distribution<size_t> pick(0, Words.size() - 1);
-        std::vector<TVelNote*> notes;
+        TNoteArray sorted;
         for (int i = 0; i < NoteCount; ++i) {
             std::string title
                 = Words[pick(random)] + " " + Words[pick(random)] + " " + Words[pick(random)];
@@ -63,10 +63,8 @@ struct TFixture {
                     line += Words[pick(random)] + " ";
                 text += line + "\r\n";
             }
-            notes.push_back(new TVelNote(title, text));
+            sorted.Add(std::make_unique<TVelNote>(title, text));
         }
-        TNoteArray sorted;
-        sorted.AddAll(notes);
         TVelFile file;
         file.TakeNotesFrom(sorted);
         if (file.WriteNative(Path) != frOk)

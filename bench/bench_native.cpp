@@ -86,7 +86,6 @@ void WriteNotes(const TNoteArray& notes, const std::string& path, bool encrypted
     file.Password = encrypted ? Password : "";
     if (file.WriteNative(path) != frOk)
         std::abort();
-    file.Notes.Flush(TShouldDelete::No);
 }
 
 struct TFixture {
@@ -104,25 +103,19 @@ struct TFixture {
     TFixture()
     {
         const std::vector<TVelNote*> all = MakeNotes(NoteCount, 42);
-        for (TVelNote* note : all)
-            Notes.Add(note);
-        WriteNotes(Notes, Path, false);
-        WriteNotes(Notes, Encrypted, true);
         TNoteArray small;
         for (int i = 0; i < SmallCount; ++i)
-            small.Add(all[static_cast<size_t>(i)]);
+            small.Add(std::make_unique<TVelNote>(*all[static_cast<size_t>(i)]));
+        for (TVelNote* note : all)
+            Notes.Add(std::unique_ptr<TVelNote>(note));
+        WriteNotes(Notes, Path, false);
+        WriteNotes(Notes, Encrypted, true);
         WriteNotes(small, Small, false);
-        small.Flush(TShouldDelete::No);
         Bytes = ReadAll(Path);
         PlainFile.TakeNotesFrom(Notes);
         EncryptedFile.TakeNotesFrom(Notes);
         EncryptedFile.Encrypted = 1;
         EncryptedFile.Password = Password;
-    }
-    ~TFixture()
-    {
-        PlainFile.Notes.Flush(TShouldDelete::No);
-        EncryptedFile.Notes.Flush(TShouldDelete::No);
     }
 };
 
@@ -141,7 +134,7 @@ void Free()
 {
     HeldBuffer.reset();
     if (HeldFile)
-        HeldFile->Notes.Flush(TShouldDelete::Yes);
+        HeldFile->Notes.Flush();
     HeldFile.reset();
     HeldDocument.reset();
 }
@@ -227,7 +220,6 @@ void FileRows()
                     TVelFile file;
                     file.TakeNotesFrom(f.Notes);
                     WriteNative(file, f.MemoryCopy);
-                    file.Notes.Flush(TShouldDelete::No);
                 },
                 [&] { DurableWrite(f.Bytes, f.MemoryCopy); });
         },
@@ -278,7 +270,7 @@ void AddRows()
     auto large = DocumentOf(f.Path, NoteCount);
     auto small = DocumentOf(f.Small, SmallCount);
     const std::vector<TVelNote*> extra = MakeNotes(2000, 99);
-    std::vector<TVelNote*> plain;
+    std::vector<const TVelNote*> plain;
     for (unsigned i = 0; i < large->NoteCount(); ++i)
         plain.push_back(large->GetNote(static_cast<int>(i)));
     auto timeAdds = [&](TVelDocument& doc) {
@@ -296,7 +288,7 @@ void AddRows()
         return s;
     };
     auto timePlain = [&] {
-        const std::vector<TVelNote*> before = plain;
+        const std::vector<const TVelNote*> before = plain;
         std::vector<TVelNote*> copies;
         const double s = Seconds([&] {
             for (const TVelNote* note : extra) {
@@ -356,7 +348,7 @@ int PeakMemory(const char* path)
     if (file.ReadNative(path) != frOk)
         return 1;
     std::printf("%ld\n", MaxRssKb() - before);
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
     return 0;
 }
 

@@ -40,7 +40,7 @@ void MakeNotes(TNoteArray& notes)
         std::string text;
         while (text.size() < 1000)
             text += letters(lineLength(random)) + "\r\n";
-        notes.Add(new TVelNote(letters(titleLength(random)), text));
+        notes.Add(std::make_unique<TVelNote>(letters(titleLength(random)), text));
     }
 }
 
@@ -68,11 +68,6 @@ struct TFixture {
         if (PlainFile.WriteNative(Plain) != frOk || StrongFile.WriteNative(Strong) != frOk)
             std::abort();
     }
-    ~TFixture()
-    {
-        PlainFile.Notes.Flush(TShouldDelete::No);
-        StrongFile.Notes.Flush(TShouldDelete::No);
-    }
 };
 
 // What a read made, freed outside the clock.
@@ -81,7 +76,7 @@ std::unique_ptr<TVelFile> Held;
 void Free()
 {
     if (Held)
-        Held->Notes.Flush(TShouldDelete::Yes);
+        Held->Notes.Flush();
     Held.reset();
 }
 

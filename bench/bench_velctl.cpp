@@ -47,7 +47,7 @@ struct TFixture {
                 text += "\r\n";
             }
             std::string title = "Note " + std::to_string(random()) + ' ' + words[word(random)];
-            Notes.Add(new TVelNote(std::move(title), std::move(text)));
+            Notes.Add(std::make_unique<TVelNote>(std::move(title), std::move(text)));
         }
     }
     ~TFixture() { ::close(Null); }

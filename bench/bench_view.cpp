@@ -44,13 +44,12 @@ void WriteFile(const std::string& path, int count, size_t textSize)
         std::string text;
         while (text.size() < textSize)
             text += RandomLetters(random, lineLength(random)) + "\r\n";
-        notes.Add(new TVelNote(RandomLetters(random, titleLength(random)), text));
+        notes.Add(std::make_unique<TVelNote>(RandomLetters(random, titleLength(random)), text));
     }
     TVelFile file;
     file.TakeNotesFrom(notes);
     if (file.WriteNative(path) != frOk)
         std::abort();
-    file.Notes.Flush(TShouldDelete::No);
 }
 
 std::unique_ptr<TVelDocument> DocumentOf(const std::string& path, int count)

@@ -43,7 +43,7 @@ TVelDocument* Document()
 }
 
 // The current note, or null.
-TVelNote* CurrentNote()
+const TVelNote* CurrentNote()
 {
     TVelDocument* doc = Document();
     return doc ? doc->GetNote(Application->CurrentNote()) : nullptr;

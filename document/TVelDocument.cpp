@@ -195,14 +195,12 @@ bool TVelDocument::Revert(bool clear)
 // Reads the file again in place of the notes held; they come back if the read fails.
 bool TVelDocument::Reload()
 {
-    std::vector<TVelNote*> held(Notes.begin(), Notes.end());
-    Notes.Flush(TShouldDelete::No);
+    TNoteArray held;
+    held.TakeAll(Notes); // cannot fail: an empty list takes another's storage whole
     if (!Read(GetDocPath())) {
-        Notes.AddAll(held); // cannot throw: the flush kept the room
+        Notes.TakeAll(held); // cannot fail either: the failed read left the list empty
         return false;
     }
-    for (TVelNote* note : held)
-        delete note;
     NotifyViews(vnNotesReloaded, 0);
     return true;
 }
@@ -227,17 +225,23 @@ bool TVelDocument::InitDoc()
     return true;
 }
 
-TVelNote* TVelDocument::GetNote(int position) const
+const TVelNote* TVelDocument::GetNote(int position) const
 {
     return static_cast<unsigned>(position) < Notes.Count() ? Notes.At(position) : nullptr;
+}
+
+TNoteKey TVelDocument::KeyOf(int position) const
+{
+    return position < 0 ? TNoteKey {} : Notes.KeyOf(static_cast<size_t>(position));
 }
 
 int TVelDocument::AddNote(std::unique_ptr<TVelNote> note)
 {
     if (!note)
         return -1;
-    const int position = Notes.Insert(note.get());
-    note.release();
+    const int position = Notes.Insert(std::move(note));
+    if (position < 0)
+        return -1;
     SetDirty(true);
     NotifyViews(vnNoteAdded, position);
     NotifyViews(vnDirtyChanged, 1);
@@ -249,37 +253,35 @@ void TVelDocument::DeleteNote(int position)
     if (!GetNote(position))
         return;
     SetDirty(true);
-    Notes.Detach(position, TShouldDelete::Yes);
+    Notes.Remove(position).reset();
     NotifyViews(vnNoteDeleted, position);
     NotifyViews(vnDirtyChanged, 1);
 }
 
 void TVelDocument::SetNoteText(int position, std::string text)
 {
-    TVelNote* note = GetNote(position);
-    if (!note)
+    if (!GetNote(position))
         return;
     SetDirty(true);
-    note->SetText(std::move(text));
+    Notes.Edit(position)->SetText(std::move(text));
     NotifyViews(vnDirtyChanged, 1);
 }
 
 void TVelDocument::SetNoteCaret(int position, uint32_t offset)
 {
-    if (TVelNote* note = GetNote(position))
-        note->SetCaret(offset);
+    if (GetNote(position))
+        Notes.Edit(position)->SetCaret(offset);
 }
 
 int TVelDocument::RenameNote(int position, std::string title)
 {
-    TVelNote* note = GetNote(position);
-    if (!note)
+    if (!GetNote(position))
         return -1;
+    const int moved = Notes.Retitle(position, std::move(title));
+    if (moved < 0)
+        return -1; // no room to move it: the note keeps its title
     SetDirty(true);
-    Notes.Detach(position, TShouldDelete::No);
-    note->SetTitle(std::move(title));
-    // Cannot throw: the detach left its room.
-    TNoteMove move { position, Notes.Insert(note) };
+    TNoteMove move { position, moved };
     NotifyViews(vnNoteMoved, reinterpret_cast<std::intptr_t>(&move));
     NotifyViews(vnDirtyChanged, 1);
     return move.New;
@@ -334,8 +336,7 @@ bool TVelDocument::Read(const std::string& path)
     if (LastResult == frOk)
         file.GiveNotesTo(Notes);
     if (LastResult != frOk) {
-        // Nobody owns what a failed reader left in its list.
-        file.Notes.Flush(TShouldDelete::Yes);
+        // What a failed reader left in its list goes with the file object.
         PostError(ReadErrorText(LastResult, path), ErrorStyle);
         return false;
     }
@@ -426,7 +427,6 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
     if (mode == TWriteMode::Autosave)
         TakePendingText(file, pending);
     LastResult = WriteByKind(file, path, mode);
-    file.Notes.Flush(TShouldDelete::No);
     SaveError = file.SaveError;
     return LastResult == frOk;
 }
@@ -442,10 +442,7 @@ void TVelDocument::TakePendingText(TVelFile& file, TVelNote& copy)
         return;
     copy = *note;
     copy.SetText(std::move(pending.Text));
-    std::vector<TVelNote*> all(Notes.begin(), Notes.end());
-    all[static_cast<size_t>(pending.Position)] = &copy;
-    file.Notes.Flush(TShouldDelete::No);
-    file.Notes.AddAll(all); // cannot throw: the same count was just held
+    file.ToWrite[static_cast<size_t>(pending.Position)] = &copy;
 }
 
 void TVelDocument::Autosave()

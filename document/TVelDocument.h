@@ -96,8 +96,13 @@ public:
     // Position of a note of this document's, or -1; a binary search by its title.
     int Locate(const TVelNote& note) const { return Notes.Locate(note); }
     // The note at position, or null when position, taken as unsigned, is not below the count.
-    TVelNote* GetNote(int position) const;
+    // Notes change only through the operations below.
+    const TVelNote* GetNote(int position) const;
     const TNoteArray& GetNotes() const { return Notes; }
+    // A key to the note at position, for a command that asks the user first; Find gives the
+    // note's position when the answer comes, or -1 once it is gone.
+    TNoteKey KeyOf(int position) const;
+    int Find(const TNoteKey& key) const { return Notes.Find(key); }
 
     // Inserts in title order; returns the position, or -1 (the note is gone) when the list
     // cannot grow.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -260,8 +261,7 @@ bool TCardReader::ReadCard(const TCard& card, std::string_view entries)
         return false;
     auto note = std::make_unique<TVelNote>(
         CardTitle(entries.substr(card.Entry * EntrySize, EntrySize)), std::string(*text));
-    File.Notes.Add(note.get());
-    note.release();
+    File.Notes.Add(std::move(note));
     return true;
 }
 
@@ -285,11 +285,11 @@ std::optional<std::string> ReadWholeFile(TKFileBuf& buf)
 
 // A card text and the card count have 16-bit fields and the data offsets 32-bit ones; a file
 // that cannot hold the notes is refused before it exists.
-bool FitsCardFields(const TNoteArray& notes)
+bool FitsCardFields(std::span<const TVelNote* const> notes)
 {
-    if (notes.Count() > MaxField)
+    if (notes.size() > MaxField)
         return false;
-    uint64_t end = MgcSignature.size() + 2 + uint64_t { notes.Count() } * EntrySize;
+    uint64_t end = MgcSignature.size() + 2 + uint64_t { notes.size() } * EntrySize;
     for (const TVelNote* note : notes) {
         if (note->Text().size() > MaxField)
             return false;
@@ -303,7 +303,7 @@ using LittleEndian::Put32;
 
 class TCardWriter {
 public:
-    explicit TCardWriter(const TNoteArray& notes, TKFileBuf& buf)
+    explicit TCardWriter(std::span<const TVelNote* const> notes, TKFileBuf& buf)
         : Notes(notes)
         , Buf(buf)
     {
@@ -322,14 +322,14 @@ private:
 
     static constexpr size_t FlushSize = 64 * 1024;
 
-    const TNoteArray& Notes;
+    std::span<const TVelNote* const> Notes;
     TKFileBuf& Buf;
     std::string Pending;
 };
 
 bool TCardWriter::Write()
 {
-    const uint32_t count = Notes.Count();
+    const uint32_t count = static_cast<uint32_t>(Notes.size());
     TKProgress progress("Writing", count);
     Pending.resize(MgcSignature.size() + 2 + size_t { count } * EntrySize);
     char* p = std::copy(MgcSignature.begin(), MgcSignature.end(), Pending.data());
@@ -374,8 +374,8 @@ int TVelFile::ReadCardFile(const std::string& path)
 
 int TVelFile::WriteCardFile(const std::string& path)
 {
-    if (!FitsCardFields(Notes))
+    if (!FitsCardFields(ToWrite))
         return frWriteError;
-    return WriteSafely(
-        path, true, [this](TKOutStream& out) { return TCardWriter(Notes, out.FileBuf()).Write(); });
+    return WriteSafely(path, true,
+        [this](TKOutStream& out) { return TCardWriter(ToWrite, out.FileBuf()).Write(); });
 }

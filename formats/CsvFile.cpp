@@ -199,8 +199,7 @@ int TVelFile::ReadCsv(const std::string& path)
             text += "\r\n";
         }
         auto note = std::make_unique<TVelNote>(std::move(title), std::move(text));
-        Notes.Add(note.get());
-        note.release();
+        Notes.Add(std::move(note));
         progress.Update(++count);
     }
     (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything
@@ -215,7 +214,7 @@ int TVelFile::WriteCsv(const std::string& path)
 bool TVelFile::WriteCsvRecords(TKOutStream& out)
 {
     constexpr size_t FlushSize = 64 * 1024;
-    TKProgress progress("Writing", Notes.Count());
+    TKProgress progress("Writing", ToWrite.size());
     TKFileBuf& buf = out.FileBuf();
     auto flush = [&buf](std::string& pending) {
         const auto n = static_cast<std::streamsize>(pending.size());
@@ -226,7 +225,7 @@ bool TVelFile::WriteCsvRecords(TKOutStream& out)
     std::string pending;
     bool written = true;
     uint32_t count = 0;
-    for (const TVelNote* note : Notes) {
+    for (const TVelNote* note : ToWrite) {
         AppendRecord(pending, *note);
         if (pending.size() >= FlushSize && !(written = flush(pending)))
             break;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "formats/FileStreams.h"
 #include "formats/LittleEndian.h"
@@ -297,8 +298,7 @@ int TNativeReader::OldNote()
 void TNativeReader::Insert(std::string title, std::string text)
 {
     auto note = std::make_unique<TVelNote>(std::move(title), std::move(text));
-    File.Notes.Add(note.get());
-    note.release();
+    File.Notes.Add(std::move(note));
 }
 
 // Output gathered into large pieces before it reaches the stream.
@@ -362,7 +362,7 @@ private:
 
 bool TNativeWriter::Write()
 {
-    TKProgress progress("Writing", File.Notes.Count());
+    TKProgress progress("Writing", File.ToWrite.size());
     progress.Update(0);
     char head[6 + 8 + 4];
     char* p = Put16(head, ChunkedMagic);
@@ -371,14 +371,14 @@ bool TNativeWriter::Write()
     p = Put16(p, ChunkTag);
     p = Put16(p, ctFileHeader);
     p = Put32(p, 4);
-    p = Put16(p, static_cast<uint16_t>(File.Notes.Count() & 0xFFFF));
+    p = Put16(p, static_cast<uint16_t>(File.ToWrite.size() & 0xFFFF));
     *p++ = 0;
     *p++ = File.Encrypted ? 1 : 0;
     if (!Out.Put({ head, sizeof head }))
         return false;
     uint32_t written = 0;
-    const auto last = File.Notes.end();
-    for (auto it = File.Notes.begin(); it != last; ++it) {
+    const auto last = File.ToWrite.end();
+    for (auto it = File.ToWrite.begin(); it != last; ++it) {
         // Notes lie scattered on the heap; fetch the next ones early so the copy does not wait.
         if (last - it > 4)
             __builtin_prefetch(it[4]);
@@ -436,7 +436,7 @@ bool SkipStrongHeader(TKFileBuf& buf)
     return false;
 }
 
-bool FitsLengthFields(const TNoteArray& notes)
+bool FitsLengthFields(std::span<const TVelNote* const> notes)
 {
     return std::all_of(notes.begin(), notes.end(), [](const TVelNote* note) {
         return note->Title().size() <= MaxField && note->Text().size() <= MaxField;
@@ -461,7 +461,7 @@ int TVelFile::WriteNative(const std::string& path)
 {
     // A longer title or text cannot be stored in its 16-bit length field; refuse before the
     // output exists, so no damaged file appears.
-    if (!FitsLengthFields(Notes))
+    if (!FitsLengthFields(ToWrite))
         return frWriteError;
     return WriteSafely(path, true, [this](TKOutStream& out) {
         return Encrypted && Protection == TProtection::Strong

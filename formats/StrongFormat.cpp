@@ -239,12 +239,12 @@ public:
             result = ReadAll();
         } catch (...) {
             Worker.Stop();
-            File.Notes.Flush(TShouldDelete::Yes);
+            File.Notes.Flush();
             throw;
         }
         Worker.Stop();
         if (result != frOk)
-            File.Notes.Flush(TShouldDelete::Yes);
+            File.Notes.Flush();
         return result;
     }
 
@@ -455,8 +455,7 @@ size_t TStrongReader::TakeNotes(const uint8_t* p, size_t n)
         const char* title = reinterpret_cast<const char*>(p + at + 4);
         auto note = std::make_unique<TVelNote>(
             std::string(title, titleLength), std::string(title + titleLength, textLength));
-        File.Notes.Add(note.get());
-        note.release();
+        File.Notes.Add(std::move(note));
         at += 4 + titleLength + textLength;
         Progress->Update(++Count);
     }
@@ -536,13 +535,13 @@ private:
 
 bool TStrongWriter::WriteAll()
 {
-    TKProgress progress("Writing", File.Notes.Count());
+    TKProgress progress("Writing", File.ToWrite.size());
     progress.Update(0);
     if (!Begin())
         return false;
     uint32_t written = 0;
-    const auto last = File.Notes.end();
-    for (auto it = File.Notes.begin(); it != last; ++it) {
+    const auto last = File.ToWrite.end();
+    for (auto it = File.ToWrite.begin(); it != last; ++it) {
         // Notes lie scattered on the heap; fetch the next ones early so the copy does not wait.
         if (last - it > 4)
             __builtin_prefetch(it[4]);

@@ -1,27 +1,18 @@
 #include "formats/TVelFile.h"
 
-#include <vector>
-
 #include "formats/FileStreams.h"
 
 TVelFile::TVelFile() = default;
-TVelFile::~TVelFile()
-{
-    Notes.Flush(TShouldDelete::No);
-}
+TVelFile::~TVelFile() = default;
 
 void TVelFile::TakeNotesFrom(const TNoteArray& notes)
 {
-    Notes.Flush(TShouldDelete::No);
-    std::vector<TVelNote*> all(notes.begin(), notes.end());
-    Notes.AddAll(all);
+    ToWrite.assign(notes.begin(), notes.end());
 }
 
 void TVelFile::GiveNotesTo(TNoteArray& notes)
 {
-    std::vector<TVelNote*> all(Notes.begin(), Notes.end());
-    notes.AddAll(all);
-    Notes.Flush(TShouldDelete::No);
+    notes.TakeAll(Notes);
 }
 
 int TVelFile::WriteSafely(

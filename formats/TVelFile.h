@@ -1,11 +1,12 @@
-// The file layer object of one read or write. The document creates one per operation, hands
-// its notes in (borrowed) or takes the read notes out, and applies the flags the reader found.
-// Notes is always emptied without deleting before the object is destroyed.
+// The file layer object of one read or write. The document creates one per operation, lends
+// its notes to a write (ToWrite) or takes the notes a read made (Notes), and applies the flags
+// the reader found. The object owns the notes of a read until they are given away.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "formats/FileResult.h"
 #include "formats/TKStrongCipher.h"
@@ -23,7 +24,7 @@ public:
     TVelFile(const TVelFile&) = delete;
     TVelFile& operator=(const TVelFile&) = delete;
 
-    // Empties Notes without deleting, then borrows every note of the document's list.
+    // Lends every note of the document's list to the next write, in list order.
     void TakeNotesFrom(const TNoteArray& notes);
     // Moves every note of Notes into the document's list in title order; Notes ends empty.
     // Out of memory leaves both lists as they were.
@@ -38,7 +39,8 @@ public:
     [[nodiscard]] int ReadCsv(const std::string& path);
     [[nodiscard]] int WriteCsv(const std::string& path);
 
-    TNoteArray Notes;
+    TNoteArray Notes; // what a read made
+    std::vector<const TVelNote*> ToWrite; // what a write puts in the file, in order; borrowed
     uint32_t ReadOnly = 0; // set when the file could be opened only for reading
     uint32_t Encrypted = 0;
     // Writing: the cipher of an encrypted file. Reading: the cipher the file uses, known before

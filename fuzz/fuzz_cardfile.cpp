@@ -26,11 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result == frOk || result == frPicturesSkipped) {
         const unsigned count = file.Notes.Count();
         TVelFile again;
+        file.TakeNotesFrom(file.Notes);
         if (file.WriteCardFile(scratch.Output) != frOk || again.ReadCardFile(scratch.Output) != frOk
             || again.Notes.Count() != count)
             std::abort(); // what the writer wrote must read back
-        again.Notes.Flush(TShouldDelete::Yes);
+        again.Notes.Flush();
     }
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
     return 0;
 }

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file.ReadCsv(scratch.Input) != frOk)
         std::abort();
     TVelFile again;
+    file.TakeNotesFrom(file.Notes);
     if (file.WriteCsv(scratch.Output) != frOk || again.ReadCsv(scratch.Output) != frOk
         || again.Notes.Count() != file.Notes.Count())
         std::abort();
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (file.Notes.At(i)->Title() != again.Notes.At(i)->Title()
             || file.Notes.At(i)->Text() != again.Notes.At(i)->Text())
             std::abort();
-    again.Notes.Flush(TShouldDelete::Yes);
-    file.Notes.Flush(TShouldDelete::Yes);
+    again.Notes.Flush();
+    file.Notes.Flush();
     return 0;
 }

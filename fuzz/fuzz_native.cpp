@@ -10,7 +10,7 @@ namespace {
 
 void Discard(TVelFile& file)
 {
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
 }
 
 } // namespace
@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     const int result = file.ReadNative(input);
     if (result == frOk || file.Notes.Count() > 0) {
+        file.TakeNotesFrom(file.Notes);
         const int written = file.WriteNative(output);
         TVelFile again;
         again.AskPassword = file.AskPassword;

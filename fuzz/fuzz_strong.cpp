@@ -61,11 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result == frOk) {
         file.KeyCosts = CheapKeyCosts;
         TVelFile again;
+        file.TakeNotesFrom(file.Notes);
         if (file.WriteNative(scratch.Output) != frOk || Read(again, scratch.Output) != frOk
             || again.Notes.Count() != file.Notes.Count())
             std::abort(); // what the writer wrote must read back
-        again.Notes.Flush(TShouldDelete::Yes);
+        again.Notes.Flush();
     }
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
     return 0;
 }

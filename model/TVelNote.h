@@ -1,5 +1,9 @@
 // A note: a title, a body of text and the editor's remembered caret. Titles and texts are
 // Windows-1252 bytes; text lines end in CR LF. The caret is never stored in a file.
+// Every note made (a copy too) gets a serial number, so a note can be told from a later one
+// made at the same address after it was freed. Serials are 32 bits, beside the caret, to keep
+// the note at 72 bytes: a larger note costs reading a 100,000-note file about a quarter more
+// (allocator size classes). A serial comes round again only after 2^32 - 1 other notes.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +12,32 @@
 
 class TVelNote {
 public:
-    TVelNote() = default;
+    TVelNote()
+        : SerialNumber(NextSerial())
+    {
+    }
     TVelNote(std::string title, std::string text)
         : TitleBytes(std::move(title))
         , TextBytes(std::move(text))
+        , SerialNumber(NextSerial())
     {
     }
-    TVelNote(const TVelNote&) = default;
-    TVelNote& operator=(const TVelNote&) = default;
+    // A copy is another note: the same title, text and caret under a serial of its own.
+    TVelNote(const TVelNote& other)
+        : TitleBytes(other.TitleBytes)
+        , TextBytes(other.TextBytes)
+        , CaretOffset(other.CaretOffset)
+        , SerialNumber(NextSerial())
+    {
+    }
+    // Takes the other note's contents; this note keeps its serial.
+    TVelNote& operator=(const TVelNote& other)
+    {
+        TitleBytes = other.TitleBytes;
+        TextBytes = other.TextBytes;
+        CaretOffset = other.CaretOffset;
+        return *this;
+    }
 
     const std::string& Title() const { return TitleBytes; }
     const std::string& Text() const { return TextBytes; }
@@ -28,10 +50,16 @@ public:
     // CRC-32 (zip/PNG) over the title bytes followed by the text bytes.
     uint32_t CheckValue() const;
 
+    // Never 0; repeated only after 2^32 - 1 other notes.
+    uint32_t Serial() const { return SerialNumber; }
+
 private:
+    static uint32_t NextSerial();
+
     std::string TitleBytes;
     std::string TextBytes;
     uint32_t CaretOffset = 0;
+    uint32_t SerialNumber;
 };
 
 bool TitleLess(const TVelNote& a, const TVelNote& b);

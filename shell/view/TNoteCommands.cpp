@@ -178,9 +178,9 @@ void TNoteCommands::CopyNote()
     Clipboard.PutNote(*Doc.GetNote(View.CurrentIndex()));
 }
 
-int TNoteCommands::PositionOf(const TVelNote* note) const
+int TNoteCommands::PositionOf(const TNoteKey& named) const
 {
-    return note ? Doc.GetNotes().IndexOf(note) : -1;
+    return Doc.Find(named);
 }
 
 void TNoteCommands::CutNote()
@@ -188,10 +188,12 @@ void TNoteCommands::CutNote()
     if (!HasCurrent() || !Writable())
         return;
     View.CommitNote(false);
-    const TVelNote* named = Doc.GetNote(View.CurrentIndex());
+    const TNoteKey named = Doc.KeyOf(View.CurrentIndex());
     // Putting text on the clipboard may run the event loop; the note is found again after it.
-    if (Clipboard.PutNote(*named) && PositionOf(named) >= 0)
-        Doc.DeleteNote(PositionOf(named));
+    if (!Clipboard.PutNote(*Doc.GetNote(View.CurrentIndex())))
+        return;
+    if (const int position = PositionOf(named); position >= 0)
+        Doc.DeleteNote(position);
 }
 
 void TNoteCommands::PasteNote()
@@ -222,8 +224,8 @@ void TNoteCommands::DeleteNote()
         return;
     // The answer is about the note the question named, wherever it is by then, if it is still
     // there at all.
-    const TVelNote* named = Doc.GetNote(View.CurrentIndex());
-    const std::string question = FormatTextId(IdsDeleteNotePrompt, named->Title());
+    const TNoteKey named = Doc.KeyOf(View.CurrentIndex());
+    const std::string question = FormatTextId(11001, named.Title);
     if (Desktop().MessageBox(question, "Delete Note", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (PositionOf(named) < 0 || Doc.IsReadOnly())
@@ -245,9 +247,9 @@ void TNoteCommands::Rename()
 {
     if (!HasCurrent() || !Writable())
         return;
-    const TVelNote* named = Doc.GetNote(View.CurrentIndex());
-    const std::optional<std::string> title = Dialogs.Prompts().InputText(
-        "Rename Note", LoadText(IdsRenameNoteTitle), named->Title(), MaxTitleChars);
+    const TNoteKey named = Doc.KeyOf(View.CurrentIndex());
+    const std::optional<std::string> title
+        = Dialogs.Prompts().InputText("Rename Note", LoadText(11006), named.Title, MaxTitleChars);
     if (!title || PositionOf(named) < 0 || Doc.IsReadOnly())
         return;
     View.CommitNote(false);

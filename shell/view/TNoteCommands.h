@@ -4,6 +4,7 @@
 // the view up to date.
 #pragma once
 
+#include "model/TNoteArray.h"
 #include "shell/base/TCommandTarget.h"
 #include "shell/view/TNoteClipboard.h"
 
@@ -40,9 +41,9 @@ private:
     void RunAddOn(unsigned k);
     bool EnableAddOn(TCommandEnabler& ce);
     bool HasCurrent() const;
-    // Where note is now; -1 once it is gone. Commands that ask first act on the note they
-    // named, which other commands may have moved while the question was up.
-    int PositionOf(const TVelNote* note) const;
+    // Where the named note is now; -1 once it is gone. Commands that ask first act on the note
+    // they named, which other commands may have moved or deleted while the question was up.
+    int PositionOf(const TNoteKey& named) const;
     bool Writable() const;
 
     TVelView& View;

@@ -30,7 +30,7 @@ TFileFacts Facts(const std::string& path, const char* password)
     file.AskPassword = [&](std::string& entered) { return entered = password, true; };
     const int result = file.ReadNative(path);
     const size_t notes = file.Notes.Count();
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
     return { result, ReadBytes(path).at(4), file.Protection, notes, file.KeyCosts };
 }
 
@@ -176,7 +176,7 @@ TEST_F(DocumentProtection, SavesKeepRaisedKeyCostsAndRaiseCheapOnes)
     for (const TKeyCosts& written : { CheapKeyCosts, raised }) {
         const std::string path = Dir.Path("costs.vel");
         TNoteArray notes;
-        notes.Add(new TVelNote("a", "b"));
+        notes.Add(std::make_unique<TVelNote>("a", "b"));
         TVelFile file;
         file.TakeNotesFrom(notes);
         file.Encrypted = 1;
@@ -184,7 +184,7 @@ TEST_F(DocumentProtection, SavesKeepRaisedKeyCostsAndRaiseCheapOnes)
         file.Password = "secret";
         file.KeyCosts = written;
         ASSERT_EQ(file.WriteNative(path), frOk);
-        notes.Flush(TShouldDelete::Yes);
+        notes.Flush();
 
         auto doc = Open(path);
         ASSERT_TRUE(doc);

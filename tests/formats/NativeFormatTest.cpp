@@ -34,7 +34,7 @@ TRead Read(const std::string& path, const char* password = nullptr, int* asked =
     TRead read { file.ReadNative(path), {}, file.ReadOnly, file.Encrypted };
     for (const TVelNote* note : file.Notes)
         read.Notes.emplace_back(note->Title(), note->Text());
-    file.Notes.Flush(TShouldDelete::Yes); // the reader's notes are nobody else's yet
+    file.Notes.Flush(); // the reader's notes are nobody else's yet
     return read;
 }
 
@@ -42,7 +42,7 @@ int Write(const std::string& path, const TNotes& notes, const char* password = n
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
-        owned.Add(new TVelNote(title, text));
+        owned.Add(std::make_unique<TVelNote>(title, text));
     TVelFile file;
     file.TakeNotesFrom(owned);
     if (password) {

@@ -43,7 +43,7 @@ TRead Read(const std::string& path, const char* password = "pw", uint16_t newest
     read.Encrypted = file.Encrypted;
     read.Protection = file.Protection;
     read.Costs = file.KeyCosts;
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
     return read;
 }
 
@@ -52,7 +52,7 @@ int WriteStrong(const std::string& path, const TNotes& notes, const char* passwo
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
-        owned.Add(new TVelNote(title, text));
+        owned.Add(std::make_unique<TVelNote>(title, text));
     TVelFile file;
     file.TakeNotesFrom(owned);
     file.Encrypted = 1;
@@ -62,7 +62,7 @@ int WriteStrong(const std::string& path, const TNotes& notes, const char* passwo
     if (fileSystem)
         file.FileSystem = fileSystem;
     const int result = file.WriteNative(path);
-    owned.Flush(TShouldDelete::Yes);
+    owned.Flush();
     return result;
 }
 
@@ -360,13 +360,13 @@ TEST_F(StrongFormat, ReadsWhatAnotherWriterMightProduce)
 TEST_F(StrongFormat, LegacyEncryptionIsUnchanged)
 {
     TNoteArray owned;
-    owned.Add(new TVelNote("a", "b"));
+    owned.Add(std::make_unique<TVelNote>("a", "b"));
     TVelFile file;
     file.TakeNotesFrom(owned);
     file.Encrypted = 1;
     file.Password = "secret";
     ASSERT_EQ(file.WriteNative(Path), frOk); // Protection is legacy unless set
-    owned.Flush(TShouldDelete::Yes);
+    owned.Flush();
     EXPECT_EQ(ReadBytes(Path).substr(0, 6), "\x8C\xD5\x01\x00\x05\x00"s);
     const TRead legacy = Read(Path, "secret");
     EXPECT_EQ(legacy.Result, frOk);

@@ -62,7 +62,7 @@ inline std::pair<int, TNotes> ReadWith(TFileOperation reader, const std::string&
     TNotes notes;
     for (const TVelNote* note : file.Notes)
         notes.emplace_back(note->Title(), note->Text());
-    file.Notes.Flush(TShouldDelete::Yes);
+    file.Notes.Flush();
     return { result, notes };
 }
 
@@ -70,7 +70,7 @@ inline int WriteWith(TFileOperation writer, const std::string& path, const TNote
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
-        owned.Add(new TVelNote(title, text));
+        owned.Add(std::make_unique<TVelNote>(title, text));
     TVelFile file;
     file.TakeNotesFrom(owned);
     return (file.*writer)(path);

@@ -16,10 +16,10 @@ namespace {
 struct TGrep {
     TGrep()
     {
-        Notes.Add(new TVelNote("b", "Cat cat\r\ncatalog"));
-        Notes.Add(new TVelNote("a \xE9t\xE9", "no"));
-        Notes.Add(new TVelNote("c", "aaa"));
-        Notes.Add(new TVelNote("d",
+        Notes.Add(std::make_unique<TVelNote>("b", "Cat cat\r\ncatalog"));
+        Notes.Add(std::make_unique<TVelNote>("a \xE9t\xE9", "no"));
+        Notes.Add(std::make_unique<TVelNote>("c", "aaa"));
+        Notes.Add(std::make_unique<TVelNote>("d",
             "one\r\ntwo x\r\nthree\r\nfour\r\nfive x\r\nzes\r\n"
             "seven\r\neight\r\nnine x x\r\nten"));
     }

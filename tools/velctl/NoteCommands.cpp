@@ -208,7 +208,7 @@ int RunRm(int argc, char** argv)
             doomed.push_back(note);
     }
     for (const TVelNote* note : doomed)
-        doc->DeleteNote(doc->GetNotes().IndexOf(note));
+        doc->DeleteNote(doc->Locate(*note)); // the notes not deleted yet are all still there
     return SaveNotesFile(*doc) ? 0 : 1;
 }
 

@@ -66,7 +66,7 @@ public:
     {
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(Editor);
-        if (TVelNote* note = doc.GetNote(0))
+        if (const TVelNote* note = doc.GetNote(0))
             Editor->setPlainText(QString::fromStdString(note->Text()));
         Editor->document()->setModified(false);
     }

@@ -133,4 +133,25 @@ TEST(TNoteCommandsTest, CommandsThatAskActOnTheNoteTheyNamed)
     h.Command(CM_NOTEDELETE);
     ASSERT_EQ(h.Doc.NoteCount(), 1u);
     EXPECT_EQ(h.Title(0), "Aardvark");
+
+    // Gone and replaced by a new note of its title (which may take its address): still nothing.
+    h.Desktop.Answers = { IDYES };
+    h.Desktop.WhileAsking = [&] {
+        h.Doc.DeleteNote(0);
+        h.Doc.AddNote(std::make_unique<TVelNote>("Aardvark", "new"));
+    };
+    h.Command(CM_NOTEDELETE);
+    ASSERT_EQ(h.Doc.NoteCount(), 1u);
+    EXPECT_EQ(h.Doc.GetNote(0)->Text(), "new");
+
+    // Renamed while another note went: the answer still reaches it under its new title.
+    h.Doc.AddNote(std::make_unique<TVelNote>("Bee", ""));
+    h.View->SelectNote(1);
+    h.Desktop.Answers = { IDYES };
+    h.Desktop.WhileAsking = [&] {
+        h.Doc.RenameNote(1, "Wasp");
+        h.Doc.DeleteNote(0);
+    };
+    h.Command(CM_NOTEDELETE);
+    EXPECT_EQ(h.Doc.NoteCount(), 0u);
 }
