@@ -1,8 +1,10 @@
 // The cost of strong encryption. Reading and writing 100,000 notes strongly encrypted, with the
 // cheapest key derivation so that only the stream counts, against the same notes read and
-// written plain, pair by pair on tmpfs (CPU time: nothing waits on a device). The key
-// derivation at the default costs is timed on its own: it runs once per open and per save, and
-// is tuned to take a quarter to half a second on a desktop.
+// written plain, pair by pair on tmpfs. Both sides are timed by the wall clock: the strong
+// reader and writer run the cipher on a worker thread beside the notes, and the user waits for
+// the overlapped whole, which process CPU time would count twice; the interleaved pairs keep a
+// loaded machine fair to both. The key derivation at the default costs is timed on its own: it
+// runs once per open and per save, and is tuned to take a quarter to half a second on a desktop.
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -100,7 +102,7 @@ int main(int argc, char** argv)
         RowFilter() = argv[1];
     if (Wanted("strong write") || Wanted("strong read")) {
         TFixture f;
-        UseClock(TClockKind::ProcessCpu);
+        UseClock(TClockKind::Wall); // see above: the worker thread's overlap is what counts
         const std::string copy = f.Directory / "copy.vel";
         RowIf(
             "strong write / plain write",
@@ -109,7 +111,7 @@ int main(int argc, char** argv)
                     PairCount, [&] { Write(f.StrongFile, copy); },
                     [&] { Write(f.PlainFile, copy); });
             },
-            1.3, TGoal::AtMost, "tmpfs, cheapest derivation");
+            1.3, TGoal::AtMost, "tmpfs, cheapest derivation, wall clock");
         RowIf(
             "strong read / plain read",
             [&] {
@@ -117,7 +119,7 @@ int main(int argc, char** argv)
                     PairCount, [&] { Read(f.Strong); }, [&] { Read(f.Plain); }, TGoal::AtMost,
                     Free);
             },
-            1.3, TGoal::AtMost, "cheapest derivation");
+            1.3, TGoal::AtMost, "tmpfs, cheapest derivation, wall clock");
         UseClock(TClockKind::Wall);
     }
     if (Wanted("key derivation")) {

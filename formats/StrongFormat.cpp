@@ -15,10 +15,15 @@
 #include "formats/StrongFormat.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "formats/LittleEndian.h"
@@ -72,6 +77,116 @@ private:
     size_t Size;
 };
 
+// Slots handed in order between two threads, round a ring of Count: the producer fills slot n
+// once the consumer has given slot n - Count back, the consumer takes slot n once it is filled.
+// Either side may stop the ring; the other then stops waiting.
+class TSlotRing {
+public:
+    static constexpr size_t Count = 8;
+
+    // The producer's wait for slot n to be free; false once the ring is stopped.
+    bool WaitFree(size_t n)
+    {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Stopped || n < GivenUpTo + Count; });
+        return !Stopped;
+    }
+    void Filled(size_t n) { Set(FilledUpTo, n + 1); }
+    // The consumer's wait for slot n to be filled; false once the ring is stopped.
+    bool WaitFilled(size_t n)
+    {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Stopped || n < FilledUpTo; });
+        return !Stopped;
+    }
+    void Given(size_t n) { Set(GivenUpTo, n + 1); }
+    // The producer's look at, and wait for, the slots given back so far.
+    size_t GivenCount()
+    {
+        std::lock_guard lock(Lock);
+        return GivenUpTo;
+    }
+    bool WaitGiven(size_t n)
+    {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Stopped || n < GivenUpTo; });
+        return !Stopped;
+    }
+    // A third stage, after the consumer: slot n is done with for good.
+    void Done(size_t n) { Set(DoneUpTo, n + 1); }
+    bool WaitDone(size_t n)
+    {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Stopped || n < DoneUpTo; });
+        return !Stopped;
+    }
+    void Stop()
+    {
+        {
+            std::lock_guard lock(Lock);
+            Stopped = true;
+        }
+        Changed.notify_all();
+    }
+
+private:
+    void Set(size_t& counter, size_t value)
+    {
+        {
+            std::lock_guard lock(Lock);
+            counter = value;
+        }
+        Changed.notify_all();
+    }
+
+    std::mutex Lock;
+    std::condition_variable Changed;
+    size_t FilledUpTo = 0;
+    size_t GivenUpTo = 0;
+    size_t DoneUpTo = 0;
+    bool Stopped = false;
+};
+
+// A thread that is stopped and joined before its owner's state goes, whichever way the owner
+// leaves. Starting may fail when the system has no thread to give; the owner then does the
+// work itself.
+class TWorker {
+public:
+    explicit TWorker(TSlotRing& ring)
+        : Ring(ring)
+    {
+    }
+    ~TWorker() { Stop(); }
+
+    bool Start(void (*work)(void*), void* owner)
+    {
+        try {
+            Thread = std::thread(work, owner);
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    bool Running() const { return Thread.joinable(); }
+    // Waits for the work to end by itself.
+    void Join()
+    {
+        if (Thread.joinable())
+            Thread.join();
+    }
+    void Stop()
+    {
+        if (!Thread.joinable())
+            return;
+        Ring.Stop();
+        Thread.join();
+    }
+
+private:
+    TSlotRing& Ring;
+    std::thread Thread;
+};
+
 // The file's bytes after the header; a length read from the file is honoured only when that
 // many bytes are left.
 class TStrongInput {
@@ -95,11 +210,19 @@ public:
     }
 
     bool AtEnd() const { return Left == 0; }
+    uint64_t BytesLeft() const { return Left; }
 
 private:
     TKFileBuf& Buf;
     uint64_t Left;
 };
+
+// The records are read and opened one slot ahead of the notes: a worker thread reads record
+// n + 1 and checks and decrypts it in place while the reader takes the notes of record n from
+// the same bytes. A note cut short at the end of one record is copied in before the plain bytes
+// of the next, so every note is taken from one run of bytes.
+constexpr size_t ReadPlainAt = (MaxNote + 63) / 64 * 64; // room for a note cut short
+constexpr size_t ReadSlotSize = ReadPlainAt - 1 + MaxSealed + 8; // record, next chunk header
 
 class TStrongReader {
 public:
@@ -111,19 +234,38 @@ public:
 
     int Read()
     {
-        const int result = ReadAll();
+        int result = frReadError;
+        try {
+            result = ReadAll();
+        } catch (...) {
+            Worker.Stop();
+            File.Notes.Flush();
+            throw;
+        }
+        Worker.Stop();
         if (result != frOk)
             File.Notes.Flush();
         return result;
     }
 
 private:
+    // What the worker found in a record; filled in before the slot is handed on.
+    struct TRecord {
+        int Result = frOk;
+        size_t PlainLength = 0; // at ReadPlainAt
+        bool Final = false;
+        bool EndFollows = false; // the end chunk, and nothing after it
+    };
+
     int ReadAll();
     int ReadBound();
     int CheckBoundChunk(uint16_t type, const uint8_t* payload, uint32_t length);
     bool AskPassword();
     int ReadRecords();
-    void TakeNotes();
+    bool OpenRecord(size_t n);
+    static void Work(void* reader);
+    size_t TakeNotes(const uint8_t* p, size_t n);
+    uint8_t* Slot(size_t n) const { return Slots.get() + n % TSlotRing::Count * ReadSlotSize; }
 
     TVelFile& File;
     TStrongInput In;
@@ -134,14 +276,13 @@ private:
     uint8_t StreamHeader[TKStrongCipher::HeaderSize] = {};
     bool SeenFileHeader = false;
     bool SeenKeyDerivation = false;
-    // Plain bytes of the records not yet taken as notes: at most one note cut short, then a
-    // whole record.
-    TPlainBuffer Plain { MaxNote + StrongRecordSize };
-    size_t PlainStart = 0;
-    size_t PlainEnd = 0;
-    std::unique_ptr<uint8_t[]> Sealed = std::make_unique<uint8_t[]>(MaxSealed + 8);
+    TPlainBuffer Slots { TSlotRing::Count * ReadSlotSize };
+    TRecord Records[TSlotRing::Count];
+    uint8_t NextChunk[8] = {}; // the worker's: the chunk header after the last record read
     uint32_t Count = 0;
     std::unique_ptr<TKProgress> Progress;
+    TSlotRing Ring;
+    TWorker Worker { Ring }; // last: stopped before the rest goes
 };
 
 int TStrongReader::ReadAll()
@@ -227,52 +368,108 @@ bool TStrongReader::AskPassword()
     return given;
 }
 
-// Nothing may stand between the records: a chunk there would not be authenticated. Each record
-// is read together with the chunk header after it, so the file is read in one call a record.
+// Nothing may stand between the records: a chunk there would not be authenticated. The notes
+// are taken in file order, and the first record that fails decides the result, so the outcome
+// is the same whether or not the worker runs ahead.
 int TStrongReader::ReadRecords()
 {
-    uint8_t chunk[8];
-    if (!In.Read(chunk, sizeof chunk))
+    if (!In.Read(NextChunk, sizeof NextChunk))
         return frReadError;
-    for (bool first = true;; first = false) {
-        if (Get16(chunk) != StrongChunkTag || Get16(chunk + 2) != ctStrongRecord)
-            return frReadError;
-        const uint32_t length = Get32(chunk + 4);
-        if (length < TKStrongCipher::TagSize || length > MaxSealed
-            || !In.Read(Sealed.get(), length + sizeof chunk))
-            return frReadError;
-        std::memcpy(chunk, Sealed.get() + length, sizeof chunk);
-        std::memmove(Plain.get(), Plain.get() + PlainStart, PlainEnd - PlainStart);
-        PlainEnd -= PlainStart;
-        PlainStart = 0;
-        bool final = false;
-        if (!Cipher.Open({ Sealed.get(), length }, Associated, Plain.get() + PlainEnd, final))
-            return first ? frBadPassword : frReadError; // at the first record, the key is wrong
-        PlainEnd += length - TKStrongCipher::TagSize;
-        if (first && Encoding != Windows1252)
+    // With a single record there is nothing to overlap; it is opened here, as is everything
+    // when no thread can be had.
+    const bool ahead
+        = In.BytesLeft() > MaxSealed + sizeof NextChunk && Worker.Start(&TStrongReader::Work, this);
+    const uint8_t* cut = nullptr; // a note cut short at the end of the last record
+    size_t cutLength = 0;
+    for (size_t n = 0;; ++n) {
+        if (ahead)
+            (void)Ring.WaitFilled(n); // only this side stops the ring
+        else
+            (void)OpenRecord(n);
+        const TRecord& record = Records[n % TSlotRing::Count];
+        if (record.Result != frOk)
+            return record.Result;
+        if (n == 0 && Encoding != Windows1252)
             return frNewerVersion; // genuine, but written for another text encoding
-        TakeNotes();
-        if (final)
-            return PlainStart == PlainEnd && IsEndChunk(chunk) && In.AtEnd() ? frOk : frReadError;
+        uint8_t* start = Slot(n) + ReadPlainAt - cutLength;
+        if (cutLength > 0)
+            std::memcpy(start, cut, cutLength);
+        if (ahead && n > 0)
+            Ring.Given(n - 1);
+        const size_t length = cutLength + record.PlainLength;
+        const size_t taken = TakeNotes(start, length);
+        cut = start + taken;
+        cutLength = length - taken;
+        if (record.Final)
+            return cutLength == 0 && record.EndFollows ? frOk : frReadError;
     }
 }
 
-void TStrongReader::TakeNotes()
+// Reads record n with the chunk header after it (one read call a record) and opens it in place:
+// the plain bytes land at ReadPlainAt, one byte after the sealed record's start. False when the
+// stream ends here, by its final record or a failure.
+bool TStrongReader::OpenRecord(size_t n)
 {
-    const uint8_t* p = Plain.get();
-    while (PlainEnd - PlainStart >= 4) {
-        const size_t titleLength = Get16(p + PlainStart);
-        const size_t textLength = Get16(p + PlainStart + 2);
-        if (PlainEnd - PlainStart < 4 + titleLength + textLength)
+    TRecord& record = Records[n % TSlotRing::Count];
+    record = {};
+    record.Result = frReadError;
+    if (Get16(NextChunk) != StrongChunkTag || Get16(NextChunk + 2) != ctStrongRecord)
+        return false;
+    const uint32_t length = Get32(NextChunk + 4);
+    uint8_t* sealed = Slot(n) + ReadPlainAt - 1;
+    if (length < TKStrongCipher::TagSize || length > MaxSealed
+        || !In.Read(sealed, length + sizeof NextChunk))
+        return false;
+    std::memcpy(NextChunk, sealed + length, sizeof NextChunk);
+    if (!Cipher.Open({ sealed, length }, Associated, sealed + 1, record.Final)) {
+        if (n == 0)
+            record.Result = frBadPassword; // at the first record, the key is wrong
+        return false;
+    }
+    record.Result = frOk;
+    record.PlainLength = length - TKStrongCipher::TagSize;
+    record.EndFollows = record.Final && IsEndChunk(NextChunk) && In.AtEnd();
+    return !record.Final;
+}
+
+void TStrongReader::Work(void* reader)
+{
+    auto& self = *static_cast<TStrongReader*>(reader);
+    for (size_t n = 0; self.Ring.WaitFree(n); ++n) {
+        const bool more = self.OpenRecord(n);
+        self.Ring.Filled(n);
+        if (!more)
             return;
-        const char* title = reinterpret_cast<const char*>(p + PlainStart + 4);
+    }
+}
+
+// Takes the whole notes at the start of p's n bytes; returns how many bytes they held.
+size_t TStrongReader::TakeNotes(const uint8_t* p, size_t n)
+{
+    size_t at = 0;
+    while (n - at >= 4) {
+        const size_t titleLength = Get16(p + at);
+        const size_t textLength = Get16(p + at + 2);
+        if (n - at < 4 + titleLength + textLength)
+            break;
+        const char* title = reinterpret_cast<const char*>(p + at + 4);
         auto note = std::make_unique<TVelNote>(
             std::string(title, titleLength), std::string(title + titleLength, textLength));
         File.Notes.Add(std::move(note));
-        PlainStart += 4 + titleLength + textLength;
+        at += 4 + titleLength + textLength;
         Progress->Update(++Count);
     }
+    return at;
 }
+
+// The notes are laid out as the file will hold them, four records to a slot: chunk header, a
+// byte for the sealed record's tag, the plain bytes, room for the authentication. While the
+// writer lays out one slot, a worker thread seals the records of the last one in place and a
+// second one writes the sealed slots, one call a slot. Should the second thread not start, the
+// writer writes the sealed slots itself between its slots.
+constexpr size_t RecordsPerSlot = 4;
+constexpr size_t RecordSpan = 8 + MaxSealed;
+constexpr size_t WriteSlotSize = RecordsPerSlot * RecordSpan + 8; // and the end chunk
 
 class TStrongWriter {
 public:
@@ -282,28 +479,61 @@ public:
     {
     }
 
-    [[nodiscard]] bool Write();
+    [[nodiscard]] bool Write()
+    {
+        try {
+            const bool written = WriteAll();
+            Worker.Stop();
+            Output.Stop();
+            return written;
+        } catch (...) {
+            Worker.Stop();
+            Output.Stop();
+            throw;
+        }
+    }
 
 private:
+    // What the writer laid out in a slot (the last record may be short, and final), and what
+    // sealing made of it.
+    struct TLayout {
+        size_t Records = 0;
+        size_t LastLength = 0;
+        bool Final = false;
+        size_t SealedBytes = 0;
+    };
+
+    bool WriteAll();
     bool Begin();
     bool Append(const void* bytes, size_t n);
-    bool Seal(bool final);
-    bool Flush();
-
-    static constexpr size_t OutputSize = 4 * (8 + MaxSealed);
+    bool EndRecord(bool final);
+    void SealSlot(size_t n);
+    bool WriteSealed(size_t upTo);
+    bool WriteSlot(size_t n);
+    static void Work(void* writer);
+    static void WriteWork(void* writer);
+    uint8_t* Slot(size_t n) const { return Slots.get() + n % TSlotRing::Count * WriteSlotSize; }
+    uint8_t* PlainOf(size_t record) const { return Slot(Current) + record * RecordSpan + 9; }
 
     TVelFile& File;
     TKFileBuf& Buf;
     TKStrongCipher Cipher;
     std::vector<uint8_t> Associated;
-    TPlainBuffer Plain { StrongRecordSize };
+    TPlainBuffer Slots { TSlotRing::Count * WriteSlotSize };
+    TLayout Layouts[TSlotRing::Count];
+    size_t Current = 0; // the slot being laid out
+    size_t Written = 0; // slots written
+    uint8_t* Plain = nullptr; // the record being laid out, in the current slot
     size_t Used = 0;
-    // Sealed records gather here so that the file gets few, large writes.
-    std::unique_ptr<uint8_t[]> Out = std::make_unique<uint8_t[]>(OutputSize);
-    size_t OutUsed = 0;
+    bool Ahead = false; // the worker seals
+    bool WritesAhead = false; // and the output thread writes
+    std::atomic<bool> Failed = false; // a write of the output thread
+    TSlotRing Ring; // filled: laid out; given back: sealed; done: written
+    TWorker Worker { Ring }; // last: stopped before the rest goes
+    TWorker Output { Ring };
 };
 
-bool TStrongWriter::Write()
+bool TStrongWriter::WriteAll()
 {
     TKProgress progress("Writing", File.ToWrite.size());
     progress.Update(0);
@@ -327,7 +557,11 @@ bool TStrongWriter::Write()
             return false;
         progress.Update(++written);
     }
-    return Seal(true); // and the end chunk
+    if (!EndRecord(true))
+        return false;
+    Worker.Join();
+    Output.Join(); // both end after the final slot
+    return !Failed;
 }
 
 // Derives the key under a fresh salt, then writes the chunks the records are bound to.
@@ -355,6 +589,7 @@ bool TStrongWriter::Begin()
     Cipher.BeginWrite(
         std::span<uint8_t, TKStrongCipher::HeaderSize>(p, TKStrongCipher::HeaderSize));
     const auto n = static_cast<std::streamsize>(Associated.size());
+    Plain = PlainOf(0);
     return Buf.sputn(reinterpret_cast<const char*>(Associated.data()), n) == n;
 }
 
@@ -363,39 +598,123 @@ bool TStrongWriter::Append(const void* bytes, size_t n)
     const auto* from = static_cast<const uint8_t*>(bytes);
     while (n > 0) {
         const size_t take = std::min(n, StrongRecordSize - Used);
-        std::memcpy(Plain.get() + Used, from, take);
+        std::memcpy(Plain + Used, from, take);
         Used += take;
         from += take;
         n -= take;
-        if (Used == StrongRecordSize && !Seal(false))
+        if (Used == StrongRecordSize && !EndRecord(false))
             return false;
     }
     return true;
 }
 
-bool TStrongWriter::Seal(bool final)
+// A record is full (or the last). A slot of four, or with the final record, goes to be sealed;
+// then the writer writes what is sealed and waits only when the next slot is not yet free. The
+// worker starts with the first full slot, so a small document is sealed and written here.
+bool TStrongWriter::EndRecord(bool final)
 {
-    const auto sealed = static_cast<uint32_t>(Used + TKStrongCipher::TagSize);
-    const size_t needed = 8 + sealed + (final ? 8 : 0); // the end chunk follows the final one
-    if (OutUsed + needed > OutputSize && !Flush())
-        return false;
-    uint8_t* p = PutChunkHeader(Out.get() + OutUsed, ctStrongRecord, sealed);
-    Cipher.Seal({ Plain.get(), Used }, Associated, final, p);
-    OutUsed += 8 + sealed;
+    TLayout& layout = Layouts[Current % TSlotRing::Count];
+    layout.LastLength = Used;
+    layout.Final = final;
+    ++layout.Records;
     Used = 0;
-    if (final) {
-        PutChunkHeader(Out.get() + OutUsed, ctEnd, 0);
-        OutUsed += 8;
-        return Flush();
+    if (layout.Records < RecordsPerSlot && !final) {
+        Plain = PlainOf(layout.Records);
+        return true;
     }
+    if (!Ahead && !final) {
+        Ahead = Worker.Start(&TStrongWriter::Work, this);
+        WritesAhead = Ahead && Output.Start(&TStrongWriter::WriteWork, this);
+    }
+    const size_t full = Current++;
+    if (WritesAhead) {
+        Ring.Filled(full);
+        if (final)
+            return true; // the threads end with it, and may still hold the next slot
+        if (Current >= TSlotRing::Count && !Ring.WaitDone(Current - TSlotRing::Count))
+            return false; // a write failed and stopped the ring
+    } else if (Ahead) {
+        Ring.Filled(full);
+        const size_t needed
+            = final ? Current : Current + 1 - std::min(Current + 1, TSlotRing::Count);
+        if (!WriteSealed(needed))
+            return false;
+    } else {
+        SealSlot(full);
+        if (!WriteSlot(full))
+            return false;
+    }
+    Layouts[Current % TSlotRing::Count] = {};
+    Plain = PlainOf(0);
     return true;
 }
 
-bool TStrongWriter::Flush()
+// Seals the records of slot n in place, with the end chunk after the final one.
+void TStrongWriter::SealSlot(size_t n)
 {
-    const auto n = static_cast<std::streamsize>(OutUsed);
-    OutUsed = 0;
-    return Buf.sputn(reinterpret_cast<const char*>(Out.get()), n) == n;
+    TLayout& layout = Layouts[n % TSlotRing::Count];
+    uint8_t* const start = Slot(n);
+    uint8_t* p = start;
+    for (size_t i = 0; i < layout.Records; ++i) {
+        const bool last = i + 1 == layout.Records;
+        const size_t length = last ? layout.LastLength : StrongRecordSize;
+        const auto sealed = static_cast<uint32_t>(length + TKStrongCipher::TagSize);
+        PutChunkHeader(p, ctStrongRecord, sealed);
+        Cipher.Seal({ p + 9, length }, Associated, last && layout.Final, p + 8);
+        p += 8 + sealed;
+    }
+    if (layout.Final)
+        p = PutChunkHeader(p, ctEnd, 0);
+    layout.SealedBytes = static_cast<size_t>(p - start);
+}
+
+// Writes every slot the worker has sealed, and waits for those before upTo.
+bool TStrongWriter::WriteSealed(size_t upTo)
+{
+    for (;;) {
+        const size_t sealed = Ring.GivenCount();
+        if (Written >= sealed && Written >= upTo)
+            return true;
+        if (Written >= sealed)
+            (void)Ring.WaitGiven(Written); // only this side stops the ring
+        if (!WriteSlot(Written))
+            return false;
+    }
+}
+
+bool TStrongWriter::WriteSlot(size_t n)
+{
+    ++Written;
+    const auto bytes = static_cast<std::streamsize>(Layouts[n % TSlotRing::Count].SealedBytes);
+    return Buf.sputn(reinterpret_cast<const char*>(Slot(n)), bytes) == bytes;
+}
+
+void TStrongWriter::WriteWork(void* writer)
+{
+    auto& self = *static_cast<TStrongWriter*>(writer);
+    for (size_t n = 0; self.Ring.WaitGiven(n); ++n) {
+        if (!self.WriteSlot(n)) {
+            self.Failed = true;
+            self.Ring.Stop();
+            return;
+        }
+        const bool final = self.Layouts[n % TSlotRing::Count].Final;
+        self.Ring.Done(n);
+        if (final)
+            return;
+    }
+}
+
+void TStrongWriter::Work(void* writer)
+{
+    auto& self = *static_cast<TStrongWriter*>(writer);
+    for (size_t n = 0; self.Ring.WaitFilled(n); ++n) {
+        self.SealSlot(n);
+        const bool final = self.Layouts[n % TSlotRing::Count].Final;
+        self.Ring.Given(n);
+        if (final)
+            return;
+    }
 }
 
 } // namespace

@@ -51,14 +51,18 @@ public:
 
     // Starts a stream to write and fills in its header.
     void BeginWrite(std::span<uint8_t, HeaderSize> header);
-    // Encrypts plain into sealed (plain.size() + TagSize bytes), bound to associated.
+    // Encrypts plain into sealed (plain.size() + TagSize bytes), bound to associated. Sealing
+    // may be done in place: with sealed one byte before plain, the plain bytes become the
+    // encrypted ones (the stream writes the tag byte first, then encrypts each byte where it is).
     void Seal(std::span<const uint8_t> plain, std::span<const uint8_t> associated, bool final,
         uint8_t* sealed);
 
     // Starts a stream to read from its header; false when the header is refused.
     [[nodiscard]] bool BeginRead(std::span<const uint8_t, HeaderSize> header);
     // Checks and decrypts one record into plain (sealed.size() - TagSize bytes). False when the
-    // record fails authentication: wrong key, changed, reordered or foreign bytes.
+    // record fails authentication: wrong key, changed, reordered or foreign bytes. Opening may
+    // be done in place, with plain one byte after sealed's start; a record that fails leaves
+    // its bytes as they were.
     [[nodiscard]] bool Open(std::span<const uint8_t> sealed, std::span<const uint8_t> associated,
         uint8_t* plain, bool& final);
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "formats/TVelFile.h"
+#include "platform/TKFaultyFileSystem.h"
 #include "platform/TKScriptedDesktop.h"
+#include "tests/SaveTemps.h"
 #include "tests/formats/TStrongFileBuilder.h"
 #include "tests/formats/TestFiles.h"
 
@@ -46,7 +48,7 @@ TRead Read(const std::string& path, const char* password = "pw", uint16_t newest
 }
 
 int WriteStrong(const std::string& path, const TNotes& notes, const char* password = "pw",
-    TKeyCosts costs = CheapKeyCosts)
+    TKeyCosts costs = CheapKeyCosts, TKFileSystem* fileSystem = nullptr)
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
@@ -57,6 +59,8 @@ int WriteStrong(const std::string& path, const TNotes& notes, const char* passwo
     file.Protection = TProtection::Strong;
     file.Password = password;
     file.KeyCosts = costs;
+    if (fileSystem)
+        file.FileSystem = fileSystem;
     const int result = file.WriteNative(path);
     owned.Flush();
     return result;
@@ -191,6 +195,83 @@ TEST_F(StrongFormat, ReorderedDroppedOrRepeatedRecordsAreRefused)
         const TRead read = Read(Path);
         EXPECT_EQ(read.Result, cases[i].second);
         EXPECT_EQ(read.Notes.size(), read.Result == frOk ? 2u : 0u);
+    }
+}
+
+// A file of some fifty records, so that records are opened and sealed by the worker thread, round
+// its ring of buffers several times, while the notes are taken and laid out.
+TEST_F(StrongFormat, LargeFilesFailAsWholesWhereverTheyAreDamaged)
+{
+    TNotes notes;
+    for (int i = 0; i < 24; ++i)
+        notes.emplace_back(std::string(65535, static_cast<char>('a' + i)),
+            std::string(65535 - i, static_cast<char>('A' + i)));
+    notes.emplace_back("last", "");
+    ASSERT_EQ(WriteStrong(Path, notes), frOk);
+    const std::string file = ReadBytes(Path);
+    std::vector<size_t> records; // where each record's chunk starts
+    for (size_t at = FirstRecord; file.compare(at, 4, "\x01\x06\xED\x03"s) == 0;) {
+        records.push_back(at);
+        at += 8
+            + (static_cast<uint8_t>(file[at + 4]) | static_cast<uint8_t>(file[at + 5]) << 8
+                | static_cast<uint8_t>(file[at + 6]) << 16);
+    }
+    ASSERT_GT(records.size(), 40u);
+    TRead whole = Read(Path);
+    ASSERT_EQ(whole.Result, frOk);
+    std::sort(whole.Notes.begin(), whole.Notes.end()); // the list keeps them in title order
+    std::sort(notes.begin(), notes.end());
+    EXPECT_TRUE(whole.Notes == notes); // (too long to print)
+
+    auto flipped = [&](size_t at) {
+        std::string s = file;
+        s[at] = static_cast<char>(s[at] ^ 0x20);
+        return s;
+    };
+    const size_t last = records.back();
+    struct TCase {
+        const char* What;
+        std::string Bytes;
+        int Result;
+    };
+    const TCase cases[] = {
+        { "first record", flipped(records[0] + 100), frBadPassword },
+        { "second record", flipped(records[1] + 9), frReadError },
+        { "a record in the ring's second round", flipped(records[20] + 30000), frReadError },
+        { "a chunk header", flipped(records[30] + 2), frReadError },
+        { "a record's length", flipped(records[30] + 5), frReadError },
+        { "the final record's authentication", flipped(file.size() - 9), frReadError },
+        { "the end chunk", flipped(file.size() - 8), frReadError },
+        { "cut inside a record", file.substr(0, records[25] + 1000), frReadError },
+        { "cut between records", file.substr(0, records[25]), frReadError },
+        { "cut before the end chunk", file.substr(0, file.size() - 8), frReadError },
+        { "the final record dropped", file.substr(0, last) + file.substr(file.size() - 8),
+            frReadError },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteBytes(Path, c.Bytes);
+        const TRead read = Read(Path);
+        EXPECT_EQ(read.Result, c.Result);
+        EXPECT_TRUE(read.Notes.empty());
+    }
+    WriteBytes(Path, file);
+    EXPECT_EQ(Read(Path, "PW").Result, frBadPassword);
+
+    // A write that fails anywhere, also while the worker seals, fails the save and leaves the
+    // old file whole.
+    TKFaultyFileSystem fs;
+    ASSERT_EQ(WriteStrong(Dir.Path("count.vel"), notes, "pw", CheapKeyCosts, &fs), frOk);
+    const int writes = fs.Count(TKFaultyFileSystem::TCall::Write);
+    ASSERT_GT(writes, 8);
+    for (int nth = 1; nth <= writes; ++nth) {
+        SCOPED_TRACE(testing::Message() << "write " << nth << " of " << writes);
+        fs.Reset();
+        fs.FailAt(TKFaultyFileSystem::TCall::Write, nth, EIO);
+        EXPECT_EQ(WriteStrong(Path, notes, "pw", CheapKeyCosts, &fs), frWriteError);
+        EXPECT_TRUE(fs.Injected());
+        EXPECT_EQ(ReadBytes(Path), file);
+        EXPECT_EQ(SaveTempsIn(Dir.Path("")), std::vector<std::string> {});
     }
 }
 
