@@ -23,8 +23,8 @@ function(vel_add_qt_free_library name)
     if(ARG_DEPENDS)
         target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     endif()
-    vel_check_no_qt_includes(${name})
-    vel_place_in_layer(${name})
+    vel_place_in_layer(${name} higher)
+    vel_check_includes(${name} "${higher}")
     set_property(GLOBAL APPEND PROPERTY VEL_QT_FREE_LIBRARIES ${name})
     get_property(armed GLOBAL PROPERTY VEL_QT_LINK_CHECK_ARMED)
     if(NOT armed)
@@ -36,7 +36,7 @@ endfunction()
 
 # The layers, lowest first; the folders of one layer are separated by commas. A library may link
 # and include its own layer and those below it, never one above: the build checks both, the
-# includes at build time (cmake/CheckLayers.cmake), the links at configure time.
+# includes at build time (cmake/CheckIncludes.cmake), the links at configure time.
 set(VEL_LAYERS
     platform
     resources
@@ -61,9 +61,9 @@ function(vel_folder_layer folder out)
     set(${out} ${layer} PARENT_SCOPE)
 endfunction()
 
-# Gives the library the layer of the folder that declares it (its VEL_LAYER property) and arms
-# the include half of the check: no source or header of the folder names a higher folder.
-function(vel_place_in_layer name)
+# Gives the library the layer of the folder that declares it (its VEL_LAYER property) and sets
+# out_higher to the folders above that layer, which its sources and headers must not include.
+function(vel_place_in_layer name out_higher)
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     vel_folder_layer("${folder}" layer)
     if(layer EQUAL 0)
@@ -79,21 +79,7 @@ function(vel_place_in_layer name)
             list(APPEND higher ${folders})
         endif()
     endforeach()
-    if(NOT higher)
-        return()
-    endif()
-    vel_folder_files(${name} files)
-    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.layers.stamp)
-    string(REPLACE ";" "," file_list "${files}")
-    string(REPLACE ";" "," higher_list "${higher}")
-    add_custom_command(OUTPUT ${stamp}
-        COMMAND ${CMAKE_COMMAND} -DVEL_TARGET=${name} -DVEL_FILES=${file_list}
-                -DVEL_HIGHER=${higher_list} -DVEL_STAMP=${stamp}
-                -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
-        DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
-        COMMENT "Checking ${name} for includes from higher layers" VERBATIM)
-    add_custom_target(${name}_layers DEPENDS ${stamp})
-    add_dependencies(${name} ${name}_layers)
+    set(${out_higher} ${higher} PARENT_SCOPE)
 endfunction()
 
 # The configure-time half of the layer rule: no layered library reaches, directly or through any
@@ -142,21 +128,24 @@ function(vel_folder_files name out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# The build-time half: a stamp that depends on every source and header of the target's folder,
-# made by scripts/CheckNoQt.cmake, which fails on the first Qt include it finds. The library
-# depends on the stamp, so an edit that adds a Qt include fails the next build.
-function(vel_check_no_qt_includes name)
+# The build-time half of both rules: a stamp that depends on every source and header of the
+# target's folder, made by cmake/CheckIncludes.cmake, which fails on the first Qt include or
+# include of a higher folder (higher: the folders above the target's layer) it finds. The
+# library depends on the stamp, so an edit that adds either fails the next build.
+function(vel_check_includes name higher)
     vel_folder_files(${name} files)
-    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.no-qt.stamp)
-    # Commas, not semicolons, between the files: a semicolon would reach the shell.
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.includes.stamp)
+    # Commas, not semicolons, between the lists: a semicolon would reach the shell.
     string(REPLACE ";" "," file_list "${files}")
+    string(REPLACE ";" "," higher_list "${higher}")
     add_custom_command(OUTPUT ${stamp}
-        COMMAND ${CMAKE_COMMAND} -DVEL_TARGET=${name} -DVEL_FILES=${file_list} -DVEL_STAMP=${stamp}
-                -P ${CMAKE_SOURCE_DIR}/cmake/CheckNoQt.cmake
-        DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckNoQt.cmake
-        COMMENT "Checking ${name} for Qt includes" VERBATIM)
-    add_custom_target(${name}_no_qt DEPENDS ${stamp})
-    add_dependencies(${name} ${name}_no_qt)
+        COMMAND ${CMAKE_COMMAND} -DVEL_TARGET=${name} -DVEL_FILES=${file_list}
+                "-DVEL_HIGHER=${higher_list}" -DVEL_STAMP=${stamp}
+                -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+        DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+        COMMENT "Checking ${name} for Qt includes and includes from higher layers" VERBATIM)
+    add_custom_target(${name}_includes DEPENDS ${stamp})
+    add_dependencies(${name} ${name}_includes)
 endfunction()
 
 # The configure-time half: no Qt-free library may reach a Qt target, directly or through any

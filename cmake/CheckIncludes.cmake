@@ -1,0 +1,27 @@
+# Fails when one of VEL_FILES (comma-separated) includes a Qt header, or a header of one of the
+# VEL_HIGHER folders (comma-separated, the layers above the target's; may be empty); otherwise
+# touches VEL_STAMP. Run by the build for every Qt-free library (see vel_check_includes in
+# VelHelpers.cmake); each file is read once for both rules.
+set(qt_include "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z0-9_]*|Qt[A-Za-z0-9_]*/[^>\"]*|q[a-z0-9_]+\\.h)[>\"]")
+set(higher_include "")
+if(VEL_HIGHER)
+    string(REPLACE "," "|" higher "${VEL_HIGHER}")
+    set(higher_include "^[ \t]*#[ \t]*include[ \t]*[<\"](${higher})/")
+endif()
+string(REPLACE "," ";" files "${VEL_FILES}")
+foreach(file ${files})
+    if(NOT EXISTS ${file})
+        continue()
+    endif()
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+        string(STRIP "${line}" line)
+        if(line MATCHES "${qt_include}")
+            message(FATAL_ERROR "${VEL_TARGET} must stay free of Qt: ${file} has '${line}'")
+        endif()
+        if(higher_include AND line MATCHES "${higher_include}")
+            message(FATAL_ERROR "${VEL_TARGET} must not include a higher layer: ${file} has '${line}'")
+        endif()
+    endforeach()
+endforeach()
+file(TOUCH ${VEL_STAMP})
