@@ -16,6 +16,7 @@
 
 #include "bench/BenchPairs.h"
 #include "bench/DurableWrite.h"
+#include "bench/ReadBaseline.h"
 #include "formats/TVelFile.h"
 
 using namespace Bench;
@@ -101,13 +102,7 @@ void Free()
 
 void ReadBaseline(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY);
-    struct stat st;
-    fstat(fd, &st);
-    HeldBuffer.reset(new char[static_cast<size_t>(st.st_size)]);
-    if (read(fd, HeldBuffer.get(), static_cast<size_t>(st.st_size)) != st.st_size)
-        std::abort();
-    close(fd);
+    HeldBuffer = Bench::ReadWholeFile(path);
 }
 
 void WriteBaseline(const TFixture& f)

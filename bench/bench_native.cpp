@@ -18,6 +18,7 @@
 
 #include "bench/BenchPairs.h"
 #include "bench/DurableWrite.h"
+#include "bench/ReadBaseline.h"
 #include "document/DocTemplates.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
@@ -141,13 +142,7 @@ void Free()
 
 void ReadBaseline(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY);
-    struct stat st;
-    fstat(fd, &st);
-    HeldBuffer.reset(new char[static_cast<size_t>(st.st_size)]);
-    if (read(fd, HeldBuffer.get(), static_cast<size_t>(st.st_size)) != st.st_size)
-        std::abort();
-    close(fd);
+    HeldBuffer = Bench::ReadWholeFile(path);
 }
 
 void ReadNative(const std::string& path)
