@@ -526,3 +526,28 @@ void TVelDocument::SetProtection(TProtection protection)
     SetDirty(true);
     NotifyViews(vnDirtyChanged, 1);
 }
+
+bool TVelDocument::ChangedOnDisk() const
+{
+    return !Stamp.Path.empty() && StampOf(Stamp.Path) != Stamp;
+}
+
+bool TVelDocument::ReloadFromDisk()
+{
+    if (IsDirty() || GetDocPath().empty())
+        return false;
+    if (!Reload())
+        return false;
+    Stamp = StampOf(GetDocPath());
+    MarkClean();
+    return true;
+}
+
+TMergeCounts TVelDocument::MergeNotesIn(
+    TNoteArray& theirs, const std::vector<TNoteFingerprint>* base, std::string_view theirTime)
+{
+    (void)theirs;
+    (void)base;
+    (void)theirTime;
+    return {};
+}

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "document/FileSafety.h"
+#include "document/NoteMerge.h"
 #include "document/PasswordPrompts.h"
 #include "document/TDocument.h"
 #include "formats/TKStrongCipher.h"
@@ -26,6 +28,9 @@ class TVelFile;
 struct TDocumentWiring {
     TPasswordPrompts Passwords;
     TFileSafetyOptions Safety;
+    // Told what a save or a reload merged in from another writer's version of the file (path);
+    // the program shows it (status bar, or a message when a conflict was kept). May be empty.
+    std::function<void(const std::string& path, const TMergeCounts& counts)> Merged;
 };
 
 class TVelDocument : public TDocument {
@@ -143,6 +148,21 @@ public:
     // Marks the document dirty when the choice changes while it is encrypted.
     void SetProtection(TProtection protection);
 
+    // True when the file at the document's path is no longer the one this document last read
+    // or wrote (another writer saved it, or it is gone).
+    bool ChangedOnDisk() const;
+    // Reads the file again in place of the notes, for a document without unsaved changes whose
+    // file another writer changed; the views get vnNotesReloaded. False, the notes kept, when
+    // the document holds changes or the file cannot be read.
+    bool ReloadFromDisk();
+    // Merges another version of the document's notes into it (a sync tool's conflict copy):
+    // theirs against base when known, else two ways. Takes the notes it keeps out of theirs;
+    // the document becomes dirty when anything changed and the views get vnNotesReloaded.
+    TMergeCounts MergeNotesIn(
+        TNoteArray& theirs, const std::vector<TNoteFingerprint>* base, std::string_view theirTime);
+    // What the last save merged in from the file as another writer left it.
+    const TMergeCounts& LastMerge() const { return MergeCounts; }
+
     // Writes the autosave copy when the document is dirty; reports a failure itself.
     void Autosave();
 
@@ -184,6 +204,7 @@ private:
     std::string OwnCopy;
     int LastResult = 0;
     TSaveError SaveError;
+    TMergeCounts MergeCounts;
     TKFileSystem* FileSystem = &PosixFileSystem();
     const TDocumentWiring* Wiring;
 };
