@@ -6,9 +6,13 @@
 // (allocator size classes). A serial comes round again only after 2^32 - 1 other notes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The longest title, in bytes, that the title dialogs accept and a marked title may grow to.
+inline constexpr size_t NoteTitleMaxBytes = 127;
 
 class TVelNote {
 public:

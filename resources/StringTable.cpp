@@ -113,6 +113,7 @@ constexpr TEntry Table[] = {
     { 10070, "&Open Copy" },
     { 10071, "&Discard" },
     { 10072, "&Later" },
+    { 10073, "%1 (changed elsewhere %2)" },
     { 11001, "Okay to delete note:\n'%1' ?" },
     { 11002, "Dialing %1...\nPlease pick up the handset" },
     { 11003, "Replace\n'%1'\nwith\n'%2' ?" },
