@@ -185,6 +185,12 @@ constexpr TEntry Table[] = {
     { 14050, "settings reset to their defaults" },
     { 14051, "unable to write the settings" },
     { 14060, "cannot write %1" },
+    { 14070, "merged: %1 added, %2 changed, %3 removed" },
+    { 14071, "%1 in conflict, every changed version kept" },
+    { 14072, "removed: %1" },
+    { 14073, "added: %1" },
+    { 14074, "changed: %1" },
+    { 14075, "renamed: %1 -> %2" },
     // Status-bar hints of the frame's and the framework's commands.
     { 24310, "Quits VelApp and prompts to save the documents" },
     { 24320, "Edit operations" },

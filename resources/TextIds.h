@@ -113,6 +113,13 @@ enum : unsigned {
     IdsSettingsReset = 14050,
     IdsCtlSettingsNotWritten = 14051,
     IdsCannotWrite = 14060,
+    // velctl merge and diff.
+    IdsMergeCounts = 14070,
+    IdsMergeConflicts = 14071,
+    IdsDiffNoteRemoved = 14072,
+    IdsDiffNoteAdded = 14073,
+    IdsDiffNoteChanged = 14074,
+    IdsDiffNoteRenamed = 14075,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,
