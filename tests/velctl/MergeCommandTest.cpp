@@ -40,7 +40,10 @@ TEST_F(MergeCommand, ThreeWayTakesEachSidesChanges)
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(ReadNotes(Dir / "ours.vel"),
         Sorted({ { "A", "1 ours" }, { "B", "2 theirs" }, { "N", "new" } }));
-    EXPECT_NE(r.Err.find("merged: 1 added, 1 changed, 1 removed"), std::string::npos) << r.Err;
+    EXPECT_NE(
+        r.Err.find("ours.vel: merged with changes made elsewhere: 1 added, 1 changed, 1 removed"),
+        std::string::npos)
+        << r.Err;
 }
 
 TEST_F(MergeCommand, ConflictKeepsBothVersionsAndExitsOne)
@@ -56,7 +59,7 @@ TEST_F(MergeCommand, ConflictKeepsBothVersionsAndExitsOne)
     EXPECT_EQ(out[0], (std::pair<std::string, std::string>("A", "1 ours")));
     EXPECT_TRUE(HasMarked(out, "A", "1 theirs"));
     EXPECT_EQ(out[2], (std::pair<std::string, std::string>("B", "2 ours"))); // changed, not removed
-    EXPECT_NE(r.Err.find("2 in conflict"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("; 2 changed both here and elsewhere"), std::string::npos) << r.Err;
     // -o leaves OURS as it was.
     EXPECT_EQ(ReadNotes(Dir / "ours.vel"), Sorted({ { "A", "1 ours" }, { "B", "2 ours" } }));
 }

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -77,50 +76,11 @@ std::vector<TNoteFingerprint> FingerprintsOf(const std::vector<const TVelNote*>&
     return prints;
 }
 
-// Makes doc (ours) hold the merge's result: drops the notes of ours it left out, adds those of
-// theirs. False after a failure was reported.
-bool ApplyMerge(TVelDocument& doc, const TMergeResult& result, const std::string& file)
+// Copies of the notes, for the document to take the ones it keeps.
+void CopyNotes(const std::vector<const TVelNote*>& notes, TNoteArray& copies)
 {
-    std::unordered_set<const TVelNote*> kept;
-    for (const TMergedNote& merged : result.Notes)
-        if (merged.Side == TMergeSide::Ours)
-            kept.insert(merged.Note);
-    std::vector<const TVelNote*> dropped;
-    for (const TVelNote* note : doc.GetNotes())
-        if (!kept.contains(note))
-            dropped.push_back(note);
-    for (const TVelNote* note : dropped)
-        doc.DeleteNote(doc.Locate(*note));
-    for (const TMergedNote& merged : result.Notes) {
-        if (merged.Side != TMergeSide::Theirs)
-            continue;
-        const std::string& title
-            = merged.MarkedTitle.empty() ? merged.Note->Title() : merged.MarkedTitle;
-        if (doc.AddNote(std::make_unique<TVelNote>(title, merged.Note->Text())) < 0) {
-            ReportError(Utf8Text(IdsCannotGrow, file));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool Changes(const TMergeResult& result, size_t oursCount)
-{
-    if (result.Notes.size() != oursCount)
-        return true;
-    for (const TMergedNote& merged : result.Notes)
-        if (merged.Side == TMergeSide::Theirs)
-            return true;
-    return false;
-}
-
-void ReportCounts(const TMergeCounts& counts)
-{
-    std::string line = Utf8Text(IdsMergeCounts, std::to_string(counts.Added),
-        std::to_string(counts.Changed), std::to_string(counts.Removed));
-    if (counts.Conflicts)
-        line += "; " + Utf8Text(IdsMergeConflicts, std::to_string(counts.Conflicts));
-    ReportError(line);
+    for (const TVelNote* note : notes)
+        copies.Add(std::make_unique<TVelNote>(*note));
 }
 
 // Writes the result to OUT: through OURS's own save when OUT is OURS, else as Save As does,
@@ -168,8 +128,8 @@ int RunMergeCommand(int argc, char** argv)
     const bool stdinPasswords = args.Has("password-stdin");
     TOpenedNotes base, ours, theirs;
     // git's OURS is a temporary file in the work tree, where a backup would be litter.
-    if (!args.Has("git") && files->Out == files->Ours)
-        ours.FollowBackupSetting();
+    ours.PrepareSaving(
+        args.Has("git") ? TOpenedNotes::TBackups::None : TOpenedNotes::TBackups::AsSet);
     if (files->Base
         && !base.Open(*files->Base, stdinPasswords, TOpenedNotes::TEmptyFile::NoNotes, status))
         return MergeFailed;
@@ -183,11 +143,12 @@ int RunMergeCommand(int argc, char** argv)
     }
 
     const std::vector<TNoteFingerprint> basePrints = FingerprintsOf(base.Notes());
-    const TMergeResult result = MergeNotes({ basePrints, files->Base.has_value(), ours.Notes(),
-        theirs.Notes(), MergeTimeText(ModifiedSeconds(files->Theirs)) });
-    const bool changed = Changes(result, ours.Notes().size());
-    if (!ApplyMerge(doc, result, files->Ours) || !WriteResult(doc, *files, changed))
+    TNoteArray theirNotes;
+    CopyNotes(theirs.Notes(), theirNotes);
+    const TMergeCounts counts = doc.MergeNotesIn(theirNotes, files->Base ? &basePrints : nullptr,
+        MergeTimeText(ModifiedSeconds(files->Theirs)));
+    if (!WriteResult(doc, *files, doc.IsOwnDirty()))
         return MergeFailed;
-    ReportCounts(result.Counts);
-    return result.Counts.Conflicts ? 1 : 0;
+    ReportMerged(files->Out, counts);
+    return counts.Conflicts ? 1 : 0;
 }

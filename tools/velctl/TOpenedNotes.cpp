@@ -29,7 +29,9 @@ bool TOpenedNotes::Open(const std::string& path, bool passwordStdin, TEmptyFile 
     return true;
 }
 
-void TOpenedNotes::FollowBackupSetting()
+void TOpenedNotes::PrepareSaving(TBackups backups)
 {
-    UseBackupSetting(Wiring);
+    ::PrepareSaving(Wiring);
+    if (backups == TBackups::None)
+        Wiring.Safety.MakeBackups = false;
 }

@@ -24,8 +24,10 @@ public:
     // for a file that could not be read.
     bool Open(const std::string& path, bool passwordStdin, TEmptyFile empty, int& status);
 
-    // A save of the document keeps a backup when the user asked the program for backups.
-    void FollowBackupSetting();
+    // Whether a save of the document keeps a backup of the file it replaces.
+    enum class TBackups { AsSet, None };
+    // Saves of the document as the program's (PrepareSaving), before Open.
+    void PrepareSaving(TBackups backups);
 
     // Null for an empty file read as no notes.
     TVelDocument* Document() const { return Doc.get(); }
