@@ -82,6 +82,8 @@ struct TMergeInput {
 // - a base note changed differently on both sides keeps ours under its title and theirs under
 //   the marked title (a conflict); so does a note added on both sides under one title with
 //   different texts.
+// Its time grows linearly with the notes (hash maps by fingerprint and by title and text
+// hash), however many notes share a title or a text.
 TMergeResult MergeNotes(const TMergeInput& input);
 
 // A conflict's title for theirs: "Title (changed elsewhere 2027-01-03 10:15)", the title cut

@@ -22,19 +22,14 @@ std::vector<uint32_t> Numbered(
 class TMyers {
 public:
     TMyers(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-        : A(a)
-        , B(b)
-        , RemovedA(a.size(), false)
+        : RemovedA(a.size(), false)
         , AddedB(b.size(), false)
+        , A(a)
+        , B(b)
     {
         Compare(0, A.size(), 0, B.size());
     }
 
-private:
-    const std::vector<uint32_t>& A;
-    const std::vector<uint32_t>& B;
-
-public:
     std::vector<bool> RemovedA, AddedB;
 
 private:
@@ -127,6 +122,9 @@ private:
         }
         return false;
     }
+
+    const std::vector<uint32_t>& A;
+    const std::vector<uint32_t>& B;
 };
 
 void AppendRange(std::string& out, size_t start, size_t count)
