@@ -56,6 +56,9 @@ public:
 
     // Never 0; repeated only after 2^32 - 1 other notes.
     uint32_t Serial() const { return SerialNumber; }
+    // The serial of the note made last, for telling notes made before a moment from later ones:
+    // a note was made by then when (int32_t)(Serial() - mark) <= 0.
+    static uint32_t LatestSerial();
 
 private:
     static uint32_t NextSerial();
