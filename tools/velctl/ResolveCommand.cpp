@@ -108,7 +108,7 @@ int RunResolveCommand(int argc, char** argv)
         return UsageError(ResolveUsage, "resolve changes a file; '-' is not one");
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
-    UseBackupSetting(wiring);
+    PrepareSaving(wiring);
     int status = 0;
     const std::unique_ptr<TVelDocument> doc = OpenNotesFile(file, status, wiring);
     if (!doc)
