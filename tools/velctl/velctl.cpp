@@ -16,6 +16,7 @@
 #endif
 #include "tools/velctl/MergeCommand.h"
 #include "tools/velctl/NotesFile.h"
+#include "tools/velctl/ResolveCommand.h"
 #ifdef VELCTL_WITH_PRINT
 #include "tools/velctl/PrintCommand.h"
 #endif
@@ -45,6 +46,7 @@ constexpr TEntry Commands[] = {
     { &PasswdUsage, RunPasswd, "set, change or remove the password" },
     { &MergeUsage, RunMergeCommand, "merge two versions note by note (git's merge driver)", 2 },
     { &DiffUsage, RunDiffCommand, "the notes that differ, with line diffs (git textconv)", 2 },
+    { &ResolveUsage, RunResolveCommand, "merge a sync tool's conflict copies into the file", 2 },
     { &ExportHtxUsage, RunExportHtxCommand, "write the HTX export" },
 #ifdef VELCTL_WITH_PRINT
     { &PrintUsage, RunPrintCommand, "print to a PDF file" },
