@@ -145,8 +145,10 @@ protected:
     }
     TRun Git(const std::string& args)
     {
-        const std::string env = "export GIT_CONFIG_NOSYSTEM=1 HOME="
-            + Quoted((Dir / "home").string()) + " GIT_TERMINAL_PROMPT=0 LC_ALL=C; ";
+        // No system, user or machine configuration reaches the test's git.
+        const std::string home = Quoted((Dir / "home").string());
+        const std::string env = "export GIT_CONFIG_NOSYSTEM=1 HOME=" + home
+            + " XDG_CONFIG_HOME=" + home + " GIT_TERMINAL_PROMPT=0 LC_ALL=C; ";
         return RunShell(env + "git " + args, Dir / "repo");
     }
     void Commit(const TNoteList& notes, const std::string& message)
