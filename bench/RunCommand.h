@@ -31,9 +31,8 @@ inline bool Installed(const std::string& program)
     return false;
 }
 
-// okStatus: the exit status that means success (grep -c exits 1 when nothing matched).
-inline void RunCommand(const std::vector<std::string>& command, const std::string& output,
-    int okStatus = 0, int otherOk = 0)
+// Any exit status but 0 is a failure (grep's 1 for no match too: a row's pattern always matches).
+inline void RunCommand(const std::vector<std::string>& command, const std::string& output)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -46,8 +45,7 @@ inline void RunCommand(const std::vector<std::string>& command, const std::strin
     pid_t pid = 0;
     int status = 0;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0
-        || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)
-        || (WEXITSTATUS(status) != okStatus && WEXITSTATUS(status) != otherOk))
+        || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::abort();
     posix_spawn_file_actions_destroy(&actions);
 }
