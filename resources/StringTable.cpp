@@ -113,6 +113,13 @@ constexpr TEntry Table[] = {
     { 10070, "&Open Copy" },
     { 10071, "&Discard" },
     { 10072, "&Later" },
+    { 10073, "%1 (changed elsewhere %2)" },
+    // Several writers of one file.
+    { 10080, "Another program is saving this file (process %1); try again in a moment" },
+    { 10081, "Another program is saving this file; try again in a moment" },
+    { 10082, "Another program replaced the file while it was being saved; try again" },
+    { 10083, "%1 added, %2 changed, %3 removed" },
+    { 10084, "%1 changed both here and elsewhere, both versions kept" },
     { 11001, "Okay to delete note:\n'%1' ?" },
     { 11002, "Dialing %1...\nPlease pick up the handset" },
     { 11003, "Replace\n'%1'\nwith\n'%2' ?" },
@@ -184,6 +191,8 @@ constexpr TEntry Table[] = {
     { 14050, "settings reset to their defaults" },
     { 14051, "unable to write the settings" },
     { 14060, "cannot write %1" },
+    { 14070, "%1: merged with changes made elsewhere: %2" },
+    { 14071, "velctl answers no question itself; nothing was changed" },
     // Status-bar hints of the frame's and the framework's commands.
     { 24310, "Quits VelApp and prompts to save the documents" },
     { 24320, "Edit operations" },
