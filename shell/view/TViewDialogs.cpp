@@ -8,7 +8,10 @@
 #include "search/TSearchCommands.h"
 #include "settings/TAutodialConfig.h"
 #include "settings/TEditorConfig.h"
+#include "resources/TextIds.h"
+#include "settings/Messages.h"
 #include "settings/TSearchConfig.h"
+#include "settings/UserSettings.h"
 #include "shell/base/TCommandTarget.h"
 #include "shell/base/TShellWiring.h"
 #include "shell/view/TEdit64.h"
@@ -131,6 +134,10 @@ void TViewDialogs::EditorSetup()
         return;
     Wiring.Documents.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
     View.ApplyEditorSettings();
+    // Stored now, not only at the end: a choice such as Autosave on must outlive a crash.
+    TSaveError error;
+    if (!SaveSettingsChecked(&error))
+        ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TViewDialogs::FileOptions()
