@@ -163,8 +163,7 @@ void KDocManager::CmFileOpen()
     if (TVelDocument* doc = CreateAnyDoc({}, 0)) {
         if (doc->GetTemplate() != &AutosaveTemplate)
             Recent.Add(doc->GetDocPath());
-    }
-    else if (!Doc)
+    } else if (!Doc)
         CmFileNew();
 }
 

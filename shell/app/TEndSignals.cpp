@@ -17,9 +17,14 @@ struct sigaction Previous[2];
 volatile sig_atomic_t Ending = 0;
 constexpr unsigned GraceSeconds = 5;
 
+// Inside a handler: the signal is blocked there, so it is let through before it is raised.
 void EndNow(int signal)
 {
     ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal);
     _exit(128 + signal);
 }

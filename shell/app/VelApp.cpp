@@ -183,7 +183,7 @@ void VelApp::CmCommandLine()
         if (Docs->OpenPath(*Line.File, 0, false))
             return;
     } else if (const std::string recovered = OfferLeftCopies();
-        !recovered.empty() && Docs->OpenPath(recovered, 0, true)) {
+               !recovered.empty() && Docs->OpenPath(recovered, 0, true)) {
         return;
     }
     Docs->CmFileNew();

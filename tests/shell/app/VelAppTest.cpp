@@ -9,11 +9,12 @@
 #include <QUrl>
 #include <QWindow>
 #include <chrono>
+#include <csignal>
 #include <deque>
 #include <tuple>
-#include <unistd.h>
+
 #include <sys/wait.h>
-#include <csignal>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "resources/CommandIds.h"
@@ -195,10 +196,10 @@ TEST_F(VelAppTest, FilesNamedAlikeAreEachOfferedTheirOwnCopy)
 {
     std::filesystem::create_directories(Scratch.Path("a"));
     std::filesystem::create_directories(Scratch.Path("b"));
-    const std::string files[] = { MakeNotesFile("a/notes.vel", { "saved" }),
-        MakeNotesFile("b/notes.vel", { "saved" }) };
-    const std::string copies[] = { LeaveCopy(files[0], "typed in a"),
-        LeaveCopy(files[1], "typed in b") };
+    const std::string files[]
+        = { MakeNotesFile("a/notes.vel", { "saved" }), MakeNotesFile("b/notes.vel", { "saved" }) };
+    const std::string copies[]
+        = { LeaveCopy(files[0], "typed in a"), LeaveCopy(files[1], "typed in b") };
     ASSERT_NE(copies[0], copies[1]);
     for (int i : { 1, 0 }) {
         SCOPED_TRACE(files[i]);

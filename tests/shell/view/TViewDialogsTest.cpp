@@ -17,8 +17,8 @@
 #include "settings/Units.h"
 #include "settings/UserSettings.h"
 #include "shell/dialogs/DialogKit.h"
-#include "tests/shell/ModalScript.h"
 #include "tests/settings/ScratchConfig.h"
+#include "tests/shell/ModalScript.h"
 #include "tests/shell/view/ViewHarness.h"
 
 using namespace modal;
