@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -228,6 +229,9 @@ private:
     TAppliedMerge ApplyMerge(const TMergeResult& result, TNoteArray& theirs);
     void UndoMerge(TAppliedMerge& applied);
     TAppliedMerge PendingMerge;
+    // The version of the file a save in a synced folder replaces, for the merge-base memory.
+    bool RememberParent = false;
+    std::optional<std::vector<TNoteFingerprint>> WriteParent;
     void RemoveAutosave();
     bool WriteCopy(const std::string& name);
     void KeepLeftCopy(const std::string& name, const std::string& canonical);
