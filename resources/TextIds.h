@@ -68,6 +68,13 @@ enum : unsigned {
     IdsOpenCopy = 10070,
     IdsDiscardCopy = 10071,
     IdsLaterCopy = 10072,
+    // Following the document's file while other writers change it.
+    IdsChangedWhileEdited = 10090,
+    IdsFileGone = 10091,
+    IdsReadAgain = 10092,
+    IdsNotReadAgain = 10093,
+    IdsMergedCounts = 10094,
+    IdsMergeConflicts = 10095,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,
