@@ -68,13 +68,22 @@ enum : unsigned {
     IdsOpenCopy = 10070,
     IdsDiscardCopy = 10071,
     IdsLaterCopy = 10072,
+    // The title of their version of a note both sides changed.
+    IdsChangedElsewhere = 10073,
+    // Several writers of one file: a lock held too long, a file replaced during a save, and
+    // what a merge did.
+    IdsLockedBy = 10080,
+    IdsLocked = 10081,
+    IdsChangedMeanwhile = 10082,
+    IdsMergeCounts = 10083,
+    IdsMergeConflicts = 10084,
     // Following the document's file while other writers change it.
     IdsChangedWhileEdited = 10090,
     IdsFileGone = 10091,
     IdsReadAgain = 10092,
     IdsNotReadAgain = 10093,
-    IdsMergedCounts = 10094,
-    IdsMergeConflicts = 10095,
+    IdsMergeStatus = 10094,
+    IdsMergeConflictNotice = 10095,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,
@@ -118,6 +127,8 @@ enum : unsigned {
     IdsSettingsReset = 14050,
     IdsCtlSettingsNotWritten = 14051,
     IdsCannotWrite = 14060,
+    IdsCtlMerged = 14070,
+    IdsCtlUnanswered = 14071,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

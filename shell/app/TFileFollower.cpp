@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 
 #include "document/TVelDocument.h"
-#include "formats/TSecret.h"
 #include "platform/CodePage.h"
-#include "platform/TKDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 
@@ -31,76 +29,21 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Keeps a read's messages from the screen for its lifetime: a change nobody asked for must not
-// stop the user (or a script) at a message box. The text of the last one is kept.
-class TQuietDesktop : public TKDesktop {
+// For its lifetime every question for a file's password is declined: the document tries its
+// own first, and a file another writer gave another password is left unread, not asked about.
+class TNoPasswordQuestions {
 public:
-    TQuietDesktop()
-        : Outer(Desktop())
-        , Restore(SetDesktop(this))
-    {
-    }
-    ~TQuietDesktop() override { SetDesktop(Restore); }
-
-    int MessageBox(std::string_view text, std::string_view, int flags) override
-    {
-        Shown = QString::fromStdString(Cp1252ToUtf8(text));
-        return Declined(flags);
-    }
-    int MessageBox(const TUtf8Text& text, std::string_view, int flags) override
-    {
-        Shown = QString::fromStdString(text.Bytes);
-        return Declined(flags);
-    }
-    void Beep(int) override { }
-    void SetWaitCursor(bool busy) override { Outer.SetWaitCursor(busy); }
-    void SetStatusText(std::string_view text) override { Outer.SetStatusText(text); }
-
-    QString Shown;
-
-private:
-    static int Declined(int flags)
-    {
-        switch (flags & MB_BUTTONMASK) {
-        case MB_OKCANCEL:
-        case MB_YESNOCANCEL:
-            return IDCANCEL;
-        case MB_YESNO:
-            return IDNO;
-        default:
-            return IDOK;
-        }
-    }
-
-    TKDesktop& Outer;
-    TKDesktop* Restore;
-};
-
-// For its lifetime the file password is answered once with the one the document holds; a file
-// whose password was changed elsewhere is not read rather than asked about.
-class TKnownPassword {
-public:
-    TKnownPassword(TPasswordPrompts& prompts, std::string_view password)
+    explicit TNoPasswordQuestions(TPasswordPrompts& prompts)
         : Prompts(prompts)
-        , Known(password)
-        , Saved(std::exchange(
-              prompts.FilePassword, [this](std::string& answer, const TPasswordQuestion&) {
-                  if (Asked || Known.empty())
-                      return false;
-                  Asked = true;
-                  answer.assign(Known.View());
-                  return true;
-              }))
+        , Saved(std::exchange(prompts.FilePassword, {}))
     {
     }
-    ~TKnownPassword() { Prompts.FilePassword = std::move(Saved); }
-    TKnownPassword(const TKnownPassword&) = delete;
-    TKnownPassword& operator=(const TKnownPassword&) = delete;
+    ~TNoPasswordQuestions() { Prompts.FilePassword = std::move(Saved); }
+    TNoPasswordQuestions(const TNoPasswordQuestions&) = delete;
+    TNoPasswordQuestions& operator=(const TNoPasswordQuestions&) = delete;
 
 private:
     TPasswordPrompts& Prompts;
-    TSecret Known;
-    bool Asked = false;
     TPasswordPrompt Saved;
 };
 
@@ -182,10 +125,14 @@ void TFileFollower::Check()
         Tell(TTold::ChangedWhileEdited, TextOf(IdsChangedWhileEdited));
         return;
     }
-    QString failure;
-    if (!ReadAgainQuietly(failure)) {
-        failure.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        Tell(TTold::NotReadAgain, TextOf(IdsNotReadAgain).replace(QStringLiteral("%1"), failure));
+    bool read = false;
+    {
+        const TNoPasswordQuestions unasked(Wiring.Passwords);
+        read = Doc->ReloadFromDisk();
+    }
+    if (!read) {
+        // Kept until the file changes again: a sync tool may still be writing it.
+        Tell(TTold::NotReadAgain, TextOf(IdsNotReadAgain));
         return;
     }
     Told = TTold::Nothing;
@@ -200,14 +147,4 @@ void TFileFollower::Tell(TTold what, const QString& text)
     Told = what;
     if (Hooks.Notice)
         Hooks.Notice(text);
-}
-
-bool TFileFollower::ReadAgainQuietly(QString& failure)
-{
-    TQuietDesktop quiet;
-    const TKnownPassword password(Wiring.Passwords, Doc->GetPassword());
-    if (Doc->ReloadFromDisk())
-        return true;
-    failure = quiet.Shown;
-    return false;
 }

@@ -24,8 +24,8 @@ public:
         std::function<void(const QString& text)> Notice;
     };
 
-    // wiring: the documents' (not owned, outlives the follower); the password of an encrypted
-    // file read again is answered through it.
+    // wiring: the documents' (not owned, outlives the follower); while the file is read again
+    // its password questions are declined.
     TFileFollower(TDocumentWiring& wiring, THooks hooks);
     ~TFileFollower() override;
 
@@ -46,9 +46,6 @@ private:
     void Watch();
     void Unwatch();
     void Tell(TTold what, const QString& text);
-    // Reads the file again with every message kept from the screen; false, with the text the
-    // read would have shown, when it could not.
-    bool ReadAgainQuietly(QString& failure);
 
     TDocumentWiring& Wiring;
     THooks Hooks;

@@ -29,7 +29,7 @@ TMergeNotice::~TMergeNotice()
 
 QString TMergeNotice::StatusText(const TMergeCounts& counts)
 {
-    return Utf8(FormatTextId(IdsMergedCounts, std::to_string(counts.Added),
+    return Utf8(FormatTextId(IdsMergeStatus, std::to_string(counts.Added),
         std::to_string(counts.Changed), std::to_string(counts.Removed)));
 }
 
@@ -37,7 +37,7 @@ QString TMergeNotice::ConflictText(const TMergeCounts& counts)
 {
     if (counts.Conflicts == 0)
         return {};
-    return Utf8(FormatTextId(IdsMergeConflicts, std::to_string(counts.Conflicts)));
+    return Utf8(FormatTextId(IdsMergeConflictNotice, std::to_string(counts.Conflicts)));
 }
 
 void TMergeNotice::Show(const std::string&, const TMergeCounts& counts)

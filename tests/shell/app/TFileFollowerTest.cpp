@@ -1,6 +1,7 @@
 #include "shell/app/TFileFollower.h"
 
 #include <QFileSystemWatcher>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/TKScriptedDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
+#include "shell/app/TMergeNotice.h"
 #include "shell/base/TStatusGadgets.h"
 #include "shell/view/TEdit64.h"
 #include "shell/view/TVelView.h"
@@ -184,8 +186,7 @@ TEST_F(TFileFollowerTest, EncryptedFileIsReadAgainWithoutAsking)
     // Another password there: the notes stay, nothing is asked or shown but the status line.
     WriteNotes(Path, { { "c", "three" } }, "other");
     QTRY_COMPARE_WITH_TIMEOUT(Notices.size(), size_t(2), Patience);
-    EXPECT_TRUE(Notices[1].startsWith(TextOf(IdsNotReadAgain).section(QStringLiteral("%1"), 0, 0)))
-        << Notices[1].toStdString();
+    EXPECT_EQ(Notices[1], TextOf(IdsNotReadAgain));
     EXPECT_EQ(NotesOf(Doc), (TNotes { { "b", "two" } }));
     EXPECT_EQ(Asked, 0);
     EXPECT_TRUE(Desktop.Messages.empty());
@@ -274,6 +275,43 @@ TEST_F(TFollowingAppTest, OpenDocumentFollowsItsFileWithTheViewKeepingItsPlace)
     EXPECT_EQ(Docs().FileFollower().FollowedPath(), copy);
     ASSERT_TRUE(Docs().CloseDoc(*Doc()));
     EXPECT_EQ(Docs().FileFollower().FollowedPath(), "");
+}
+
+// The save of a changed document merges what the other writer did; the view stays on its note
+// with the typing saved, the status bar tells the counts and kept conflicts come up in a box
+// that does not hold the save.
+TEST_F(TFollowingAppTest, SaveMergesTheOtherWritersChangesAndSaysWhat)
+{
+    View().SelectNote(1);
+    View().Editor().setFocus();
+    QTest::keyClick(&View().Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&View().Editor(), " mine");
+    WriteNotes(Path, { { "a", "one" }, { "aa", "new" }, { "b", "two\r\nlines" }, { "c", "3" } });
+    QTRY_COMPARE_WITH_TIMEOUT(Notices.Texts.size(), size_t(1), Patience);
+    EXPECT_EQ(Notices.Texts[0], TextOf(IdsChangedWhileEdited));
+
+    ASSERT_TRUE(Docs().SaveDocAs(nullptr, false));
+    EXPECT_EQ(Frame()->StatusText(),
+        u"Merged with changes made elsewhere: 1 added, 1 changed, 0 removed."_qs);
+    EXPECT_EQ(App->MergeNotice()->Box(), nullptr);
+    EXPECT_EQ(NotesOf(*Doc()),
+        (TNotes { { "a", "one" }, { "aa", "new" }, { "b", "two\r\nlines mine" }, { "c", "3" } }));
+    EXPECT_EQ(Doc()->GetNote(View().CurrentIndex())->Title(), "b");
+    EXPECT_EQ(View().Editor().textCursor().position(), View().Editor().Text().size());
+    LetTheFollowerLook();
+    EXPECT_EQ(Notices.Texts.size(), 1u) << "its own save is no change";
+
+    // Both sides changed the same note: both kept, the box shown, the save done.
+    QTest::keyClicks(&View().Editor(), " again");
+    WriteNotes(Path, { { "a", "one" }, { "aa", "new" }, { "b", "theirs" }, { "c", "3" } });
+    ASSERT_TRUE(Docs().SaveDocAs(nullptr, false));
+    EXPECT_FALSE(Doc()->IsDirty());
+    EXPECT_EQ(Doc()->NoteCount(), 5u);
+    QMessageBox* box = App->MergeNotice()->Box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(box->text().startsWith(u"Notes changed both here and elsewhere: 1."_qs));
 }
 
 } // namespace
