@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,26 @@ TEST_F(TFileFollowerTest, FileGoneIsToldOnceAndNothingIsRead)
     WriteNotes(Path, { { "b", "back" } });
     QTRY_VERIFY_WITH_TIMEOUT(NotesOf(Doc) == (TNotes { { "b", "back" } }), Patience);
     EXPECT_TRUE(Desktop.Messages.empty());
+}
+
+// A writer that leaves something unreadable (a half-written file, another format): the notes
+// stay as they were, the status bar says so once, and no message box comes up.
+TEST_F(TFileFollowerTest, UnreadableFileLeavesTheNotesAndSaysSoOnce)
+{
+    Open({ { "a", "one" } });
+    for (const char* bytes : { "not notes", "still not notes" }) {
+        const std::string temporary = Path + ".part";
+        std::ofstream(temporary, std::ios::binary) << bytes;
+        std::filesystem::rename(temporary, Path);
+        LetTheFollowerLook();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Notices.size(), size_t(1), Patience);
+    EXPECT_EQ(Notices[0], TextOf(IdsNotReadAgain));
+    EXPECT_EQ(NotesOf(Doc), (TNotes { { "a", "one" } }));
+    EXPECT_FALSE(Doc.IsDirty());
+    EXPECT_TRUE(Desktop.Messages.empty());
+    WriteNotes(Path, { { "b", "whole again" } });
+    QTRY_VERIFY_WITH_TIMEOUT(NotesOf(Doc) == (TNotes { { "b", "whole again" } }), Patience);
 }
 
 TEST_F(TFileFollowerTest, NothingChangesWhileTheUserIsInADialog)
