@@ -646,6 +646,14 @@ void TVelView::NotesReloaded()
     if (!same && count > 0)
         target = key.Serial != 0 ? std::min(TitlePlace(key.Title), count - 1)
                                  : std::clamp(previous, 0, count - 1);
+    if (!same && editorChanged && !Doc.IsReadOnly()) {
+        // The other version removed the note being typed in: it comes back with the typing,
+        // which was never the document's to lose.
+        if (EditorText::TNoteBytes typed = EditorText::ToNote(Edit->Text()); typed.Ok()) {
+            Doc.AddNote(std::make_unique<TVelNote>(key.Title, std::move(typed.Bytes)));
+            return;
+        }
+    }
     if (!same || target < 0) {
         SelectNote(ShownNear(target), TFocusAfter::Unchanged);
     } else {

@@ -1,8 +1,6 @@
 #include "shell/app/TFileFollower.h"
 
-#include <QFileSystemWatcher>
 #include <QMessageBox>
-#include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 #include <fstream>

@@ -19,6 +19,7 @@
 
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
+#include "document/NoteMerge.h"
 #include "resources/CommandIds.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
@@ -765,4 +766,20 @@ TEST(TVelViewTest, NotesReloadedUnderTypingKeepItOnItsNote)
     EXPECT_EQ(h.Gadgets.Modified, u"#"_qs);
     h.View->CommitNote(false);
     EXPECT_EQ(h.Text(2), "second\r\nline typed");
+
+    // A merge that removes the note being typed in (removed there, unchanged here as far as
+    // the document knows) brings it back with the typing.
+    h.Type(" more");
+    std::vector<TNoteFingerprint> base;
+    for (unsigned i = 0; i < h.Doc.NoteCount(); ++i)
+        base.push_back(FingerprintOf(*h.Doc.GetNote(int(i))));
+    TNoteArray theirs;
+    for (unsigned i = 0; i < h.Doc.NoteCount(); ++i)
+        if (h.Title(int(i)) != "beta")
+            theirs.Add(std::make_unique<TVelNote>(h.Title(int(i)), h.Text(int(i))));
+    h.Doc.MergeNotesIn(theirs, &base, "2027-01-03 10:15");
+    ASSERT_GE(h.View->CurrentIndex(), 0);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "beta");
+    EXPECT_EQ(h.Text(h.View->CurrentIndex()), "second\r\nline typed more");
+    EXPECT_EQ(h.Doc.NoteCount(), 5u);
 }
