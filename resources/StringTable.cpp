@@ -199,6 +199,12 @@ constexpr TEntry Table[] = {
     { 14060, "cannot write %1" },
     { 14070, "%1: merged with changes made elsewhere: %2" },
     { 14071, "velctl answers no question itself; nothing was changed" },
+    { 14090, "merged %1: %2, %3 kept as conflicts" },
+    { 14091, "%1 added, %2 changed, %3 removed" },
+    { 14092, "no conflict copies beside %1" },
+    { 14093, "cannot remove %1: %2" },
+    { 14094, "%1: the merge left out notes of %2; the file and the copies were left as they were" },
+    { 14095, "kept %1" },
     // Status-bar hints of the frame's and the framework's commands.
     { 24310, "Quits VelApp and prompts to save the documents" },
     { 24320, "Edit operations" },

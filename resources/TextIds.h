@@ -129,6 +129,13 @@ enum : unsigned {
     IdsCannotWrite = 14060,
     IdsCtlMerged = 14070,
     IdsCtlUnanswered = 14071,
+    // velctl resolve: merging a sync tool's conflict copies.
+    IdsResolvedCopy = 14090,
+    IdsMergeCountsText = 14091,
+    IdsNoConflictCopies = 14092,
+    IdsCannotRemoveCopy = 14093,
+    IdsMergeLostNotes = 14094,
+    IdsKeptCopy = 14095,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

@@ -14,6 +14,7 @@
 #include "tools/velctl/DdeCommand.h"
 #endif
 #include "tools/velctl/NotesFile.h"
+#include "tools/velctl/ResolveCommand.h"
 #ifdef VELCTL_WITH_PRINT
 #include "tools/velctl/PrintCommand.h"
 #endif
@@ -41,6 +42,7 @@ constexpr TEntry Commands[] = {
     { &RmUsage, RunRm, "remove notes" },
     { &ConvertUsage, RunConvert, "copy the notes into another file or format" },
     { &PasswdUsage, RunPasswd, "set, change or remove the password" },
+    { &ResolveUsage, RunResolveCommand, "merge a sync tool's conflict copies into the file", 2 },
     { &ExportHtxUsage, RunExportHtxCommand, "write the HTX export" },
 #ifdef VELCTL_WITH_PRINT
     { &PrintUsage, RunPrintCommand, "print to a PDF file" },
