@@ -227,12 +227,24 @@ std::string BaseRecordPath(const std::string& path)
 }
 
 bool RememberWrittenVersion(const std::string& path, std::span<const TVelNote* const> notes,
-    const std::vector<TNoteFingerprint>* parent, TBaseSecrecy secrecy)
+    const std::vector<TNoteFingerprint>* start, TBaseSecrecy secrecy)
 {
     if (secrecy == TBaseSecrecy::Encrypted) {
         ForgetWrittenVersion(path);
         return true;
     }
+    // A write that starts from this machine's own last write keeps that write's parent: the
+    // parent stays the last version that came from elsewhere, which the other machines had too.
+    // Moving it to each local write would make a later conflict's base hold local changes the
+    // other side never saw, and the merge would take them for removals there.
+    std::optional<std::vector<TNoteFingerprint>> kept;
+    const std::vector<TNoteFingerprint>* parent = start;
+    if (start)
+        if (std::optional<TRememberedVersion> previous = RecallWrittenVersion(path);
+            previous && SameVersion(previous->Written, *start)) {
+            kept = std::move(previous->Parent);
+            parent = kept ? &*kept : nullptr;
+        }
     const std::string record = BaseRecordPath(path);
     if (record.empty() || !MakeDirectories(DirectoryOfPath(record), 0700))
         return false;
@@ -293,8 +305,10 @@ std::optional<std::vector<TNoteFingerprint>> MergeBaseFor(const std::string& pat
     std::optional<TRememberedVersion> version = RecallWrittenVersion(path);
     if (!version)
         return std::nullopt;
-    if (SameVersion(version->Written, ours) || SameVersion(version->Written, theirs))
-        return std::move(version->Parent);
-    // Both sides came from elsewhere since this machine wrote: both were made from what it wrote.
-    return std::move(version->Written);
+    // The parent is the last version known to have been on the other machines too: a common
+    // ancestor of this machine's write and of what came from elsewhere. When neither side is
+    // this machine's last write, that write need not be an ancestor of both: the parent is
+    // older and safer (a base too old only keeps a removal from spreading; one too new loses
+    // notes).
+    return std::move(version->Parent);
 }

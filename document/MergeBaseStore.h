@@ -27,15 +27,17 @@ enum class TBaseSecrecy { Plain, Encrypted };
 // What the record of a file holds.
 struct TRememberedVersion {
     std::vector<TNoteFingerprint> Written; // the version last written
-    // The version that write changed (as read before it), when the writer knew it.
+    // The last version that came from elsewhere before this machine's writes, when known.
     std::optional<std::vector<TNoteFingerprint>> Parent;
 };
 
-// Remembers notes as the version just written to path, and parent (may be null) as the version
-// it was made from. An encrypted document's record is removed instead. Shows nothing; false
-// when the record could not be written (the next merge is then two-way).
+// Remembers notes as the version just written to path. start (may be null: a new file) is the
+// version the write was made from; the record's parent becomes start, unless start is the
+// version last written here, when the parent stays what it was (see the .cpp). An encrypted
+// document's record is removed instead. Shows nothing; false when the record could not be
+// written (the next merge is then two-way).
 bool RememberWrittenVersion(const std::string& path, std::span<const TVelNote* const> notes,
-    const std::vector<TNoteFingerprint>* parent, TBaseSecrecy secrecy);
+    const std::vector<TNoteFingerprint>* start, TBaseSecrecy secrecy);
 // The record of path, or none (never written, damaged, or of another file).
 std::optional<TRememberedVersion> RecallWrittenVersion(const std::string& path);
 void ForgetWrittenVersion(const std::string& path);

@@ -14,6 +14,7 @@
 
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
+#include "document/MergeBaseStore.h"
 #include "document/PasswordPrompts.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
@@ -163,9 +164,17 @@ bool TVelDocument::Commit(bool force)
         PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
         return false;
     }
+    // A file a sync tool carries may come back as a conflict copy: the versions written here
+    // are remembered, so its merge has a base.
+    RememberParent = LooksSynced(path);
     if (!SaveUnderLock(path))
         return false;
     Stamp = StampOf(path);
+    if (RememberParent) {
+        const std::vector<const TVelNote*> written(Notes.begin(), Notes.end());
+        (void)RememberWrittenVersion(path, written, WriteParent ? &*WriteParent : nullptr,
+            Encrypted ? TBaseSecrecy::Encrypted : TBaseSecrecy::Plain);
+    }
     lock.Release();
     CaptureBase();
     RemoveAutosave();
@@ -182,10 +191,13 @@ bool TVelDocument::SaveUnderLock(const std::string& path)
     constexpr int Attempts = 3;
     for (int attempt = 1;; ++attempt) {
         const TDiskStamp seen = StampOf(path);
+        WriteParent.reset();
         if (!CatchUpWith(path, seen)) {
             LastResult = LastResult == frOk ? frWriteError : LastResult;
             return false;
         }
+        if (RememberParent && !WriteParent && HasBase && Stamp.Path == path && !Encrypted)
+            WriteParent = BaseFingerprints();
         TSaveOptions options;
         if (Wiring->Safety.MakeBackups)
             options.BackupName
@@ -237,6 +249,8 @@ bool TVelDocument::CatchUpWith(const std::string& path, const TDiskStamp& seen)
     input.TheirTime = MergeTimeText(seen.Modified / 1'000'000'000);
     const TMergeResult merged = MergeNotes(input);
     MergeCounts = merged.Counts;
+    if (RememberParent && !Encrypted)
+        WriteParent = FingerprintsOf(other); // the version this write replaces
     PendingMerge = ApplyMerge(merged, theirs.Notes);
     if (!PendingMerge.Empty())
         NotifyViews(vnNotesReloaded, 0);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -218,6 +219,9 @@ private:
     TAppliedMerge ApplyMerge(const TMergeResult& result, TNoteArray& theirs);
     void UndoMerge(TAppliedMerge& applied);
     TAppliedMerge PendingMerge;
+    // The version of the file a save in a synced folder replaces, for the merge-base memory.
+    bool RememberParent = false;
+    std::optional<std::vector<TNoteFingerprint>> WriteParent;
     void RemoveAutosave();
     // False when the file at path was changed by someone else since this document read or
     // wrote it and the user does not want it replaced.

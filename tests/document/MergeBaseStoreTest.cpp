@@ -122,11 +122,33 @@ TEST_F(MergeBaseStore, TheBaseOfAConflictIsACommonAncestor)
     // This machine's write is one side: the version it started from is the base.
     EXPECT_EQ(MergeBaseFor(File, reordered, elsewhere), parent);
     EXPECT_EQ(MergeBaseFor(File, elsewhere, written), parent);
-    // Both sides were made elsewhere from what this machine wrote.
-    EXPECT_EQ(MergeBaseFor(File, elsewhere, parent), written);
+    // Neither side is this machine's last write: still the older, shared version.
+    EXPECT_EQ(MergeBaseFor(File, elsewhere, parent), parent);
 
     ASSERT_TRUE(RememberWrittenVersion(File, Pointers, nullptr, TBaseSecrecy::Plain));
     EXPECT_FALSE(MergeBaseFor(File, written, elsewhere)); // no parent known: two-way
+}
+
+// Two writes here between syncs (a note added, then another changed): the base of a conflict
+// with the other machine is still the version from before both, so the first write's note is
+// not taken for one the other machine removed.
+TEST_F(MergeBaseStore, LocalWritesInARowKeepTheSharedParent)
+{
+    const std::vector<TNoteFingerprint> shared = { FingerprintOf("one", "old") };
+    TVelNote one("one", "old"), added("added", "here");
+    const TVelNote* first[] = { &one, &added };
+    ASSERT_TRUE(RememberWrittenVersion(File, first, &shared, TBaseSecrecy::Plain));
+    TVelNote changed("one", "changed here");
+    const TVelNote* second[] = { &changed, &added };
+    const std::vector<TNoteFingerprint> start = FingerprintsOf(first);
+    ASSERT_TRUE(RememberWrittenVersion(File, second, &start, TBaseSecrecy::Plain));
+    const std::vector<TNoteFingerprint> elsewhere = { FingerprintOf("one", "changed there") };
+    EXPECT_EQ(MergeBaseFor(File, FingerprintsOf(second), elsewhere), shared);
+
+    // A version that came from elsewhere and was then changed here is the new shared parent.
+    const TVelNote* third[] = { &changed };
+    ASSERT_TRUE(RememberWrittenVersion(File, third, &elsewhere, TBaseSecrecy::Plain));
+    EXPECT_EQ(RecallWrittenVersion(File)->Parent, elsewhere);
 }
 
 TEST_F(MergeBaseStore, SyncedFoldersByTheirToolsMarkers)
