@@ -84,6 +84,10 @@ enum : unsigned {
     IdsNotReadAgain = 10093,
     IdsMergeStatus = 10094,
     IdsMergeConflictNotice = 10095,
+    // The offer to merge a sync tool's conflict copies at open.
+    IdsOfferConflictCopies = 10100,
+    IdsConflictCopiesMerged = 10102,
+    IdsConflictMergeLost = 10103,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,

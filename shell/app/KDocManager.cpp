@@ -13,6 +13,7 @@
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
+#include "shell/app/ConflictCopyOffer.h"
 #include "shell/app/TFileChooser.h"
 #include "shell/app/TFileFollower.h"
 #include "shell/base/TShellWiring.h"
@@ -287,6 +288,10 @@ TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::stri
     View = view;
     Host.ViewCreated(view);
     TitleChanged();
+    if (!(flags & dtNewDoc)) {
+        TBusy busy(Busy);
+        OfferConflictCopies(*Doc, Wiring.Documents);
+    }
     return Doc.get();
 }
 
