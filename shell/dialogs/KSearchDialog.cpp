@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,11 +30,24 @@ QComboBox* HistoryCombo(const TComboBoxData& data)
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(24);
     SetUpEdit(combo->lineEdit(), 0);
+    // Qt's default completes inline and ignoring case, which changes what the user typed.
+    combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
     for (const std::string& text : data.Strings)
         combo->addItem(ToQt(text));
     combo->setCurrentIndex(data.SelIndex);
     combo->setEditText(ToQt(data.Selection));
     return combo;
+}
+
+// The history popup offers only entries that the search itself would take as the typed text.
+void FollowCase(QComboBox& combo, QCheckBox& caseSensitive)
+{
+    auto apply = [&combo](bool checked) {
+        combo.completer()->setCaseSensitivity(checked ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    };
+    QObject::connect(&caseSensitive, &QCheckBox::toggled, &combo, apply);
+    apply(caseSensitive.isChecked());
 }
 
 void ReadCombo(const QComboBox& combo, TComboBoxData& data)
@@ -165,6 +179,7 @@ KSearchDialog::KSearchDialog(QWidget* parent, KSearchDialogXfer& xfer, TDialogHe
     AddCancelAndHelp(*buttons, *this, FindHelpContext, std::move(help));
     Boxes.Show(xfer.CaseSensitive, xfer.WholeWordsBox, xfer.RegexBox, xfer.ForwardBox,
         xfer.BackwardBox, xfer.AllNotesBox);
+    FollowCase(*FindText, *Boxes.CaseSensitive);
     FindText->setFocus();
 }
 
@@ -202,6 +217,7 @@ KReplaceDialog::KReplaceDialog(QWidget* parent, KReplaceDialogXfer& xfer, TDialo
     Boxes.Prompt->setChecked(xfer.PromptBox);
     Boxes.Show(xfer.CaseSensitive, xfer.WholeWordsBox, xfer.RegexBox, xfer.ForwardBox,
         xfer.BackwardBox, xfer.AllNotesBox);
+    FollowCase(*FindText, *Boxes.CaseSensitive);
     FindText->setFocus();
 }
 

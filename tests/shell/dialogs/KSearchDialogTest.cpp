@@ -131,6 +131,52 @@ TEST_F(SearchForms, HistoryEntryChosenFromTheList)
     EXPECT_EQ(Config.FindHistory->Entry(0), "second");
 }
 
+// Keys as the keyboard sends them: to an open popup (the history list) before the focus.
+QWidget* KeyboardTarget()
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup ? (popup->focusWidget() ? popup->focusWidget() : popup)
+                 : QApplication::focusWidget();
+}
+
+void Keys(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(KeyboardTarget(), c.toLatin1());
+}
+
+TEST_F(SearchForms, TypedTextIsSearchedWhateverTheHistoryHolds)
+{
+    // Case Sensitive ticked, "milk" and a longer "milk 99998" before: each row's typing is
+    // searched.
+    const struct {
+        const char* Typed;
+        bool CaseSensitive;
+    } cases[] = { { "Milk", true }, { "milk", true }, { "milk", false }, { "MILK 9", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Config.FindHistory->Add("milk 99998");
+        Config.FindHistory->Add("milk");
+        Config.IgnoreCase = !c.CaseSensitive;
+        bool closed = false;
+        WhenModal([&](QDialog& d) {
+            EXPECT_TRUE(FindCombo(d)->lineEdit()->hasFocus());
+            Keys(QString::fromUtf8(c.Typed));
+            EXPECT_EQ(FindCombo(d)->currentText(), QString::fromUtf8(c.Typed));
+            // Enter closes a popup list first, then accepts the dialog.
+            for (int i = 0; i < 3 && d.isVisible(); ++i)
+                QTest::keyClick(KeyboardTarget(), Qt::Key_Return);
+            closed = !d.isVisible();
+            if (!closed)
+                Click(d, "Cancel");
+        });
+        ASSERT_TRUE(Dialogs.ExecuteFind(""));
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Config.FindHistory->Entry(0), c.Typed);
+        EXPECT_EQ(Dialogs.FindXfer.FindData.Selection, c.Typed);
+    }
+}
+
 TEST_F(SearchForms, ReplaceAllWithAnEmptyNewText)
 {
     Config.ReplaceHistory->Add("last replacement");
