@@ -146,6 +146,12 @@ void TEdit64::keyPressEvent(QKeyEvent* event)
         emit BacktabPressed();
         return;
     }
+    if (RunUndo && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))) {
+        event->accept();
+        if (!isReadOnly())
+            RunUndo(event->matches(QKeySequence::Undo) ? CM_EDITUNDO : CM_EDITREDO);
+        return;
+    }
     if (!isReadOnly()) {
         const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
@@ -202,10 +208,13 @@ bool TEdit64::ProcessCommand(int id)
 {
     switch (id) {
     case CM_EDITUNDO:
-        undo();
-        return true;
     case CM_EDITREDO:
-        redo();
+        if (RunUndo)
+            return RunUndo(id);
+        if (id == CM_EDITUNDO)
+            undo();
+        else
+            redo();
         return true;
     case CM_EDITCUT:
         cut();
@@ -238,10 +247,10 @@ bool TEdit64::EnableCommand(TCommandEnabler& ce)
     const bool selection = textCursor().hasSelection();
     switch (ce.Id()) {
     case CM_EDITUNDO:
-        ce.Enable(writable && document()->isUndoAvailable());
+        ce.Enable(writable && (CanUndo ? CanUndo(CM_EDITUNDO) : document()->isUndoAvailable()));
         return true;
     case CM_EDITREDO:
-        ce.Enable(writable && document()->isRedoAvailable());
+        ce.Enable(writable && (CanUndo ? CanUndo(CM_EDITREDO) : document()->isRedoAvailable()));
         return true;
     case CM_EDITCUT:
     case CM_EDITCLEAR:

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPlainTextEdit>
+#include <functional>
 
 #include "shell/base/TCommandTarget.h"
 #include "shell/view/ContextMenu.h"
@@ -45,6 +46,13 @@ public:
     // Keys the program's accelerators own even while the editor has the focus.
     void SetProgramKeys(QList<QKeySequence> keys) { ProgramKeys = std::move(keys); }
 
+    // Where Undo and Redo (CM_EDITUNDO, CM_EDITREDO) go instead of this editor's document.
+    void SetUndo(std::function<bool(int)> run, std::function<bool(int)> can)
+    {
+        RunUndo = std::move(run);
+        CanUndo = std::move(can);
+    }
+
     bool ProcessCommand(int id) override;
     bool EnableCommand(TCommandEnabler& ce) override;
 
@@ -67,6 +75,7 @@ private:
     bool WithinLimit(const QString& text);
 
     QList<QKeySequence> ProgramKeys;
+    std::function<bool(int)> RunUndo, CanUndo;
     int UndoGroups = 0; // open TUndoGroups
     // The document's state after the group's last replacement: a later one joins it only if
     // nothing else changed (and no new text was loaded) in between.

@@ -11,6 +11,7 @@
 #include "shell/view/NoteTools.h"
 #include "shell/view/TEdit64.h"
 #include "shell/view/TEditorTextAdapter.h"
+#include "shell/view/TNotesHistory.h"
 #include "shell/view/TVelView.h"
 #include "shell/view/TViewDialogs.h"
 
@@ -167,7 +168,22 @@ void TNoteCommands::Add()
     if (!title || Doc.IsReadOnly())
         return;
     View.CommitNote(false);
-    Doc.AddNote(std::make_unique<TVelNote>(*title, std::string()));
+    AddRecorded(std::make_unique<TVelNote>(*title, std::string()));
+}
+
+// Each note command is one step of the document's undo history.
+void TNoteCommands::AddRecorded(std::unique_ptr<TVelNote> note)
+{
+    const TNotesHistory::TRecord step(View.History());
+    const int position = Doc.AddNote(std::move(note));
+    View.History().Added(position);
+}
+
+void TNoteCommands::DeleteRecorded(int position)
+{
+    const TNotesHistory::TRecord step(View.History());
+    View.History().Changing(position);
+    Doc.DeleteNote(position);
 }
 
 void TNoteCommands::CopyNote()
@@ -192,8 +208,10 @@ void TNoteCommands::CutNote()
     // Putting text on the clipboard may run the event loop; the note is found again after it.
     if (!Clipboard.PutNote(*Doc.GetNote(View.CurrentIndex())))
         return;
-    if (const int position = PositionOf(named); position >= 0)
-        Doc.DeleteNote(position);
+    if (const int position = PositionOf(named); position >= 0) {
+        View.CommitNote(false);
+        DeleteRecorded(position);
+    }
 }
 
 void TNoteCommands::PasteNote()
@@ -204,7 +222,7 @@ void TNoteCommands::PasteNote()
     switch (read.Result) {
     case TNoteClipboard::TResult::Note:
         View.CommitNote(false);
-        Doc.AddNote(std::move(read.Note));
+        AddRecorded(std::move(read.Note));
         break;
     case TNoteClipboard::TResult::TooLarge:
         View.ShowWarning("Text on clipboard too large");
@@ -232,7 +250,7 @@ void TNoteCommands::DeleteNote()
         return;
     View.CommitNote(false);
     if (const int position = PositionOf(named); position >= 0)
-        Doc.DeleteNote(position);
+        DeleteRecorded(position);
 }
 
 void TNoteCommands::Duplicate()
@@ -240,7 +258,7 @@ void TNoteCommands::Duplicate()
     if (!HasCurrent() || !Writable())
         return;
     View.CommitNote(false);
-    Doc.AddNote(std::make_unique<TVelNote>(*Doc.GetNote(View.CurrentIndex())));
+    AddRecorded(std::make_unique<TVelNote>(*Doc.GetNote(View.CurrentIndex())));
 }
 
 void TNoteCommands::Rename()
@@ -253,8 +271,11 @@ void TNoteCommands::Rename()
     if (!title || PositionOf(named) < 0 || Doc.IsReadOnly())
         return;
     View.CommitNote(false);
-    if (const int position = PositionOf(named); position >= 0)
+    if (const int position = PositionOf(named); position >= 0) {
+        const TNotesHistory::TRecord step(View.History());
+        View.History().Changing(position);
         Doc.RenameNote(position, *title);
+    }
 }
 
 void TNoteCommands::Revert()

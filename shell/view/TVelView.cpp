@@ -26,6 +26,7 @@
 #include "shell/view/TKListBox.h"
 #include "shell/view/TNoteCommands.h"
 #include "shell/view/TNoteListModel.h"
+#include "shell/view/TNotesHistory.h"
 #include "shell/view/TSplitBar.h"
 #include "shell/view/TTitleFilterBar.h"
 #include "shell/view/TTitleFilterModel.h"
@@ -67,6 +68,7 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     , Filter(std::make_unique<TNoteFilter>())
     , Dialogs(std::make_unique<TViewDialogs>(*this, *Wired))
     , Commands(std::make_unique<TNoteCommands>(*this, *Dialogs))
+    , Steps(std::make_unique<TNotesHistory>(*this, doc, *Edit))
 {
     setObjectName(QStringLiteral("NotesView"));
     Shown->setSourceModel(Model);
@@ -83,6 +85,9 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     List->SetRoute([this] { return TCommandRoute { this, Wired->ContextFallback }; });
     Edit->SetContextMenu(BuildContextMenu(EditorMenu));
     Edit->SetRoute([this] { return TCommandRoute { Edit, this, Wired->ContextFallback }; });
+    // The editor's Undo and Redo are the document's: a step may be another note's.
+    Edit->SetUndo([this](int command) { return ProcessUndo(command); },
+        [this](int command) { return CanUndo(command); });
 
     QObject::connect(
         List, &TKListBox::UserSelected, this, [this](int row) { UserSelected(NoteOf(row)); });
@@ -99,11 +104,6 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
         if (Edit->isEnabled())
             Edit->setFocus(Qt::OtherFocusReason);
     });
-    QObject::connect(
-        Edit->document(), &QTextDocument::modificationChanged, this, [this](bool changed) {
-            if (changed && !Updating && !ModifiedShown)
-                SetModifiedIndicator(true);
-        });
 
     ApplyFonts();
     Edit->SetTabSize(EditorConfig.TabSize);
@@ -115,6 +115,26 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
 }
 
 TVelView::~TVelView() = default;
+
+void TVelView::EditorModificationChanged(bool changed)
+{
+    if (changed && !Updating && !ModifiedShown)
+        SetModifiedIndicator(true);
+}
+
+bool TVelView::ProcessUndo(int command)
+{
+    if (command == CM_EDITUNDO)
+        Steps->Undo();
+    else
+        Steps->Redo();
+    return true;
+}
+
+bool TVelView::CanUndo(int command) const
+{
+    return command == CM_EDITUNDO ? Steps->CanUndo() : Steps->CanRedo();
+}
 
 bool TVelView::Notify(int event, std::intptr_t item)
 {
@@ -140,11 +160,22 @@ bool TVelView::Notify(int event, std::intptr_t item)
         return true;
     }
     case TVelDocument::vnDirtyChanged:
+        if (item == 0)
+            Steps->Saved();
+        else if (!Committing && !Steps->OwnChange())
+            Steps->ChangedOutside(); // as File Options' password: no step undoes it
         SetModifiedIndicator(item != 0);
         return true;
-    case TVelDocument::vnNotesReloaded:
+    case TVelDocument::vnNotesReloaded: {
+        const uint32_t serial = CurrentSerial();
         NotesReloaded();
+        Steps->RenumberCurrent(serial);
+        if (Doc.IsOwnDirty())
+            Steps->ChangedOutside();
+        else
+            Steps->Saved();
         return true;
+    }
     case TVelDocument::vnReadOnlyChanged:
         SetReadOnlyIndicator(item != 0);
         return true;
@@ -158,6 +189,8 @@ bool TVelView::Notify(int event, std::intptr_t item)
 
 bool TVelView::ProcessCommand(int id)
 {
+    if (id == CM_EDITUNDO || id == CM_EDITREDO)
+        return ProcessUndo(id);
     if (id == CM_FILTER) {
         FilterBox->Focus();
         return true;
@@ -171,6 +204,10 @@ bool TVelView::ProcessCommand(int id)
 
 bool TVelView::EnableCommand(TCommandEnabler& ce)
 {
+    if (ce.Id() == CM_EDITUNDO || ce.Id() == CM_EDITREDO) {
+        ce.Enable(CanUndo(ce.Id()));
+        return true;
+    }
     if (ce.Id() == CM_FILTER) {
         ce.Enable(true);
         return true;
@@ -200,6 +237,8 @@ void TVelView::CommitNote(bool force)
         return;
     }
     LoadedBytes = text.Bytes;
+    Steps->Changing(Current); // inside a Replace All across notes
+    const TScopedValue committing(Committing, true);
     Doc.SetNoteText(Current, text.Bytes);
     const TScopedValue updating(Updating, true);
     Edit->SetModified(false);
@@ -229,12 +268,12 @@ void TVelView::SelectNote(int index, TFocusAfter focus)
 void TVelView::LoadNote(int index, TFocusAfter focus)
 {
     const TVelNote* note = index >= 0 ? Doc.GetNote(index) : nullptr;
+    const uint32_t left = CurrentSerial();
     if (!note) {
         SetCurrent(-1);
         LoadedBytes.clear();
         List->SetSelectedIndex(-1);
-        Edit->setPlainText(QString());
-        Edit->SetModified(false);
+        ShowDocument(left, 0, QString());
         Edit->setEnabled(false);
         return;
     }
@@ -246,8 +285,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
     // Nothing is painted before the event loop runs, so the editor needs no updates switched
     // off here (switching them back on repaints the whole editor, frame and scroll bars).
     LoadedBytes = note->Text();
-    Edit->setPlainText(EditorText::FromNote(LoadedBytes));
-    Edit->SetModified(false);
+    ShowDocument(left, note->Serial(), EditorText::FromNote(LoadedBytes));
     if (focus == TFocusAfter::Editor)
         Edit->setFocus(Qt::OtherFocusReason);
     QTextCursor cursor = Edit->textCursor();
@@ -260,6 +298,32 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
         line += layout->lineForTextPosition(cursor.positionInBlock()).lineNumber();
     Edit->verticalScrollBar()->setValue(line);
     Edit->viewport()->update();
+}
+
+// The note's editor document, with its undo steps when it was visited before.
+void TVelView::ShowDocument(uint32_t left, uint32_t serial, const QString& text)
+{
+    QTextDocument* leaving = Edit->document();
+    const bool kept = Steps->Leave(left, leaving);
+    QTextDocument* document = Steps->DocumentFor(serial, text);
+    if (!document && !kept) {
+        Steps->Refill(leaving, text);
+        document = leaving;
+    } else if (!document) {
+        document = Steps->NewDocument(text);
+    }
+    if (document != leaving) {
+        // Tab stops follow the editor's settings, whichever note's document it shows.
+        QTextOption option = document->defaultTextOption();
+        option.setTabStopDistance(leaving->defaultTextOption().tabStopDistance());
+        document->setDefaultTextOption(option);
+        Edit->setDocument(document);
+        if (!kept)
+            delete leaving;
+    }
+    if (document->defaultFont() != Edit->font())
+        document->setDefaultFont(Edit->font());
+    Edit->SetModified(false);
 }
 
 void TVelView::FillTitleList()
@@ -582,6 +646,8 @@ void TVelView::SetCurrent(int index)
 
 void TVelView::NoteAdded(int position)
 {
+    if (!Steps->OwnChange())
+        Steps->ChangedOutside();
     CommitMoved(Current >= position ? Current + 1 : Current);
     {
         const TScopedValue updating(Updating, true);
@@ -593,6 +659,8 @@ void TVelView::NoteAdded(int position)
 
 void TVelView::NoteDeleted(int position)
 {
+    if (!Steps->OwnChange())
+        Steps->ChangedOutside();
     if (Current != position)
         CommitMoved(Current > position ? Current - 1 : Current);
     {
@@ -609,6 +677,8 @@ void TVelView::NoteDeleted(int position)
 
 void TVelView::NoteMoved(int oldPosition, int newPosition)
 {
+    if (!Steps->OwnChange())
+        Steps->ChangedOutside();
     if (Current == oldPosition) {
         CommitMoved(newPosition);
     } else if (Current >= 0) {

@@ -24,6 +24,7 @@ class TKSearchForms;
 class TKTextClipboard;
 class TNoteCommands;
 class TNoteListModel;
+class TNotesHistory;
 class TSplitBar;
 class TTitleFilterBar;
 class TTitleFilterModel;
@@ -69,6 +70,10 @@ public:
 
     TVelDocument& Document() const { return Doc; }
     int CurrentIndex() const { return Current; }
+    uint32_t CurrentSerial() const { return CurrentKey.Serial; }
+    TNotesHistory& History() const { return *Steps; }
+    // The editor's document changed its modified flag.
+    void EditorModificationChanged(bool changed);
     TEdit64& Editor() const { return *Edit; }
     TKListBox& TitleList() const { return *List; }
     TTitleFilterBar& FilterBar() const { return *FilterBox; }
@@ -136,6 +141,9 @@ private:
     // The first position whose title does not sort before title.
     int TitlePlace(std::string_view title) const;
     void SetCurrent(int index);
+    void ShowDocument(uint32_t left, uint32_t serial, const QString& text);
+    bool ProcessUndo(int command);
+    bool CanUndo(int command) const;
     // Puts the note at index (none when -1) into the list's selection and the editor.
     void LoadNote(int index, TFocusAfter focus);
 
@@ -151,10 +159,12 @@ private:
     std::unique_ptr<TNoteFilter> Filter;
     std::unique_ptr<TViewDialogs> Dialogs;
     std::unique_ptr<TNoteCommands> Commands;
+    std::unique_ptr<TNotesHistory> Steps;
     int Current = -1;
     // The current note, to find it again once the document's notes were replaced.
     TNoteKey CurrentKey;
     bool ModifiedShown = false;
     bool Updating = false; // list changes made by the program, not the user
+    bool Committing = false; // the editor's text is being stored in its note
     std::string LoadedBytes; // the note's text as loaded, for an exact round trip
 };
