@@ -111,6 +111,10 @@ enum : unsigned {
     IdsSettingsReset = 14050,
     IdsCtlSettingsNotWritten = 14051,
     IdsCannotWrite = 14060,
+    IdsNoHelper = 14100,
+    IdsEditorFailed = 14101,
+    IdsImportLine = 14102,
+    IdsEditReadOnly = 14103,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

@@ -15,6 +15,7 @@
 #include "resources/TextIds.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
+#include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/ConsoleStream.h"
 
 namespace {
@@ -282,7 +283,9 @@ bool CopyToStandardOutput(const std::string& path)
 
 std::string PrivateFileName(std::string_view name)
 {
-    return PrivateDirectory + "/" + std::string(name);
+    std::string path = PrivateDirectory + "/" + std::string(name);
+    RemoveOnSignal(path);
+    return path;
 }
 
 TPrivateTempDirectory::TPrivateTempDirectory()

@@ -25,13 +25,6 @@
 
 namespace {
 
-constexpr TOption PrintOptions[] = {
-    { 0, "pdf", "OUT", "the PDF file to write ('-' for standard output); required" },
-    { 0, "titles-only", "", "print the titles only" },
-    { 0, "note", "N", "print only note N (from 1, in list order)" },
-    PasswordStdinOption,
-};
-
 std::optional<int> PositiveNumber(std::string_view text)
 {
     int value = 0;
@@ -60,12 +53,6 @@ std::unique_ptr<QGuiApplication> MakeApplication()
 }
 
 } // namespace
-
-const TCommand PrintUsage { "print", "FILE --pdf OUT",
-    "Lay the notes of FILE ('-' for standard input) out with the printing settings (fonts,\n"
-    "margins, columns, header and footer), as the Print command does, and write the pages to\n"
-    "the PDF file OUT on the locale's paper. Prints the number of pages (not with --pdf -).",
-    PrintOptions };
 
 int RunPrintCommand(int argc, char** argv)
 {

@@ -1,24 +1,15 @@
 // velctl: notes files from the command line, built on the same core as the program.
 
-#include <csignal>
 #include <string>
 #include <string_view>
 
-#include "document/FileSafety.h"
 #include "resources/Version.h"
+#include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/DialCommand.h"
 #include "tools/velctl/ExportHtxCommand.h"
-#ifdef VELCTL_WITH_DDE
-#include "tools/velctl/DdeCommand.h"
-#endif
-#include "tools/velctl/NotesFile.h"
-#ifdef VELCTL_WITH_PRINT
-#include "tools/velctl/PrintCommand.h"
-#endif
 #include "tools/velctl/SettingsCommand.h"
-#include "tools/velctl/TConsoleDesktop.h"
 
 namespace {
 
@@ -27,6 +18,7 @@ struct TEntry {
     int (*Run)(int argc, char** argv);
     std::string_view Brief; // the line of the tool's help
     int WriteFailure = 1; // the status of a run whose output could not be written
+    const char* Helper = nullptr; // the program that runs the command, when it needs Qt
 };
 
 // In the order the help lists them.
@@ -43,18 +35,21 @@ constexpr TEntry Commands[] = {
     { &PasswdUsage, RunPasswd, "set, change or remove the password" },
     { &ExportHtxUsage, RunExportHtxCommand, "write the HTX export" },
 #ifdef VELCTL_WITH_PRINT
-    { &PrintUsage, RunPrintCommand, "print to a PDF file" },
+    { &PrintUsage, nullptr, "print to a PDF file", 1, "velctl-print" },
 #endif
     { &SettingsUsage, RunSettingsCommand, "the settings, or --reset" },
     { &DialUsage, RunDialCommand, "dial a number through the modem" },
 #ifdef VELCTL_WITH_DDE
-    { &DdeUsage, RunDdeCommand, "talk to a running Vel (topics, request, poke, execute, watch)" },
+    { &DdeUsage, nullptr, "talk to a running Vel (topics, request, poke, execute, watch)", 1,
+        "velctl-dde" },
 #endif
 };
 
 constexpr TOption ToolOptions[] = {
     { 0, "version", "", "print the version and exit" },
 };
+
+const TCommand Tool { "", "COMMAND [OPTIONS] OPERANDS...", "", ToolOptions };
 
 constexpr const char* ToolDetails
     = "Conventions of every command:\n"
@@ -71,10 +66,9 @@ constexpr const char* ToolDetails
 
 std::string ToolHelp()
 {
-    std::string text = "usage: velctl COMMAND [OPTIONS] OPERANDS...\n"
-                       "       velctl --help | --version\n\n"
-                       "Work on Vel notes files from the command line and from scripts.\n\n"
-                       "Commands:\n";
+    std::string text = UsageText(Tool);
+    text += "\nWork on Vel notes files from the command line and from scripts.\n\n"
+            "Commands:\n";
     for (const TEntry& e : Commands) {
         std::string line = "  " + std::string(e.Command->Name);
         line.append(14 - line.size(), ' ');
@@ -84,8 +78,6 @@ std::string ToolHelp()
     text += ToolDetails;
     return text;
 }
-
-const TCommand Tool { "", "COMMAND ...", "", ToolOptions };
 
 // The command's status, and in writeFailure the status a failed write gives.
 int Run(int argc, char** argv, int& writeFailure)
@@ -103,13 +95,10 @@ int Run(int argc, char** argv, int& writeFailure)
     }
     for (const TEntry& e : Commands) {
         if (word == e.Command->Name) {
-            TConsoleDesktop desktop;
-            SetDesktop(&desktop);
-            TPrivateTempDirectory privateTemp;
             writeFailure = e.WriteFailure;
-            const int status = e.Run(argc - 2, argv + 2);
-            SetDesktop(nullptr);
-            return status;
+            if (e.Helper)
+                return RunHelperProgram(e.Helper, argc - 2, argv + 2);
+            return RunInConsole(e.Run, argc - 2, argv + 2);
         }
     }
     if (word.starts_with("-"))
@@ -121,15 +110,8 @@ int Run(int argc, char** argv, int& writeFailure)
 
 int main(int argc, char** argv)
 {
-    // A closed pipe shows as EPIPE on the write, so the run can end as other tools do.
-    std::signal(SIGPIPE, SIG_IGN);
+    BeginCommandProcess();
     int writeFailure = 1;
-    const int commandStatus = Run(argc, argv, writeFailure);
-    const int status = FinishOutput(commandStatus, writeFailure);
-    if (status < 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        std::raise(SIGPIPE);
-        return 1;
-    }
-    return status;
+    const int status = Run(argc, argv, writeFailure);
+    return EndCommandProcess(status, writeFailure);
 }
