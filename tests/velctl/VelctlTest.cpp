@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -222,8 +223,12 @@ TEST_F(Velctl, EveryCommandHasHelp)
 {
     const TRun tool = RunVelctl("--help");
     EXPECT_EQ(tool.Status, 0);
-    for (const char* command : { "list", "titles", "show", "grep", "add", "set", "rename", "rm",
-             "convert", "passwd", "export-htx", "print", "settings", "dial", "dde" }) {
+    std::vector<const char*> commands { "list", "titles", "show", "grep", "add", "set", "rename",
+        "rm", "convert", "passwd", "export-htx", "settings", "dial" };
+#ifdef VELCTL_WITH_QT_COMMANDS
+    commands.insert(commands.end(), { "print", "dde" });
+#endif
+    for (const char* command : commands) {
         EXPECT_NE(tool.Out.find(std::string("  ") + command + " "), std::string::npos) << command;
         for (const char* flag : { " --help", " -h", " --help extra words" }) {
             const TRun r = RunVelctl(command + std::string(flag));
@@ -411,6 +416,7 @@ TEST_F(Velctl, WriteErrorsAreReportedAndClosedPipesEndQuietly)
     EXPECT_TRUE(head.Err.empty()) << head.Err;
 }
 
+#ifdef VELCTL_WITH_QT_COMMANDS
 TEST_F(Velctl, QtKeepsItsWarningsToItself)
 {
     const TRun r = RunVelctl(
@@ -419,6 +425,7 @@ TEST_F(Velctl, QtKeepsItsWarningsToItself)
     EXPECT_GT(std::stoi(r.Out), 1000);
     EXPECT_TRUE(r.Err.empty()) << r.Err;
 }
+#endif
 
 } // namespace
 
