@@ -186,8 +186,8 @@ constexpr TEntry Table[] = {
     { 14060, "cannot write %1" },
     { 14100, "cannot run %1: %2" },
     { 14101, "the editor (%1) failed; the note is unchanged" },
-    { 14102, "%1: line %2: %3" },
-    { 14103, "%1 is read-only; edit refused" },
+    { 14102, "line %1: " },
+    { 14103, "the edited text is kept in %1" },
     // Status-bar hints of the frame's and the framework's commands.
     { 24310, "Quits VelApp and prompts to save the documents" },
     { 24320, "Edit operations" },

@@ -114,7 +114,7 @@ enum : unsigned {
     IdsNoHelper = 14100,
     IdsEditorFailed = 14101,
     IdsImportLine = 14102,
-    IdsEditReadOnly = 14103,
+    IdsEditKept = 14103,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

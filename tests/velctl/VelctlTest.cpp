@@ -1,6 +1,8 @@
 // velctl as a user runs it: exit status, standard output and standard error.
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -114,8 +117,9 @@ TEST_F(Velctl, FailuresSayWhatWentWrong)
     std::ofstream(InDir("junk.vel")) << "this is not a notes file";
     const TRun bad = RunVelctl("list " + InDir("junk.vel"));
     EXPECT_EQ(bad.Status, 1);
-    EXPECT_NE(bad.Err.find("Error reading file"), std::string::npos);
-    EXPECT_NE(bad.Err.find("not a file of this format"), std::string::npos);
+    // One line, in the program's words, with the file and the reason.
+    EXPECT_EQ(bad.Err,
+        "velctl: Error reading file " + InDir("junk.vel") + ": Not a notes file of this type\n");
 
     const TRun unwritable
         = RunVelctl("convert " VEL_SAMPLES "/sample.vel " + InDir("no/such/dir.vel"));
@@ -255,12 +259,14 @@ TEST_F(Velctl, NamesThatAreNoNotesFile)
         { "convert '' " + InDir("out.vel"), 2, "empty file name" },
         { "list " + Dir.string(), 1, "is a directory" },
         { "titles " + InDir("plain.txt"), 1, "plain.txt: not a notes file" },
-        { "list " + InDir("missing.vel"), 1, "missing.vel: the file cannot be opened" },
+        { "list " + InDir("missing.vel"), 1, "missing.vel: No such file or directory" },
     };
     for (const TCase& c : cases) {
         const TRun r = RunVelctl(c.Args);
         EXPECT_EQ(r.Status, c.Status) << c.Args;
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Args << ": " << r.Err;
+        if (c.Status == 1) // one line for one failure
+            EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << c.Args << ": " << r.Err;
     }
     EXPECT_FALSE(fs::exists(InDir("out.vel")));
 }
@@ -467,6 +473,162 @@ TEST_F(Velctl, SettingsThatCannotBeWrittenFailWithTheirCause)
         ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Velctl, EditSavesWhatTheEditorChangedAndOnlyThat)
+{
+    const std::string notes = InDir("n.vel");
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + notes).Status, 0);
+    fs::create_directories(Dir / "run");
+    const std::string env = "XDG_RUNTIME_DIR=" + (Dir / "run").string() + " VISUAL= EDITOR= ";
+    const auto editTemps = [&] {
+        return std::distance(fs::directory_iterator(Dir / "run"), fs::directory_iterator());
+    };
+
+    // The editor sees UTF-8 with line feeds; the note keeps its CR LF.
+    const TRun edited = RunVelctl("edit " + notes + " Keyboard", "",
+        env + "VISUAL='sed -i -e s/Ctrl+A/Ctrl+B/ -e 1s/^/\xC3\xA9/' ");
+    EXPECT_EQ(edited.Status, 0) << edited.Err;
+    const std::string text = RunVelctl("show " + notes + " Keyboard").Out;
+    EXPECT_EQ(text.rfind("\xC3\xA9"
+                         "Ctrl+B adds a note",
+                  0),
+        0u)
+        << text;
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("\r\r"), std::string::npos);
+    EXPECT_EQ(editTemps(), 0);
+
+    // An editor that changes nothing, or fails, leaves the file's bytes alone.
+    const std::string before = ReadAll(notes);
+    struct TCase {
+        std::string Editor;
+        int Status;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        { "VISUAL=true ", 0, "" },
+        { "EDITOR='sed -i s/Ctrl/X/' VISUAL='exit 3; ' ", 1, "the editor (exit 3; ) failed" },
+        { "EDITOR='sed -i s/Ctrl/X/; false' ", 1, "failed; the note is unchanged" },
+    };
+    for (const TCase& c : cases) {
+        const TRun r = RunVelctl("edit " + notes + " '#1'", "", env + c.Editor);
+        EXPECT_EQ(r.Status, c.Status) << c.Editor;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Editor << ": " << r.Err;
+        EXPECT_EQ(ReadAll(notes), before) << c.Editor;
+        EXPECT_EQ(editTemps(), 0) << c.Editor;
+    }
+
+    // Text the note cannot hold is refused, and the edit is kept where the message says.
+    const TRun refused
+        = RunVelctl("edit " + notes + " '#1'", "", env + "VISUAL='sed -i 1s/^/\xE2\x98\x83/' ");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("U+2603"), std::string::npos) << refused.Err;
+    EXPECT_EQ(ReadAll(notes), before);
+    ASSERT_EQ(editTemps(), 1);
+    const fs::path kept = fs::directory_iterator(Dir / "run")->path();
+    EXPECT_NE(refused.Err.find("kept in " + kept.string()), std::string::npos) << refused.Err;
+    EXPECT_EQ(ReadAll(kept).rfind("\xE2\x98\x83\xC3\xA9"
+                                  "Ctrl+B",
+                  0),
+        0u);
+
+    EXPECT_EQ(RunVelctl("edit " + notes + " Nowhere", "", env + "VISUAL=true ").Status, 1);
+    EXPECT_EQ(RunVelctl("edit - '#1'", "", env + "VISUAL=true ").Status, 2);
+}
+
+TEST_F(Velctl, ImportTakesWhatListWrites)
+{
+    const std::string listed = RunVelctl("list " VEL_SAMPLES "/sample.vel").Out;
+    std::ofstream(InDir("notes.jsonl")) << listed;
+    const std::string copy = InDir("copy.vel");
+    const TRun made = RunVelctl("import " + copy + " <" + InDir("notes.jsonl"));
+    EXPECT_EQ(made.Status, 0) << made.Err;
+    EXPECT_EQ(RunVelctl("list " + copy).Out, listed);
+
+    // Adds beside what is there, or replaces it all.
+    const std::string one = "{\"text\":\"b\\\\u00e9\\\\r\\\\nc\",\"extra\":[1,{\"x\":null}],"
+                            "\"title\":\"\\\\ud83d\\\\ude00\"}";
+    const TRun refused = RunVelctl("import " + copy, one + "\\n");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("line 1: A note cannot hold"), std::string::npos) << refused.Err;
+    const std::string plain = "  {\"text\":\"b\\\\u00e9\\\\nc\",\"extra\":[1,{\"x\":null}],"
+                              "\"title\":\"Zz\"}";
+    ASSERT_EQ(RunVelctl("import " + copy, "\\n" + plain + "\\n").Status, 0);
+    EXPECT_EQ(RunVelctl("list " + copy).Out,
+        listed + "{\"title\":\"Zz\",\"text\":\"b\xC3\xA9\\r\\nc\"}\n");
+    ASSERT_EQ(RunVelctl("import --replace " + copy, plain).Status, 0);
+    EXPECT_EQ(RunVelctl("titles " + copy).Out, "Zz\n");
+
+    // Every wrong line is named, and then nothing is written.
+    const std::string before = ReadAll(copy);
+    const TRun bad = RunVelctl("import " + copy,
+        "{\"title\":\"a\",\"text\":\"b\"}\\n"
+        "not json\\n"
+        "{\"title\":\"a\"}\\n"
+        "{\"title\":\"a\",\"text\":\"b\"} x\\n"
+        "{\"title\":\"a\",\"text\":\"\\\\ud800\"}\\n"
+        "{\"title\":\"a\\\\nb\",\"text\":\"\"}\\n"
+        "{\"title\":\"a\",\"text\":\"b\"}\\n");
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_EQ(bad.Err,
+        "velctl: line 2: a JSON object {\"title\":...,\"text\":...} was expected\n"
+        "velctl: line 3: no \"text\"\n"
+        "velctl: line 4: text after the object\n"
+        "velctl: line 5: a lone surrogate in a \\u escape\n"
+        "velctl: line 6: a title is one line\n");
+    EXPECT_EQ(ReadAll(copy), before);
+}
+
+TEST_F(Velctl, FileNamesReachStandardErrorEscaped)
+{
+    const TRun r = RunVelctl(std::string("titles '") + InDir("x\x1B[31m\xFF.vel") + "'");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("x\\x1b[31m\\xff.vel: No such file or directory"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.find('\x1B'), std::string::npos);
+    EXPECT_EQ(r.Err.find('\xFF'), std::string::npos);
+}
+
+TEST_F(Velctl, EndedBySignalItLeavesNoTemporaryFiles)
+{
+    // velctl copies standard input into its private folder; a signal then ends it mid-read.
+    fs::create_directories(Dir / "tmp");
+    const std::string tmp = "TMPDIR=" + (Dir / "tmp").string();
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(input[0], 0);
+            close(input[1]);
+            putenv(const_cast<char*>(tmp.c_str()));
+            execl(VELCTL_PATH, "velctl", "list", "-", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        ASSERT_EQ(write(input[1], "x", 1), 1);
+        // Until the copy of standard input exists, then the signal.
+        for (int i = 0; i < 500 && fs::is_empty(Dir / "tmp"); ++i)
+            usleep(10000);
+        usleep(50000);
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(input[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+        EXPECT_TRUE(fs::is_empty(Dir / "tmp")) << signal;
+    }
 }
 
 } // namespace

@@ -129,8 +129,8 @@ std::string HelpText(const TCommand& command)
 
 int UsageError(const TCommand& command, std::string_view what)
 {
-    ReportError(std::string(what) + "\n" + UsageText(command) + "Try '" + CommandWords(command)
-        + " --help' for more information.");
+    ReportError(what,
+        UsageText(command) + "Try '" + CommandWords(command) + " --help' for more information.");
     return 2;
 }
 

@@ -186,8 +186,10 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
         doc->SetWiring(wiring);
         doc->SetDocPath(readPath);
         doc->InitDoc();
+        const unsigned reported = ReportedErrors();
         if (!doc->Open(0)) {
-            ReportResult(ShownName(path), doc->LastFileResult());
+            if (ReportedErrors() == reported) // the document has not said why
+                ReportResult(ShownName(path), doc->LastFileResult());
             doc.reset();
         }
     }
@@ -216,8 +218,9 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
     doc.SetTemplate(&docTemplate);
     doc.SetDocPath(target);
     doc.SetReadOnly(false);
+    const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk)
+        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
             ReportResult(toStdout ? "(standard output)" : path, doc.LastFileResult());
         return false;
     }
@@ -230,8 +233,9 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
 
 bool SaveNotesFile(TVelDocument& doc)
 {
+    const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk)
+        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
             ReportResult(doc.GetDocPath(), doc.LastFileResult());
         return false;
     }

@@ -114,8 +114,8 @@ int RunPrintCommand(int argc, char** argv)
             return copied ? 0 : 1;
         }
     case TPrintJobResult::TStatus::CannotOpen:
-        ReportError(SaveErrorText(
-            Utf8Text(IdsCannotWrite, toStdout ? std::string("(standard output)") : *pdf), error));
+        ReportError(OneLine(SaveErrorText(
+            Utf8Text(IdsCannotWrite, toStdout ? std::string("(standard output)") : *pdf), error)));
         return 1;
     default:
         // The layout has reported why (the print area is too small); no file was made.

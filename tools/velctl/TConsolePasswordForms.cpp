@@ -11,12 +11,16 @@
 #include "platform/CodePage.h"
 #include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/ConsoleStream.h"
+#include "tools/velctl/TConsoleDesktop.h"
 
 namespace {
 
+// The refusal says why; the document's message about the failed read or save that follows
+// would say it a second time.
 void Complain(const char* text)
 {
     ReportError(text);
+    TConsoleDesktop::SkipNextMessage();
 }
 
 bool ReadLine(int fd, std::string& line)

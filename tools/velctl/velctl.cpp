@@ -29,6 +29,8 @@ constexpr TEntry Commands[] = {
     { &GrepUsage, RunGrep, "the matches of a pattern", 2 },
     { &AddUsage, RunAdd, "add a note, its text from standard input" },
     { &SetUsage, RunSet, "replace a note's text from standard input" },
+    { &EditUsage, RunEdit, "edit a note's text in $VISUAL or $EDITOR" },
+    { &ImportUsage, RunImport, "add notes from JSON lines, as list writes them" },
     { &RenameUsage, RunRename, "retitle a note" },
     { &RmUsage, RunRm, "remove notes" },
     { &ConvertUsage, RunConvert, "copy the notes into another file or format" },
