@@ -36,6 +36,10 @@ __attribute__((constructor(102))) void StartPrivateBus()
             _exit(1);
         dup2(fds[1], 3);
         fcntl(3, F_SETFD, 0);
+        // Its complaints (no raised fd limit without privileges) are no test's output.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, 2);
         execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=3",
             static_cast<char*>(nullptr));
         _exit(127);

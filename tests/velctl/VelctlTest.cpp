@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -629,6 +630,88 @@ TEST_F(Velctl, EndedBySignalItLeavesNoTemporaryFiles)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
         EXPECT_TRUE(fs::is_empty(Dir / "tmp")) << signal;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The words of a manual page's source, with roff's escapes of '-' and its font changes gone.
+std::string ManualText(const char* path)
+{
+    std::string text = ReadAll(path);
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '-') {
+            plain += '-';
+            ++i;
+        } else if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'f') {
+            i += 2;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+TEST_F(Velctl, TheManualPageHasEveryCommandAndOption)
+{
+    const std::string manual = ManualText(VEL_MANUALS "/velctl.1");
+    const std::string tool = RunVelctl("--help").Out;
+    std::istringstream lines(tool.substr(tool.find("Commands:\n")));
+    std::vector<std::string> commands;
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && !line.empty())
+        commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    ASSERT_GE(commands.size(), 10u);
+    for (const std::string& command : commands) {
+        EXPECT_NE(manual.find(".BI \"" + command + " "), std::string::npos)
+            << command << " has no entry in velctl.1";
+        std::istringstream help(RunVelctl(command + " --help").Out);
+        while (std::getline(help, line)) {
+            // Option rows: "  -i, --ignore-case ..." or "      --json ...".
+            if (!line.starts_with("  -") && !line.starts_with("      --"))
+                continue;
+            const size_t start = line.find("--");
+            const std::string option = line.substr(start, line.find(' ', start) - start);
+            EXPECT_NE(manual.find(option), std::string::npos)
+                << command << " " << option << " is not in velctl.1";
+            if (line.starts_with("  -") && line[4] == ',')
+                EXPECT_NE(manual.find(".BR " + line.substr(2, 2) + " \", \" " + option),
+                    std::string::npos)
+                    << command << " " << line.substr(2, 2) << " is not in velctl.1";
+        }
+    }
+    for (const char* option : { "--help", "--version" })
+        EXPECT_NE(manual.find(option), std::string::npos) << option;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Velctl, BashCompletesCommandsAndOptionsFromTheHelp)
+{
+    const auto complete = [](const std::string& words, int current) {
+        const std::string folder = fs::path(VELCTL_PATH).parent_path().string();
+        const std::string script = "PATH='" + folder + "':$PATH; . '" VEL_COMPLETION
+                                   "/velctl.bash'; COMP_WORDS=("
+            + words + "); COMP_CWORD=" + std::to_string(current)
+            + "; _velctl; echo \"${COMPREPLY[*]}\"";
+        FILE* shell = popen(("bash -c \"$(cat <<'END'\n" + script + "\nEND\n)\"").c_str(), "r");
+        std::string out;
+        for (int c; (c = std::fgetc(shell)) != EOF;)
+            out += static_cast<char>(c);
+        pclose(shell);
+        return out;
+    };
+    const std::string commands = complete("velctl ''", 1);
+    for (const char* command : { "list ", "edit ", "import ", "export-htx ", "--version" })
+        EXPECT_NE(commands.find(command), std::string::npos) << command << " in " << commands;
+    EXPECT_EQ(complete("velctl grep -i --l", 3), "--line-number\n");
+    EXPECT_EQ(complete("velctl import --r", 2), "--replace\n");
+    EXPECT_EQ(complete("velctl convert --to c", 3), "crd csv\n");
 }
 
 } // namespace
