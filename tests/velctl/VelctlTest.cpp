@@ -695,10 +695,9 @@ TEST_F(Velctl, BashCompletesCommandsAndOptionsFromTheHelp)
 {
     const auto complete = [](const std::string& words, int current) {
         const std::string folder = fs::path(VELCTL_PATH).parent_path().string();
-        const std::string script = "PATH='" + folder + "':$PATH; . '" VEL_COMPLETION
-                                   "/velctl.bash'; COMP_WORDS=("
-            + words + "); COMP_CWORD=" + std::to_string(current)
-            + "; _velctl; echo \"${COMPREPLY[*]}\"";
+        const std::string script = "PATH='" + folder
+            + "':$PATH; . '" VEL_COMPLETION "/velctl.bash'; COMP_WORDS=(" + words
+            + "); COMP_CWORD=" + std::to_string(current) + "; _velctl; echo \"${COMPREPLY[*]}\"";
         FILE* shell = popen(("bash -c \"$(cat <<'END'\n" + script + "\nEND\n)\"").c_str(), "r");
         std::string out;
         for (int c; (c = std::fgetc(shell)) != EOF;)

@@ -89,6 +89,21 @@ TEST(FileTypeRegistrationTest, WritesTheTypeAndKeepsAnExistingDefault)
     EXPECT_FALSE(std::filesystem::exists(dirs.ConfigHome + "/mimeapps.list"));
 }
 
+TEST(CommandLineTest, TheManualPageHasEveryOption)
+{
+    std::string manual = ReadFile(VEL_TEST_DATA "/../../resources/man/vel.1");
+    for (size_t i; (i = manual.find("\\-")) != std::string::npos;)
+        manual.replace(i, 2, "-");
+    const std::string help = UsageText();
+    size_t options = 0;
+    for (size_t i = help.find("  --"); i != std::string::npos; i = help.find("  --", i + 1)) {
+        const std::string option = help.substr(i + 2, help.find_first_of(" =", i + 2) - i - 2);
+        EXPECT_NE(manual.find(option), std::string::npos) << option << " is not in vel.1";
+        ++options;
+    }
+    EXPECT_GE(options, 3u);
+}
+
 TEST(FileTypeRegistrationTest, WritesNothingOverAnInstalledVel)
 {
     for (const char* installed : { "applications/vel.desktop", "mime/packages/vel.xml" }) {
