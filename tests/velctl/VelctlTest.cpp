@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -711,6 +714,57 @@ TEST_F(Velctl, BashCompletesCommandsAndOptionsFromTheHelp)
     EXPECT_EQ(complete("velctl grep -i --l", 3), "--line-number\n");
     EXPECT_EQ(complete("velctl import --r", 2), "--replace\n");
     EXPECT_EQ(complete("velctl convert --to c", 3), "crd csv\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Velctl, ASignalAtThePasswordPromptRestoresTheTerminal)
+{
+    const std::string enc = InDir("enc.vel");
+    ASSERT_EQ(RunVelctl("convert --password-stdin --encrypt " VEL_SAMPLES "/sample.vel " + enc,
+                  "s3cret\\n")
+                  .Status,
+        0);
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string side = ptsname(terminal);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int tty = open(side.c_str(), O_RDWR); // the session's controlling terminal
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+        execl(VELCTL_PATH, "velctl", "list", enc.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const int tty = open(side.c_str(), O_RDWR | O_NOCTTY);
+    std::string shown;
+    for (int i = 0; i < 1000 && shown.find("assword") == std::string::npos; ++i) {
+        pollfd wait { terminal, POLLIN, 0 };
+        char block[256];
+        if (poll(&wait, 1, 10) > 0) {
+            const ssize_t n = read(terminal, block, sizeof block);
+            if (n > 0)
+                shown.append(block, size_t(n));
+        }
+    }
+    ASSERT_NE(shown.find("assword"), std::string::npos) << shown;
+    termios mode {};
+    ASSERT_EQ(tcgetattr(tty, &mode), 0);
+    EXPECT_FALSE(mode.c_lflag & ECHO); // the prompt hides what is typed
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    ASSERT_EQ(tcgetattr(tty, &mode), 0);
+    EXPECT_TRUE(mode.c_lflag & ECHO);
+    close(tty);
+    close(terminal);
 }
 
 } // namespace
