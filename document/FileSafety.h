@@ -4,6 +4,7 @@
 // directory, which mirrors the process's environment.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +16,8 @@
 // and after Editor Setup) and its documents read them at each save.
 struct TFileSafetyOptions {
     bool MakeBackups = false;
+    // How long a save waits for another writer's lock on the file before it gives up.
+    std::chrono::milliseconds LockWait { 10'000 };
 };
 
 // TMP, else TEMP, else $XDG_CACHE_HOME/vel (~/.cache/vel), created private to the user.

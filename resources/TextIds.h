@@ -68,6 +68,15 @@ enum : unsigned {
     IdsOpenCopy = 10070,
     IdsDiscardCopy = 10071,
     IdsLaterCopy = 10072,
+    // The title of their version of a note both sides changed.
+    IdsChangedElsewhere = 10073,
+    // Several writers of one file: a lock held too long, a file replaced during a save, and
+    // what a merge did.
+    IdsLockedBy = 10080,
+    IdsLocked = 10081,
+    IdsChangedMeanwhile = 10082,
+    IdsMergeCounts = 10083,
+    IdsMergeConflicts = 10084,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,
@@ -111,6 +120,16 @@ enum : unsigned {
     IdsSettingsReset = 14050,
     IdsCtlSettingsNotWritten = 14051,
     IdsCannotWrite = 14060,
+    IdsCtlMerged = 14070,
+    IdsCtlUnanswered = 14071,
+    // velctl resolve: merging a sync tool's conflict copies.
+    IdsResolvedCopy = 14090,
+    IdsMergeCountsText = 14091,
+    IdsNoConflictCopies = 14092,
+    IdsCannotRemoveCopy = 14093,
+    IdsMergeLostNotes = 14094,
+    IdsKeptCopy = 14095,
+    // velctl: its helper programs, edit and import.
     IdsNoHelper = 14100,
     IdsEditorFailed = 14101,
     IdsImportLine = 14102,

@@ -531,7 +531,7 @@ TEST_F(VelDocument, DamagedFileOpensNothing)
         "Error reading file\n" + path + ": The file is damaged or cut short");
 }
 
-TEST_F(VelDocument, SaveOverAFileChangedByAnotherWriterAsksFirst)
+TEST_F(VelDocument, SaveOverAFileNoLongerANotesFileAsksFirst)
 {
     const std::string path = SaveFile("shared.vel", { "a" });
     TVelDocument mine(&VelTemplate);
@@ -545,11 +545,9 @@ TEST_F(VelDocument, SaveOverAFileChangedByAnotherWriterAsksFirst)
     ASSERT_TRUE(mine.Commit(true));
     mine.RestoreState();
 
-    TVelDocument other(&VelTemplate);
-    ASSERT_TRUE(other.Open(0, path));
-    other.AddNote(Note("theirs", "text"));
-    ASSERT_TRUE(other.Commit(false));
-
+    // Another program put something else under the name: there is nothing to merge.
+    std::filesystem::remove(path);
+    std::ofstream(path) << "Dear Sir,\r\n";
     mine.AddNote(Note("mine again", "text"));
     Desktop.Answers = { IDNO };
     EXPECT_FALSE(mine.Commit(false));
@@ -559,9 +557,7 @@ TEST_F(VelDocument, SaveOverAFileChangedByAnotherWriterAsksFirst)
             + "\nThe file was changed on disk since it was opened or saved here.\nReplace it "
               "with this version?");
     EXPECT_TRUE(mine.IsDirty());
-    TVelDocument check(&VelTemplate);
-    ASSERT_TRUE(check.Open(0, path));
-    EXPECT_EQ(check.NoteCount(), 3u) << "the other writer's save is kept";
+    EXPECT_EQ(ReadText(path), "Dear Sir,\r\n") << "the other program's file is kept";
 
     Desktop.Answers = { IDYES };
     EXPECT_TRUE(mine.Commit(false));
@@ -570,6 +566,9 @@ TEST_F(VelDocument, SaveOverAFileChangedByAnotherWriterAsksFirst)
     mine.AddNote(Note("later", "text"));
     EXPECT_TRUE(mine.Commit(false));
     EXPECT_TRUE(Desktop.Messages.empty());
+    TVelDocument check(&VelTemplate);
+    ASSERT_TRUE(check.Open(0, path));
+    EXPECT_EQ(Titles(check), (std::vector<std::string> { "a", "later", "mine", "mine again" }));
 }
 
 TEST_F(VelDocument, FailedReadSaysWhy)

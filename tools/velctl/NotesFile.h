@@ -41,8 +41,9 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
 // Saves doc where it was read from, through the document's safe save.
 bool SaveNotesFile(TVelDocument& doc);
 
-// Saving keeps a backup of a replaced file when the user asked the program for backups.
-void UseBackupSetting(TDocumentWiring& wiring);
+// Saving as the program does: a backup of a replaced file when the user asked for backups, and
+// a line on standard error saying what a save merged in from another writer's version.
+void PrepareSaving(TDocumentWiring& wiring);
 
 // Whether the file at path starts as a notes file of the format does.
 bool LooksLikeFormat(const std::string& path, TNotesFormat format);

@@ -9,6 +9,7 @@
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/DialCommand.h"
 #include "tools/velctl/ExportHtxCommand.h"
+#include "tools/velctl/ResolveCommand.h"
 #include "tools/velctl/SettingsCommand.h"
 
 namespace {
@@ -35,6 +36,7 @@ constexpr TEntry Commands[] = {
     { &RmUsage, RunRm, "remove notes" },
     { &ConvertUsage, RunConvert, "copy the notes into another file or format" },
     { &PasswdUsage, RunPasswd, "set, change or remove the password" },
+    { &ResolveUsage, RunResolveCommand, "merge a sync tool's conflict copies into the file", 2 },
     { &ExportHtxUsage, RunExportHtxCommand, "write the HTX export" },
 #ifdef VELCTL_WITH_PRINT
     { &PrintUsage, nullptr, "print to a PDF file", 1, "velctl-print" },
