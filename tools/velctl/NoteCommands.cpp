@@ -534,7 +534,7 @@ int RunImport(int argc, char** argv)
             ReportError(Utf8Text(IdsNoFormatForNew, file));
             return 1;
         }
-        UseBackupSetting(wiring);
+        PrepareSaving(wiring);
         doc = NewNotesFile(file, *docTemplate, wiring);
     } else {
         doc = OpenForChange(ImportUsage, file, status, wiring);
