@@ -122,6 +122,11 @@ enum : unsigned {
     IdsCannotWrite = 14060,
     IdsCtlMerged = 14070,
     IdsCtlUnanswered = 14071,
+    // velctl diff.
+    IdsDiffNoteRemoved = 14072,
+    IdsDiffNoteAdded = 14073,
+    IdsDiffNoteChanged = 14074,
+    IdsDiffNoteRenamed = 14075,
     // velctl resolve: merging a sync tool's conflict copies.
     IdsResolvedCopy = 14090,
     IdsMergeCountsText = 14091,

@@ -160,9 +160,10 @@ void KDocManager::CmFileNew()
 void KDocManager::CmFileOpen()
 {
     ShowOnlyFileTypes(true, true);
-    if (TVelDocument* doc = CreateAnyDoc({}, 0))
-        Recent.Add(doc->GetDocPath());
-    else if (!Doc)
+    if (TVelDocument* doc = CreateAnyDoc({}, 0)) {
+        if (doc->GetTemplate() != &AutosaveTemplate)
+            Recent.Add(doc->GetDocPath());
+    } else if (!Doc)
         CmFileNew();
 }
 
@@ -242,6 +243,16 @@ TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::stri
     // A dialog parented to the view would outlive it.
     if (IsBusy())
         return nullptr;
+    // Before the file is read: its first autosave would move its left copy out of the way.
+    TDocTemplate* chosen = &docTemplate;
+    std::string file = path;
+    if (!(flags & dtNewDoc) && chosen != &AutosaveTemplate && OfferLeftCopy) {
+        TBusy busy(Busy);
+        if (std::string copy = OfferLeftCopy(Absolute(path)); !copy.empty()) {
+            chosen = &AutosaveTemplate;
+            file = std::move(copy);
+        }
+    }
     TFlush old = TFlush::Keep;
     if (Doc) {
         TBusy busy(Busy);
@@ -252,7 +263,7 @@ TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::stri
     std::unique_ptr<TVelDocument> made;
     {
         TBusy busy(Busy);
-        made = ReadDoc(docTemplate, path, flags);
+        made = ReadDoc(*chosen, file, flags);
     }
     if (!made)
         return nullptr;

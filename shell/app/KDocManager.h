@@ -88,6 +88,9 @@ public:
     // Whether another running Vel may be writing the autosave copy at path; unset without
     // automation.
     std::function<bool(const std::string& copy)> CopyInUse;
+    // Asked before a file (its absolute path) opens: a copy of it left behind to open instead,
+    // read-only, or empty for the file itself. Unset: the file opens.
+    std::function<std::string(const std::string& path)> OfferLeftCopy;
 
     // The shared dialog choices, as the last Open and Save dialogs left them.
     bool ReadOnlyChoice = false;

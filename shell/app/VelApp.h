@@ -24,6 +24,7 @@ class TQtPasswordForms;
 class TQtDesktop;
 class TQtFileChooser;
 class TEndSignals;
+struct TLeftCopy;
 class TVelFrame;
 struct TShellWiring;
 
@@ -99,9 +100,13 @@ public:
     void EmergencyAutosave();
 
 private:
-    // Asks about each copy left behind; the one to open instead of the command line's file, or
-    // empty.
+    // At a start without a file: asks about each copy left behind that was not put off; the
+    // one to open, or empty.
     std::string OfferLeftCopies();
+    // As the file at path opens: asks about its own left copies; the one to open instead.
+    std::string OfferOwnCopy(const std::string& path);
+    // One question; true for Open Copy. Discard deletes the copy, Later puts it off.
+    bool AskAboutCopy(const TLeftCopy& copy);
     bool Printable(bool needNotes);
     THelpWindow& OpenHelp();
     void TakeScreenshot();

@@ -249,13 +249,16 @@ void PrepareSaving(TDocumentWiring& wiring)
 {
     LoadSettings();
     wiring.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
-    wiring.Merged = [](const std::string& path, const TMergeCounts& counts) {
-        std::string done = FormatTextId(IdsMergeCounts, std::to_string(counts.Added),
-            std::to_string(counts.Changed), std::to_string(counts.Removed));
-        if (counts.Conflicts)
-            done += "; " + FormatTextId(IdsMergeConflicts, std::to_string(counts.Conflicts));
-        ReportError(Utf8Text(IdsCtlMerged, path, Cp1252ToUtf8(done)));
-    };
+    wiring.Merged = ReportMerged;
+}
+
+void ReportMerged(const std::string& path, const TMergeCounts& counts)
+{
+    std::string done = FormatTextId(IdsMergeCounts, std::to_string(counts.Added),
+        std::to_string(counts.Changed), std::to_string(counts.Removed));
+    if (counts.Conflicts)
+        done += "; " + FormatTextId(IdsMergeConflicts, std::to_string(counts.Conflicts));
+    ReportError(Utf8Text(IdsCtlMerged, path, Cp1252ToUtf8(done)));
 }
 
 bool LooksLikeFormat(const std::string& path, TNotesFormat format)

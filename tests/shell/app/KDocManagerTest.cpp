@@ -301,7 +301,7 @@ TEST_F(KDocManagerTest, AutosaveTickWritesOnlyADueChangedDocument)
     Edit();
     Doc()->NotifyViews(vnCommit, 0);
     EditorConfig.SavePeriod = 5;
-    const std::string copy = AutosaveName(Doc()->GetTitle());
+    const std::string copy = Doc()->AutosaveCopyName();
     Docs().AutosaveTick(Doc()->GetSaveTime() + 299);
     EXPECT_FALSE(std::filesystem::exists(copy));
     Docs().AutosaveTick(Doc()->GetSaveTime() + 300);

@@ -527,9 +527,10 @@ TEST(TVelViewTest, AutosaveCopyHoldsTheTypedTextWithoutCommittingIt)
     char pattern[] = "/tmp/velasv-XXXXXX";
     const std::string tmp = ::mkdtemp(pattern);
     ::setenv("TMP", tmp.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", tmp.c_str(), 1);
     ResetFileSafety();
     TViewHarness h(ThreeNotes);
-    const std::string copy = AutosaveName(h.Doc.GetTitle());
+    const std::string copy = h.Doc.AutosaveCopyName();
     const std::string victim = tmp + "/victim";
     std::ofstream(victim) << "not ours";
     std::filesystem::create_symlink(victim, copy);
@@ -556,6 +557,7 @@ TEST(TVelViewTest, AutosaveCopyHoldsTheTypedTextWithoutCommittingIt)
     EXPECT_EQ(recovered.GetNote(1)->Text(), "second\r\nline");
 
     ::unsetenv("TMP");
+    ::unsetenv("XDG_STATE_HOME");
     ResetFileSafety();
     std::filesystem::remove_all(tmp);
 }
