@@ -77,6 +77,17 @@ enum : unsigned {
     IdsChangedMeanwhile = 10082,
     IdsMergeCounts = 10083,
     IdsMergeConflicts = 10084,
+    // Following the document's file while other writers change it.
+    IdsChangedWhileEdited = 10090,
+    IdsFileGone = 10091,
+    IdsReadAgain = 10092,
+    IdsNotReadAgain = 10093,
+    IdsMergeStatus = 10094,
+    IdsMergeConflictNotice = 10095,
+    // The offer to merge a sync tool's conflict copies at open.
+    IdsOfferConflictCopies = 10100,
+    IdsConflictCopiesMerged = 10102,
+    IdsConflictMergeLost = 10103,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,

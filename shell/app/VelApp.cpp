@@ -24,6 +24,7 @@
 #include "shell/app/THelpWindow.h"
 #include "shell/app/TKFileSaveDialog.h"
 #include "shell/app/TMainMenu.h"
+#include "shell/app/TMergeNotice.h"
 #include "shell/app/TPrintingHooks.h"
 #include "shell/app/TQtDesktop.h"
 #include "shell/app/TVelFrame.h"
@@ -142,6 +143,9 @@ void VelApp::InitMainWindow()
     Wiring.PasswordForms = Passwords.get();
     Wiring.Documents.Passwords = PromptsOver(*Passwords);
     Wiring.StatusGadgets = MainFrame.get();
+    Merges = std::make_unique<TMergeNotice>(MainFrame.get(), MainFrame.get());
+    Wiring.Documents.Merged = [notice = Merges.get()](const std::string& path,
+                                  const TMergeCounts& counts) { notice->Show(path, counts); };
     TCommandRouter& router = MainFrame->Router();
     Wiring.ContextFallback = &router.Tail();
     router.SetDocManager(Docs.get());
@@ -273,6 +277,10 @@ void VelApp::UnwireFrame()
     if (MainFrame && Wiring.StatusGadgets == MainFrame.get()) {
         Wiring.StatusGadgets = nullptr;
         Wiring.ContextFallback = nullptr;
+    }
+    if (Merges) {
+        Wiring.Documents.Merged = {};
+        Merges.reset();
     }
 }
 

@@ -4,7 +4,7 @@
 // settings saved. It owns the document manager, the add-on list, the help window and the
 // password dialogs, and puts them into the program's wiring as it builds them: the help window
 // for the dialogs' Help buttons, the password dialogs for the documents, the frame's gadgets
-// and route for the view.
+// and route for the view, the merge notice for the documents' saves.
 #pragma once
 
 #include <functional>
@@ -25,6 +25,7 @@ class TQtDesktop;
 class TQtFileChooser;
 class TEndSignals;
 struct TLeftCopy;
+class TMergeNotice;
 class TVelFrame;
 struct TShellWiring;
 
@@ -63,6 +64,7 @@ public:
 
     KDocManager& DocManager() { return *Docs; }
     TVelFrame* Frame() const { return MainFrame.get(); }
+    TMergeNotice* MergeNotice() const { return Merges.get(); }
     TAddOnList& AddOns() { return AddOnList; }
     THelpWindow* HelpWindow() const { return Help.get(); }
     // The password dialogs of every open and save, over the main window; null before it exists.
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<TQtPasswordForms> Passwords;
     std::unique_ptr<KDocManager> Docs;
     std::unique_ptr<TVelFrame> MainFrame;
+    std::unique_ptr<TMergeNotice> Merges; // what saves merged in, over the main window
     std::unique_ptr<TPrintingHooks> Printing;
     std::unique_ptr<QObject> HelpModeFilter;
     std::unique_ptr<TWindowPlacement> Placement;
