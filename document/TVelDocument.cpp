@@ -263,7 +263,11 @@ void TVelDocument::SetNoteText(int position, std::string text)
     if (!GetNote(position))
         return;
     SetDirty(true);
-    Notes.Edit(position)->SetText(std::move(text));
+    TVelNote* note = Notes.Edit(position);
+    const bool changed = note->Text() != text;
+    note->SetText(std::move(text));
+    if (changed)
+        NotifyViews(vnNoteChanged, position);
     NotifyViews(vnDirtyChanged, 1);
 }
 

@@ -14,6 +14,7 @@
 
 #include "dde/DdeServer.h"
 #include "dde/EditorTopic.h"
+#include "dde/TKDdeApplication.h"
 #include "platform/CodePage.h"
 #include "platform/TDdeStringTable.h"
 
@@ -56,6 +57,7 @@ TDdeBusService::~TDdeBusService()
         Bus.send(held.Call.createErrorReply(
             QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing.")));
     Held.clear();
+    HeldChanged();
     TDdeInstance* library = TDdeInstance::Find(Instance);
     // The owners hear of the end while the name still leads to this program.
     bool told = false;
@@ -134,11 +136,41 @@ QDBusMessage BusyReply(const QDBusMessage& call)
         QString::fromLatin1(DdeBusBusy), QStringLiteral("a dialog is open"));
 }
 
+QDBusMessage ClosingReply(const QDBusMessage& call)
+{
+    return call.createErrorReply(QString::fromLatin1(DdeBusClosing),
+        QStringLiteral("Vel is closing: the change was not made."));
+}
+
+std::optional<QDBusMessage> TDdeBusService::Try(const QDBusMessage& call, const TAttempt& attempt)
+{
+    if (App && App->IsClosing())
+        return ClosingReply(call);
+    if (!App)
+        return attempt();
+    App->BeginOutsideChange();
+    std::optional<QDBusMessage> reply = attempt();
+    App->EndOutsideChange();
+    return reply;
+}
+
+void TDdeBusService::HeldChanged()
+{
+    SetHeldChanges(Held.size());
+}
+
 bool TDdeBusService::MayCall(const QDBusMessage& call)
 {
     const QString name = call.service();
-    if (name.isEmpty() || name == Bus.baseService() || Clients.contains(name) || IsOwnUser(name))
+    if (name.isEmpty() || name == Bus.baseService() || Allowed.contains(name))
         return true;
+    // Asked of the bus once per caller; the answer holds until the name leaves the bus.
+    if (Clients.contains(name) || IsOwnUser(name)) {
+        Allowed.insert(name);
+        if (!Clients.contains(name))
+            WatchName(name);
+        return true;
+    }
     call.setDelayedReply(true);
     Bus.send(call.createErrorReply(QDBusError::AccessDenied,
         QStringLiteral("Only programs of the user running Vel may drive it.")));
@@ -149,7 +181,7 @@ void TDdeBusService::Hold(const QDBusMessage& call, TAttempt attempt)
 {
     // Later calls wait behind earlier ones, so changes are served in the order they came.
     if (Held.empty() && !Serving) {
-        if (std::optional<QDBusMessage> reply = attempt()) {
+        if (std::optional<QDBusMessage> reply = Try(call, attempt)) {
             Bus.send(*reply);
             return;
         }
@@ -159,6 +191,7 @@ void TDdeBusService::Hold(const QDBusMessage& call, TAttempt attempt)
         return;
     }
     Held.push_back({ call, std::move(attempt), std::chrono::steady_clock::now() + HoldLimit });
+    HeldChanged();
     HeldTimer->start();
 }
 
@@ -171,7 +204,8 @@ void TDdeBusService::ServeHeld()
     while (!Held.empty()) {
         THeldCall held = std::move(Held.front());
         Held.pop_front();
-        if (std::optional<QDBusMessage> reply = held.Attempt()) {
+        HeldChanged();
+        if (std::optional<QDBusMessage> reply = Try(held.Call, held.Attempt)) {
             Bus.send(*reply);
             continue;
         }
@@ -180,6 +214,7 @@ void TDdeBusService::ServeHeld()
             continue;
         }
         Held.push_front(std::move(held));
+        HeldChanged();
         break;
     }
     Serving = false;
@@ -211,7 +246,7 @@ TDdeClient TDdeBusService::Caller()
         return TDdeClient::None;
     }
     const bool self = name == Bus.baseService();
-    if (!self && !IsOwnUser(name)) {
+    if (!self && !Allowed.contains(name) && !IsOwnUser(name)) {
         sendErrorReply(QDBusError::AccessDenied,
             QStringLiteral("Only programs of the user running Vel may drive it."));
         return TDdeClient::None;
@@ -220,7 +255,7 @@ TDdeClient TDdeBusService::Caller()
         = library->OpenClient(self ? TDdeClientKind::Self : TDdeClientKind::Other);
     Clients.emplace(name, client);
     Owners.emplace(client, name);
-    if (!self)
+    if (!self && !Allowed.contains(name))
         WatchName(name);
     return client;
 }
@@ -251,9 +286,13 @@ void TDdeBusService::WatchName(const QString& name)
 
 void TDdeBusService::Forget(const QString& name)
 {
+    const bool allowed = Allowed.erase(name) > 0;
     auto found = Clients.find(name);
-    if (found == Clients.end())
+    if (found == Clients.end()) {
+        if (allowed)
+            Watcher->removeWatchedService(name);
         return;
+    }
     const TDdeClient client = found->second;
     Clients.erase(found);
     Owners.erase(client);
@@ -276,7 +315,7 @@ std::optional<std::string> TDdeBusService::ToCodePage(const QString& text, size_
     if (!converted.Ok()) {
         sendErrorReply(QString::fromLatin1(DdeBusUnconvertible),
             QStringLiteral("The character %1 cannot be held in Windows-1252.")
-                .arg(QString::fromStdString(CodePointName(converted.Unrepresentable.front()))));
+                .arg(QString::fromStdString(CodePointAndName(converted.Unrepresentable.front()))));
         return std::nullopt;
     }
     return std::move(converted.Bytes);
@@ -293,9 +332,14 @@ void TDdeBusService::NotProcessed()
             QStringLiteral("The transaction was not processed."));
 }
 
-QDBusMessage TDdeBusService::Refusal(const QDBusMessage& call, const TDdeInstance& library) const
+QDBusMessage TDdeBusService::Refusal(
+    const QDBusMessage& call, const TDdeInstance& library, bool noteGone, bool unconvertible) const
 {
     const QString reason = QString::fromStdString(Cp1252ToUtf8(library.LastReason()));
+    if (noteGone)
+        return call.createErrorReply(QString::fromLatin1(DdeBusNoSuchNote), reason);
+    if (unconvertible)
+        return call.createErrorReply(QString::fromLatin1(DdeBusUnconvertible), reason);
     switch (library.GetLastError()) {
     case DMLERR_BUSY:
         return call.createErrorReply(QString::fromLatin1(DdeBusBusy),
@@ -386,16 +430,21 @@ void TDdeBusService::Poke(uint conversation, const QString& item, uint format, c
     setDelayedReply(true);
     Hold(message(),
         [this, call = message(), client, conv = THConv { conversation }, item = *name, format,
-            data = std::move(*bytes)]() -> std::optional<QDBusMessage> {
+            data = std::move(*bytes), note = HeldNoteId()]() -> std::optional<QDBusMessage> {
             TDdeInstance* library = TDdeInstance::Find(Instance);
             if (!library)
                 return call.createErrorReply(
                     QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing."));
-            if (library->Poke(client, conv, item, format, data))
+            BindHeldNote(note);
+            const bool poked = library->Poke(client, conv, item, format, data);
+            const bool gone = HeldNoteGone();
+            const bool unconvertible = RefusedUnconvertible();
+            BindHeldNote(std::nullopt);
+            if (poked)
                 return call.createReply();
             if (library->GetLastError() == DMLERR_BUSY)
                 return std::nullopt;
-            return Refusal(call, *library);
+            return Refusal(call, *library, gone, unconvertible);
         });
 }
 
@@ -414,17 +463,22 @@ void TDdeBusService::Execute(uint conversation, const QString& command)
         return;
     setDelayedReply(true);
     Hold(message(),
-        [this, call = message(), client, conv = THConv { conversation },
-            text = std::move(bytes)]() -> std::optional<QDBusMessage> {
+        [this, call = message(), client, conv = THConv { conversation }, text = std::move(bytes),
+            note = HeldNoteId()]() -> std::optional<QDBusMessage> {
             TDdeInstance* library = TDdeInstance::Find(Instance);
             if (!library)
                 return call.createErrorReply(
                     QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing."));
-            if (library->Execute(client, conv, text))
+            BindHeldNote(note);
+            const bool executed = library->Execute(client, conv, text);
+            const bool gone = HeldNoteGone();
+            const bool unconvertible = RefusedUnconvertible();
+            BindHeldNote(std::nullopt);
+            if (executed)
                 return call.createReply();
             if (library->GetLastError() == DMLERR_BUSY)
                 return std::nullopt;
-            return Refusal(call, *library);
+            return Refusal(call, *library, gone, unconvertible);
         });
 }
 

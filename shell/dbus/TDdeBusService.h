@@ -19,12 +19,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/TDdeInstance.h"
 #include "shell/dbus/DdeBusProtocol.h"
 
 class QDBusServiceWatcher;
+class TKDdeApplication;
 class QTimer;
 
 class TDdeBusService : public QObject, protected QDBusContext, public TDdeClientEvents {
@@ -90,12 +92,18 @@ public:
     size_t ClientCount() const { return Clients.size(); }
     size_t HeldCount() const { return Held.size(); }
     void SetHoldLimit(std::chrono::milliseconds limit) { HoldLimit = limit; }
+    // The application the changes go to (not owned): they are refused once it is closing, and
+    // its view keeps the user's place while they run. Null: neither.
+    void SetApplication(TKDdeApplication* application) { App = application; }
 
     // Tries call at once, or holds it (delayed reply) while attempt says busy; served in
     // arrival order across all callers.
     void Hold(const QDBusMessage& call, TAttempt attempt);
-    // The same-user check of every caller; sends the refusal itself when false.
+    // The same-user check of every caller, asked of the bus once per caller; sends the refusal
+    // itself when false.
     bool MayCall(const QDBusMessage& call);
+    // The callers that passed the check and are still on the bus: the only ones told of notes.
+    const std::set<QString>& Callers() const { return Allowed; }
     void Send(const QDBusMessage& message) { Bus.send(message); }
 
     // TDdeClientEvents
@@ -123,10 +131,15 @@ private:
     // Windows-1252 bytes of text of at most limit characters, or nullopt after an error reply.
     std::optional<std::string> ToCodePage(const QString& text, size_t limit);
     void NotProcessed();
-    // The error reply for a transaction the library did not process, with its reason.
-    QDBusMessage Refusal(const QDBusMessage& call, const TDdeInstance& library) const;
+    // The error reply for a transaction the library did not process, with its reason;
+    // NoSuchNote when the note it was made for is gone, Unconvertible for a character.
+    QDBusMessage Refusal(const QDBusMessage& call, const TDdeInstance& library,
+        bool noteGone = false, bool unconvertible = false) const;
     void SendToOwner(TDdeClient client, const char* member, const QVariantList& arguments);
     void ServeHeld();
+    // One try of a change: refused once the program is closing, else attempt's answer.
+    std::optional<QDBusMessage> Try(const QDBusMessage& call, const TAttempt& attempt);
+    void HeldChanged();
     void NameAcquired(const QString& name);
 
     QDBusConnection Bus;
@@ -138,6 +151,7 @@ private:
     QDBusServiceWatcher* Watcher;
     std::map<QString, TDdeClient> Clients;
     std::map<TDdeClient, QString> Owners;
+    std::set<QString> Allowed;
     struct THeldCall {
         QDBusMessage Call;
         TAttempt Attempt;
@@ -147,7 +161,10 @@ private:
     QTimer* HeldTimer;
     std::chrono::milliseconds HoldLimit = DefaultHoldLimit;
     bool Serving = false;
+    TKDdeApplication* App = nullptr;
 };
 
 // The error reply that says the program is busy.
 QDBusMessage BusyReply(const QDBusMessage& call);
+// The error reply to a change that came after the user confirmed closing.
+QDBusMessage ClosingReply(const QDBusMessage& call);

@@ -19,6 +19,28 @@ bool TVelDdeApplication::IsBusy() const
     return App.DocManager().IsBusy();
 }
 
+bool TVelDdeApplication::IsClosing() const
+{
+    return App.CloseIsConfirmed();
+}
+
+void TVelDdeApplication::BeginOutsideChange()
+{
+    TVelView* view = View();
+    if (view)
+        view->BeginOutsideChange();
+    Outside.emplace_back(view);
+}
+
+void TVelDdeApplication::EndOutsideChange()
+{
+    if (Outside.empty())
+        return;
+    if (TVelView* view = Outside.back())
+        view->EndOutsideChange();
+    Outside.pop_back();
+}
+
 TVelDocument* TVelDdeApplication::CurrentDocument()
 {
     return App.DocManager().GetCurrentDoc();

@@ -3,6 +3,9 @@
 // command, so its messages and its question about unsaved changes appear as usual.
 #pragma once
 
+#include <QPointer>
+#include <vector>
+
 #include "dde/TKDdeApplication.h"
 
 class TVelView;
@@ -16,6 +19,9 @@ public:
     }
 
     bool IsBusy() const override;
+    bool IsClosing() const override;
+    void BeginOutsideChange() override;
+    void EndOutsideChange() override;
     TVelDocument* CurrentDocument() override;
     bool OpenPath(std::string_view path, TOpenMode mode) override;
     bool FileNew() override;
@@ -39,4 +45,7 @@ private:
     TVelView* View() const;
 
     VelApp& App;
+    // The views told of each outside change, to end it on the same view even after the
+    // change replaced the document.
+    std::vector<QPointer<TVelView>> Outside;
 };

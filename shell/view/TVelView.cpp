@@ -573,6 +573,15 @@ void TVelView::CommitMoved(int position)
     CommitNote(false);
 }
 
+void TVelView::KeepCurrent()
+{
+    {
+        const TScopedValue updating(Updating, true);
+        List->SetSelectedIndex(RowOf(Current));
+    }
+    WritePosition();
+}
+
 void TVelView::NoteAdded(int position)
 {
     CommitMoved(Current >= position ? Current + 1 : Current);
@@ -580,12 +589,16 @@ void TVelView::NoteAdded(int position)
         const TScopedValue updating(Updating, true);
         Model->NoteInserted(position);
     }
-    SelectNote(position);
+    if (OutsideChanges > 0 && Current >= 0)
+        KeepCurrent();
+    else
+        SelectNote(position);
     SetModifiedIndicator(true);
 }
 
 void TVelView::NoteDeleted(int position)
 {
+    const bool keep = OutsideChanges > 0 && Current >= 0 && Current != position;
     if (Current != position)
         CommitMoved(Current > position ? Current - 1 : Current);
     {
@@ -593,7 +606,9 @@ void TVelView::NoteDeleted(int position)
         Model->NoteRemoved(position);
     }
     const int count = NoteCount();
-    if (count > 0)
+    if (keep)
+        KeepCurrent();
+    else if (count > 0)
         SelectNote(ShownNear(position < count ? position : position - 1));
     else
         SelectNote(-1);
@@ -602,6 +617,7 @@ void TVelView::NoteDeleted(int position)
 
 void TVelView::NoteMoved(int oldPosition, int newPosition)
 {
+    const bool keep = OutsideChanges > 0 && Current >= 0;
     if (Current == oldPosition) {
         CommitMoved(newPosition);
     } else if (Current >= 0) {
@@ -613,6 +629,10 @@ void TVelView::NoteMoved(int oldPosition, int newPosition)
         Model->NoteRemoved(oldPosition);
         Model->NoteInserted(newPosition);
     }
-    SelectNote(newPosition);
+    // The renamed note's text is unchanged, so even the current one needs no reload.
+    if (keep)
+        KeepCurrent();
+    else
+        SelectNote(newPosition);
     SetModifiedIndicator(true);
 }

@@ -23,6 +23,8 @@
 #include "shell/dbus/DdeBusProtocol.h"
 #include "shell/dbus/TDdeBusService.h"
 #include "shell/dbus/TNotesBusAdaptor.h"
+#include "shell/view/TEdit64.h"
+#include "shell/view/TKListBox.h"
 #include "shell/view/TVelView.h"
 #include "tests/shell/ModalScript.h"
 #include "tests/shell/app/AppTestSupport.h"
@@ -46,12 +48,23 @@ QString Outcome(const QDBusMessage& reply)
     return reply.errorName().section(QLatin1Char('.'), -1);
 }
 
-class TTitleRecorder : public QObject {
+// The Notes signals as "Added 7 title"; no text ever comes with them.
+class TNoteSignals : public QObject {
     Q_OBJECT
 public:
-    QStringList Titles;
+    QStringList Heard;
+    std::vector<uint> Ids;
 public Q_SLOTS:
-    void Record(const QString& title) { Titles.push_back(title); }
+    void Added(uint id, const QString& title) { Record("Added", id, title); }
+    void Removed(uint id, const QString& title) { Record("Removed", id, title); }
+    void Changed(uint id, const QString& title) { Record("Changed", id, title); }
+
+private:
+    void Record(const char* what, uint id, const QString& title)
+    {
+        Heard.push_back(QLatin1String(what) + QLatin1Char(' ') + title);
+        Ids.push_back(id);
+    }
 };
 
 // Another Vel as the bus sees it: it has one file open and counts the calls to come forward.
@@ -207,8 +220,7 @@ TEST_F(VelAutomation, TheSaveQuestionOfOneClientIsNotAnsweredByAnother)
     EXPECT_EQ(written.NoteCount(), 2u) << "Yes saved the changes";
     // Then the held calls ran in order on the new document.
     EXPECT_EQ(Outcome(abandon.reply()), "ok");
-    EXPECT_EQ(Outcome(poke.reply()), "Refused") << "no current note in the new document";
-    EXPECT_EQ(poke.reply().errorMessage(), QStringLiteral("Refused: no current note"));
+    EXPECT_EQ(Outcome(poke.reply()), "NoSuchNote") << "its note went with the old document";
     EXPECT_EQ(Outcome(add.reply()), "ok");
     EXPECT_EQ(Outcome(save.reply()), "ok");
     EXPECT_EQ(Doc()->NoteCount(), 2u);
@@ -340,10 +352,13 @@ TEST_F(VelAutomation, FileNamesKeepTheirBytesOnTheBusInTheCaptionAndInMessages)
 
 TEST_F(VelAutomation, TheNotesInterfaceWorksOneCallAtATime)
 {
-    TTitleRecorder changed;
-    ASSERT_TRUE(Client.connect(Automation->ServiceName(), QString::fromLatin1(DdeBusPath),
-        QString::fromLatin1(NotesBusInterface), QStringLiteral("NoteChanged"), &changed,
-        SLOT(Record(QString))));
+    TNoteSignals heard;
+    for (const auto& [name, slot] : { std::pair { "NoteAdded", SLOT(Added(uint, QString)) },
+             std::pair { "NoteRemoved", SLOT(Removed(uint, QString)) },
+             std::pair { "NoteChanged", SLOT(Changed(uint, QString)) } })
+        ASSERT_TRUE(Client.connect(Automation->ServiceName(), QString::fromLatin1(DdeBusPath),
+            QString::fromLatin1(NotesBusInterface), QString::fromLatin1(name), QStringLiteral("us"),
+            &heard, slot));
     // clang-format off
     EXPECT_EQ(Notes("AddNote", { QStringLiteral("Shopping"), QStringLiteral("milk") }).arguments().value(0).toInt(), 0);
     EXPECT_EQ(Notes("AddNote", { QStringLiteral("Caf\u00E9"), QStringLiteral("one\r\ntwo") }).arguments().value(0).toInt(), 0);
@@ -392,15 +407,210 @@ TEST_F(VelAutomation, TheNotesInterfaceWorksOneCallAtATime)
     EXPECT_EQ(Outcome(readOnly), "Refused");
     EXPECT_EQ(readOnly.errorMessage(), QStringLiteral("Refused: the document is read-only"));
     EXPECT_EQ(Outcome(Notes("Present", {})), "ok");
-    // Every change named its note, in order, including one made in the window.
+    // Every change named its note once, in order, including one made in the window.
     Doc()->SetReadOnly(false);
     Doc()->AddNote(std::make_unique<TVelNote>("From the window", ""));
-    EXPECT_TRUE(WaitUntil([&] { return changed.Titles.size() >= 8; }));
-    EXPECT_EQ(changed.Titles,
-        QStringList(
-            { QStringLiteral("Shopping"), QStringLiteral("Caf\u00E9"), QStringLiteral("Shopping"),
-                QStringLiteral("Shopping"), QStringLiteral("Shopping"), QStringLiteral("Aardvark"),
-                QStringLiteral("Aardvark"), QStringLiteral("From the window") }));
+    EXPECT_TRUE(WaitUntil([&] { return heard.Heard.size() >= 7; }));
+    EXPECT_EQ(heard.Heard,
+        QStringList({ QStringLiteral("Added Shopping"), QStringLiteral("Added Caf\u00E9"),
+            QStringLiteral("Added Shopping"), QStringLiteral("Changed Shopping"),
+            QStringLiteral("Changed Aardvark"), QStringLiteral("Removed Aardvark"),
+            QStringLiteral("Added From the window") }));
+    ASSERT_EQ(heard.Ids.size(), 7u);
+    // The first Shopping was changed, renamed and deleted under one id.
+    EXPECT_EQ(heard.Ids[3], heard.Ids[0]);
+    EXPECT_EQ(heard.Ids[4], heard.Ids[0]);
+    EXPECT_EQ(heard.Ids[5], heard.Ids[0]);
+    EXPECT_NE(heard.Ids[2], heard.Ids[0]);
+}
+
+// Ids name one note through renames and beside notes of the same title; text crosses with the
+// notes' own line ends, and titles are held to what the dialogs take.
+TEST_F(VelAutomation, NotesHaveIdsAndOneRuleForTitlesAndLineEnds)
+{
+    ASSERT_EQ(Outcome(Notes("AddNote", { QStringLiteral("Twin"), QStringLiteral("first") })), "ok");
+    ASSERT_EQ(
+        Outcome(Notes("AddNote", { QStringLiteral("Twin"), QStringLiteral("second") })), "ok");
+    const QDBusMessage listed = Notes("ListNotes", {});
+    ASSERT_EQ(listed.signature(), QStringLiteral("a(us)"));
+    const auto notes = qdbus_cast<QList<TNotesBusNote>>(listed.arguments().value(0));
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_NE(notes[0].Id, notes[1].Id);
+    const uint second = notes[1].Id;
+    EXPECT_EQ(Notes("GetNoteById", { second }).arguments().value(0).toString(), "second");
+    EXPECT_EQ(Outcome(Notes("RenameNoteById", { second, QStringLiteral("Alone") })), "ok");
+    EXPECT_EQ(Outcome(Notes("SetNoteById", { second, QStringLiteral("a\nb\rc\r\nd") })), "ok");
+    EXPECT_EQ(Doc()->GetNote(0)->Title(), "Alone");
+    EXPECT_EQ(Doc()->GetNote(0)->Text(), "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(Outcome(Notes("DeleteNoteById", { second })), "ok");
+    for (const char* method : { "GetNoteById", "DeleteNoteById" })
+        EXPECT_EQ(Outcome(Notes(method, { second })), "NoSuchNote") << method;
+    EXPECT_EQ(Outcome(Notes("SetNoteById", { second, QString() })), "NoSuchNote");
+    EXPECT_EQ(Outcome(Notes("RenameNoteById", { 0u, QStringLiteral("x") })), "NoSuchNote");
+
+    struct TCase {
+        QString Title;
+        const char* Outcome;
+    };
+    const TCase titles[] = { { QString(127, QLatin1Char('t')), "ok" },
+        { QString(128, QLatin1Char('t')), "Refused" }, { QStringLiteral("two\nlines"), "Refused" },
+        { QStringLiteral("tab\there"), "Refused" }, { QStringLiteral("cr\r"), "Refused" } };
+    for (const TCase& c : titles) {
+        EXPECT_EQ(Outcome(Notes("AddNote", { c.Title, QString() })), c.Outcome) << c.Title.size();
+        EXPECT_EQ(Outcome(Notes("RenameNote", { QStringLiteral("Twin"), c.Title })), c.Outcome)
+            << c.Title.size();
+        if (QLatin1String(c.Outcome) == QLatin1String("ok"))
+            ASSERT_EQ(Outcome(Notes("RenameNote", { c.Title, QStringLiteral("Twin") })), "ok");
+    }
+    const uint conv = Connect();
+    EXPECT_EQ(Outcome(Dde("Execute", { conv, QStringLiteral("[NoteAdd(\"a\tb\")]") })), "Refused");
+
+    // One name and one wording for a character Windows-1252 lacks, on both interfaces.
+    const QDBusMessage notes1252 = Notes("AddNote", { QStringLiteral("\U0001F600"), QString() });
+    const QDBusMessage dde1252
+        = Dde("Execute", { conv, QStringLiteral("[Insert(\"\U0001F600\")]") });
+    for (const QDBusMessage& reply : { notes1252, dde1252 }) {
+        EXPECT_EQ(Outcome(reply), "Unconvertible");
+        EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("U+1F600 GRINNING FACE")))
+            << reply.errorMessage().toStdString();
+    }
+    // A regular expression takes no ignore-case, as in velctl; a pattern's own fault is named.
+    const QDBusMessage mixed = Notes("Search", { QStringLiteral("a"), true, true });
+    EXPECT_EQ(Outcome(mixed), "Refused");
+    EXPECT_TRUE(mixed.errorMessage().contains(QStringLiteral("-E")))
+        << mixed.errorMessage().toStdString();
+    const QDBusMessage huge = Notes("Search", { QString(100000, QLatin1Char('x')), true, false });
+    EXPECT_EQ(huge.errorMessage().toStdString(), "Refused: Regular expression is too long");
+}
+
+// The user types in the current note while another program adds, renames and deletes other
+// notes: every keystroke stays in the user's note, the caret and the focus stay put.
+TEST_F(VelAutomation, ScriptsNeverMoveTheUsersNote)
+{
+    Frame()->activateWindow();
+    TVelView& view = *static_cast<TVelView*>(Docs().GetCurrentView());
+    Doc()->AddNote(std::make_unique<TVelNote>("Mine", ""));
+    ASSERT_EQ(view.CurrentIndex(), 0);
+    view.Editor().setFocus();
+    QString typed;
+    for (int round = 0; round < 12; ++round) {
+        const QString other = QStringLiteral("%1 other").arg(QChar(u'A' + round % 26));
+        QDBusPendingCall add = Send(NotesBusInterface, "AddNote", { other, QStringLiteral("x") });
+        QTest::keyClicks(&view.Editor(), QStringLiteral("ab"));
+        typed += QStringLiteral("ab");
+        ASSERT_TRUE(WaitUntil([&] { return add.isFinished(); }));
+        ASSERT_EQ(Outcome(add.reply()), "ok");
+        QDBusPendingCall rename
+            = Send(NotesBusInterface, "RenameNote", { other, QStringLiteral("zz ") + other });
+        QTest::keyClicks(&view.Editor(), QStringLiteral("c"));
+        typed += QLatin1Char('c');
+        ASSERT_TRUE(WaitUntil([&] { return rename.isFinished(); }));
+        if (round % 2 == 0) {
+            const QDBusMessage gone = Notes("DeleteNote", { QStringLiteral("zz ") + other });
+            ASSERT_EQ(Outcome(gone), "ok");
+        }
+        QTest::keyClicks(&view.Editor(), QStringLiteral("d"));
+        typed += QLatin1Char('d');
+        ASSERT_EQ(Doc()->GetNote(view.CurrentIndex())->Title(), "Mine") << round;
+    }
+    EXPECT_EQ(Doc()->NoteCount(), 7u);
+    EXPECT_EQ(QString::fromStdString(view.EditorBytes()), typed);
+    EXPECT_EQ(view.Editor().textCursor().position(), typed.size());
+    EXPECT_TRUE(view.Editor().hasFocus());
+    const int row = view.TitleList().currentIndex().row();
+    EXPECT_EQ(row, view.CurrentIndex()) << "the list marks the user's note";
+    // A change to the user's own note is about it: the editor shows the new text.
+    EXPECT_EQ(Outcome(Notes("SetNote", { QStringLiteral("Mine"), QStringLiteral("new") })), "ok");
+    EXPECT_EQ(view.EditorBytes(), "new");
+}
+
+// A held change acts on the note it was made for, or fails when that note is gone.
+TEST_F(VelAutomation, HeldChangesKeepTheirNote)
+{
+    Doc()->AddNote(std::make_unique<TVelNote>("Beta", "beta text"));
+    Doc()->AddNote(std::make_unique<TVelNote>("Alpha", "alpha text"));
+    TVelView& view = *static_cast<TVelView*>(Docs().GetCurrentView());
+    ASSERT_EQ(Doc()->GetNote(view.CurrentIndex())->Title(), "Alpha");
+    const uint conv = Connect();
+    QDBusPendingReply<> text, title, paste, renamed, named;
+    modal::WhenModal([&](QDialog& dialog) {
+        text = Send(DdeBusInterface, "Poke",
+            { conv, QStringLiteral("NoteText"), DdeBusText, QStringLiteral("overwritten") });
+        title = Send(DdeBusInterface, "Poke",
+            { conv, QStringLiteral("NoteTitle"), DdeBusText, QStringLiteral("Renamed") });
+        paste = Send(DdeBusInterface, "Poke",
+            { conv, QStringLiteral("Paste"), DdeBusText, QStringLiteral("pasted") });
+        named
+            = Send(NotesBusInterface, "SetNote", { QStringLiteral("Beta"), QStringLiteral("set") });
+        EXPECT_TRUE(WaitUntil([&] { return Transport().HeldCount() == 4; }));
+        // The user confirmed deleting Alpha, and renamed Beta.
+        Doc()->DeleteNote(view.CurrentIndex());
+        Doc()->RenameNote(0, "Gamma");
+        dialog.reject();
+    });
+    {
+        QDialog overView(Docs().GetCurrentView());
+        overView.setModal(true);
+        overView.exec();
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return text.isFinished() && title.isFinished() && paste.isFinished() && named.isFinished();
+    }));
+    for (const auto* reply : { &text, &title, &paste })
+        EXPECT_EQ(Outcome(reply->reply()), "NoSuchNote");
+    EXPECT_EQ(Outcome(named.reply()), "ok") << "named Beta when it came";
+    ASSERT_EQ(Doc()->NoteCount(), 1u);
+    EXPECT_EQ(Doc()->GetNote(0)->Title(), "Gamma");
+    EXPECT_EQ(Doc()->GetNote(0)->Text(), "set");
+    EXPECT_EQ(view.EditorBytes(), "set");
+
+    // A note that only left the editor still gets its poke, without coming back to it.
+    Doc()->AddNote(std::make_unique<TVelNote>("Delta", "delta"));
+    ASSERT_EQ(Doc()->GetNote(view.CurrentIndex())->Title(), "Delta");
+    QDBusPendingReply<> later;
+    modal::WhenModal([&](QDialog& dialog) {
+        later = Send(DdeBusInterface, "Poke",
+            { conv, QStringLiteral("NoteText"), DdeBusText, QStringLiteral("for delta\n") });
+        EXPECT_TRUE(WaitUntil([&] { return Transport().HeldCount() == 1; }));
+        view.SelectNote(Doc()->Find(Doc()->KeyOf(1)) == 1 ? 1 : 0); // the user went to Gamma
+        dialog.reject();
+    });
+    {
+        QDialog overView(Docs().GetCurrentView());
+        overView.setModal(true);
+        overView.exec();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return later.isFinished(); }));
+    EXPECT_EQ(Outcome(later.reply()), "ok");
+    EXPECT_EQ(Doc()->GetNote(0)->Text(), "for delta\r\n");
+    EXPECT_EQ(Doc()->GetNote(view.CurrentIndex())->Title(), "Gamma");
+}
+
+// Once the user confirmed closing, held and new changes are refused, never answered success.
+TEST_F(VelAutomation, AConfirmedQuitAnswersNoHeldChangeWithSuccess)
+{
+    Doc()->AddNote(std::make_unique<TVelNote>("Kept", ""));
+    QDBusPendingReply<> set, add;
+    modal::WhenModal([&](QDialog& dialog) {
+        set = Send(
+            NotesBusInterface, "SetNote", { QStringLiteral("Kept"), QStringLiteral("lost") });
+        add = Send(NotesBusInterface, "AddNote", { QStringLiteral("Lost"), QString() });
+        EXPECT_TRUE(WaitUntil([&] { return Transport().HeldCount() == 2; }));
+        Desktop.Answers = { IDNO };
+        EXPECT_TRUE(App->CanClose()); // the user quits without saving
+        dialog.reject();
+    });
+    {
+        QDialog overView(Docs().GetCurrentView());
+        overView.setModal(true);
+        overView.exec();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return set.isFinished() && add.isFinished(); }));
+    EXPECT_EQ(Outcome(set.reply()), "Closing");
+    EXPECT_EQ(Outcome(add.reply()), "Closing");
+    EXPECT_EQ(Outcome(Notes("DeleteNote", { QStringLiteral("Kept") })), "Closing");
+    EXPECT_EQ(Doc()->NoteCount(), 1u);
+    EXPECT_EQ(Doc()->GetNote(0)->Text(), "");
 }
 
 // While the user is in a dialog the scripting interface waits too.
