@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,7 +15,10 @@
 #include "document/FileSafety.h"
 #include "document/TVelDocument.h"
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "platform/TDdeInstance.h"
+#include "platform/TKDesktop.h"
+#include "platform/TKSafeSave.h"
 #include "platform/TextScan.h"
 
 namespace {
@@ -346,18 +350,84 @@ bool FileAbandon(DdeTopic&, std::string&, TArgs)
     return false;
 }
 
+// The messages of an open run for another program: questions (the one about unsaved changes)
+// still reach the user; plain messages are kept for the script's answer, and the first is
+// shown to the user once, without making the script wait.
+class TOpenMessages : public TKDesktop {
+public:
+    TOpenMessages()
+        : User(Desktop())
+        , Previous(SetDesktop(this))
+    {
+    }
+    ~TOpenMessages() override { SetDesktop(Previous); }
+    TOpenMessages(const TOpenMessages&) = delete;
+    TOpenMessages& operator=(const TOpenMessages&) = delete;
+
+    int MessageBox(std::string_view text, std::string_view caption, int flags) override
+    {
+        if ((flags & MB_BUTTONMASK) != MB_OK)
+            return User.MessageBox(text, caption, flags);
+        Keep(Cp1252ToUtf8(text));
+        return IDOK;
+    }
+    int MessageBox(const TUtf8Text& text, std::string_view caption, int flags) override
+    {
+        if ((flags & MB_BUTTONMASK) != MB_OK)
+            return User.MessageBox(text, caption, flags);
+        Keep(text.Bytes);
+        return IDOK;
+    }
+    void Beep(int) override { }
+    void SetWaitCursor(bool busy) override { User.SetWaitCursor(busy); }
+    void SetStatusText(std::string_view text) override { User.SetStatusText(text); }
+
+    std::string First; // UTF-8
+
+private:
+    void Keep(std::string text)
+    {
+        if (First.empty())
+            First = std::move(text);
+    }
+
+    TKDesktop& User;
+    TKDesktop* Previous;
+};
+
+bool Open(std::string_view path, TKDdeApplication::TOpenMode mode)
+{
+    std::string message;
+    bool opened;
+    {
+        TOpenMessages messages;
+        opened = Application->OpenPath(path, mode);
+        message = std::move(messages.First);
+    }
+    RebindToCurrent();
+    if (opened)
+        return true;
+    std::string reason = "Refused: the file was not opened";
+    if (!message.empty()) {
+        // One line for the script; a reason with a character Windows-1252 lacks stays short.
+        std::string line = message;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        if (TCodePageResult converted = Utf8ToCp1252(line); converted.Ok())
+            reason += ": " + converted.Bytes;
+        Application->ShowNotice(message);
+    }
+    RefuseWith(reason);
+    return false;
+}
+
 bool FileOpen(DdeTopic&, std::string&, TArgs args)
 {
-    const bool opened = Application->OpenPath(args[0], TKDdeApplication::TOpenMode::Edit);
-    RebindToCurrent();
-    return Outcome(opened, "Refused: the file was not opened");
+    return Open(args[0], TKDdeApplication::TOpenMode::Edit);
 }
 
 bool FileView(DdeTopic&, std::string&, TArgs args)
 {
-    const bool opened = Application->OpenPath(args[0], TKDdeApplication::TOpenMode::ViewOnly);
-    RebindToCurrent();
-    return Outcome(opened, "Refused: the file was not opened");
+    return Open(args[0], TKDdeApplication::TOpenMode::ViewOnly);
 }
 
 // Write puts the bytes straight into the file, so the document's own file is left to Save,
@@ -365,12 +435,27 @@ bool FileView(DdeTopic&, std::string&, TArgs args)
 bool FileWrite(DdeTopic&, std::string&, TArgs args)
 {
     TVelDocument* doc = Document();
-    if (!doc || args[0].empty()
-        || (!doc->GetDocPath().empty() && SameFile(args[0], doc->GetDocPath())))
+    if (!doc)
+        return Outcome(false, "Refused: no document");
+    if (args[0].empty())
+        return Outcome(false, "Refused: no path given");
+    if (!doc->GetDocPath().empty() && SameFile(args[0], doc->GetDocPath()))
         return Outcome(false, "Refused: not a path other than the document's");
+    if (const std::string kind = SpecialFileKind(args[0]); !kind.empty())
+        return Outcome(false, "Refused: the path is " + kind + ", not a file");
     Application->CommitNote(false);
-    return Outcome(doc->Write(args[0], TVelDocument::TWriteMode::Document),
-        "Refused: the file was not written");
+    if (doc->Write(args[0], TVelDocument::TWriteMode::Document))
+        return true;
+    // The system's reason, as the user would read it in the message.
+    const TSaveError& error = doc->LastSaveError();
+    std::string reason = "Refused: the file was not written";
+    if (error.Refusal == TSaveError::TRefusal::NotRegularFile)
+        reason += ": not a regular file";
+    else if (error.Refusal == TSaveError::TRefusal::WriteProtected)
+        reason += ": the file is write-protected";
+    else if (error.Errno != 0)
+        reason += std::string(": ") + std::strerror(error.Errno);
+    return Outcome(false, reason);
 }
 
 bool FileSave(DdeTopic&, std::string&, TArgs)

@@ -29,6 +29,10 @@ public:
     virtual void BeginOutsideChange() { }
     virtual void EndOutsideChange() { }
 
+    // Tells the user text (UTF-8) without waiting for an answer: the message of a command of
+    // another program's that failed, shown once that program has had its answer.
+    virtual void ShowNotice(std::string_view text) { (void)text; }
+
     // The open notes document; null only while the document manager is replacing it.
     virtual TVelDocument* CurrentDocument() = 0;
     // The document manager's OpenPath(path, 0, view-only): an empty path shows the Open dialog,

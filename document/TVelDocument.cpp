@@ -15,6 +15,7 @@
 #include "document/PasswordPrompts.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "platform/TKDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
@@ -45,7 +46,7 @@ std::string OpenFailureCause(const std::string& path)
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
-    else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd < 0)
+    else if (const int fd = OpenRegularForReading(path); fd < 0)
         error = errno;
     else
         ::close(fd);

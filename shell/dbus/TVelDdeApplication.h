@@ -27,6 +27,7 @@ public:
     bool FileNew() override;
     bool SaveDocAs(std::string_view path, bool encrypt) override;
     void PostExit() override;
+    void ShowNotice(std::string_view text) override;
 
     int CurrentNote() const override;
     void CommitNote(bool force) override;

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <tuple>
 
+#include <sys/stat.h>
+
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "shell/app/TQtDesktop.h"
@@ -233,19 +235,49 @@ TEST_F(VelAutomation, AFailedOpenKeepsTheOpenDocument)
     Doc()->AddNote(std::make_unique<TVelNote>("c", "unsaved"));
     std::ofstream(Scratch.Path("bad.vel")) << "not notes";
     const uint conv = Connect();
-    Desktop.Answers = { IDNO, IDOK, IDNO, IDOK };
+    // The question about the unsaved note reaches the user; the failure does not wait for one.
+    Desktop.Answers = { IDNO, IDNO };
     for (const char* command : { "FileOpen", "FileView" }) {
+        Desktop.Messages.clear();
         const QDBusMessage reply = Dde("Execute",
             { conv,
                 QStringLiteral("[%1(\"%2\")]")
                     .arg(
                         QLatin1String(command), QString::fromStdString(Scratch.Path("bad.vel"))) });
         EXPECT_EQ(Outcome(reply), "Refused") << command;
-        EXPECT_EQ(reply.errorMessage(), QStringLiteral("Refused: the file was not opened"));
+        EXPECT_TRUE(reply.errorMessage().startsWith(
+            QStringLiteral("Refused: the file was not opened: Error reading file")))
+            << reply.errorMessage().toStdString();
+        EXPECT_LE(Desktop.Messages.size(), 1u) << command;
         EXPECT_EQ(Ask(conv, "NoteCount"), "3") << command;
         EXPECT_EQ(Ask(conv, "FileChanged"), "yes") << command;
         EXPECT_EQ(Ask(conv, "FileName"), QString::fromStdString(path)) << command;
     }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Frame()->findChildren<QMessageBox*>(QStringLiteral("AutomationNotice")).size(), 2)
+        << "one notice a failure, none of them modal";
+}
+
+// A FIFO, device or socket opens nowhere: refused before anything waits on it.
+TEST_F(VelAutomation, AFifoOpensNowhere)
+{
+    const std::string fifo = Scratch.Path("pipe.vel");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const uint conv = Connect();
+    for (const char* command : { "FileOpen", "FileView", "FileWrite" }) {
+        const QDBusMessage reply = Dde("Execute",
+            { conv,
+                QStringLiteral("[%1(\"%2\")]")
+                    .arg(QLatin1String(command), QString::fromStdString(fifo)) });
+        EXPECT_EQ(Outcome(reply), "Refused") << command;
+        EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("a FIFO")))
+            << reply.errorMessage().toStdString();
+    }
+    Desktop.Messages.clear();
+    EXPECT_FALSE(Docs().OpenPath(fifo, 0, false)) << "the menu, the command line and a drop";
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text, fifo + ": is a FIFO, not a file; nothing was opened");
+    EXPECT_EQ(Doc()->GetDocPath(), "");
 }
 
 TEST_F(VelAutomation, AFileOpenInAnotherVelOffersItsWindowOrReadOnly)
