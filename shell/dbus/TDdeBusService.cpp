@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "dde/DdeServer.h"
@@ -30,6 +31,24 @@ QString FileNameText(std::string_view bytes)
     return QString::fromStdString(FileNameToUtf8(bytes));
 }
 
+// QtDBus reads on a thread of its own and hands each message to this one. libdbus stops reading
+// once the messages read and not yet freed pass the connection's receive limit (63 MiB), and
+// resumes when they are freed; but they are freed here, on another thread than the connection's,
+// and the read watch is then never switched on again: one big message or a flood would leave
+// the program deaf for good. The bus itself holds each message to its own limit, so the
+// connection's is lifted; the library is the one QtDBus loaded, asked for by name.
+void LiftReceiveLimit(const QDBusConnection& bus)
+{
+    void* connection = bus.internalPointer();
+    void* library = ::dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD);
+    if (!connection || !library)
+        return;
+    using TSetLimit = void (*)(void*, long);
+    if (auto set = reinterpret_cast<TSetLimit>(::dlsym(library, "dbus_connection_set_max_received_size")))
+        set(connection, 0x7FFFFFFFL);
+    ::dlclose(library);
+}
+
 } // namespace
 
 TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString baseName)
@@ -43,6 +62,7 @@ TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString b
     HeldTimer->setInterval(50);
     connect(HeldTimer, &QTimer::timeout, this, [this] { ServeHeld(); });
     RegisterDdeBusTypes();
+    LiftReceiveLimit(Bus);
     Watcher->setConnection(Bus);
     Watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(Watcher, &QDBusServiceWatcher::serviceUnregistered, this,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dde/DdeServer.h"
+#include "dde/EditorTopic.h"
 #include "dde/ScriptNotes.h"
 #include "document/TVelDocument.h"
 #include "document/TView.h"
@@ -212,6 +213,16 @@ std::optional<std::string> TNotesBusAdaptor::ToCodePage(
     return std::nullopt;
 }
 
+bool TNotesBusAdaptor::Fits(const QString& text, const QDBusMessage& call)
+{
+    // Every Windows-1252 character is one UTF-16 unit, so the length is known before converting.
+    if (size_t(text.size()) <= EditorTextLimit)
+        return true;
+    Refuse(call, QString::fromLatin1(DdeBusTooLarge),
+        QStringLiteral("The text is longer than %1 characters.").arg(qulonglong(EditorTextLimit)));
+    return false;
+}
+
 QStringList TNotesBusAdaptor::ListTitles(const QDBusMessage& call)
 {
     QStringList titles;
@@ -298,7 +309,7 @@ TNotesBusAdaptor::TChange TNotesBusAdaptor::ByTitle(std::string title,
 
 void TNotesBusAdaptor::SetNote(const QString& title, const QString& text, const QDBusMessage& call)
 {
-    if (!Service.MayCall(call))
+    if (!Service.MayCall(call) || !Fits(text, call))
         return;
     std::optional<std::string> name = ToCodePage(title, call);
     std::optional<std::string> bytes = name ? ToCodePage(text, call) : std::nullopt;
@@ -314,7 +325,7 @@ void TNotesBusAdaptor::SetNote(const QString& title, const QString& text, const 
 
 void TNotesBusAdaptor::SetNoteById(uint id, const QString& text, const QDBusMessage& call)
 {
-    if (!Service.MayCall(call))
+    if (!Service.MayCall(call) || !Fits(text, call))
         return;
     std::optional<std::string> bytes = ToCodePage(text, call);
     if (bytes)
@@ -324,7 +335,7 @@ void TNotesBusAdaptor::SetNoteById(uint id, const QString& text, const QDBusMess
 
 int TNotesBusAdaptor::AddNote(const QString& title, const QString& text, const QDBusMessage& call)
 {
-    if (!Service.MayCall(call))
+    if (!Service.MayCall(call) || !Fits(text, call))
         return -1;
     std::optional<std::string> name = ToCodePage(title, call);
     std::optional<std::string> bytes = name ? ToCodePage(text, call) : std::nullopt;
@@ -384,7 +395,7 @@ void TNotesBusAdaptor::RenameNoteById(uint id, const QString& newTitle, const QD
 std::optional<TNotesBusMatches> TNotesBusAdaptor::Matches(const QString& pattern, bool regex,
     bool ignoreCase, size_t skip, bool& truncated, const QDBusMessage& call)
 {
-    if (!Service.MayCall(call))
+    if (!Service.MayCall(call) || !Fits(pattern, call))
         return std::nullopt;
     const std::optional<std::string> bytes = ToCodePage(pattern, call);
     if (!bytes)

@@ -125,6 +125,8 @@ private:
     using TChange = std::function<TNotesScripting::TOutcome()>;
     // Windows-1252 bytes of text, or nullopt after the error reply.
     std::optional<std::string> ToCodePage(const QString& text, const QDBusMessage& call);
+    // True when text is within what a note holds, else false after the TooLarge reply.
+    bool Fits(const QString& text, const QDBusMessage& call);
     // Runs change once the user is done, then answers with its outcome.
     void Change(const QDBusMessage& call, TChange change, bool answerPosition = false);
     void Refuse(const QDBusMessage& call, const QString& name, const QString& reason);

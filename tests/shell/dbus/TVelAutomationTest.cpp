@@ -665,6 +665,65 @@ TEST_F(VelAutomation, TheNotesInterfaceWaitsForTheUser)
     EXPECT_EQ(Doc()->NoteCount(), 1u);
 }
 
+// Big messages, many clients and a pipelined flood: each is answered, by name when refused, and
+// the service answers afterwards.
+TEST_F(VelAutomation, TheServiceSurvivesBigTraffic)
+{
+    ASSERT_EQ(Outcome(Notes("AddNote", { QStringLiteral("Target"), QString() })), "ok");
+    const auto answers = [&] {
+        const QDBusMessage listed = Notes("ListTitles", {});
+        return listed.type() == QDBusMessage::ReplyMessage;
+    };
+    // 64 MiB in one message.
+    const QDBusMessage huge
+        = Notes("SetNote", { QStringLiteral("Target"), QString(64 << 20, QLatin1Char('x')) });
+    EXPECT_EQ(Outcome(huge), "TooLarge") << huge.errorMessage().toStdString();
+    ASSERT_TRUE(answers());
+
+    // Many clients at once, 4 MB each.
+    std::vector<QDBusConnection> clients;
+    std::vector<QDBusPendingCall> pending;
+    for (int i = 0; i < 40; ++i) {
+        clients.push_back(QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("many%1").arg(i)));
+        pending.push_back(clients.back().asyncCall(
+            Message(NotesBusInterface, "SetNote",
+                { QStringLiteral("Target"), QString(4 << 20, QLatin1Char('y')) }),
+            60000));
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(pending.begin(), pending.end(), [](auto& p) { return p.isFinished(); });
+    }));
+    for (QDBusPendingCall& p : pending)
+        EXPECT_EQ(Outcome(p.reply()), "TooLarge");
+    clients.clear();
+    for (int i = 0; i < 40; ++i)
+        QDBusConnection::disconnectFromBus(QStringLiteral("many%1").arg(i));
+    ASSERT_TRUE(answers());
+
+    // One connection pipelines 2,000 changes of 60,000 characters; another reads meanwhile.
+    ASSERT_EQ(Outcome(Notes("AddNote", { QStringLiteral("Other"), QString() })), "ok");
+    QDBusConnection flood
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("flood"));
+    pending.clear();
+    const QString text(60000, QLatin1Char('z'));
+    for (int i = 0; i < 2000; ++i)
+        pending.push_back(flood.asyncCall(
+            Message(NotesBusInterface, "SetNote", { QStringLiteral("Other"), text }), 120000));
+    EXPECT_EQ(Notes("GetNote", { QStringLiteral("Target") }).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(pending.begin(), pending.end(), [](auto& p) { return p.isFinished(); });
+    }));
+    size_t ok = 0;
+    for (QDBusPendingCall& p : pending)
+        ok += Outcome(p.reply()) == QLatin1String("ok");
+    EXPECT_EQ(ok, pending.size());
+    QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
+    ASSERT_TRUE(answers());
+    ASSERT_EQ(Doc()->GetNote(0)->Title(), "Other");
+    EXPECT_EQ(Doc()->GetNote(0)->Text().size(), 60000u);
+}
+
 } // namespace
 
 #include "TVelAutomationTest.moc"
