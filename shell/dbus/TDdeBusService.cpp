@@ -44,7 +44,8 @@ void LiftReceiveLimit(const QDBusConnection& bus)
     if (!connection || !library)
         return;
     using TSetLimit = void (*)(void*, long);
-    if (auto set = reinterpret_cast<TSetLimit>(::dlsym(library, "dbus_connection_set_max_received_size")))
+    if (auto set
+        = reinterpret_cast<TSetLimit>(::dlsym(library, "dbus_connection_set_max_received_size")))
         set(connection, 0x7FFFFFFFL);
     ::dlclose(library);
 }
@@ -57,10 +58,14 @@ TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString b
     , BaseName(std::move(baseName))
     , Watcher(new QDBusServiceWatcher(this))
     , HeldTimer(new QTimer(this))
+    , ServeTimer(new QTimer(this))
 {
     // Checks whether the user is done; the dialogs themselves say nothing when they close.
     HeldTimer->setInterval(50);
     connect(HeldTimer, &QTimer::timeout, this, [this] { ServeHeld(); });
+    ServeTimer->setSingleShot(true);
+    ServeTimer->setInterval(0);
+    connect(ServeTimer, &QTimer::timeout, this, [this] { ServeHeld(); });
     RegisterDdeBusTypes();
     LiftReceiveLimit(Bus);
     Watcher->setConnection(Bus);
@@ -73,10 +78,13 @@ TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString b
 
 TDdeBusService::~TDdeBusService()
 {
-    for (THeldCall& held : Held)
-        Bus.send(held.Call.createErrorReply(
-            QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing.")));
-    Held.clear();
+    for (auto& [sender, calls] : Queues)
+        for (THeldCall& held : calls)
+            Bus.send(held.Call.createErrorReply(
+                QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing.")));
+    Queues.clear();
+    Turns.clear();
+    QueuedChanges = 0;
     HeldChanged();
     TDdeInstance* library = TDdeInstance::Find(Instance);
     // The owners hear of the end while the name still leads to this program.
@@ -176,7 +184,7 @@ std::optional<QDBusMessage> TDdeBusService::Try(const QDBusMessage& call, const 
 
 void TDdeBusService::HeldChanged()
 {
-    SetHeldChanges(Held.size());
+    SetHeldChanges(QueuedChanges);
 }
 
 bool TDdeBusService::MayCall(const QDBusMessage& call)
@@ -197,49 +205,139 @@ bool TDdeBusService::MayCall(const QDBusMessage& call)
     return false;
 }
 
-void TDdeBusService::Hold(const QDBusMessage& call, TAttempt attempt)
+bool TDdeBusService::UserBusy() const
 {
-    // Later calls wait behind earlier ones, so changes are served in the order they came.
-    if (Held.empty() && !Serving) {
-        if (std::optional<QDBusMessage> reply = Try(call, attempt)) {
+    return App && BusyReason([this] { return App->IsBusy(); });
+}
+
+void TDdeBusService::Hold(const QDBusMessage& call, TAttempt attempt, TKind kind)
+{
+    const QString sender = call.service();
+    auto queue = Queues.find(sender);
+    const bool first = queue == Queues.end() || queue->second.empty();
+    // Served at once while nothing waits and this turn of the event loop has time left (a
+    // read even under a change's dialog); the program's own calls always, since it cannot
+    // wait for itself.
+    const bool timeLeft = !TurnStarted || std::chrono::steady_clock::now() < TurnEnds;
+    const bool now = first
+        && (sender == Bus.baseService()
+            || (timeLeft && (kind == TKind::Read || (Turns.empty() && !Serving))));
+    if (now) {
+        if (!TurnStarted) {
+            TurnStarted = true;
+            TurnEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            ServeTimer->start();
+        }
+        THeldCall held { call, std::move(attempt), kind,
+            std::chrono::steady_clock::now() + HoldLimit };
+        if (std::optional<QDBusMessage> reply = Serve(held)) {
+            if (held.Waited)
+                --Waiting;
             Bus.send(*reply);
             return;
         }
+        queue = Queues.try_emplace(sender).first;
+        Turns.push_back(sender);
+        queue->second.push_back(std::move(held));
+        ++QueuedChanges;
+        HeldChanged();
+        HeldTimer->start();
+        return;
     }
-    if (Held.size() >= MaxHeld || HoldLimit.count() <= 0) {
+    // A change that would only wait behind a dialog, with no room or time to wait, is busy now.
+    if (kind == TKind::Change && UserBusy() && (HoldLimit.count() <= 0 || Waiting >= MaxHeld)) {
         Bus.send(BusyReply(call));
         return;
     }
-    Held.push_back({ call, std::move(attempt), std::chrono::steady_clock::now() + HoldLimit });
-    HeldChanged();
-    HeldTimer->start();
+    // The rest waits its turn: a flood of one caller's is taken off the event queue as it
+    // comes and served in turn with the others', each caller's calls in the order they came.
+    if (first)
+        Turns.push_back(sender);
+    queue = Queues.try_emplace(sender).first;
+    queue->second.push_back(
+        { call, std::move(attempt), kind, std::chrono::steady_clock::now() + HoldLimit });
+    if (kind == TKind::Change) {
+        ++QueuedChanges;
+        HeldChanged();
+    }
+    ServeTimer->start();
+}
+
+std::optional<QDBusMessage> TDdeBusService::Serve(THeldCall& held)
+{
+    if (held.Kind == TKind::Read)
+        return held.Attempt();
+    std::optional<QDBusMessage> reply = Try(held.Call, held.Attempt);
+    if (reply)
+        return reply;
+    // The user is busy: the change waits, within the limits.
+    if (!held.Waited) {
+        held.Waited = true;
+        ++Waiting;
+        if (HoldLimit.count() <= 0 || Waiting > MaxHeld)
+            return BusyReply(held.Call);
+    }
+    if (std::chrono::steady_clock::now() >= held.Deadline)
+        return BusyReply(held.Call);
+    return std::nullopt;
 }
 
 void TDdeBusService::ServeHeld()
 {
-    // A held call that opens a dialog itself runs a nested loop; the rest waits for it.
-    if (Serving)
-        return;
+    using TClock = std::chrono::steady_clock;
+    // A new turn of the event loop: calls may be served at once again for a while.
+    TurnStarted = false;
+    TurnEnds = TClock::now() + std::chrono::milliseconds(20);
+    // A change that opens a dialog itself runs a nested loop: meanwhile only reads are served,
+    // and the changes wait for it.
+    const bool nested = Serving;
+    const bool wasServing = Serving;
     Serving = true;
-    while (!Held.empty()) {
-        THeldCall held = std::move(Held.front());
-        Held.pop_front();
-        HeldChanged();
-        if (std::optional<QDBusMessage> reply = Try(held.Call, held.Attempt)) {
-            Bus.send(*reply);
-            continue;
+    const TClock::time_point until = TClock::now() + std::chrono::milliseconds(20);
+    bool progressed = true;
+    while (progressed && !Turns.empty() && TClock::now() < until) {
+        progressed = false;
+        for (size_t n = Turns.size(); n > 0 && !Turns.empty(); --n) {
+            const QString sender = Turns.front();
+            Turns.pop_front();
+            auto queue = Queues.find(sender);
+            if (queue == Queues.end() || queue->second.empty()) {
+                if (queue != Queues.end())
+                    Queues.erase(queue);
+                continue;
+            }
+            THeldCall& head = queue->second.front();
+            std::optional<QDBusMessage> reply;
+            if (!nested || head.Kind == TKind::Read)
+                reply = Serve(head);
+            // The nested loop may have served this caller's reads; the head is still the same.
+            queue = Queues.find(sender);
+            if (reply) {
+                THeldCall done = std::move(queue->second.front());
+                queue->second.pop_front();
+                if (done.Kind == TKind::Change) {
+                    --QueuedChanges;
+                    if (done.Waited)
+                        --Waiting;
+                    HeldChanged();
+                }
+                Bus.send(*reply);
+                progressed = true;
+            }
+            if (queue->second.empty())
+                Queues.erase(queue);
+            else
+                Turns.push_back(sender);
         }
-        if (std::chrono::steady_clock::now() >= held.Deadline) {
-            Bus.send(BusyReply(held.Call));
-            continue;
-        }
-        Held.push_front(std::move(held));
-        HeldChanged();
-        break;
     }
-    Serving = false;
-    if (Held.empty())
+    Serving = wasServing;
+    if (Turns.empty()) {
         HeldTimer->stop();
+    } else if (progressed) {
+        ServeTimer->start(); // more to do: after the events that came meanwhile
+    } else {
+        HeldTimer->start(); // every caller waits for the user
+    }
 }
 
 TDdeInstance* TDdeBusService::Library()

@@ -69,8 +69,9 @@ public:
     // A held call's next try: the reply to send, or nullopt while the program is still busy.
     using TAttempt = std::function<std::optional<QDBusMessage>()>;
 
-    // Held calls at most; more are answered busy at once.
+    // Changes waiting for the user at most; more are answered busy at once.
     static constexpr size_t MaxHeld = 64;
+    enum class TKind { Read, Change };
     // A held call is answered busy after this long, within the callers' usual 30 s time-out.
     static constexpr std::chrono::milliseconds DefaultHoldLimit { 25000 };
 
@@ -90,15 +91,17 @@ public:
     bool OwnsBaseName() const { return !OwnedName.isEmpty() && OwnedName == BaseName; }
     // Unique bus names with a client of the instance.
     size_t ClientCount() const { return Clients.size(); }
-    size_t HeldCount() const { return Held.size(); }
+    // Changes queued or waiting for the user.
+    size_t HeldCount() const { return QueuedChanges; }
     void SetHoldLimit(std::chrono::milliseconds limit) { HoldLimit = limit; }
     // The application the changes go to (not owned): they are refused once it is closing, and
     // its view keeps the user's place while they run. Null: neither.
     void SetApplication(TKDdeApplication* application) { App = application; }
 
-    // Tries call at once, or holds it (delayed reply) while attempt says busy; served in
-    // arrival order across all callers.
-    void Hold(const QDBusMessage& call, TAttempt attempt);
+    // Queues call (its reply delayed) and serves it in turn: each caller's calls in the order
+    // they came, the callers round-robin. A change is held while attempt says busy; a read's
+    // attempt always answers, and reads are served even while a change shows a dialog.
+    void Hold(const QDBusMessage& call, TAttempt attempt, TKind kind = TKind::Change);
     // The same-user check of every caller, asked of the bus once per caller; sends the refusal
     // itself when false.
     bool MayCall(const QDBusMessage& call);
@@ -155,10 +158,21 @@ private:
     struct THeldCall {
         QDBusMessage Call;
         TAttempt Attempt;
+        TKind Kind;
         std::chrono::steady_clock::time_point Deadline;
+        bool Waited = false; // found the user busy once
     };
-    std::deque<THeldCall> Held;
+    std::optional<QDBusMessage> Serve(THeldCall& held);
+    bool UserBusy() const;
+    // Calls are served as they come until this, then queued till the event loop turns.
+    std::chrono::steady_clock::time_point TurnEnds = std::chrono::steady_clock::now();
+    bool TurnStarted = false;
+    std::map<QString, std::deque<THeldCall>> Queues; // by sender
+    std::deque<QString> Turns; // the senders with calls queued, next first
+    size_t QueuedChanges = 0;
+    size_t Waiting = 0;
     QTimer* HeldTimer;
+    QTimer* ServeTimer;
     std::chrono::milliseconds HoldLimit = DefaultHoldLimit;
     bool Serving = false;
     TKDdeApplication* App = nullptr;

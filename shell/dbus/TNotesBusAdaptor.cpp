@@ -223,53 +223,70 @@ bool TNotesBusAdaptor::Fits(const QString& text, const QDBusMessage& call)
     return false;
 }
 
+void TNotesBusAdaptor::Read(const QDBusMessage& call, std::function<QDBusMessage()> answer)
+{
+    // In turn with the caller's changes, so a read after a change sees it.
+    call.setDelayedReply(true);
+    Service.Hold(
+        call, [answer = std::move(answer)] { return std::optional<QDBusMessage>(answer()); },
+        TDdeBusService::TKind::Read);
+}
+
 QStringList TNotesBusAdaptor::ListTitles(const QDBusMessage& call)
 {
-    QStringList titles;
     if (!Service.MayCall(call))
-        return titles;
-    for (const std::string& title : Notes.ListTitles())
-        titles.push_back(Unicode(title));
-    return titles;
+        return {};
+    Read(call, [this, call] {
+        QStringList titles;
+        for (const std::string& title : Notes.ListTitles())
+            titles.push_back(Unicode(title));
+        return call.createReply(titles);
+    });
+    return {};
 }
 
 TNotesBusNotes TNotesBusAdaptor::ListNotes(const QDBusMessage& call)
 {
-    TNotesBusNotes notes;
     if (!Service.MayCall(call))
-        return notes;
-    for (const TNotesScripting::TListed& note : Notes.ListNotes())
-        notes.push_back({ uint(note.Id), Unicode(note.Title) });
-    return notes;
+        return {};
+    Read(call, [this, call] {
+        TNotesBusNotes notes;
+        for (const TNotesScripting::TListed& note : Notes.ListNotes())
+            notes.push_back({ uint(note.Id), Unicode(note.Title) });
+        return call.createReply(QVariant::fromValue(notes));
+    });
+    return {};
 }
 
 QString TNotesBusAdaptor::GetNote(const QString& title, const QDBusMessage& call)
 {
     if (!Service.MayCall(call))
         return {};
-    const std::optional<std::string> bytes = ToCodePage(title, call);
+    std::optional<std::string> bytes = ToCodePage(title, call);
     if (!bytes)
         return {};
-    const std::optional<std::string> text = Notes.GetNote(*bytes);
-    if (!text) {
-        Refuse(call, QString::fromLatin1(DdeBusNoSuchNote),
-            QStringLiteral("No note is titled %1.").arg(title));
-        return {};
-    }
-    return Unicode(*text);
+    Read(call, [this, call, title, bytes = std::move(*bytes)] {
+        const std::optional<std::string> text = Notes.GetNote(bytes);
+        if (!text)
+            return call.createErrorReply(QString::fromLatin1(DdeBusNoSuchNote),
+                QStringLiteral("No note is titled %1.").arg(title));
+        return call.createReply(Unicode(*text));
+    });
+    return {};
 }
 
 QString TNotesBusAdaptor::GetNoteById(uint id, const QDBusMessage& call)
 {
     if (!Service.MayCall(call))
         return {};
-    const std::optional<std::string> text = Notes.GetNoteById(id);
-    if (!text) {
-        Refuse(call, QString::fromLatin1(DdeBusNoSuchNote),
-            QStringLiteral("No note has the id %1.").arg(id));
-        return {};
-    }
-    return Unicode(*text);
+    Read(call, [this, call, id] {
+        const std::optional<std::string> text = Notes.GetNoteById(id);
+        if (!text)
+            return call.createErrorReply(QString::fromLatin1(DdeBusNoSuchNote),
+                QStringLiteral("No note has the id %1.").arg(id));
+        return call.createReply(Unicode(*text));
+    });
+    return {};
 }
 
 void TNotesBusAdaptor::Change(const QDBusMessage& call, TChange change, bool answerPosition)
@@ -392,48 +409,43 @@ void TNotesBusAdaptor::RenameNoteById(uint id, const QString& newTitle, const QD
         Change(call, [this, id, to = std::move(*to)] { return Notes.RenameNoteById(id, to); });
 }
 
-std::optional<TNotesBusMatches> TNotesBusAdaptor::Matches(const QString& pattern, bool regex,
-    bool ignoreCase, size_t skip, bool& truncated, const QDBusMessage& call)
+void TNotesBusAdaptor::Matches(const QString& pattern, bool regex, bool ignoreCase,
+    std::optional<size_t> skip, const QDBusMessage& call)
 {
     if (!Service.MayCall(call) || !Fits(pattern, call))
-        return std::nullopt;
-    const std::optional<std::string> bytes = ToCodePage(pattern, call);
+        return;
+    std::optional<std::string> bytes = ToCodePage(pattern, call);
     if (!bytes)
-        return std::nullopt;
-    std::string refusal;
-    const auto found = Notes.Search(*bytes, regex, ignoreCase, &refusal, skip);
-    if (!found) {
-        Refuse(call, QString::fromLatin1(DdeBusRefused), QString::fromStdString(refusal));
-        return std::nullopt;
-    }
-    TNotesBusMatches matches;
-    matches.reserve(qsizetype(found->Matches.size()));
-    for (const TNotesScripting::TMatch& match : found->Matches)
-        matches.push_back({ match.Note, match.Position, Unicode(match.Title) });
-    truncated = found->Truncated;
-    return matches;
+        return;
+    Read(call, [this, call, regex, ignoreCase, skip, bytes = std::move(*bytes)] {
+        std::string refusal;
+        const auto found = Notes.Search(bytes, regex, ignoreCase, &refusal, skip.value_or(0));
+        if (!found)
+            return call.createErrorReply(
+                QString::fromLatin1(DdeBusRefused), QString::fromStdString(refusal));
+        TNotesBusMatches matches;
+        matches.reserve(qsizetype(found->Matches.size()));
+        for (const TNotesScripting::TMatch& match : found->Matches)
+            matches.push_back({ match.Note, match.Position, Unicode(match.Title) });
+        QDBusMessage reply = call.createReply(QVariant::fromValue(matches));
+        // Search answers the first MaxMatches; SearchPage says whether more follow.
+        if (skip)
+            reply << found->Truncated;
+        return reply;
+    });
 }
 
 TNotesBusMatches TNotesBusAdaptor::Search(
     const QString& pattern, bool regex, bool ignoreCase, const QDBusMessage& call)
 {
-    bool truncated = false;
-    return Matches(pattern, regex, ignoreCase, 0, truncated, call).value_or(TNotesBusMatches());
+    Matches(pattern, regex, ignoreCase, std::nullopt, call);
+    return {};
 }
 
 TNotesBusMatches TNotesBusAdaptor::SearchPage(
     const QString& pattern, bool regex, bool ignoreCase, uint skip, const QDBusMessage& call)
 {
-    bool truncated = false;
-    std::optional<TNotesBusMatches> matches
-        = Matches(pattern, regex, ignoreCase, skip, truncated, call);
-    if (!matches)
-        return {};
-    // Two answers: the reply is sent here rather than made from the slot's return value.
-    call.setDelayedReply(true);
-    QDBusMessage reply = call.createReply();
-    reply << QVariant::fromValue(*matches) << truncated;
-    Service.Send(reply);
+    Matches(pattern, regex, ignoreCase, size_t(skip), call);
     return {};
 }
 
@@ -441,9 +453,13 @@ QString TNotesBusAdaptor::DocumentPath(const QDBusMessage& call)
 {
     if (!Service.MayCall(call))
         return {};
-    // As the Editor topic's FileName: the file system's bytes, an odd byte as \xNN.
-    const TVelDocument* doc = App.CurrentDocument();
-    return doc ? QString::fromStdString(FileNameToUtf8(doc->GetDocPath())) : QString();
+    Read(call, [this, call] {
+        // As the Editor topic's FileName: the file system's bytes, an odd byte as \xNN.
+        const TVelDocument* doc = App.CurrentDocument();
+        return call.createReply(
+            doc ? QString::fromStdString(FileNameToUtf8(doc->GetDocPath())) : QString());
+    });
+    return {};
 }
 
 void TNotesBusAdaptor::Present(const QDBusMessage& call)

@@ -134,8 +134,11 @@ private:
     TChange ByTitle(std::string title, std::function<TNotesScripting::TOutcome(uint32_t)> byId,
         std::function<TNotesScripting::TOutcome(const std::string&)> byTitle);
     void Announce(const char* member, uint32_t id, const std::string& title);
-    std::optional<TNotesBusMatches> Matches(const QString& pattern, bool regex, bool ignoreCase,
-        size_t skip, bool& truncated, const QDBusMessage& call);
+    // Answers with the matches; with skip, also whether more follow (SearchPage).
+    void Matches(const QString& pattern, bool regex, bool ignoreCase, std::optional<size_t> skip,
+        const QDBusMessage& call);
+    // Answers call in turn with the caller's changes.
+    void Read(const QDBusMessage& call, std::function<QDBusMessage()> answer);
 
     TDdeBusService& Service;
     TKDdeApplication& App;

@@ -511,7 +511,7 @@ TEST_F(VelAutomation, NotesHaveIdsAndOneRuleForTitlesAndLineEnds)
     EXPECT_EQ(Outcome(mixed), "Refused");
     EXPECT_TRUE(mixed.errorMessage().contains(QStringLiteral("-E")))
         << mixed.errorMessage().toStdString();
-    const QDBusMessage huge = Notes("Search", { QString(100000, QLatin1Char('x')), true, false });
+    const QDBusMessage huge = Notes("Search", { QString(300, QLatin1Char('x')), true, false });
     EXPECT_EQ(huge.errorMessage().toStdString(), "Refused: Regular expression is too long");
 }
 
@@ -648,11 +648,21 @@ TEST_F(VelAutomation, AConfirmedQuitAnswersNoHeldChangeWithSuccess)
 // While the user is in a dialog the scripting interface waits too.
 TEST_F(VelAutomation, TheNotesInterfaceWaitsForTheUser)
 {
+    QDBusConnection other
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
     QDBusPendingReply<> add;
+    QDBusPendingReply<QStringList> after;
     modal::WhenModal([&](QDialog& dialog) {
         add = Send(NotesBusInterface, "AddNote", { QStringLiteral("Held"), QString() });
         EXPECT_TRUE(WaitUntil([&] { return Transport().HeldCount() == 1; }));
-        EXPECT_EQ(Notes("ListTitles", {}).arguments().value(0).toStringList(), QStringList());
+        // The caller's own read waits behind its change; another caller's is answered at once.
+        after = Send(NotesBusInterface, "ListTitles", {});
+        QDBusPendingCall others = other.asyncCall(Message(NotesBusInterface, "ListTitles", {}));
+        EXPECT_TRUE(WaitUntil([&] { return others.isFinished(); }));
+        EXPECT_EQ(others.reply().arguments().value(0).toStringList(), QStringList());
+        EXPECT_FALSE(after.isFinished());
+        const uint conv = Connect();
+        EXPECT_EQ(Ask(conv, "Status"), "Busy") << "while changes wait";
         dialog.reject();
     });
     {
@@ -660,9 +670,13 @@ TEST_F(VelAutomation, TheNotesInterfaceWaitsForTheUser)
         overView.setModal(true);
         overView.exec();
     }
-    ASSERT_TRUE(WaitUntil([&] { return add.isFinished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return add.isFinished() && after.isFinished(); }));
     EXPECT_EQ(Outcome(add.reply()), "ok");
+    EXPECT_EQ(
+        after.reply().arguments().value(0).toStringList(), QStringList({ QStringLiteral("Held") }));
     EXPECT_EQ(Doc()->NoteCount(), 1u);
+    EXPECT_EQ(Ask(Connect(), "Status"), "Ready");
+    QDBusConnection::disconnectFromBus(QStringLiteral("other"));
 }
 
 // Big messages, many clients and a pipelined flood: each is answered, by name when refused, and
@@ -722,6 +736,36 @@ TEST_F(VelAutomation, TheServiceSurvivesBigTraffic)
     ASSERT_TRUE(answers());
     ASSERT_EQ(Doc()->GetNote(0)->Title(), "Other");
     EXPECT_EQ(Doc()->GetNote(0)->Text().size(), 60000u);
+}
+
+// Callers are served in turn: a flood of one's calls does not keep another's waiting for it.
+TEST_F(VelAutomation, OneCallersFloodDoesNotStarveTheOthers)
+{
+    ASSERT_EQ(Outcome(Notes("AddNote", { QStringLiteral("Target"), QStringLiteral("t") })), "ok");
+    QDBusConnection flood
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("flood"));
+    std::vector<QDBusPendingCall> pending;
+    for (int i = 0; i < 20000; ++i)
+        pending.push_back(flood.asyncCall(
+            Message(NotesBusInterface, i % 2 ? "GetNote" : "SetNote",
+                i % 2 ? QVariantList { QStringLiteral("Target") }
+                      : QVariantList { QStringLiteral("Target"), QString::number(i) }),
+            120000));
+    // The flood reaches the program's event queue first; another caller's read, behind it
+    // there, still comes before the rest of the flood.
+    QThread::msleep(3000);
+    const QDBusMessage mine = Notes("GetNote", { QStringLiteral("Target") });
+    EXPECT_EQ(mine.type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(pending.back().isFinished()) << "answered before the flood was through";
+    for (int i = 0; i < 6000 && !pending.back().isFinished(); ++i)
+        QTest::qWait(5);
+    ASSERT_TRUE(pending.back().isFinished());
+    // Each of the flood's reads saw the change it sent just before.
+    for (int i = 1; i < 20000; i += 2)
+        ASSERT_EQ(
+            pending[size_t(i)].reply().arguments().value(0).toString(), QString::number(i - 1))
+            << i;
+    QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
 }
 
 } // namespace
