@@ -8,8 +8,10 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDialog>
+#include <QFile>
 #include <QMessageBox>
 #include <QThread>
+#include <QXmlStreamReader>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -766,6 +768,60 @@ TEST_F(VelAutomation, OneCallersFloodDoesNotStarveTheOthers)
             pending[size_t(i)].reply().arguments().value(0).toString(), QString::number(i - 1))
             << i;
     QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
+}
+
+// An interface of introspection data as one line per element, attributes in a fixed order:
+// what a client can rely on, without layout or comments.
+QStringList Shape(const QString& xml, const QString& interface)
+{
+    QStringList shape;
+    QXmlStreamReader reader(xml);
+    bool inside = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (reader.name() == QLatin1String("interface"))
+                inside = attributes.value(QLatin1String("name")) == interface;
+            if (!inside)
+                continue;
+            QString line = reader.name().toString();
+            for (const char* key : { "name", "type", "direction", "access", "value" })
+                if (attributes.hasAttribute(QLatin1String(key)))
+                    line += QLatin1Char(' ') + QLatin1String(key) + QLatin1Char('=')
+                        + attributes.value(QLatin1String(key)).toString();
+            shape.push_back(line);
+        } else if (reader.isEndElement() && inside) {
+            shape.push_back(QLatin1Char('/') + reader.name().toString());
+            if (reader.name() == QLatin1String("interface"))
+                inside = false;
+        }
+    }
+    return shape;
+}
+
+// The interfaces' XML under resources/ is what the service introspects: every argument named,
+// no type of the program's own in an annotation.
+TEST_F(VelAutomation, TheCommittedInterfacesAreWhatTheServiceIntrospects)
+{
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(Automation->ServiceName(), QString::fromLatin1(DdeBusPath),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    QDBusPendingCall pending = Client.asyncCall(call);
+    ASSERT_TRUE(WaitUntil([&] { return pending.isFinished(); }));
+    const QString introspected = pending.reply().arguments().value(0).toString();
+    EXPECT_FALSE(introspected.contains(QStringLiteral("QList"))) << introspected.toStdString();
+    for (const char* name : { DdeBusInterface, NotesBusInterface }) {
+        QFile file(QStringLiteral(VEL_RESOURCES "/dbus/%1.xml").arg(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QStringList committed = Shape(QString::fromUtf8(file.readAll()), QLatin1String(name));
+        ASSERT_FALSE(committed.isEmpty()) << name;
+        EXPECT_EQ(Shape(introspected, QLatin1String(name)), committed) << name;
+        for (const QString& line : committed)
+            if (line.startsWith(QLatin1String("arg")))
+                EXPECT_TRUE(line.contains(QLatin1String(" name=")))
+                    << name << ": " << line.toStdString();
+    }
 }
 
 } // namespace
