@@ -4,6 +4,9 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
@@ -12,11 +15,13 @@
 
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
+#include "document/MergeBaseStore.h"
 #include "document/PasswordPrompts.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
 #include "platform/TKDesktop.h"
+#include "platform/TKFileLock.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 
@@ -116,27 +121,19 @@ bool TVelDocument::Open(int mode, std::string_view path)
 {
     if (!path.empty())
         SetDocPath(path);
+    // The stamp from before the read: should another writer replace the file meanwhile, the
+    // next save sees a change and merges, where a later stamp would hide the change.
+    const TDiskStamp before = StampOf(GetDocPath());
     if (!GetDocPath().empty() && !Read(GetDocPath()))
         return false;
     if (!GetDocPath().empty())
-        Stamp = StampOf(GetDocPath());
+        Stamp = before;
+    CaptureBase();
     // A copy opened for recovery goes once its notes are saved under a proper name.
     if (FileKind() == TFileKind::Autosave)
-        OwnCopy = GetDocPath();
+        AdoptCopy(GetDocPath());
     MarkClean();
     return true;
-}
-
-bool TVelDocument::MayOverwrite(const std::string& path)
-{
-    // Only the file this document read or wrote: a new name, or a file gone since, is no one
-    // else's save.
-    if (Stamp.Path != path)
-        return true;
-    const TDiskStamp now = StampOf(path);
-    if (now.Inode == 0 || now == Stamp)
-        return true;
-    return ShowFileMessage(IdsChangedOnDisk, path, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool TVelDocument::Close()
@@ -161,22 +158,104 @@ bool TVelDocument::Commit(bool force)
         PostError(IdsErrorWriting, ErrorStyle);
         return false;
     }
-    TSaveOptions options;
-    if (Wiring->Safety.MakeBackups)
-        options.BackupName
-            = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
-    if (!MayOverwrite(path)) {
+    MergeCounts = {};
+    TKFileLock lock;
+    if (lock.Acquire(path, Wiring->Safety.LockWait) == TKFileLock::TStatus::TimedOut) {
         LastResult = frWriteError;
+        SaveError = { 0, TSaveError::TRefusal::Locked, path, lock.HolderPid() };
+        PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
         return false;
     }
-    if (!WriteWith(path, TWriteMode::Document, std::move(options))) {
+    // A file a sync tool carries may come back as a conflict copy: the versions written here
+    // are remembered, so its merge has a base.
+    RememberParent = LooksSynced(path);
+    if (!SaveUnderLock(path))
+        return false;
+    Stamp = StampOf(path);
+    if (RememberParent) {
+        const std::vector<const TVelNote*> written(Notes.begin(), Notes.end());
+        (void)RememberWrittenVersion(path, written, WriteParent ? &*WriteParent : nullptr,
+            Encrypted ? TBaseSecrecy::Encrypted : TBaseSecrecy::Plain);
+    }
+    lock.Release();
+    CaptureBase();
+    RemoveAutosave();
+    MarkClean();
+    if (MergeCounts != TMergeCounts {} && Wiring->Merged)
+        Wiring->Merged(path, MergeCounts);
+    return true;
+}
+
+// A writer that takes no locks (a sync tool) may still replace the file between the read and
+// the rename: the save then starts again from the file it left, a few times at most.
+bool TVelDocument::SaveUnderLock(const std::string& path)
+{
+    constexpr int Attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        const TDiskStamp seen = StampOf(path);
+        WriteParent.reset();
+        if (!CatchUpWith(path, seen)) {
+            LastResult = LastResult == frOk ? frWriteError : LastResult;
+            return false;
+        }
+        if (RememberParent && !WriteParent && HasBase && Stamp.Path == path && !Encrypted)
+            WriteParent = BaseFingerprints();
+        TSaveOptions options;
+        if (Wiring->Safety.MakeBackups)
+            options.BackupName
+                = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
+        options.StillCurrent = [&path, &seen] { return StampOf(path) == seen; };
+        if (WriteWith(path, TWriteMode::Document, std::move(options))) {
+            PendingMerge = {};
+            return true;
+        }
+        UndoMerge(PendingMerge);
+        const bool replaced = SaveError.Refusal == TSaveError::TRefusal::ChangedMeanwhile;
+        if (replaced && attempt < Attempts) {
+            MergeCounts = {};
+            continue;
+        }
         if (LastResult != frBadPassword)
             PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
         return false;
     }
-    Stamp = StampOf(path);
-    RemoveAutosave();
-    MarkClean();
+}
+
+bool TVelDocument::CatchUpWith(const std::string& path, const TDiskStamp& seen)
+{
+    // Only the file this document read or wrote: a new name, or a file gone since, is no one
+    // else's save.
+    if (Stamp.Path != path || seen.Inode == 0 || seen == Stamp)
+        return true;
+    TVelFile theirs;
+    const int result = ReadQuietly(theirs, path, true);
+    if (result == frBadPassword) {
+        LastResult = frBadPassword; // the user gave no password that opens the new file
+        return false;
+    }
+    if (result != frOk) {
+        // No longer a notes file of this document's type: nothing to merge, only to replace.
+        if (ShowFileMessage(IdsChangedOnDisk, path, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            return true;
+        LastResult = frWriteError;
+        return false;
+    }
+    std::vector<const TVelNote*> ours(Notes.begin(), Notes.end());
+    std::vector<const TVelNote*> other(theirs.Notes.begin(), theirs.Notes.end());
+    const std::vector<TNoteFingerprint> base = BaseFingerprints();
+    TMergeInput input;
+    input.Base = base;
+    input.HasBase = HasBase;
+    input.Ours = ours;
+    input.Theirs = other;
+    input.TheirTime = MergeTimeText(seen.Modified / 1'000'000'000);
+    const TMergeResult merged = MergeNotes(input);
+    MergeCounts = merged.Counts;
+    if (RememberParent && !Encrypted)
+        WriteParent = FingerprintsOf(other); // the version this write replaces
+    PendingMerge = ApplyMerge(merged, theirs.Notes);
+    if (!PendingMerge.Empty())
+        NotifyViews(vnNotesReloaded, 0);
     return true;
 }
 
@@ -198,10 +277,13 @@ bool TVelDocument::Reload()
 {
     TNoteArray held;
     held.TakeAll(Notes); // cannot fail: an empty list takes another's storage whole
+    const TDiskStamp before = StampOf(GetDocPath());
     if (!Read(GetDocPath())) {
         Notes.TakeAll(held); // cannot fail either: the failed read left the list empty
         return false;
     }
+    Stamp = before;
+    CaptureBase();
     NotifyViews(vnNotesReloaded, 0);
     return true;
 }
@@ -240,6 +322,10 @@ int TVelDocument::AddNote(std::unique_ptr<TVelNote> note)
 {
     if (!note)
         return -1;
+    // A note made before the base was taken and (re)entering the list now, as an undone delete
+    // does, is not known to be as the file has it.
+    if (static_cast<int32_t>(note->Serial() - BaseMark) <= 0)
+        LeftBase.insert(note->Serial());
     const int position = Notes.Insert(std::move(note));
     if (position < 0)
         return -1;
@@ -254,7 +340,10 @@ void TVelDocument::DeleteNote(int position)
     if (!GetNote(position))
         return;
     SetDirty(true);
-    Notes.Remove(position).reset();
+    std::unique_ptr<TVelNote> gone = Notes.Remove(position);
+    if (IsBaseNote(*gone))
+        BaseLeft.push_back(std::move(gone));
+    gone.reset();
     NotifyViews(vnNoteDeleted, position);
     NotifyViews(vnDirtyChanged, 1);
 }
@@ -264,9 +353,10 @@ void TVelDocument::SetNoteText(int position, std::string text)
     if (!GetNote(position))
         return;
     SetDirty(true);
-    TVelNote* note = Notes.Edit(position);
-    const bool changed = note->Text() != text;
-    note->SetText(std::move(text));
+    const bool changed = GetNote(position)->Text() != text;
+    if (changed)
+        LeaveBase(position);
+    Notes.Edit(position)->SetText(std::move(text));
     if (changed)
         NotifyViews(vnNoteChanged, position);
     NotifyViews(vnDirtyChanged, 1);
@@ -282,6 +372,8 @@ int TVelDocument::RenameNote(int position, std::string title)
 {
     if (!GetNote(position))
         return -1;
+    if (GetNote(position)->Title() != title)
+        LeaveBase(position);
     const int moved = Notes.Retitle(position, std::move(title));
     if (moved < 0)
         return -1; // no room to move it: the note keeps its title
@@ -328,16 +420,34 @@ int TVelDocument::ReadByKind(TVelFile& file, const std::string& path)
     return file.ReadNative(path);
 }
 
+int TVelDocument::ReadQuietly(TVelFile& file, const std::string& path, bool ownPasswordFirst)
+{
+    bool offerOwn = ownPasswordFirst && Encrypted && !Password.empty();
+    // The reader knows the file's cipher before it asks, so the question can say a legacy
+    // file is weak.
+    file.AskPassword = [this, &file, &path, &offerOwn](std::string& password) {
+        if (offerOwn) {
+            password = Password;
+            return true;
+        }
+        return AskThrough(Wiring->Passwords.FilePassword, password, { file.Protection, path });
+    };
+    int result = ReadByKind(file, path);
+    if (result == frBadPassword && offerOwn) {
+        // Another writer gave the file another password: ask for it once.
+        offerOwn = false;
+        file.Notes.Flush();
+        file.Password.clear();
+        result = ReadByKind(file, path);
+    }
+    return result;
+}
+
 bool TVelDocument::Read(const std::string& path)
 {
     TKWaitCursor wait;
     TVelFile file;
-    // The reader knows the file's cipher before it asks, so the question can say a legacy
-    // file is weak.
-    file.AskPassword = [this, &file, &path](std::string& password) {
-        return AskThrough(Wiring->Passwords.FilePassword, password, { file.Protection, path });
-    };
-    LastResult = ReadByKind(file, path);
+    LastResult = ReadQuietly(file, path, false);
     if (LastResult == frOk)
         file.GiveNotesTo(Notes);
     if (LastResult != frOk) {
@@ -345,6 +455,12 @@ bool TVelDocument::Read(const std::string& path)
         PostError(ReadErrorText(LastResult, path), ErrorStyle);
         return false;
     }
+    ApplyFileFlags(file);
+    return true;
+}
+
+void TVelDocument::ApplyFileFlags(const TVelFile& file)
+{
     SetEncrypted(file.Encrypted != 0);
     if (Encrypted) {
         SetPassword(file.Password);
@@ -353,7 +469,6 @@ bool TVelDocument::Read(const std::string& path)
             KeyCosts = file.KeyCosts;
     }
     SetReadOnly(file.ReadOnly != 0);
-    return true;
 }
 
 // Autosave copies are always native, whatever the document's format: recovery opens them with
@@ -450,21 +565,99 @@ void TVelDocument::TakePendingText(TVelFile& file, TVelNote& copy)
     file.ToWrite[static_cast<size_t>(pending.Position)] = &copy;
 }
 
+std::string TVelDocument::AutosaveCopyName()
+{
+    if (!GetDocPath().empty())
+        return AutosaveName(GetDocPath());
+    if (UntitledCopy.empty())
+        UntitledCopy = UntitledAutosaveName();
+    return UntitledCopy;
+}
+
 void TVelDocument::Autosave()
 {
-    if (!IsDirty())
-        return;
-    const std::string name = AutosaveName(GetTitle());
-    // A document kept in the temporary directory under its autosave name is its own copy.
-    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
-        return;
-    if (!Write(name, TWriteMode::Autosave)) {
+    if (IsDirty() && !WriteCopy(AutosaveCopyName()))
         PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
-        return;
+}
+
+bool TVelDocument::EmergencyAutosave()
+{
+    if (!IsDirty())
+        return true;
+    const std::string name = AutosaveCopyName();
+    if (WriteCopy(name))
+        return true;
+    const std::string fallback = TempDirectory() + "/" + name.substr(name.rfind('/') + 1);
+    const TSaveError first = SaveError;
+    if (fallback != name && WriteCopy(fallback))
+        return true;
+    SaveError = first; // the copy's own place is the one to name
+    return false;
+}
+
+bool TVelDocument::WriteCopy(const std::string& name)
+{
+    SaveError = {};
+    // A document kept in the state directory under its autosave name is its own copy.
+    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
+        return true;
+    const std::string canonical = CanonicalPath(GetDocPath());
+    if (!MayReplaceCopyFile(name, SaveError)
+        || !MayReplaceCopyFile(CopyPathFile(name), SaveError)) {
+        LastResult = frWriteError;
+        return false;
     }
+    if (OwnCopy != name)
+        KeepLeftCopy(name, canonical);
+    // The record first: a copy never exists without saying whose it is.
+    if (!RecordCopyPath(name, canonical, SaveError)) {
+        if (SaveError.Path == CopyPathFile(name))
+            SaveError.Path = name; // the user knows the copy, not its record
+        LastResult = frWriteError;
+        return false;
+    }
+    if (!Write(name, TWriteMode::Autosave))
+        return false;
+    RemoveFile(CopyLaterFile(name)); // new text: offered at the next start again
     if (!OwnCopy.empty() && OwnCopy != name)
         RemoveAutosave();
     OwnCopy = name;
+    return true;
+}
+
+// A copy under name that this document did not write (an earlier run's, put off with Later,
+// or another file's whose hash met ours) moves aside with its records instead of being
+// written over; only a stale copy of this very file is replaced.
+void TVelDocument::KeepLeftCopy(const std::string& name, const std::string& canonical)
+{
+    struct stat copy { };
+    if (::lstat(name.c_str(), &copy) != 0 || !S_ISREG(copy.st_mode))
+        return;
+    const bool deferred = FileExists(CopyLaterFile(name));
+    if (RecordedPath(name) == canonical && !deferred) {
+        struct stat file { };
+        if (::stat(canonical.c_str(), &file) == 0
+            && std::tie(file.st_mtim.tv_sec, file.st_mtim.tv_nsec)
+                >= std::tie(copy.st_mtim.tv_sec, copy.st_mtim.tv_nsec))
+            return;
+    }
+    const std::string stem = name.substr(0, name.size() - 4); // less ".asv"
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = stem + "-" + std::to_string(n) + ".asv";
+        if (FileExists(aside) || FileExists(CopyPathFile(aside)))
+            continue;
+        if (::rename(name.c_str(), aside.c_str()) != 0)
+            return;
+        (void)::rename(CopyPathFile(name).c_str(), CopyPathFile(aside).c_str());
+        (void)::rename(CopyLaterFile(name).c_str(), CopyLaterFile(aside).c_str());
+        return;
+    }
+}
+
+void TVelDocument::AdoptCopy(const std::string& copy)
+{
+    OwnCopy = copy;
+    Original = RecordedPath(copy).value_or(std::string());
 }
 
 void TVelDocument::RemoveAutosave()
@@ -477,8 +670,9 @@ void TVelDocument::RemoveAutosave()
     // notes are saved under another name.
     if (!GetDocPath().empty() && SameFile(OwnCopy, GetDocPath()))
         return;
-    RemoveFile(OwnCopy);
+    RemoveCopy(OwnCopy);
     OwnCopy.clear();
+    Original.clear();
 }
 
 void TVelDocument::MarkClean()
@@ -532,6 +726,13 @@ void TVelDocument::SetProtection(TProtection protection)
     NotifyViews(vnDirtyChanged, 1);
 }
 
+void TVelDocument::ExpectNewFile()
+{
+    // Not the file's stamp: one created since the caller looked is another writer's too.
+    Stamp = { GetDocPath() };
+    CaptureBase();
+}
+
 bool TVelDocument::ChangedOnDisk() const
 {
     return !Stamp.Path.empty() && StampOf(Stamp.Path) != Stamp;
@@ -539,11 +740,24 @@ bool TVelDocument::ChangedOnDisk() const
 
 bool TVelDocument::ReloadFromDisk()
 {
-    if (IsDirty() || GetDocPath().empty())
+    const std::string path = GetDocPath();
+    if (path.empty() || IsDirty())
         return false;
-    if (!Reload())
+    TVelFile file;
+    const TDiskStamp seen = StampOf(path);
+    const int result = ReadQuietly(file, path, true);
+    if (result != frOk)
         return false;
-    Stamp = StampOf(GetDocPath());
+    TNoteArray fresh;
+    file.GiveNotesTo(fresh);
+    Notes.Flush();
+    Notes.TakeAll(fresh); // cannot fail: an empty list takes another's storage whole
+    const bool readOnly = ReadOnly != 0;
+    ApplyFileFlags(file);
+    SetReadOnly(readOnly || file.ReadOnly != 0);
+    Stamp = seen;
+    CaptureBase();
+    NotifyViews(vnNotesReloaded, 0);
     MarkClean();
     return true;
 }
@@ -551,8 +765,105 @@ bool TVelDocument::ReloadFromDisk()
 TMergeCounts TVelDocument::MergeNotesIn(
     TNoteArray& theirs, const std::vector<TNoteFingerprint>* base, std::string_view theirTime)
 {
-    (void)theirs;
-    (void)base;
-    (void)theirTime;
-    return {};
+    std::vector<const TVelNote*> ours(Notes.begin(), Notes.end());
+    std::vector<const TVelNote*> other(theirs.begin(), theirs.end());
+    TMergeInput input;
+    if (base)
+        input.Base = *base;
+    input.HasBase = base != nullptr;
+    input.Ours = ours;
+    input.Theirs = other;
+    input.TheirTime = theirTime;
+    const TMergeResult merged = MergeNotes(input);
+    TAppliedMerge applied = ApplyMerge(merged, theirs);
+    if (applied.Empty())
+        return merged.Counts;
+    // The file is as it was: the notes this merge removed from it stay in the base.
+    for (std::unique_ptr<TVelNote>& note : applied.Removed)
+        if (IsBaseNote(*note))
+            BaseLeft.push_back(std::move(note));
+    SetDirty(true);
+    NotifyViews(vnNotesReloaded, 0);
+    NotifyViews(vnDirtyChanged, 1);
+    return merged.Counts;
+}
+
+TVelDocument::TAppliedMerge TVelDocument::ApplyMerge(const TMergeResult& result, TNoteArray& theirs)
+{
+    TAppliedMerge applied;
+    std::unordered_set<const TVelNote*> keep;
+    std::unordered_map<const TVelNote*, const std::string*> take;
+    for (const TMergedNote& m : result.Notes) {
+        if (m.Side == TMergeSide::Ours)
+            keep.insert(m.Note);
+        else
+            take.emplace(m.Note, &m.MarkedTitle);
+    }
+    if (keep.size() == Notes.Count() && take.empty())
+        return applied;
+    for (size_t i = Notes.Count(); i-- > 0;)
+        if (!keep.count(Notes.At(i)))
+            applied.Removed.push_back(Notes.Remove(i));
+    for (size_t i = theirs.Count(); i-- > 0;) {
+        const auto found = take.find(theirs.At(i));
+        if (found == take.end())
+            continue;
+        std::unique_ptr<TVelNote> note = theirs.Remove(i);
+        if (!found->second->empty())
+            note->SetTitle(*found->second);
+        note->SetCaret(0);
+        applied.Added.push_back(note.get());
+        Notes.Add(std::move(note));
+    }
+    return applied;
+}
+
+void TVelDocument::UndoMerge(TAppliedMerge& applied)
+{
+    if (applied.Empty())
+        return;
+    for (const TVelNote* note : applied.Added)
+        if (const int position = Notes.Locate(*note); position >= 0)
+            Notes.Remove(static_cast<size_t>(position)).reset();
+    for (std::unique_ptr<TVelNote>& note : applied.Removed)
+        Notes.Add(std::move(note));
+    applied = {};
+    NotifyViews(vnNotesReloaded, 0);
+}
+
+void TVelDocument::CaptureBase()
+{
+    HasBase = true;
+    BaseMark = TVelNote::LatestSerial();
+    LeftBase.clear();
+    BaseLeft.clear();
+}
+
+bool TVelDocument::IsBaseNote(const TVelNote& note) const
+{
+    return HasBase && static_cast<int32_t>(note.Serial() - BaseMark) <= 0
+        && !LeftBase.count(note.Serial());
+}
+
+void TVelDocument::LeaveBase(int position)
+{
+    const TVelNote* note = GetNote(position);
+    if (!note || !IsBaseNote(*note))
+        return;
+    BaseLeft.push_back(std::make_unique<TVelNote>(*note));
+    LeftBase.insert(note->Serial());
+}
+
+std::vector<TNoteFingerprint> TVelDocument::BaseFingerprints() const
+{
+    std::vector<TNoteFingerprint> base;
+    if (!HasBase)
+        return base;
+    base.reserve(Notes.Count() + BaseLeft.size());
+    for (const TVelNote* note : Notes)
+        if (IsBaseNote(*note))
+            base.push_back(FingerprintOf(*note));
+    for (const std::unique_ptr<TVelNote>& note : BaseLeft)
+        base.push_back(FingerprintOf(*note));
+    return base;
 }

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "document/FileSafety.h"
 #include "document/NoteMerge.h"
@@ -149,6 +152,9 @@ public:
     // Marks the document dirty when the choice changes while it is encrypted.
     void SetProtection(TProtection protection);
 
+    // For a new document at a path where no file is yet: a file another writer creates there
+    // before this document's save is merged with, as a notes file that had no notes.
+    void ExpectNewFile();
     // True when the file at the document's path is no longer the one this document last read
     // or wrote (another writer saved it, or it is gone).
     bool ChangedOnDisk() const;
@@ -166,6 +172,16 @@ public:
 
     // Writes the autosave copy when the document is dirty; reports a failure itself.
     void Autosave();
+    // The copy at the end of a session (a signal): shows and asks nothing; when the state
+    // directory cannot take it, the copy goes to the temporary directory. False, with the reason
+    // in LastSaveError, when neither could.
+    [[nodiscard]] bool EmergencyAutosave();
+    // Where this document's autosave copy goes: named from its path, or one of its own while
+    // it is untitled.
+    std::string AutosaveCopyName();
+    // For a copy opened for recovery, the file it was written for (empty when not known): what
+    // Save As proposes.
+    const std::string& RecoveredFrom() const { return Original; }
 
     void SaveState();
     void RestoreState();
@@ -184,8 +200,43 @@ private:
     bool WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options);
     void TakePendingText(TVelFile& file, TVelNote& copy);
     bool Reload();
+    // Reads path into file with the document's template; the document's own password is tried
+    // first when ownPasswordFirst. Shows nothing.
+    int ReadQuietly(TVelFile& file, const std::string& path, bool ownPasswordFirst);
+    void ApplyFileFlags(const TVelFile& file);
     void MarkClean();
+    // The save of Commit under the file's lock: merges another writer's save in first.
+    bool SaveUnderLock(const std::string& path);
+    // Brings the notes up to the file at path when another writer changed it since this
+    // document read or wrote it (seen: the file now). False when the save must not go on.
+    bool CatchUpWith(const std::string& path, const TDiskStamp& seen);
+
+    // The notes as this document last read or wrote them, the base of a merge with another
+    // writer's save, kept without copying the notes: a note made before BaseMark and not
+    // changed since is a base note where it stands; the originals of base notes changed or
+    // removed since wait in BaseLeft.
+    void CaptureBase();
+    bool IsBaseNote(const TVelNote& note) const;
+    // Before the note at position changes: its original stays in the base.
+    void LeaveBase(int position);
+    std::vector<TNoteFingerprint> BaseFingerprints() const;
+
+    // A merge's changes to the list, kept until its save is known to have succeeded.
+    struct TAppliedMerge {
+        std::vector<std::unique_ptr<TVelNote>> Removed; // ours, out of the list
+        std::vector<const TVelNote*> Added; // theirs, now in the list
+        bool Empty() const { return Removed.empty() && Added.empty(); }
+    };
+    TAppliedMerge ApplyMerge(const TMergeResult& result, TNoteArray& theirs);
+    void UndoMerge(TAppliedMerge& applied);
+    TAppliedMerge PendingMerge;
+    // The version of the file a save in a synced folder replaces, for the merge-base memory.
+    bool RememberParent = false;
+    std::optional<std::vector<TNoteFingerprint>> WriteParent;
     void RemoveAutosave();
+    bool WriteCopy(const std::string& name);
+    void KeepLeftCopy(const std::string& name, const std::string& canonical);
+    void AdoptCopy(const std::string& copy);
     // False when the file at path was changed by someone else since this document read or
     // wrote it and the user does not want it replaced.
     bool MayOverwrite(const std::string& path);
@@ -201,8 +252,14 @@ private:
     int32_t SaveTime = 0;
     std::unique_ptr<TState> SavedState;
     TDiskStamp Stamp;
+    bool HasBase = false;
+    uint32_t BaseMark = 0;
+    std::unordered_set<uint32_t> LeftBase; // serials of notes made before the mark, not base
+    std::vector<std::unique_ptr<TVelNote>> BaseLeft;
     // The autosave copy this document wrote (or was opened from); empty when none.
     std::string OwnCopy;
+    std::string UntitledCopy; // the copy name of this document while untitled, made once
+    std::string Original; // see RecoveredFrom
     int LastResult = 0;
     TSaveError SaveError;
     TMergeCounts MergeCounts;

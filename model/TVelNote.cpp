@@ -8,11 +8,19 @@
 // Reading allocates one note per stored note; keep it in its allocator size class.
 static_assert(sizeof(TVelNote) <= 2 * sizeof(std::string) + 8);
 
-// The one counter behind note identity; notes may be made on any thread. 0 is skipped when
-// the counter comes round.
+namespace {
+// The one counter behind note identity; notes may be made on any thread.
+std::atomic<uint32_t> last { 0 };
+} // namespace
+
+uint32_t TVelNote::LatestSerial()
+{
+    return last.load(std::memory_order_relaxed);
+}
+
+// 0 is skipped when the counter comes round.
 uint32_t TVelNote::NextSerial()
 {
-    static std::atomic<uint32_t> last { 0 };
     uint32_t serial = last.fetch_add(1, std::memory_order_relaxed) + 1;
     while (serial == 0)
         serial = last.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -6,9 +6,13 @@
 // (allocator size classes). A serial comes round again only after 2^32 - 1 other notes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The longest title, in bytes, that the title dialogs accept and a marked title may grow to.
+inline constexpr size_t NoteTitleMaxBytes = 127;
 
 class TVelNote {
 public:
@@ -52,6 +56,9 @@ public:
 
     // Never 0; repeated only after 2^32 - 1 other notes.
     uint32_t Serial() const { return SerialNumber; }
+    // The serial of the note made last, for telling notes made before a moment from later ones:
+    // a note was made by then when (int32_t)(Serial() - mark) <= 0.
+    static uint32_t LatestSerial();
 
 private:
     static uint32_t NextSerial();

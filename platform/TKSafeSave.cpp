@@ -264,6 +264,8 @@ bool TKSafeSave::Commit()
     Fd = -1;
     if (Fs.Close(fd) != 0)
         return Fail(errno, TargetPath);
+    if (Options.StillCurrent && !Options.StillCurrent())
+        return Refuse(TSaveError::TRefusal::ChangedMeanwhile, TargetPath);
     if (Existed && Options.BackupName && !MakeBackup())
         return false;
     if (Fs.Rename(TempPath, TargetPath) != 0)

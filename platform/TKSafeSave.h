@@ -21,10 +21,17 @@
 
 // Why a save failed: the system's errno, or one of our own refusals, and the file it concerns.
 struct TSaveError {
-    enum class TRefusal { None, NotRegularFile, WriteProtected };
+    enum class TRefusal {
+        None,
+        NotRegularFile,
+        WriteProtected,
+        Locked, // another writer held the file's lock too long (Holder: its process, or 0)
+        ChangedMeanwhile, // another writer replaced the file while this save was under way
+    };
     int Errno = 0;
     TRefusal Refusal = TRefusal::None;
     std::string Path;
+    long Holder = 0;
 
     bool Failed() const { return Errno != 0 || Refusal != TRefusal::None; }
 };
@@ -39,6 +46,10 @@ struct TSaveOptions {
     std::optional<mode_t> Mode;
     // The name to keep the old file under (from the resolved target), or empty for no backup.
     std::function<std::string(const std::string& target)> BackupName;
+    // Asked right before the new file replaces the target: false gives the save up
+    // (ChangedMeanwhile), the target as it is. For the check that no writer that takes no
+    // locks replaced the file since it was last read.
+    std::function<bool()> StillCurrent;
 };
 
 class TKSafeSave {

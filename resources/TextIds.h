@@ -68,6 +68,26 @@ enum : unsigned {
     IdsOpenCopy = 10070,
     IdsDiscardCopy = 10071,
     IdsLaterCopy = 10072,
+    // The title of their version of a note both sides changed.
+    IdsChangedElsewhere = 10073,
+    // Several writers of one file: a lock held too long, a file replaced during a save, and
+    // what a merge did.
+    IdsLockedBy = 10080,
+    IdsLocked = 10081,
+    IdsChangedMeanwhile = 10082,
+    IdsMergeCounts = 10083,
+    IdsMergeConflicts = 10084,
+    // Following the document's file while other writers change it.
+    IdsChangedWhileEdited = 10090,
+    IdsFileGone = 10091,
+    IdsReadAgain = 10092,
+    IdsNotReadAgain = 10093,
+    IdsMergeStatus = 10094,
+    IdsMergeConflictNotice = 10095,
+    // The offer to merge a sync tool's conflict copies at open.
+    IdsOfferConflictCopies = 10100,
+    IdsConflictCopiesMerged = 10102,
+    IdsConflictMergeLost = 10103,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,
@@ -112,6 +132,20 @@ enum : unsigned {
     IdsSettingsReset = 14050,
     IdsCtlSettingsNotWritten = 14051,
     IdsCannotWrite = 14060,
+    IdsCtlMerged = 14070,
+    IdsCtlUnanswered = 14071,
+    // velctl diff.
+    IdsDiffNoteRemoved = 14072,
+    IdsDiffNoteAdded = 14073,
+    IdsDiffNoteChanged = 14074,
+    IdsDiffNoteRenamed = 14075,
+    // velctl resolve: merging a sync tool's conflict copies.
+    IdsResolvedCopy = 14090,
+    IdsMergeCountsText = 14091,
+    IdsNoConflictCopies = 14092,
+    IdsCannotRemoveCopy = 14093,
+    IdsMergeLostNotes = 14094,
+    IdsKeptCopy = 14095,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

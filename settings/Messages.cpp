@@ -102,6 +102,13 @@ std::string SaveErrorText(std::string_view message, const TSaveError& error)
     case TSaveError::TRefusal::WriteProtected:
         cause = LoadText(IdsWriteProtected);
         break;
+    case TSaveError::TRefusal::Locked:
+        cause = error.Holder ? FormatTextId(IdsLockedBy, std::to_string(error.Holder))
+                             : LoadText(IdsLocked);
+        break;
+    case TSaveError::TRefusal::ChangedMeanwhile:
+        cause = LoadText(IdsChangedMeanwhile);
+        break;
     case TSaveError::TRefusal::None:
         if (error.Errno == 0)
             return std::string(message);

@@ -1,4 +1,5 @@
 // velctl as a user runs it: exit status, standard output and standard error.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -467,6 +468,31 @@ TEST_F(Velctl, SettingsThatCannotBeWrittenFailWithTheirCause)
         ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// Scripts run velctl on one file at once: each change waits for the others' and merges with
+// them, on a new file and on an existing one, so every note is kept.
+TEST_F(Velctl, ConcurrentChangesOfOneFileKeepEveryNote)
+{
+    for (const char* name : { "new.vel", "existing.vel" }) {
+        const std::string file = InDir(name);
+        if (std::string(name) == "existing.vel")
+            ASSERT_EQ(RunVelctl("add " + file + " First", "one").Status, 0);
+        std::string script = "status=0; for i in $(seq 1 20); do " + std::string(VELCTL_PATH)
+            + " add " + file + " \"Note $i\" </dev/null & done; "
+            + "for job in $(jobs -p); do wait $job || status=1; done; exit $status";
+        const TRun r = RunVelctl("--version >/dev/null; " + script);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        const TRun titles = RunVelctl("titles " + file);
+        ASSERT_EQ(titles.Status, 0) << titles.Err;
+        for (int i = 1; i <= 20; ++i)
+            EXPECT_NE(titles.Out.find("Note " + std::to_string(i) + "\n"), std::string::npos)
+                << name << ": Note " << i << " lost\n"
+                << titles.Out;
+        EXPECT_EQ(std::count(titles.Out.begin(), titles.Out.end(), '\n'),
+            std::string(name) == "existing.vel" ? 21 : 20);
+        EXPECT_FALSE(fs::exists(InDir(("." + std::string(name) + ".lock").c_str())));
+    }
 }
 
 } // namespace

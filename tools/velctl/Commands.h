@@ -24,7 +24,7 @@ int CheckStdinUse(const TCommand& command, const TArguments& args, const std::st
 
 extern const TCommand ListUsage, ConvertUsage, ExportHtxUsage, GrepUsage;
 extern const TCommand ShowUsage, AddUsage, SetUsage, RmUsage, RenameUsage;
-extern const TCommand TitlesUsage, PasswdUsage;
+extern const TCommand TitlesUsage, PasswdUsage, ResolveUsage;
 extern const TCommand PrintUsage, SettingsUsage, DialUsage, DdeUsage;
 
 int RunList(int argc, char** argv);

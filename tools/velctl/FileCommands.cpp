@@ -173,7 +173,7 @@ int RunConvert(int argc, char** argv)
             PasswordSource(current), TConsolePasswordForms::TSource::Stdin)
         : std::make_unique<TConsolePasswordForms>(PasswordSource(current));
     TDocumentWiring wiring { PromptsOver(*passwords), {} };
-    UseBackupSetting(wiring);
+    PrepareSaving(wiring);
     const auto doc = OpenNotesFile(in, status, wiring, from);
     if (!doc)
         return status;

@@ -48,7 +48,7 @@ std::unique_ptr<TVelDocument> OpenForChange(
         status = UsageError(command, std::string(command.Name) + " changes a file; '-' is not one");
         return nullptr;
     }
-    UseBackupSetting(wiring);
+    PrepareSaving(wiring);
     auto doc = OpenNotesFile(file, status, wiring);
     if (doc && doc->IsReadOnly()) {
         ReportError(Utf8Text(IdsReadOnly, file));
@@ -147,7 +147,7 @@ int RunAdd(int argc, char** argv)
             ReportError(Utf8Text(IdsNoFormatForNew, file));
             return 1;
         }
-        UseBackupSetting(wiring);
+        PrepareSaving(wiring);
         doc = NewNotesFile(file, *docTemplate, wiring);
     } else {
         doc = OpenForChange(AddUsage, file, status, wiring);

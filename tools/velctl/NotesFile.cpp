@@ -12,8 +12,10 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "formats/FileResult.h"
+#include "platform/CodePage.h"
 #include "platform/OsFile.h"
 #include "resources/TextIds.h"
+#include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "tools/velctl/ConsoleStream.h"
@@ -208,6 +210,7 @@ std::unique_ptr<TVelDocument> NewNotesFile(
     doc->SetWiring(wiring);
     doc->InitDoc();
     doc->SetDocPath(path);
+    doc->ExpectNewFile();
     return doc;
 }
 
@@ -241,10 +244,20 @@ bool SaveNotesFile(TVelDocument& doc)
     return true;
 }
 
-void UseBackupSetting(TDocumentWiring& wiring)
+void PrepareSaving(TDocumentWiring& wiring)
 {
     LoadSettings();
     wiring.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
+    wiring.Merged = ReportMerged;
+}
+
+void ReportMerged(const std::string& path, const TMergeCounts& counts)
+{
+    std::string done = FormatTextId(IdsMergeCounts, std::to_string(counts.Added),
+        std::to_string(counts.Changed), std::to_string(counts.Removed));
+    if (counts.Conflicts)
+        done += "; " + FormatTextId(IdsMergeConflicts, std::to_string(counts.Conflicts));
+    ReportError(Utf8Text(IdsCtlMerged, path, Cp1252ToUtf8(done)));
 }
 
 bool LooksLikeFormat(const std::string& path, TNotesFormat format)

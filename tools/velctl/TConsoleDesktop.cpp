@@ -1,6 +1,8 @@
 #include "tools/velctl/TConsoleDesktop.h"
 
 #include "platform/CodePage.h"
+#include "resources/TextIds.h"
+#include "settings/Messages.h"
 #include "tools/velctl/ConsoleStream.h"
 
 int TConsoleDesktop::MessageBox(std::string_view text, std::string_view caption, int flags)
@@ -14,12 +16,18 @@ int TConsoleDesktop::MessageBox(const TUtf8Text& text, std::string_view, int fla
     for (char& c : line)
         if (c == '\n')
             c = ' ';
-    ReportError(line);
+    // No one is there to answer: a question is declined, so the command fails and changes
+    // nothing, rather than taking the answer that replaces or discards.
     switch (flags & MB_BUTTONMASK) {
     case MB_YESNO:
+        ReportError(line + " " + Cp1252ToUtf8(LoadText(IdsCtlUnanswered)));
+        return IDNO;
     case MB_YESNOCANCEL:
-        return IDYES;
+    case MB_OKCANCEL:
+        ReportError(line + " " + Cp1252ToUtf8(LoadText(IdsCtlUnanswered)));
+        return IDCANCEL;
     default:
+        ReportError(line);
         return IDOK;
     }
 }

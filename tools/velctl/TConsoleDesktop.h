@@ -1,5 +1,5 @@
-// The desktop of the command-line tool: messages go to standard error in UTF-8, questions
-// take their first button, and status text is not shown.
+// The desktop of the command-line tool: messages go to standard error in UTF-8, questions are
+// declined (No, Cancel) with a word that no one answered, and status text is not shown.
 #pragma once
 
 #include "platform/TKDesktop.h"

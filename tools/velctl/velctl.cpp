@@ -9,11 +9,14 @@
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/DialCommand.h"
+#include "tools/velctl/DiffCommand.h"
 #include "tools/velctl/ExportHtxCommand.h"
 #ifdef VELCTL_WITH_DDE
 #include "tools/velctl/DdeCommand.h"
 #endif
+#include "tools/velctl/MergeCommand.h"
 #include "tools/velctl/NotesFile.h"
+#include "tools/velctl/ResolveCommand.h"
 #ifdef VELCTL_WITH_PRINT
 #include "tools/velctl/PrintCommand.h"
 #endif
@@ -41,6 +44,9 @@ constexpr TEntry Commands[] = {
     { &RmUsage, RunRm, "remove notes" },
     { &ConvertUsage, RunConvert, "copy the notes into another file or format" },
     { &PasswdUsage, RunPasswd, "set, change or remove the password" },
+    { &MergeUsage, RunMergeCommand, "merge two versions note by note (git's merge driver)", 2 },
+    { &DiffUsage, RunDiffCommand, "the notes that differ, with line diffs (git textconv)", 2 },
+    { &ResolveUsage, RunResolveCommand, "merge a sync tool's conflict copies into the file", 2 },
     { &ExportHtxUsage, RunExportHtxCommand, "write the HTX export" },
 #ifdef VELCTL_WITH_PRINT
     { &PrintUsage, RunPrintCommand, "print to a PDF file" },
@@ -60,14 +66,16 @@ constexpr const char* ToolDetails
     = "Conventions of every command:\n"
       "  Notes are numbered from 1 in list order, as the status bar shows them (#N picks a\n"
       "  note); the automation items NoteCurrent and [NoteSelect(n)] count from 0.\n"
-      "  FILE '-' is standard input (list, titles, show, grep, convert, export-htx, print);\n"
+      "  FILE '-' is standard input (list, titles, show, grep, convert, export-htx, print,\n"
+      "  diff);\n"
       "  OUT '-' is standard output (convert, export-htx -o, print --pdf).\n"
       "  Passwords never come from the command line: --password-stdin reads the first line of\n"
       "  standard input, otherwise velctl asks on the terminal without echo.\n"
       "  Output is UTF-8; notes hold Windows-1252, and text they cannot hold is refused.\n"
       "  '--' ends the options; short options combine (-iw); 'velctl COMMAND --help' tells more.\n"
       "Exit status: 0 success, 1 the operation failed (grep: nothing matched), 2 usage error\n"
-      "(grep: 2 for every error).\n";
+      "(grep: 2 for every error; merge: 1 a conflict was kept, 2 every error; diff: 1 the\n"
+      "files differ, 2 every error).\n";
 
 std::string ToolHelp()
 {
