@@ -383,6 +383,9 @@ TEST_F(VelAutomation, FileNamesKeepTheirBytesOnTheBusInTheCaptionAndInMessages)
         "ok");
     Doc()->SetDocPath(odd);
     EXPECT_EQ(Ask(conv, "FileName"), QString::fromStdString(Scratch.Path("odd\\xff.vel")));
+    EXPECT_EQ(Notes("DocumentPath", {}).arguments().value(0).toString(),
+        QString::fromStdString(Scratch.Path("odd\\xff.vel")))
+        << "both interfaces name the file alike";
 }
 
 TEST_F(VelAutomation, TheNotesInterfaceWorksOneCallAtATime)
@@ -457,6 +460,65 @@ TEST_F(VelAutomation, TheNotesInterfaceWorksOneCallAtATime)
     EXPECT_EQ(heard.Ids[4], heard.Ids[0]);
     EXPECT_EQ(heard.Ids[5], heard.Ids[0]);
     EXPECT_NE(heard.Ids[2], heard.Ids[0]);
+}
+
+// The signals go to the programs that called, never to a listener that did not; a poke's text
+// is announced once when it reaches its note.
+TEST_F(VelAutomation, SignalsGoOnlyToCallersOnceAChange)
+{
+    QDBusConnection silent
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("silent"));
+    TNoteSignals caller;
+    TNoteSignals listener;
+    for (const auto& [name, slot] : { std::pair { "NoteAdded", SLOT(Added(uint, QString)) },
+             std::pair { "NoteChanged", SLOT(Changed(uint, QString)) } }) {
+        ASSERT_TRUE(Client.connect(QString(), QString::fromLatin1(DdeBusPath),
+            QString::fromLatin1(NotesBusInterface), QString::fromLatin1(name), QStringLiteral("us"),
+            &caller, slot));
+        ASSERT_TRUE(silent.connect(QString(), QString::fromLatin1(DdeBusPath),
+            QString::fromLatin1(NotesBusInterface), QString::fromLatin1(name), QStringLiteral("us"),
+            &listener, slot));
+    }
+    ASSERT_EQ(Outcome(Notes("AddNote", { QStringLiteral("Secret"), QStringLiteral("PIN") })), "ok");
+    const uint conv = Connect();
+    ASSERT_EQ(Ask(conv, "NoteTitle"), "Secret");
+    ASSERT_EQ(
+        Outcome(Dde("Poke",
+            { conv, QStringLiteral("NoteText"), DdeBusText, QStringLiteral("Bank PIN 1234") })),
+        "ok");
+    ASSERT_EQ(Notes("GetNote", { QStringLiteral("Secret") }).arguments().value(0).toString(),
+        QStringLiteral("Bank PIN 1234"));
+    EXPECT_TRUE(WaitUntil([&] { return caller.Heard.size() >= 2; }));
+    QTest::qWait(50);
+    EXPECT_EQ(caller.Heard,
+        QStringList({ QStringLiteral("Added Secret"), QStringLiteral("Changed Secret") }));
+    EXPECT_TRUE(listener.Heard.empty());
+    QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
+}
+
+// A Search answer stays far inside the bus's limit; SearchPage says when more follow.
+TEST_F(VelAutomation, SearchAnswersAreCappedAndPaged)
+{
+    for (const char* title : { "one", "two" })
+        ASSERT_EQ(Outcome(Notes(
+                      "AddNote", { QString::fromLatin1(title), QString(60000, QLatin1Char('a')) })),
+            "ok");
+    const QDBusMessage first = Notes("SearchPage", { QStringLiteral("a"), false, false, 0u });
+    ASSERT_EQ(first.signature(), QStringLiteral("a(iis)b"));
+    EXPECT_EQ(qdbus_cast<QList<TNotesBusMatch>>(first.arguments().value(0)).size(),
+        int(TNotesScripting::MaxMatches));
+    EXPECT_TRUE(first.arguments().value(1).toBool());
+    const QDBusMessage rest = Notes(
+        "SearchPage", { QStringLiteral("a"), false, false, uint(TNotesScripting::MaxMatches) });
+    const auto matches = qdbus_cast<QList<TNotesBusMatch>>(rest.arguments().value(0));
+    ASSERT_EQ(matches.size(), 120000 - int(TNotesScripting::MaxMatches));
+    EXPECT_FALSE(rest.arguments().value(1).toBool());
+    EXPECT_EQ(matches.back().Note, 1);
+    EXPECT_EQ(matches.back().Position, 59999);
+    EXPECT_EQ(qdbus_cast<QList<TNotesBusMatch>>(
+                  Notes("Search", { QStringLiteral("a"), false, false }).arguments().value(0))
+                  .size(),
+        int(TNotesScripting::MaxMatches));
 }
 
 // Ids name one note through renames and beside notes of the same title; text crosses with the
