@@ -146,6 +146,11 @@ enum : unsigned {
     IdsCannotRemoveCopy = 14093,
     IdsMergeLostNotes = 14094,
     IdsKeptCopy = 14095,
+    // velctl: its helper programs, edit and import.
+    IdsNoHelper = 14100,
+    IdsEditorFailed = 14101,
+    IdsImportLine = 14102,
+    IdsEditKept = 14103,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

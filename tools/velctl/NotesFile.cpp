@@ -18,6 +18,7 @@
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
+#include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/ConsoleStream.h"
 
 namespace {
@@ -191,8 +192,10 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
         doc->SetWiring(wiring);
         doc->SetDocPath(readPath);
         doc->InitDoc();
+        const unsigned reported = ReportedErrors();
         if (!doc->Open(0)) {
-            ReportResult(ShownName(path), doc->LastFileResult());
+            if (ReportedErrors() == reported) // the document has not said why
+                ReportResult(ShownName(path), doc->LastFileResult());
             doc.reset();
         }
     }
@@ -222,8 +225,9 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
     doc.SetTemplate(&docTemplate);
     doc.SetDocPath(target);
     doc.SetReadOnly(false);
+    const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk)
+        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
             ReportResult(toStdout ? "(standard output)" : path, doc.LastFileResult());
         return false;
     }
@@ -236,8 +240,9 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
 
 bool SaveNotesFile(TVelDocument& doc)
 {
+    const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk)
+        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
             ReportResult(doc.GetDocPath(), doc.LastFileResult());
         return false;
     }
@@ -299,7 +304,9 @@ bool CopyToStandardOutput(const std::string& path)
 
 std::string PrivateFileName(std::string_view name)
 {
-    return PrivateDirectory + "/" + std::string(name);
+    std::string path = PrivateDirectory + "/" + std::string(name);
+    RemoveOnSignal(path);
+    return path;
 }
 
 TPrivateTempDirectory::TPrivateTempDirectory()
