@@ -19,6 +19,7 @@
 #include "document/PasswordPrompts.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "platform/TKDesktop.h"
 #include "platform/TKFileLock.h"
 #include "resources/TextIds.h"
@@ -50,7 +51,7 @@ std::string OpenFailureCause(const std::string& path)
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
-    else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd < 0)
+    else if (const int fd = OpenRegularForReading(path); fd < 0)
         error = errno;
     else
         ::close(fd);
@@ -352,9 +353,12 @@ void TVelDocument::SetNoteText(int position, std::string text)
     if (!GetNote(position))
         return;
     SetDirty(true);
-    if (GetNote(position)->Text() != text)
+    const bool changed = GetNote(position)->Text() != text;
+    if (changed)
         LeaveBase(position);
     Notes.Edit(position)->SetText(std::move(text));
+    if (changed)
+        NotifyViews(vnNoteChanged, position);
     NotifyViews(vnDirtyChanged, 1);
 }
 
