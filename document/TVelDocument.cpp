@@ -748,10 +748,23 @@ bool TVelDocument::ReloadFromDisk()
     const int result = ReadQuietly(file, path, true);
     if (result != frOk)
         return false;
-    TNoteArray fresh;
-    file.GiveNotesTo(fresh);
-    Notes.Flush();
-    Notes.TakeAll(fresh); // cannot fail: an empty list takes another's storage whole
+    // The file's version taken in as a merge against the notes held, which are the base: the
+    // result is the file's notes, and a note the other writer left alone stays the same note
+    // (its caret, its id for scripts, the keys that name it).
+    TNoteArray theirs;
+    file.GiveNotesTo(theirs);
+    std::vector<const TVelNote*> held(Notes.begin(), Notes.end());
+    std::vector<const TVelNote*> other(theirs.begin(), theirs.end());
+    std::vector<TNoteFingerprint> base;
+    base.reserve(held.size());
+    for (const TVelNote* note : held)
+        base.push_back(FingerprintOf(*note));
+    TMergeInput input;
+    input.Base = base;
+    input.HasBase = true;
+    input.Ours = held;
+    input.Theirs = other;
+    (void)ApplyMerge(MergeNotes(input), theirs); // what it took out goes with it
     const bool readOnly = ReadOnly != 0;
     ApplyFileFlags(file);
     SetReadOnly(readOnly || file.ReadOnly != 0);
