@@ -177,6 +177,7 @@ constexpr TEntry Table[] = {
     { 14005, "%1: %2" },
     { 14006, "%1: cannot read: %2" },
     { 14007, "no private temporary directory: %1" },
+    { 14008, "%1: is %2, not a file; nothing was opened" },
     { 14010, "the pattern holds characters notes cannot hold: %1" },
     { 14011, "-i and -w do not combine with -E: regular expressions match exactly" },
     { 14012, "%1 takes a number from %2" },
@@ -212,6 +213,10 @@ constexpr TEntry Table[] = {
     { 14093, "cannot remove %1: %2" },
     { 14094, "%1: the merge left out notes of %2; the file and the copies were left as they were" },
     { 14095, "kept %1" },
+    { 14100, "cannot run %1: %2" },
+    { 14101, "the editor (%1) failed; the note is unchanged" },
+    { 14102, "line %1: " },
+    { 14103, "the edited text is kept in %1" },
     // Status-bar hints of the frame's and the framework's commands.
     { 24310, "Quits VelApp and prompts to save the documents" },
     { 24320, "Edit operations" },

@@ -108,6 +108,7 @@ enum : unsigned {
     IdsFileResult = 14005,
     IdsCannotRead = 14006,
     IdsNoTempDirectory = 14007,
+    IdsSpecialFile = 14008,
     IdsPatternUnstorable = 14010,
     IdsRegexFlags = 14011,
     IdsBadNumber = 14012,
@@ -145,6 +146,11 @@ enum : unsigned {
     IdsCannotRemoveCopy = 14093,
     IdsMergeLostNotes = 14094,
     IdsKeptCopy = 14095,
+    // velctl: its helper programs, edit and import.
+    IdsNoHelper = 14100,
+    IdsEditorFailed = 14101,
+    IdsImportLine = 14102,
+    IdsEditKept = 14103,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

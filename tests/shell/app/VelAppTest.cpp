@@ -94,6 +94,62 @@ TEST(FileTypeRegistrationTest, WritesTheTypeAndKeepsAnExistingDefault)
     EXPECT_FALSE(std::filesystem::exists(dirs.ConfigHome + "/mimeapps.list"));
 }
 
+TEST(CommandLineTest, TheManualPageHasEveryOption)
+{
+    std::string manual = ReadFile(VEL_TEST_DATA "/../../resources/man/vel.1");
+    for (size_t i; (i = manual.find("\\-")) != std::string::npos;)
+        manual.replace(i, 2, "-");
+    const std::string help = UsageText();
+    size_t options = 0;
+    for (size_t i = help.find("  --"); i != std::string::npos; i = help.find("  --", i + 1)) {
+        const std::string option = help.substr(i + 2, help.find_first_of(" =", i + 2) - i - 2);
+        EXPECT_NE(manual.find(option), std::string::npos) << option << " is not in vel.1";
+        ++options;
+    }
+    EXPECT_GE(options, 3u);
+}
+
+TEST(FileTypeRegistrationTest, WritesNothingOverAnInstalledVel)
+{
+    for (const char* installed : { "applications/vel.desktop", "mime/packages/vel.xml" }) {
+        TScratch scratch;
+        TXdgDirectories dirs { scratch.Path("data"), scratch.Path("config"), scratch.Path("etc"),
+            scratch.Path("usr") + ":" + scratch.Path("share") };
+        const std::filesystem::path copy = scratch.Path("share") + "/" + installed;
+        std::filesystem::create_directories(copy.parent_path());
+        std::ofstream(copy) << "installed\n";
+        EXPECT_FALSE(RegisterFileType(dirs, "/usr/bin/vel")) << installed;
+        for (const char* own :
+            { "data/applications/vel.desktop", "data/mime", "config/mimeapps.list" })
+            EXPECT_FALSE(std::filesystem::exists(scratch.Path(own))) << installed << " " << own;
+    }
+}
+
+TEST(FileTypeRegistrationTest, QuotesTheExecByTheDesktopEntryRules)
+{
+    // Each path as its Exec argument: quoted, then escaped as a string value.
+    const std::pair<std::string, std::string> cases[] = {
+        { "/usr/bin/vel", R"("/usr/bin/vel")" },
+        { "/opt/vel bin/vel", R"("/opt/vel bin/vel")" },
+        { "/opt/100%/vel", R"("/opt/100%%/vel")" },
+        { R"(/opt/a\b/vel)", R"("/opt/a\\\\b/vel")" },
+        { R"(/opt/"q" $x `y`/vel)", R"("/opt/\\"q\\" \\$x \\`y\\`/vel")" },
+    };
+    for (const auto& [path, exec] : cases)
+        EXPECT_EQ(QuotedExecArgument(path), exec) << path;
+
+    // The whole entry, for the worst of them, passes the desktop's own validator.
+    TScratch scratch;
+    const std::string entry = scratch.Path("vel.desktop");
+    std::ofstream(entry) << DesktopEntryText(R"(/opt/"q" 100% a\b $x/vel)");
+    EXPECT_EQ(std::system(("desktop-file-validate " + entry + " >&2").c_str()), 0);
+}
+
+TEST(FileTypeRegistrationTest, WritesTheMimeTypeAPackageInstalls)
+{
+    EXPECT_EQ(MimeTypeXml(), ReadFile(VEL_TEST_DATA "/../../resources/vel-mime.xml"));
+}
+
 TEST(HelpTest, EveryContextHasItsAnchor)
 {
     TestApplication();
