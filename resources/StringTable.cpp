@@ -217,6 +217,10 @@ constexpr TEntry Table[] = {
     { 14101, "the editor (%1) failed; the note is unchanged" },
     { 14102, "line %1: " },
     { 14103, "the edited text is kept in %1" },
+    // The desktop's own: the empty document, a new note's title.
+    { 14600, "No notes yet.\n\nType here to start one, or choose Note > Add (Ctrl+A)." },
+    { 14601, "This notes file holds no notes." },
+    { 14602, "Untitled" },
     // Status-bar hints of the frame's and the framework's commands.
     { 24310, "Quits VelApp and prompts to save the documents" },
     { 24320, "Edit operations" },

@@ -151,6 +151,10 @@ enum : unsigned {
     IdsEditorFailed = 14101,
     IdsImportLine = 14102,
     IdsEditKept = 14103,
+    // The desktop's own.
+    IdsEmptyDocumentHint = 14600,
+    IdsEmptyReadOnlyHint = 14601,
+    IdsUntitledNote = 14602,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

@@ -108,7 +108,7 @@ bool TNotesHistory::Leave(uint32_t serial, QTextDocument* document)
 // Qt signals each new level of its undo stack (typing merged into its last one signals none).
 void TNotesHistory::EditorStepsAdded()
 {
-    if (!Replaying)
+    if (!Replaying && View.CurrentSerial() != 0)
         Push({ View.CurrentSerial(), {} });
 }
 

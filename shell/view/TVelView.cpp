@@ -13,6 +13,7 @@
 #include "platform/TKDesktop.h"
 #include "platform/TScopedValue.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "search/TNoteFilter.h"
 #include "settings/EditorSetup.h"
 #include "settings/Messages.h"
@@ -86,6 +87,7 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     Edit->SetContextMenu(BuildContextMenu(EditorMenu));
     Edit->SetRoute([this] { return TCommandRoute { Edit, this, Wired->ContextFallback }; });
     // The editor's Undo and Redo are the document's: a step may be another note's.
+    QObject::connect(Edit, &QPlainTextEdit::textChanged, this, [this] { TypedWithoutNote(); });
     Edit->SetUndo([this](int command) { return ProcessUndo(command); },
         [this](int command) { return CanUndo(command); });
 
@@ -274,11 +276,14 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
         LoadedBytes.clear();
         List->SetSelectedIndex(-1);
         ShowDocument(left, 0, QString());
-        Edit->setEnabled(false);
+        // An empty document takes typing, which starts its first note.
+        Edit->setEnabled(Doc.NoteCount() == 0);
+        ShowEmptyHint();
         return;
     }
-    if (Current == -1)
+    if (!Edit->isEnabled())
         Edit->setEnabled(true);
+    ShowEmptyHint();
     SetCurrent(index);
     List->SetSelectedIndex(RowOf(index));
 
@@ -324,6 +329,50 @@ void TVelView::ShowDocument(uint32_t left, uint32_t serial, const QString& text)
     if (document->defaultFont() != Edit->font())
         document->setDefaultFont(Edit->font());
     Edit->SetModified(false);
+}
+
+void TVelView::ShowEmptyHint()
+{
+    QString hint;
+    if (Doc.NoteCount() == 0)
+        hint = QString::fromStdString(
+            LoadText(Doc.IsReadOnly() ? IdsEmptyReadOnlyHint : IdsEmptyDocumentHint));
+    if (Edit->placeholderText() != hint)
+        Edit->setPlaceholderText(hint);
+}
+
+void TVelView::TypedWithoutNote()
+{
+    if (Current >= 0 || Updating || StartQueued || Doc.NoteCount() > 0 || Doc.IsReadOnly()
+        || Edit->document()->isEmpty())
+        return;
+    // After the edit in hand is complete: the note's text replaces the editor's.
+    StartQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { StartNote(); }, Qt::QueuedConnection);
+}
+
+void TVelView::StartNote()
+{
+    StartQueued = false;
+    if (Current >= 0 || Doc.NoteCount() > 0 || Doc.IsReadOnly())
+        return;
+    const QString typed = Edit->Text();
+    EditorText::TNoteBytes text = EditorText::ToNote(typed);
+    if (typed.isEmpty() || !text.Ok())
+        return;
+    // A pasted or dropped text with lines is titled by its first; typing starts "Untitled".
+    const qsizetype lineEnd = typed.indexOf(u'\n');
+    const QString firstLine
+        = lineEnd > 0 ? typed.left(lineEnd).trimmed().left(MaxTitleChars) : QString();
+    EditorText::TNoteBytes title = EditorText::ToNote(firstLine);
+    if (firstLine.isEmpty() || !title.Ok())
+        title.Bytes = LoadText(IdsUntitledNote);
+    auto note = std::make_unique<TVelNote>(std::move(title.Bytes), text.Bytes);
+    note->SetCaret(
+        static_cast<uint32_t>(EditorText::ByteOffset(text.Bytes, Edit->textCursor().position())));
+    const TNotesHistory::TRecord step(*Steps);
+    Steps->Added(Doc.AddNote(std::move(note)));
 }
 
 void TVelView::FillTitleList()
@@ -620,6 +669,7 @@ void TVelView::SetReadOnlyIndicator(bool on)
     if (TStatusGadgets* gadgets = Wired->StatusGadgets)
         gadgets->SetReadOnlyText(on ? QStringLiteral("RO") : QString());
     Edit->setReadOnly(on);
+    ShowEmptyHint();
 }
 
 void TVelView::UserSelected(int index)

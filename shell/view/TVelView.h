@@ -40,6 +40,8 @@ public:
     ~TVelView() override;
 
     static constexpr const char* ViewName = "Vel View";
+    // Titles from the Add and Rename prompts: a buffer of 128 characters with its terminator.
+    static constexpr int MaxTitleChars = 127;
 
     TShellWiring& Wiring() const { return *Wired; }
 
@@ -148,6 +150,10 @@ private:
     int TitlePlace(std::string_view title) const;
     void SetCurrent(int index);
     void ShowDocument(uint32_t left, uint32_t serial, const QString& text);
+    // With no note, the editor's place says how to begin; typing there starts the first note.
+    void ShowEmptyHint();
+    void TypedWithoutNote();
+    void StartNote();
     bool ProcessUndo(int command);
     bool CanUndo(int command) const;
     // Puts the note at index (none when -1) into the list's selection and the editor.
@@ -173,5 +179,6 @@ private:
     int OutsideChanges = 0;
     bool Updating = false; // list changes made by the program, not the user
     bool Committing = false; // the editor's text is being stored in its note
+    bool StartQueued = false; // typing without a note is to become one
     std::string LoadedBytes; // the note's text as loaded, for an exact round trip
 };

@@ -228,3 +228,52 @@ TEST(TNotesHistoryTest, UndoingToTheSavedStateClearsTheChangedMarks)
     Undo();
     EXPECT_TRUE(Changed(h));
 }
+
+// Typing, a paste or a drop into a document without notes starts its first note; Undo takes it
+// away again and the hint comes back.
+TEST(TNotesHistoryTest, TypingIntoAnEmptyDocumentStartsANote)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TViewHarness&)> Enter;
+        TNotes Expect;
+    };
+    const TCase cases[] = {
+        { "typed", [](TViewHarness& h) { h.Type("Milk"); }, { { "Untitled", "Milk" } } },
+        { "pasted with lines",
+            [](TViewHarness& h) {
+                QGuiApplication::clipboard()->setText(u"  Shopping \nmilk\neggs"_qs);
+                h.Command(CM_EDITPASTE);
+            },
+            { { "Shopping", "  Shopping \r\nmilk\r\neggs" } } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TViewHarness h;
+        ASSERT_TRUE(h.Editor().isEnabled());
+        c.Enter(h);
+        QTest::qWait(1); // the note starts once the keystroke is complete
+        h.Type("!");
+        QCoreApplication::processEvents();
+        h.View->CommitNote(false);
+        TNotes expect = c.Expect;
+        expect[0].second += "!";
+        EXPECT_EQ(Notes(h), expect);
+        EXPECT_EQ(h.View->CurrentIndex(), 0);
+        EXPECT_EQ(h.Gadgets.Position, u"1/1"_qs);
+        EXPECT_TRUE(h.Editor().placeholderText().isEmpty());
+        EXPECT_TRUE(h.Editor().hasFocus());
+        Undo(); // the "!"
+        Undo(); // the note
+        EXPECT_EQ(h.Doc.NoteCount(), 0u);
+        EXPECT_TRUE(h.Editor().Text().isEmpty());
+        EXPECT_FALSE(h.Editor().placeholderText().isEmpty());
+        EXPECT_TRUE(Unchanged(h));
+    }
+    // A read-only document without notes takes no typing and says so.
+    TViewHarness readOnly({}, true);
+    EXPECT_EQ(readOnly.Editor().placeholderText(), u"This notes file holds no notes."_qs);
+    readOnly.Type("x");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readOnly.Doc.NoteCount(), 0u);
+}

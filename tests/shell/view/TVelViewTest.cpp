@@ -35,7 +35,7 @@ const std::vector<std::pair<std::string, std::string>> ThreeNotes
 
 } // namespace
 
-TEST(TVelViewTest, ShowsTheFirstNoteOrAnEmptyDisabledEditor)
+TEST(TVelViewTest, ShowsTheFirstNoteOrTheEmptyDocumentsHint)
 {
     TViewHarness h(ThreeNotes);
     EXPECT_EQ(h.List().model()->rowCount(), 3);
@@ -47,9 +47,13 @@ TEST(TVelViewTest, ShowsTheFirstNoteOrAnEmptyDisabledEditor)
     EXPECT_EQ(h.Gadgets.Position, u"1/3"_qs);
     EXPECT_EQ(h.Gadgets.Modified, QString());
 
+    EXPECT_TRUE(h.Editor().placeholderText().isEmpty());
+
+    // An empty document's editor takes typing and says how to begin.
     TViewHarness empty;
     EXPECT_EQ(empty.View->CurrentIndex(), -1);
-    EXPECT_FALSE(empty.Editor().isEnabled());
+    EXPECT_TRUE(empty.Editor().isEnabled());
+    EXPECT_TRUE(empty.Editor().placeholderText().startsWith(u"No notes yet."_qs));
     EXPECT_EQ(empty.Gadgets.Position, u"0/0"_qs);
 }
 
@@ -112,7 +116,8 @@ TEST(TVelViewTest, DeletingAsksAndSelectsTheNeighbour)
     EXPECT_EQ(h.Doc.NoteCount(), 0u);
     EXPECT_EQ(h.List().model()->rowCount(), 0);
     EXPECT_EQ(h.View->CurrentIndex(), -1);
-    EXPECT_FALSE(h.Editor().isEnabled());
+    EXPECT_TRUE(h.Editor().isEnabled()); // typing starts a note again
+    EXPECT_FALSE(h.Editor().placeholderText().isEmpty());
     EXPECT_TRUE(h.Editor().Text().isEmpty());
     EXPECT_EQ(h.Gadgets.Position, u"0/0"_qs);
     for (int id : { CM_NOTEDELETE, CM_NOTECOPY, CM_NOTENEXT, CM_SELECTALL, CM_TIMESTAMP, CM_GOTO })
