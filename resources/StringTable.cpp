@@ -221,6 +221,8 @@ constexpr TEntry Table[] = {
     { 14600, "No notes yet.\n\nType here to start one, or choose Note > Add (Ctrl+A)." },
     { 14601, "This notes file holds no notes." },
     { 14602, "Untitled" },
+    { 14603, "Note titles" },
+    { 14604, "Note text" },
     // Status-bar hints of the frame's and the framework's commands.
     { 24310, "Quits VelApp and prompts to save the documents" },
     { 24320, "Edit operations" },

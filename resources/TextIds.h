@@ -155,6 +155,8 @@ enum : unsigned {
     IdsEmptyDocumentHint = 14600,
     IdsEmptyReadOnlyHint = 14601,
     IdsUntitledNote = 14602,
+    IdsTitleListName = 14603, // the accessible names of the title list and the editor
+    IdsNoteEditorName = 14604,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

@@ -81,6 +81,8 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     };
     List->setModel(Shown);
     setFocusPolicy(Qt::StrongFocus);
+    List->setAccessibleName(QString::fromStdString(LoadText(IdsTitleListName)));
+    Edit->setAccessibleName(QString::fromStdString(LoadText(IdsNoteEditorName)));
 
     List->SetContextMenu(BuildContextMenu(ListMenu));
     List->SetRoute([this] { return TCommandRoute { this, Wired->ContextFallback }; });
@@ -276,6 +278,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
         LoadedBytes.clear();
         List->SetSelectedIndex(-1);
         ShowDocument(left, 0, QString());
+        Edit->setAccessibleDescription(QString());
         // An empty document takes typing, which starts its first note.
         Edit->setEnabled(Doc.NoteCount() == 0);
         ShowEmptyHint();
@@ -291,6 +294,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
     // off here (switching them back on repaints the whole editor, frame and scroll bars).
     LoadedBytes = note->Text();
     ShowDocument(left, note->Serial(), EditorText::FromNote(LoadedBytes));
+    Edit->setAccessibleDescription(EditorText::FromNote(note->Title()));
     if (focus == TFocusAfter::Editor)
         Edit->setFocus(Qt::OtherFocusReason);
     QTextCursor cursor = Edit->textCursor();
