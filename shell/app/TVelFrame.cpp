@@ -209,6 +209,11 @@ QString TVelFrame::StatusText() const
 void TVelFrame::SetPositionText(const QString& text)
 {
     Position->setText(text);
+    // Ten digits' room to begin with; a longer text (six-digit counts) widens the field.
+    const int needed = Position->fontMetrics().horizontalAdvance(text) + 2 * Position->frameWidth()
+        + 6 + Position->margin() * 2;
+    if (needed > Position->width())
+        Position->setFixedWidth(needed);
 }
 
 void TVelFrame::SetReadOnlyText(const QString& text)

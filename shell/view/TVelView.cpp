@@ -42,6 +42,8 @@ constexpr TMenuItem EditorMenu[] = {
     { CM_EDITCOPY, "&Copy" },
     { CM_EDITPASTE, "&Paste" },
     { CM_EDITCLEAR, "Cle&ar" },
+    { CM_EDITREDO, "&Redo" },
+    { CM_SELECTALL, "Select A&ll" },
 };
 constexpr TMenuItem ListMenu[] = {
     { CM_NOTEADD, "&Add" },

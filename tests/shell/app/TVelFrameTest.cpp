@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -83,6 +86,32 @@ TEST_F(TVelFrameTest, StatusGadgetsAreTheFrames)
     EXPECT_EQ(Frame()->PositionText(), "3/7");
     EXPECT_EQ(Frame()->ReadOnlyText(), "RO");
     EXPECT_EQ(Frame()->ModifiedText(), "#");
+    // A six-digit count is shown whole.
+    auto* position = Frame()->statusBar()->findChildren<QLabel*>().value(0);
+    ASSERT_TRUE(position && position->text() == "3/7");
+    for (const QString text : { u"99999/100000"_qs, u"100000/100000"_qs }) {
+        Wiring.StatusGadgets->SetPositionText(text);
+        EXPECT_GE(position->contentsRect().width(), position->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+    }
+}
+
+TEST_F(TVelFrameTest, AMenuItemsHintGoesWhenTheMenuCloses)
+{
+    Frame()->show();
+    QMenu* file = Frame()->menuBar()->actions().value(0)->menu();
+    ASSERT_TRUE(file);
+    Frame()->menuBar()->setActiveAction(file->menuAction()); // opened from the menu bar
+    ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }));
+    QAction* item = nullptr;
+    for (QAction* action : file->actions())
+        if (!action->isSeparator() && !action->statusTip().isEmpty() && !item)
+            item = action;
+    ASSERT_TRUE(item);
+    file->setActiveAction(item);
+    EXPECT_EQ(Frame()->statusBar()->currentMessage(), item->statusTip());
+    file->hide();
+    EXPECT_TRUE(Frame()->statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(TVelFrameTest, AutosaveTimerFollowsTheSchedule)

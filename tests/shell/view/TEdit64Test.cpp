@@ -170,8 +170,14 @@ TEST(TEdit64Test, ContextMenusUseTheCommandEnablers)
     TViewHarness h({ { "n", "text" } });
     h.Command(CM_SELECTALL);
     const auto editItems = ContextMenuItems(&h.Editor());
-    ASSERT_EQ(editItems.size(), 5u);
+    ASSERT_EQ(editItems.size(), 7u);
     EXPECT_EQ(editItems[0], std::make_pair(u"Cu&t"_qs, true));
     EXPECT_EQ(editItems[1], std::make_pair(u"&Undo"_qs, false));
     EXPECT_EQ(editItems[4], std::make_pair(u"Cle&ar"_qs, true));
+    EXPECT_EQ(editItems[5], std::make_pair(u"&Redo"_qs, false));
+    EXPECT_EQ(editItems[6], std::make_pair(u"Select A&ll"_qs, true));
+    // Beside the list's: Redo after an Undo, Select All from the editor's own menu.
+    h.Type("x");
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(ContextMenuItems(&h.Editor())[5], std::make_pair(u"&Redo"_qs, true));
 }
