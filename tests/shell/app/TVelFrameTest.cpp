@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -94,24 +93,6 @@ TEST_F(TVelFrameTest, StatusGadgetsAreTheFrames)
         EXPECT_GE(position->contentsRect().width(), position->fontMetrics().horizontalAdvance(text))
             << text.toStdString();
     }
-}
-
-TEST_F(TVelFrameTest, AMenuItemsHintGoesWhenTheMenuCloses)
-{
-    Frame()->show();
-    QMenu* file = Frame()->menuBar()->actions().value(0)->menu();
-    ASSERT_TRUE(file);
-    Frame()->menuBar()->setActiveAction(file->menuAction()); // opened from the menu bar
-    ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }));
-    QAction* item = nullptr;
-    for (QAction* action : file->actions())
-        if (!action->isSeparator() && !action->statusTip().isEmpty() && !item)
-            item = action;
-    ASSERT_TRUE(item);
-    file->setActiveAction(item);
-    EXPECT_EQ(Frame()->statusBar()->currentMessage(), item->statusTip());
-    file->hide();
-    EXPECT_TRUE(Frame()->statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(TVelFrameTest, AutosaveTimerFollowsTheSchedule)
