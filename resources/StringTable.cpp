@@ -223,6 +223,11 @@ constexpr TEntry Table[] = {
     { 14602, "Untitled" },
     { 14603, "Note titles" },
     { 14604, "Note text" },
+    { 14605, "%1 (%2)" },
+    { 14606, "At most %1 characters: the rest is cut." },
+    { 14607, "cm" },
+    { 14608, "in" },
+    { 14609, "minutes" },
     // Status-bar hints of the frame's and the framework's commands.
     { 24310, "Quits VelApp and prompts to save the documents" },
     { 24320, "Edit operations" },

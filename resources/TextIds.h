@@ -157,6 +157,11 @@ enum : unsigned {
     IdsUntitledNote = 14602,
     IdsTitleListName = 14603, // the accessible names of the title list and the editor
     IdsNoteEditorName = 14604,
+    IdsDuplicateTitle = 14605, // a duplicate's title: %1 the original's, %2 its number
+    IdsTextLimitHint = 14606,
+    IdsUnitCentimetres = 14607,
+    IdsUnitInches = 14608,
+    IdsUnitMinutes = 14609,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

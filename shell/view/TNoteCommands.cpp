@@ -1,5 +1,7 @@
 #include "shell/view/TNoteCommands.h"
 
+#include <set>
+
 #include "document/TAddOnList.h"
 #include "document/TVelDocument.h"
 #include "platform/TKDesktop.h"
@@ -177,6 +179,24 @@ void TNoteCommands::AddRecorded(std::unique_ptr<TVelNote> note)
     const TNotesHistory::TRecord step(View.History());
     const int position = Doc.AddNote(std::move(note));
     View.History().Added(position);
+    // A note the filter would hide is shown: the filter goes.
+    View.RevealCurrent();
+}
+
+// "Title (2)", or the next number no note's title has yet; the title is cut to leave room.
+std::string TNoteCommands::DuplicateTitle(const std::string& title) const
+{
+    std::set<std::string> taken;
+    for (const TVelNote* note : Doc.GetNotes())
+        taken.insert(note->Title());
+    for (int number = 2;; ++number) {
+        const std::string digits = std::to_string(number);
+        const size_t room = MaxTitleChars - FormatTextId(IdsDuplicateTitle, "", digits).size();
+        const std::string candidate
+            = FormatTextId(IdsDuplicateTitle, title.substr(0, room), digits);
+        if (!taken.count(candidate))
+            return candidate;
+    }
 }
 
 void TNoteCommands::DeleteRecorded(int position)
@@ -258,7 +278,9 @@ void TNoteCommands::Duplicate()
     if (!HasCurrent() || !Writable())
         return;
     View.CommitNote(false);
-    AddRecorded(std::make_unique<TVelNote>(*Doc.GetNote(View.CurrentIndex())));
+    auto copy = std::make_unique<TVelNote>(*Doc.GetNote(View.CurrentIndex()));
+    copy->SetTitle(DuplicateTitle(copy->Title()));
+    AddRecorded(std::move(copy));
 }
 
 void TNoteCommands::Rename()

@@ -38,6 +38,7 @@ private:
     void Revert();
     void AddRecorded(std::unique_ptr<TVelNote> note);
     void DeleteRecorded(int position);
+    std::string DuplicateTitle(const std::string& title) const;
     void GoTo(int index);
     void SelectAll();
     void Timestamp();

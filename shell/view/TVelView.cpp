@@ -271,6 +271,12 @@ void TVelView::SelectNote(int index, TFocusAfter focus)
     WritePosition();
 }
 
+void TVelView::RevealCurrent()
+{
+    if (Current >= 0 && RowOf(Current) < 0)
+        FilterBox->Clear();
+}
+
 void TVelView::LoadNote(int index, TFocusAfter focus)
 {
     const TVelNote* note = index >= 0 ? Doc.GetNote(index) : nullptr;

@@ -56,6 +56,8 @@ public:
     void TellPendingText(TVelDocument::TPendingText& pending) const;
     enum class TFocusAfter { Editor, Unchanged };
     void SelectNote(int index, TFocusAfter focus = TFocusAfter::Editor);
+    // The current note is in the list: a filter that hides it is cleared.
+    void RevealCurrent();
     void FillTitleList();
     void UpdateStatus();
     // Replaces the editor's selection (no undo); false when the note's limit refuses it.

@@ -115,7 +115,7 @@ TEST(TNotesHistoryTest, NoteCommandsAreUndoable)
         { "rename", CM_NOTERENAME, "zeta", { { "beta", "two" }, { "zeta", "one" } } },
         { "delete", CM_NOTEDELETE, {}, { { "beta", "two" } } },
         { "duplicate", CM_NOTEDUPLICATE, {},
-            { { "alpha", "one" }, { "alpha", "one" }, { "beta", "two" } } },
+            { { "alpha", "one" }, { "alpha (2)", "one" }, { "beta", "two" } } },
         { "cut", CM_NOTECUT, {}, { { "beta", "two" } } },
         { "add", CM_NOTEADD, "gamma", { { "alpha", "one" }, { "beta", "two" }, { "gamma", "" } } },
     };

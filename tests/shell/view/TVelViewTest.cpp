@@ -175,10 +175,39 @@ TEST(TVelViewTest, DuplicateCopiesTheCommittedNote)
     h.Type("new ");
     h.Command(CM_NOTEDUPLICATE);
     ASSERT_EQ(h.Doc.NoteCount(), 4u);
-    EXPECT_EQ(h.View->CurrentIndex(), 2); // after the original with the same title
-    EXPECT_EQ(h.Title(2), "beta");
+    EXPECT_EQ(h.View->CurrentIndex(), 2); // after the original, numbered
+    EXPECT_EQ(h.Title(2), "beta (2)");
     EXPECT_EQ(h.Text(1), "new second\r\nline");
     EXPECT_EQ(h.Text(2), "new second\r\nline");
+    // The next free number; a long title is cut to leave room for it.
+    h.Command(CM_NOTEPREVIOUS);
+    h.Command(CM_NOTEDUPLICATE);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "beta (3)");
+    const std::string longTitle(127, 'w');
+    TViewHarness wide({ { longTitle, "x" } });
+    wide.Command(CM_NOTEDUPLICATE);
+    EXPECT_EQ(wide.Title(wide.View->CurrentIndex()), std::string(123, 'w') + " (2)");
+}
+
+// A note added while the filter hides it is shown: the filter is cleared.
+TEST(TVelViewTest, AddWhileFilteredShowsTheNewNote)
+{
+    TViewHarness h(ThreeNotes);
+    h.View->FilterBar().Focus();
+    QTest::keyClicks(QApplication::focusWidget(), "gam");
+    ASSERT_EQ(h.List().model()->rowCount(), 1);
+    h.Forms.Inputs.push_back("zebra");
+    h.Command(CM_NOTEADD);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "zebra");
+    EXPECT_EQ(h.List().model()->rowCount(), 4);
+    EXPECT_EQ(h.List().SelectedIndex(), h.View->CurrentIndex());
+    // One the filter lets through keeps it.
+    h.View->FilterBar().Focus();
+    QTest::keyClicks(QApplication::focusWidget(), "ze");
+    h.Forms.Inputs.push_back("zed");
+    h.Command(CM_NOTEADD);
+    EXPECT_EQ(h.List().model()->rowCount(), 2);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "zed");
 }
 
 TEST(TVelViewTest, RenameMovesTheItemAndKeepsItCurrent)
