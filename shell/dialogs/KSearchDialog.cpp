@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
+#include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
 
 namespace {
@@ -251,6 +253,17 @@ TKInputDialog::TKInputDialog(QWidget* parent, std::string_view caption, std::str
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(BuddyLabel(ToQt(prompt), Edit));
     outer->addWidget(Edit);
+    // The limit is the box's own (a title holds 127 characters): said once it is reached, as
+    // further typing or the end of a paste is dropped.
+    auto* hint = new QLabel(ToQt(FormatTextId(IdsTextLimitHint, std::to_string(maxChars))));
+    hint->setObjectName(QStringLiteral("LimitHint"));
+    hint->setWordWrap(true);
+    outer->addWidget(hint);
+    auto showHint = [hint, maxChars](const QString& text) {
+        hint->setVisible(maxChars > 0 && text.size() >= maxChars);
+    };
+    showHint(Edit->text());
+    connect(Edit, &QLineEdit::textChanged, hint, showHint);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     AddStandardButtons(*buttons, *this, 0);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 
 #include "DialogHarness.h"
@@ -224,7 +225,12 @@ TEST_F(SearchForms, InputTextForGoto)
         QLineEdit* edit = Field(d, "Text to find:");
         EXPECT_EQ(edit->text(), "ab");
         EXPECT_EQ(edit->maxLength(), 5);
+        auto* hint = d.findChild<QLabel*>(u"LimitHint"_qs);
+        ASSERT_TRUE(hint);
+        EXPECT_FALSE(hint->isVisibleTo(&d));
         Type(edit, "cdefgh"); // replaces the selected initial text; 5 kept
+        EXPECT_TRUE(hint->isVisibleTo(&d)) << "the cut is said";
+        EXPECT_EQ(hint->text(), u"At most 5 characters: the rest is cut."_qs);
         QTest::keyClick(&d, Qt::Key_Return);
     });
     EXPECT_EQ(Dialogs.InputText("Goto", "Text to find:", "ab", 5), "cdefg");
