@@ -69,7 +69,6 @@ TUtf8Text ReadErrorText(int result, const std::string& path)
         cause = IdsWrongPassword;
         break;
     case frWrongFormat:
-    case frBadChunk:
         cause = IdsNotNotesFile;
         break;
     case frNewerVersion:

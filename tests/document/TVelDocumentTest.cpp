@@ -591,6 +591,10 @@ TEST_F(VelDocument, FailedReadSaysWhy)
     std::ofstream(Scratch + "letter.vel") << "Dear Sir,\r\n";
     std::ofstream(Scratch + "letter.crd") << "Dear Sir,\r\n";
     std::ofstream(Scratch + "Ünïcode.vel") << "Dear Sir,\r\n";
+    // A notes file whose last chunk tag is broken: damaged, not of another type.
+    std::string tagBroken = ReadText(std::string(VEL_TEST_DATA) + "/abc.vel");
+    tagBroken[tagBroken.size() - 8] ^= 0x55;
+    std::ofstream(Scratch + "broken.vel", std::ios::binary) << tagBroken;
     struct TCase {
         std::string Name;
         TDocTemplate* Type;
@@ -601,6 +605,7 @@ TEST_F(VelDocument, FailedReadSaysWhy)
         { "letter.vel", &VelTemplate, "Not a notes file of this type" },
         { "letter.crd", &CardfileTemplate, "Not a notes file of this type" },
         { "Ünïcode.vel", &VelTemplate, "Not a notes file of this type" },
+        { "broken.vel", &VelTemplate, "The file is damaged or cut short" },
     };
     for (const TCase& c : cases) {
         Desktop.Messages.clear();
