@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dde/DdeServer.h"
+#include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "document/TVelDocument.h"
 #include "platform/CodePage.h"
@@ -286,6 +287,15 @@ bool FileView(DdeTopic&, std::string&, TArgs args)
         "Refused: the file was not opened");
 }
 
+// Whether a document saved at path takes the native format, as Save As by name chooses it.
+bool NativeTypePath(const std::string& path)
+{
+    for (const TDocTemplate* t : DocTemplates())
+        if (t->MatchesPath(path))
+            return t == &VelTemplate;
+    return true;
+}
+
 // Write puts the bytes straight into the file, so the document's own file is left to Save,
 // which goes through a temporary file.
 bool FileWrite(DdeTopic&, std::string&, TArgs args)
@@ -308,10 +318,16 @@ bool FileSave(DdeTopic&, std::string&, TArgs)
     return Outcome(doc->Commit(false), "Refused: the document was not saved");
 }
 
+// An encrypted document stays encrypted under its password; no one is there to agree to a
+// plain copy, so a format that cannot be encrypted is refused.
 bool FileSaveAs(DdeTopic&, std::string&, TArgs args)
 {
-    return Outcome(Document() && Application->SaveDocAs(args[0], false),
-        "Refused: the document was not saved");
+    const TVelDocument* doc = Document();
+    const bool encrypted = doc && doc->IsEncrypted();
+    if (encrypted && !args[0].empty() && !NativeTypePath(args[0]))
+        return Outcome(false, "Refused: the copy would not be encrypted");
+    return Outcome(
+        doc && Application->SaveDocAs(args[0], encrypted), "Refused: the document was not saved");
 }
 
 bool Insert(DdeTopic&, std::string&, TArgs args)

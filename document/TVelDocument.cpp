@@ -1,6 +1,7 @@
 #include "document/TVelDocument.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "document/PasswordPrompts.h"
+#include "document/ProtectionMemory.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
@@ -163,8 +165,10 @@ bool TVelDocument::Commit(bool force)
         PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
         return false;
     }
+    const bool protectionChanged = ChangesProtection(path);
     if (!SaveUnderLock(path))
         return false;
+    SettleProtection(path, protectionChanged);
     Stamp = StampOf(path);
     lock.Release();
     CaptureBase();
@@ -187,7 +191,8 @@ bool TVelDocument::SaveUnderLock(const std::string& path)
             return false;
         }
         TSaveOptions options;
-        if (Wiring->Safety.MakeBackups)
+        // A backup of the file as it was would keep it under the protection being replaced.
+        if (Wiring->Safety.MakeBackups && !ChangesProtection(path))
             options.BackupName
                 = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
         options.StillCurrent = [&path, &seen] { return StampOf(path) == seen; };
@@ -284,6 +289,8 @@ bool TVelDocument::InitDoc()
     Encrypted = 0;
     Password.clear();
     Protection = TProtection::Strong;
+    FileLevel = TProtectionLevel::None;
+    PasswordChanged = false;
     KeyCosts = {};
     ReadOnly = 0;
     SetDirty(false);
@@ -430,6 +437,8 @@ bool TVelDocument::Read(const std::string& path)
     TVelFile file;
     LastResult = ReadQuietly(file, path, false);
     if (LastResult == frOk)
+        WarnOfWeakerProtection(file, path);
+    if (LastResult == frOk)
         file.GiveNotesTo(Notes);
     if (LastResult != frOk) {
         // What a failed reader left in its list goes with the file object.
@@ -440,16 +449,74 @@ bool TVelDocument::Read(const std::string& path)
     return true;
 }
 
+// The file's cipher is not taken over: a legacy file is saved strong unless the user chooses
+// the legacy cipher again.
 void TVelDocument::ApplyFileFlags(const TVelFile& file)
 {
     SetEncrypted(file.Encrypted != 0);
-    if (Encrypted) {
+    if (Encrypted)
         SetPassword(file.Password);
-        SetProtection(file.Protection);
-        if (file.Protection == TProtection::Strong && file.KeyCosts.Work() > KeyCosts.Work())
-            KeyCosts = file.KeyCosts;
-    }
+    FileLevel = LevelOf(file.Encrypted != 0, file.Protection);
+    PasswordChanged = false;
     SetReadOnly(file.ReadOnly != 0);
+}
+
+namespace {
+
+unsigned LevelText(TProtectionLevel level)
+{
+    switch (level) {
+    case TProtectionLevel::Strong:
+        return IdsLevelStrong;
+    case TProtectionLevel::Legacy:
+        return IdsLevelLegacy;
+    case TProtectionLevel::None:
+        break;
+    }
+    return IdsLevelNone;
+}
+
+} // namespace
+
+// Said before any note of the file is shown: a file swapped for a weaker one must not pass as
+// the user's own.
+void TVelDocument::WarnOfWeakerProtection(const TVelFile& file, const std::string& path)
+{
+    const std::optional<TProtectionLevel> remembered = RememberedProtection(path);
+    const TProtectionLevel found = LevelOf(file.Encrypted != 0, file.Protection);
+    if (!remembered || *remembered <= found)
+        return;
+    ShowMessage(TUtf8Text { FormatText(Cp1252ToUtf8(LoadText(IdsProtectionDropped)),
+                    FileNameToUtf8(path), Cp1252ToUtf8(LoadText(LevelText(*remembered))),
+                    Cp1252ToUtf8(LoadText(LevelText(found)))) },
+        MB_OK | MB_ICONEXCLAMATION);
+}
+
+TProtectionLevel TVelDocument::WrittenLevel() const
+{
+    return FileKind() == TFileKind::Native ? LevelOf(Encrypted != 0, Protection)
+                                           : TProtectionLevel::None;
+}
+
+bool TVelDocument::ChangesProtection(const std::string& path) const
+{
+    return Stamp.Path == path && (WrittenLevel() != FileLevel || PasswordChanged);
+}
+
+void TVelDocument::SettleProtection(const std::string& path, bool changed)
+{
+    if (changed) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        const std::string backup = ReplaceExtension(resolved ? resolved : path, ".BAK");
+        std::free(resolved);
+        struct stat st { };
+        if (::lstat(backup.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+            && ::unlink(backup.c_str()) == 0)
+            ShowFileMessage(IdsOldBackupRemoved, backup, MB_OK | MB_ICONINFORMATION);
+    }
+    FileLevel = WrittenLevel();
+    PasswordChanged = false;
+    RememberProtection(path, FileLevel);
 }
 
 // Autosave copies are always native, whatever the document's format: recovery opens them with
@@ -612,6 +679,7 @@ void TVelDocument::SetPassword(std::string_view password)
 {
     if (password == Password)
         return;
+    PasswordChanged = true;
     Password = password;
     SetDirty(true);
     NotifyViews(vnDirtyChanged, 1);
@@ -649,6 +717,11 @@ bool TVelDocument::ReloadFromDisk()
     const TDiskStamp seen = StampOf(path);
     const int result = ReadQuietly(file, path, true);
     if (result != frOk)
+        return false;
+    // A file now weaker than this program last wrote it is no reload: the next save merges it
+    // and keeps the document's protection.
+    const std::optional<TProtectionLevel> remembered = RememberedProtection(path);
+    if (remembered && *remembered > LevelOf(file.Encrypted != 0, file.Protection))
         return false;
     TNoteArray fresh;
     file.GiveNotesTo(fresh);

@@ -77,6 +77,14 @@ enum : unsigned {
     IdsChangedMeanwhile = 10082,
     IdsMergeCounts = 10083,
     IdsMergeConflicts = 10084,
+    // Protection kept at the edges: plain copies, weaker files, old backups, memory.
+    IdsCopyNotEncrypted = 10090,
+    IdsProtectionDropped = 10091,
+    IdsLevelStrong = 10092,
+    IdsLevelLegacy = 10093,
+    IdsLevelNone = 10094,
+    IdsOldBackupRemoved = 10095,
+    IdsNotEnoughMemory = 10096,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,

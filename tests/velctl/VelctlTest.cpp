@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -178,11 +179,15 @@ TEST_F(Velctl, ConvertEncryptsStronglyUnlessTheLegacyCipherIsAsked)
         std::string::npos);
     EXPECT_TRUE(RunVelctl("list --password-stdin " + strong, "pw\\n").Err.empty());
 
-    // Without either flag a legacy input stays legacy; --encrypt upgrades it.
+    // A legacy input is written strong unless --legacy-cipher asks for the legacy cipher again.
     const TRun kept
         = RunVelctl("convert --password-stdin " + legacy + " " + InDir("k.vel"), "pw\\n");
     ASSERT_EQ(kept.Status, 0) << kept.Err;
-    EXPECT_EQ(version(InDir("k.vel")), 5);
+    EXPECT_EQ(version(InDir("k.vel")), 6);
+    const TRun asked = RunVelctl(
+        "convert --password-stdin --legacy-cipher " + legacy + " " + InDir("l.vel"), "pw\\n");
+    ASSERT_EQ(asked.Status, 0) << asked.Err;
+    EXPECT_EQ(version(InDir("l.vel")), 5);
     const TRun upgraded
         = RunVelctl("convert --password-stdin --encrypt " + legacy + " " + InDir("u.vel"), "pw\\n");
     ASSERT_EQ(upgraded.Status, 0) << upgraded.Err;
@@ -200,7 +205,7 @@ TEST_F(Velctl, ConvertEncryptsStronglyUnlessTheLegacyCipherIsAsked)
     const TRun plain = RunVelctl("passwd --upgrade " VEL_SAMPLES "/sample.vel");
     EXPECT_EQ(plain.Status, 1);
     EXPECT_NE(plain.Err.find("is not encrypted: nothing to upgrade"), std::string::npos);
-    for (const char* name : { "strong.vel", "legacy.vel", "u.vel" })
+    for (const char* name : { "strong.vel", "legacy.vel", "k.vel", "l.vel", "u.vel" })
         EXPECT_EQ(RunVelctl(std::string("list --password-stdin ") + InDir(name), "pw\\n").Out,
             RunVelctl("list " VEL_SAMPLES "/sample.vel").Out)
             << name;
@@ -372,6 +377,46 @@ TEST_F(Velctl, PasswdSetsChangesAndRemovesThePassword)
 
     const TRun csv = RunVelctl("passwd --new-password-stdin " + InDir("p.csv"), "x\\n");
     EXPECT_EQ(csv.Status, 1);
+}
+
+TEST_F(Velctl, PasswdRemovesTheOldBackupAndAWeakerFileIsTold)
+{
+    const std::string file = InDir("b.vel");
+    const std::string backup = InDir("b.BAK");
+    const std::string state = "XDG_STATE_HOME=" + InDir("state") + " ";
+    const auto holding = [this](const std::string& text) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(Dir)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes { std::istreambuf_iterator<char>(in), {} };
+            if (bytes.find(text) != std::string::npos)
+                found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + file).Status, 0);
+    fs::copy_file(file, backup); // a backup an earlier save made
+    const TRun set = RunVelctl("passwd --new-password-stdin " + file, "one\\n", state);
+    ASSERT_EQ(set.Status, 0) << set.Err;
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_NE(set.Err.find(backup + " was removed: it was the backup under the old protection."),
+        std::string::npos)
+        << set.Err;
+    EXPECT_EQ(holding("Milk"), std::vector<std::string> {});
+
+    // The file swapped for a plain one: said on standard error, the command still succeeds.
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + InDir("plain.vel")).Status, 0);
+    fs::rename(InDir("plain.vel"), file);
+    const TRun swapped = RunVelctl("list " + file, "", state);
+    EXPECT_EQ(swapped.Status, 0);
+    EXPECT_NE(swapped.Err.find(file
+                  + " is less protected than when it was last saved here: it was "
+                    "saved strongly encrypted and is not encrypted now."),
+        std::string::npos)
+        << swapped.Err;
+    EXPECT_EQ(swapped.Out, RunVelctl("list " VEL_SAMPLES "/sample.vel").Out);
 }
 
 TEST_F(Velctl, GrepExitsAsGrepAndPrintsText)

@@ -331,7 +331,7 @@ int RunPasswd(int argc, char** argv)
         ReportError(Utf8Text(IdsNothingToUpgrade, file));
         return 1;
     }
-    if (change == TPasswordChange::Upgrade && doc->GetProtection() == TProtection::Strong)
+    if (change == TPasswordChange::Upgrade && doc->GetFileProtection() == TProtectionLevel::Strong)
         return 0; // already strong; the file stays as it is
     if (!ApplyPasswordChange(*doc, change, wiring.Passwords))
         return 1;
