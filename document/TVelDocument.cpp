@@ -17,6 +17,7 @@
 #include "document/FileSafety.h"
 #include "document/PasswordPrompts.h"
 #include "document/ProtectionMemory.h"
+#include "formats/PasswordRules.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
@@ -557,6 +558,17 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
             Password = entry; // not a change the user has to save
         WipeBytes(entry.data(), entry.size());
         if (!given) {
+            LastResult = frBadPassword;
+            return false;
+        }
+    }
+    // A password chosen for the strong cipher may not fit the legacy one chosen since.
+    if (Protection == TProtection::Legacy) {
+        const TPasswordFit fit = CheckPassword(Password, TProtection::Legacy);
+        if (fit != TPasswordFit::Fits) {
+            PostError(
+                fit == TPasswordFit::TooLong ? IdsLegacyPasswordTooLong : IdsLegacyPasswordChars,
+                ErrorStyle);
             LastResult = frBadPassword;
             return false;
         }
