@@ -288,6 +288,7 @@ void TVelDocument::SetDocPath(std::string_view path)
 bool TVelDocument::InitDoc()
 {
     Encrypted = 0;
+    GuardCore();
     Password.clear();
     Protection = TProtection::Strong;
     FileLevel = TProtectionLevel::None;
@@ -415,6 +416,8 @@ int TVelDocument::ReadQuietly(TVelFile& file, const std::string& path, bool ownP
     // The reader knows the file's cipher before it asks, so the question can say a legacy
     // file is weak.
     file.AskPassword = [this, &file, &path, &offerOwn](std::string& password) {
+        if (!CoreGuard)
+            CoreGuard.emplace(); // the notes are decrypted from here on
         if (offerOwn) {
             password = Password;
             return true;
@@ -432,6 +435,14 @@ int TVelDocument::ReadQuietly(TVelFile& file, const std::string& path, bool ownP
     return result;
 }
 
+void TVelDocument::GuardCore()
+{
+    if (!Encrypted)
+        CoreGuard.reset();
+    else if (!CoreGuard)
+        CoreGuard.emplace();
+}
+
 bool TVelDocument::Read(const std::string& path)
 {
     TKWaitCursor wait;
@@ -443,6 +454,8 @@ bool TVelDocument::Read(const std::string& path)
         file.GiveNotesTo(Notes);
     if (LastResult != frOk) {
         // What a failed reader left in its list goes with the file object.
+        file.Notes.Flush();
+        GuardCore();
         PostError(ReadErrorText(LastResult, path), ErrorStyle);
         return false;
     }
@@ -679,6 +692,7 @@ void TVelDocument::SetEncrypted(bool encrypted)
     if (encrypted == (Encrypted != 0))
         return;
     Encrypted = encrypted;
+    GuardCore();
     Password.clear();
     // A document encrypted from now on gets the strong cipher; only a file read as legacy
     // keeps the legacy one.
@@ -728,13 +742,18 @@ bool TVelDocument::ReloadFromDisk()
     TVelFile file;
     const TDiskStamp seen = StampOf(path);
     const int result = ReadQuietly(file, path, true);
-    if (result != frOk)
+    if (result != frOk) {
+        GuardCore();
         return false;
+    }
     // A file now weaker than this program last wrote it is no reload: the next save merges it
     // and keeps the document's protection.
     const std::optional<TProtectionLevel> remembered = RememberedProtection(path);
-    if (remembered && *remembered > LevelOf(file.Encrypted != 0, file.Protection))
+    if (remembered && *remembered > LevelOf(file.Encrypted != 0, file.Protection)) {
+        file.Notes.Flush();
+        GuardCore();
         return false;
+    }
     TNoteArray fresh;
     file.GiveNotesTo(fresh);
     Notes.Flush();

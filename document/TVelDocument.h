@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -21,6 +22,7 @@
 #include "formats/TProtection.h"
 #include "formats/TSecret.h"
 #include "model/TNoteArray.h"
+#include "platform/TKCoreGuard.h"
 #include "platform/TKSafeSave.h"
 
 class TVelFile;
@@ -234,6 +236,10 @@ private:
     // wrote it and the user does not want it replaced.
     bool MayOverwrite(const std::string& path);
 
+    // Held while the document is encrypted or reading an encrypted file; declared before the
+    // notes so they go while it still holds.
+    std::optional<TKCoreGuard> CoreGuard;
+    void GuardCore();
     TNoteArray Notes;
     TSecret Password;
     uint32_t Encrypted = 0;

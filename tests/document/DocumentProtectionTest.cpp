@@ -1,11 +1,16 @@
 // Which cipher the notes document writes: strong, unless the user chose the legacy cipher;
 // autosave copies are protected as the document is; a file found weaker than last written is
 // told; backups of an old protection go; the key costs are the default ones.
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
@@ -309,4 +314,109 @@ TEST_F(DocumentProtection, SavesUseTheDefaultKeyCostsWhateverTheFileCarried)
         doc->Autosave();
         EXPECT_EQ(Facts(AutosaveName(doc->GetTitle()), "secret").Costs, TKeyCosts {});
     }
+}
+
+namespace {
+
+bool Dumpable()
+{
+    return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 1;
+}
+
+rlim_t CoreLimit()
+{
+    rlimit limit {};
+    ::getrlimit(RLIMIT_CORE, &limit);
+    return limit.rlim_cur;
+}
+
+// Runs make in a child that then aborts in dir with the largest core limit allowed; whether
+// the system wrote a core.
+bool AbortsWithCore(const std::string& dir, const std::function<void()>& make)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rlimit limit {};
+        ::getrlimit(RLIMIT_CORE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_CORE, &limit);
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(3);
+        make();
+        ::signal(SIGABRT, SIG_DFL);
+        ::raise(SIGABRT);
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WCOREDUMP(status);
+}
+
+} // namespace
+
+TEST_F(DocumentProtection, AnEncryptedDocumentKeepsTheProcessFromDumpingItsNotes)
+{
+    const bool dumpableBefore = Dumpable();
+    const rlim_t limitBefore = CoreLimit();
+    {
+        TVelDocument first(&VelTemplate);
+        first.SetEncrypted(true);
+        EXPECT_FALSE(Dumpable());
+        EXPECT_EQ(CoreLimit(), 0u);
+        {
+            TVelDocument second(&VelTemplate);
+            second.SetEncrypted(true);
+        }
+        EXPECT_FALSE(Dumpable()) << "the first document is still open";
+        first.SetEncrypted(false);
+        EXPECT_EQ(Dumpable(), dumpableBefore);
+        EXPECT_EQ(CoreLimit(), limitBefore);
+        first.SetEncrypted(true);
+    }
+    EXPECT_EQ(Dumpable(), dumpableBefore);
+    EXPECT_EQ(CoreLimit(), limitBefore);
+
+    // Read from an encrypted file: held from the password question on.
+    const std::string path = Dir.Path("strong.vel");
+    {
+        TVelDocument doc(&VelTemplate);
+        doc.SetDocPath(path);
+        doc.AddNote(std::make_unique<TVelNote>("Core", "the core plaintext"));
+        doc.SetEncrypted(true);
+        doc.SetPassword("secret");
+        ASSERT_TRUE(doc.Commit(false));
+    }
+    bool dumpableWhenAsked = true;
+    Wiring.Passwords.FilePassword = [&](std::string& pw, const TPasswordQuestion&) {
+        dumpableWhenAsked = Dumpable();
+        return pw = "secret", true;
+    };
+    {
+        auto doc = Open(path);
+        ASSERT_TRUE(doc);
+        EXPECT_FALSE(dumpableWhenAsked);
+        EXPECT_FALSE(Dumpable());
+    }
+    EXPECT_EQ(Dumpable(), dumpableBefore);
+
+    // Where the system writes cores, a plain document's notes are in one; an encrypted one's
+    // never are, as no core is written.
+    const std::string cores = Dir.Path("cores");
+    std::filesystem::create_directory(cores);
+    const auto holding = [](bool encrypted) {
+        return [encrypted] {
+            auto* doc = new TVelDocument(&VelTemplate); // left for the core
+            doc->AddNote(
+                std::make_unique<TVelNote>("Core", std::string("the core ") + "plaintext"));
+            if (encrypted)
+                doc->SetEncrypted(true);
+        };
+    };
+    if (AbortsWithCore(cores, holding(false))) {
+        EXPECT_FALSE(FilesHolding(cores, "the core plaintext").empty());
+        std::filesystem::remove_all(cores);
+        std::filesystem::create_directory(cores);
+    }
+    EXPECT_FALSE(AbortsWithCore(cores, holding(true)));
+    EXPECT_TRUE(FilesHolding(cores, "the core plaintext").empty());
 }
