@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -74,6 +75,12 @@ TUtf8Text ReadErrorText(int result, const std::string& path)
         break;
     case frNewerVersion:
         cause = IdsNewerVersion;
+        break;
+    case frTooLarge:
+        cause = IdsTooLargeToRead;
+        break;
+    case frNoMemory:
+        cause = IdsNotEnoughMemory;
         break;
     default:
         break;
@@ -424,13 +431,22 @@ int TVelDocument::ReadQuietly(TVelFile& file, const std::string& path, bool ownP
         }
         return AskThrough(Wiring->Passwords.FilePassword, password, { file.Protection, path });
     };
-    int result = ReadByKind(file, path);
+    // Out of memory fails the read alone: the document and the file stay as they were.
+    const auto read = [&] {
+        try {
+            return ReadByKind(file, path);
+        } catch (const std::bad_alloc&) {
+            file.Notes.Flush();
+            return int(frNoMemory);
+        }
+    };
+    int result = read();
     if (result == frBadPassword && offerOwn) {
         // Another writer gave the file another password: ask for it once.
         offerOwn = false;
         file.Notes.Flush();
         file.Password.clear();
-        result = ReadByKind(file, path);
+        result = read();
     }
     return result;
 }
@@ -619,8 +635,14 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
     TVelNote pending;
     if (mode == TWriteMode::Autosave)
         TakePendingText(file, pending);
-    LastResult = WriteByKind(file, path, mode);
-    SaveError = file.SaveError;
+    try {
+        LastResult = WriteByKind(file, path, mode);
+        SaveError = file.SaveError;
+    } catch (const std::bad_alloc&) {
+        // The safe save gave its temporary file up on the way out: the target is as it was.
+        LastResult = frWriteError;
+        SaveError = { ENOMEM, TSaveError::TRefusal::None, path };
+    }
     return LastResult == frOk;
 }
 

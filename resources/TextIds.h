@@ -89,6 +89,7 @@ enum : unsigned {
     IdsLegacyPasswordTooLong = 10128,
     IdsLegacyPasswordChars = 10129,
     IdsPasswordNotUtf8 = 10130,
+    IdsTooLargeToRead = 10131,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,

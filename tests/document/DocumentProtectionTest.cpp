@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <new>
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -419,4 +420,24 @@ TEST_F(DocumentProtection, AnEncryptedDocumentKeepsTheProcessFromDumpingItsNotes
     }
     EXPECT_FALSE(AbortsWithCore(cores, holding(true)));
     EXPECT_TRUE(FilesHolding(cores, "the core plaintext").empty());
+}
+
+TEST_F(DocumentProtection, OutOfMemoryWhileReadingFailsTheReadAloneAndSaysSo)
+{
+    const std::string path = Dir.Path("legacy.vel");
+    std::filesystem::copy_file(TestData("encrypted.vel"), path);
+    const std::string before = ReadBytes(path);
+    Wiring.Passwords.FilePassword
+        = [](std::string&, const TPasswordQuestion&) -> bool { throw std::bad_alloc(); };
+    TVelDocument doc(&VelTemplate);
+    doc.SetWiring(Wiring);
+    doc.AddNote(std::make_unique<TVelNote>("Held", "kept"));
+    EXPECT_FALSE(doc.Read(path));
+    EXPECT_EQ(doc.LastFileResult(), frNoMemory);
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error reading file\n" + path + ": Not enough memory to read the file");
+    ASSERT_EQ(doc.NoteCount(), 1u);
+    EXPECT_EQ(doc.GetNote(0)->Title(), "Held");
+    EXPECT_EQ(ReadBytes(path), before);
 }

@@ -419,6 +419,19 @@ TEST_F(Velctl, PasswdRemovesTheOldBackupAndAWeakerFileIsTold)
     EXPECT_EQ(swapped.Out, RunVelctl("list " VEL_SAMPLES "/sample.vel").Out);
 }
 
+TEST_F(Velctl, HugeFieldsAndCardFilesAreRefusedWithExitOne)
+{
+    for (const char* name : { "huge.csv", "huge.crd" }) {
+        const std::string path = InDir(name);
+        std::ofstream(path) << (std::string(name).ends_with(".crd") ? "MGC" : "title,");
+        fs::resize_file(path, uint64_t(2) << 30); // sparse
+        const TRun run = RunVelctl("convert " + path + " " + InDir("out.vel"));
+        EXPECT_EQ(run.Status, 1) << name;
+        EXPECT_NE(run.Err.find("larger than Vel reads"), std::string::npos) << run.Err;
+        EXPECT_FALSE(fs::exists(InDir("out.vel"))) << name;
+    }
+}
+
 TEST_F(Velctl, GrepExitsAsGrepAndPrintsText)
 {
     const std::string file = VEL_SAMPLES "/sample.vel";

@@ -1,10 +1,12 @@
 // velctl: notes files from the command line, built on the same core as the program.
 
 #include <csignal>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "document/FileSafety.h"
+#include "resources/TextIds.h"
 #include "resources/Version.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
@@ -124,7 +126,14 @@ int main(int argc, char** argv)
     // A closed pipe shows as EPIPE on the write, so the run can end as other tools do.
     std::signal(SIGPIPE, SIG_IGN);
     int writeFailure = 1;
-    const int commandStatus = Run(argc, argv, writeFailure);
+    int commandStatus = 1;
+    try {
+        commandStatus = Run(argc, argv, writeFailure);
+    } catch (const std::bad_alloc&) {
+        // Files are replaced only through the safe save, so nothing is lost on the way out.
+        ReportError(Utf8Text(IdsNotEnoughMemory));
+        commandStatus = 1;
+    }
     const int status = FinishOutput(commandStatus, writeFailure);
     if (status < 0) {
         std::signal(SIGPIPE, SIG_DFL);
