@@ -432,6 +432,17 @@ TEST_F(Velctl, HugeFieldsAndCardFilesAreRefusedWithExitOne)
     }
 }
 
+TEST_F(Velctl, TitlesEscapeTerminalSequencesAndJsonStaysJson)
+{
+    const std::string csv = InDir("t.csv");
+    std::ofstream(csv, std::ios::binary) << "\x1b]0;owned\x07,text\n";
+    const TRun text = RunVelctl("titles " + csv);
+    EXPECT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out, "\\x1b]0;owned\\a\n");
+    EXPECT_EQ(RunVelctl("titles --json " + csv).Out,
+        "{\"note\":1,\"title\":\"\\u001b]0;owned\\u0007\"}\n");
+}
+
 TEST_F(Velctl, GrepExitsAsGrepAndPrintsText)
 {
     const std::string file = VEL_SAMPLES "/sample.vel";

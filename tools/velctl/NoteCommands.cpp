@@ -15,6 +15,7 @@
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/Json.h"
+#include "tools/velctl/LineEscape.h"
 #include "tools/velctl/NativeScan.h"
 #include "tools/velctl/NoteText.h"
 #include "tools/velctl/NotesFile.h"
@@ -265,7 +266,7 @@ int RunTitles(int argc, char** argv)
             AppendJsonString(buffer, note.Title);
             buffer += '}';
         } else {
-            AppendCp1252AsUtf8(buffer, note.Title);
+            AppendCp1252Escaped(buffer, note.Title);
         }
         buffer += '\n';
         out.Drain();
