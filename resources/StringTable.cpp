@@ -132,6 +132,7 @@ constexpr TEntry Table[] = {
     { 10129, "A password for legacy protection holds only characters of the Western (Windows-1252) set" },
     { 10130, "The password is not UTF-8 text" },
     { 10131, "A field, note or card in the file is larger than Vel reads (64 MB of text, card files up to 256 MB)" },
+    { 10132, "%1 exists and is not a PNG image: the screenshot does not replace it" },
     { 11001, "Okay to delete note:\n'%1' ?" },
     { 11002, "Dialing %1...\nPlease pick up the handset" },
     { 11003, "Replace\n'%1'\nwith\n'%2' ?" },

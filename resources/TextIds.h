@@ -90,6 +90,7 @@ enum : unsigned {
     IdsLegacyPasswordChars = 10129,
     IdsPasswordNotUtf8 = 10130,
     IdsTooLargeToRead = 10131,
+    IdsScreenshotRefused = 10132,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,
