@@ -1,12 +1,12 @@
 #include "document/ProtectionMemory.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include <sys/stat.h>
 #include <xxhash.h>
 
+#include "document/FileSafety.h"
 #include "platform/ConfigFiles.h"
 #include "platform/TKSafeSave.h"
 
@@ -17,26 +17,9 @@ constexpr size_t MaxRecord = 8192; // a path and a word: anything larger is not 
 
 std::string ProtectionDirectory()
 {
-    // A relative XDG base counts as unset, as XDG says.
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    std::string base = xdg && xdg[0] == '/' ? std::string(xdg) : std::string();
-    if (base.empty()) {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/')
-            return {};
-        base = std::string(home) + "/.local/state";
-    }
-    return base + "/vel/protection";
-}
-
-std::string CanonicalPath(const std::string& path)
-{
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        std::string canonical = resolved;
-        std::free(resolved);
-        return canonical;
-    }
-    return path;
+    const std::string& state = StateDirectory();
+    // "." stands for no state folder (no HOME): nothing is remembered then.
+    return state.empty() || state == "." ? std::string() : state + "/protection";
 }
 
 std::string RecordName(const std::string& canonical)

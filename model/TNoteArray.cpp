@@ -1,6 +1,8 @@
 #include "model/TNoteArray.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "model/TitleOrder.h"
 
@@ -9,6 +11,42 @@ namespace {
 bool PointerTitleLess(const TVelNote* a, const TVelNote* b)
 {
     return TitleLess(*a, *b);
+}
+
+// A stable sort in title order. Many titles are collated once each, into keys compared as
+// bytes: collating at every comparison makes a large import pay the collator n log n times.
+void SortByTitle(std::vector<TVelNote*>& notes)
+{
+    constexpr size_t KeyedFrom = 64;
+    if (notes.size() < KeyedFrom) {
+        std::stable_sort(notes.begin(), notes.end(), PointerTitleLess);
+        return;
+    }
+    // The keys lie in one buffer: a million small strings would cost as much to allocate and
+    // free as the sort itself.
+    struct TKeyed {
+        size_t Offset;
+        size_t Length;
+        TVelNote* Note;
+    };
+    std::string keys;
+    std::vector<TKeyed> keyed;
+    keyed.reserve(notes.size());
+    for (TVelNote* note : notes) {
+        const std::string key = TitleSortKey(note->Title());
+        keyed.push_back({ keys.size(), key.size(), note });
+        keys += key;
+    }
+    const char* base = keys.data();
+    std::stable_sort(keyed.begin(), keyed.end(), [base](const TKeyed& a, const TKeyed& b) {
+        const int order = std::string_view(base + a.Offset, a.Length)
+                              .compare(std::string_view(base + b.Offset, b.Length));
+        if (order)
+            return order < 0;
+        return a.Note->Title() < b.Note->Title();
+    });
+    for (size_t i = 0; i < notes.size(); ++i)
+        notes[i] = keyed[i].Note;
 }
 
 // The first note of a block for which holds is false (holds is true for a prefix). The notes
@@ -121,7 +159,7 @@ void TNoteArray::Merge() const
     // Stable sorting keeps equal titles of the tail in arrival order, and the merge puts them
     // after the equal titles already placed: the classic backward-scanning insertion's order.
     // Should what follows fail, a sorted tail is as good as any.
-    std::stable_sort(Tail.begin(), Tail.end(), PointerTitleLess);
+    SortByTitle(Tail);
     std::vector<TVelNote*> order;
     order.reserve(Sorted + Tail.size());
     std::merge(TMutable(Blocks.data(), 0), TMutable(Blocks.data() + Blocks.size(), 0), Tail.begin(),

@@ -106,6 +106,26 @@ bool SelectTitleLocale(std::string_view posixLocale)
     return ok;
 }
 
+std::string TitleSortKey(std::string_view title)
+{
+    const UCollator* c = Collator().get();
+    if (!c)
+        return {};
+    thread_local std::vector<UChar> text;
+    ToUtf16(title, text);
+    std::string key(title.size() * 3 + 16, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int32_t length = ucol_getSortKey(c, text.data(), static_cast<int32_t>(text.size()),
+            reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        if (length <= static_cast<int32_t>(key.size())) {
+            key.resize(length > 0 ? static_cast<size_t>(length - 1) : 0); // without its 0 byte
+            return key;
+        }
+        key.resize(static_cast<size_t>(length));
+    }
+    return key;
+}
+
 int CompareTitles(std::string_view a, std::string_view b)
 {
     if (a == b)

@@ -11,6 +11,11 @@
 // Negative, zero or positive, as a < b, a == b, a > b.
 int CompareTitles(std::string_view a, std::string_view b);
 
+// The collation key of a title: for any two titles, comparing their keys as bytes, then the
+// titles as bytes when the keys are equal, orders them as CompareTitles does. For sorting many
+// titles at once, where each is then collated once instead of at every comparison.
+std::string TitleSortKey(std::string_view title);
+
 // Orders titles by the collation of a POSIX locale name ("de_DE.UTF-8", "sv", "C"); an empty
 // name, "C" or "POSIX" gives the root order. Returns false (and uses the root order) when ICU
 // cannot open a collator for it. Call before any titles are compared.

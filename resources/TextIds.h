@@ -77,6 +77,17 @@ enum : unsigned {
     IdsChangedMeanwhile = 10082,
     IdsMergeCounts = 10083,
     IdsMergeConflicts = 10084,
+    // Following the document's file while other writers change it.
+    IdsChangedWhileEdited = 10090,
+    IdsFileGone = 10091,
+    IdsReadAgain = 10092,
+    IdsNotReadAgain = 10093,
+    IdsMergeStatus = 10094,
+    IdsMergeConflictNotice = 10095,
+    // The offer to merge a sync tool's conflict copies at open.
+    IdsOfferConflictCopies = 10100,
+    IdsConflictCopiesMerged = 10102,
+    IdsConflictMergeLost = 10103,
     // Protection kept at the edges: plain copies, weaker files, old backups, memory.
     IdsCopyNotEncrypted = 10120,
     IdsProtectionDropped = 10121,
@@ -136,6 +147,23 @@ enum : unsigned {
     IdsCannotWrite = 14060,
     IdsCtlMerged = 14070,
     IdsCtlUnanswered = 14071,
+    // velctl diff.
+    IdsDiffNoteRemoved = 14072,
+    IdsDiffNoteAdded = 14073,
+    IdsDiffNoteChanged = 14074,
+    IdsDiffNoteRenamed = 14075,
+    // velctl resolve: merging a sync tool's conflict copies.
+    IdsResolvedCopy = 14090,
+    IdsMergeCountsText = 14091,
+    IdsNoConflictCopies = 14092,
+    IdsCannotRemoveCopy = 14093,
+    IdsMergeLostNotes = 14094,
+    IdsKeptCopy = 14095,
+    // velctl: its helper programs, edit and import.
+    IdsNoHelper = 14100,
+    IdsEditorFailed = 14101,
+    IdsImportLine = 14102,
+    IdsEditKept = 14103,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

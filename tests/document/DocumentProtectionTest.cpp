@@ -240,7 +240,7 @@ TEST_F(DocumentProtection, NewEncryptionIsStrongAndSoIsTheAutosaveCopy)
     doc.SetPassword("pw");
     EXPECT_EQ(doc.GetProtection(), TProtection::Strong);
     doc.Autosave();
-    const std::string copy = AutosaveName(doc.GetTitle());
+    const std::string copy = doc.AutosaveCopyName();
     const TFileFacts autosaved = Facts(copy, "pw");
     EXPECT_EQ(autosaved.Result, frOk);
     EXPECT_EQ(autosaved.Version, 6);
@@ -313,7 +313,7 @@ TEST_F(DocumentProtection, SavesUseTheDefaultKeyCostsWhateverTheFileCarried)
         EXPECT_EQ(Facts(path, "secret").Costs, TKeyCosts {});
         doc->SetNoteText(0, "c");
         doc->Autosave();
-        EXPECT_EQ(Facts(AutosaveName(doc->GetTitle()), "secret").Costs, TKeyCosts {});
+        EXPECT_EQ(Facts(doc->AutosaveCopyName(), "secret").Costs, TKeyCosts {});
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
+#include "document/MergeBaseStore.h"
 #include "document/TVelDocument.h"
 #include "platform/TKFaultyFileSystem.h"
 #include "platform/TKFileLock.h"
@@ -246,6 +247,28 @@ TEST_F(ManyWriters, ConflictCopiesMergeIntoTheDocument)
     // unchanged does not bring it back.
     ASSERT_TRUE(mine->Commit(false));
     EXPECT_EQ(OnDisk().size(), 3u);
+}
+
+TEST_F(ManyWriters, SavesInASyncedFolderRememberWhatTheyWroteAndFrom)
+{
+    ::setenv("XDG_STATE_HOME", (Scratch + "state").c_str(), 1);
+    auto mine = OpenDoc();
+    std::vector<TNoteFingerprint> before;
+    for (const TVelNote* note : mine->GetNotes())
+        before.push_back(FingerprintOf(*note));
+    mine->AddNote(std::make_unique<TVelNote>("Unsynced", ""));
+    ASSERT_TRUE(mine->Commit(false));
+    EXPECT_FALSE(RecallWrittenVersion(Path)) << "no sync tool carries this folder";
+
+    std::filesystem::create_directory(Scratch + ".stfolder");
+    mine->AddNote(std::make_unique<TVelNote>("Synced", ""));
+    ASSERT_TRUE(mine->Commit(false));
+    const std::optional<TRememberedVersion> record = RecallWrittenVersion(Path);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Written.size(), 5u);
+    ASSERT_TRUE(record->Parent);
+    EXPECT_EQ(record->Parent->size(), 4u) << "the version the save started from";
+    ::unsetenv("XDG_STATE_HOME");
 }
 
 } // namespace

@@ -89,4 +89,24 @@ TEST_F(TitleOrder, FollowsTheChosenLocale)
     }
 }
 
+TEST_F(TitleOrder, SortKeysOrderAsTheComparisonDoes)
+{
+    // Keys compared as bytes, then the titles as bytes, must agree with CompareTitles on every
+    // pair: the table's titles and every byte value after a letter.
+    std::vector<std::string> titles;
+    for (const auto& c : Cases) {
+        titles.push_back(c.A);
+        titles.push_back(c.B);
+    }
+    for (int b = 1; b < 256; ++b)
+        titles.push_back("a" + std::string(1, static_cast<char>(b)) + "b");
+    const auto keyed = [](const std::string& x, const std::string& y) {
+        const int order = TitleSortKey(x).compare(TitleSortKey(y));
+        return order ? Sign(order) : Sign(x.compare(y));
+    };
+    for (const std::string& x : titles)
+        for (const std::string& y : titles)
+            ASSERT_EQ(keyed(x, y), Sign(CompareTitles(x, y))) << x << " vs " << y;
+}
+
 } // namespace

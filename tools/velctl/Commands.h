@@ -24,7 +24,7 @@ int CheckStdinUse(const TCommand& command, const TArguments& args, const std::st
 
 extern const TCommand ListUsage, ConvertUsage, ExportHtxUsage, GrepUsage;
 extern const TCommand ShowUsage, AddUsage, SetUsage, RmUsage, RenameUsage;
-extern const TCommand TitlesUsage, PasswdUsage;
+extern const TCommand TitlesUsage, PasswdUsage, ResolveUsage;
 extern const TCommand PrintUsage, SettingsUsage, DialUsage, DdeUsage;
 
 int RunList(int argc, char** argv);
@@ -37,3 +37,7 @@ int RunRm(int argc, char** argv);
 int RunRename(int argc, char** argv);
 int RunTitles(int argc, char** argv);
 int RunPasswd(int argc, char** argv);
+
+extern const TCommand EditUsage, ImportUsage;
+int RunEdit(int argc, char** argv);
+int RunImport(int argc, char** argv);

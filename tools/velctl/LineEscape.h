@@ -1,8 +1,8 @@
 // Text for velctl's line-based standard output (titles, grep's text lines, settings): control
-// characters (C0, DEL and the C1 range U+0080 to U+009F) are written C-style escaped ("\n",
-// "\r", "\t", "\a", "\b", "\f", "\v", else "\x1b" byte by byte), so a title or a value can
-// neither end its line early nor send a terminal a sequence. Other text, backslashes included,
-// stays as it is; JSON output keeps its own escaping.
+// characters (C0, DEL and the C1 range U+0080 to U+009F) are written C-style escaped as the
+// error messages write them (EscapedForTerminal: "\n", "\r", "\t", else "\x1b" byte by byte),
+// so a title or a value can neither end its line early nor send a terminal a sequence. Other
+// text, backslashes included, stays as it is; JSON output keeps its own escaping.
 #pragma once
 
 #include <cstddef>
