@@ -456,6 +456,31 @@ TEST_F(Velctl, TitlesEscapeTerminalSequencesAndJsonStaysJson)
         "{\"note\":1,\"title\":\"\\u001b]0;owned\\u0007\"}\n");
 }
 
+TEST_F(Velctl, PassphrasesAreAnyUtf8AndLegacyPasswordsKeepTheirRule)
+{
+    std::string passphrase;
+    while (passphrase.size() < 1100)
+        passphrase += "caf\xc3\xa9 \xe4\xb8\xad ";
+    const std::string file = InDir("long.vel");
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + file).Status, 0);
+    const TRun set = RunVelctl("passwd --new-password-stdin " + file, passphrase + "\\n");
+    ASSERT_EQ(set.Status, 0) << set.Err;
+    EXPECT_EQ(RunVelctl("list --password-stdin " + file, passphrase + "\\n").Out,
+        RunVelctl("list " VEL_SAMPLES "/sample.vel").Out);
+    EXPECT_EQ(
+        RunVelctl("list --password-stdin " + file, passphrase.substr(0, 20) + "\\n").Status, 1);
+
+    // The legacy cipher: at most 20 Windows-1252 characters.
+    const TRun longLegacy = RunVelctl(
+        "convert --legacy-cipher --new-password-stdin " VEL_SAMPLES "/sample.vel " + InDir("l.vel"),
+        "abcdefghijklmnopqrstu\\n");
+    EXPECT_EQ(longLegacy.Status, 1);
+    EXPECT_NE(longLegacy.Err.find("A password for legacy protection has at most 20 characters"),
+        std::string::npos)
+        << longLegacy.Err;
+    EXPECT_FALSE(fs::exists(InDir("l.vel")));
+}
+
 TEST_F(Velctl, GrepExitsAsGrepAndPrintsText)
 {
     const std::string file = VEL_SAMPLES "/sample.vel";
