@@ -23,6 +23,7 @@
 #include "formats/PasswordRules.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "platform/TKDesktop.h"
 #include "platform/TKFileLock.h"
 #include "resources/TextIds.h"
@@ -54,7 +55,7 @@ std::string OpenFailureCause(const std::string& path)
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
-    else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd < 0)
+    else if (const int fd = OpenRegularForReading(path); fd < 0)
         error = errno;
     else
         ::close(fd);
@@ -368,9 +369,12 @@ void TVelDocument::SetNoteText(int position, std::string text)
     if (!GetNote(position))
         return;
     SetDirty(true);
-    if (GetNote(position)->Text() != text)
+    const bool changed = GetNote(position)->Text() != text;
+    if (changed)
         LeaveBase(position);
     Notes.Edit(position)->SetText(std::move(text));
+    if (changed)
+        NotifyViews(vnNoteChanged, position);
     NotifyViews(vnDirtyChanged, 1);
 }
 
@@ -870,10 +874,23 @@ bool TVelDocument::ReloadFromDisk()
         GuardCore();
         return false;
     }
-    TNoteArray fresh;
-    file.GiveNotesTo(fresh);
-    Notes.Flush();
-    Notes.TakeAll(fresh); // cannot fail: an empty list takes another's storage whole
+    // The file's version taken in as a merge against the notes held, which are the base: the
+    // result is the file's notes, and a note the other writer left alone stays the same note
+    // (its caret, its id for scripts, the keys that name it).
+    TNoteArray theirs;
+    file.GiveNotesTo(theirs);
+    std::vector<const TVelNote*> held(Notes.begin(), Notes.end());
+    std::vector<const TVelNote*> other(theirs.begin(), theirs.end());
+    std::vector<TNoteFingerprint> base;
+    base.reserve(held.size());
+    for (const TVelNote* note : held)
+        base.push_back(FingerprintOf(*note));
+    TMergeInput input;
+    input.Base = base;
+    input.HasBase = true;
+    input.Ours = held;
+    input.Theirs = other;
+    (void)ApplyMerge(MergeNotes(input), theirs); // what it took out goes with it
     const bool readOnly = ReadOnly != 0;
     ApplyFileFlags(file);
     SetReadOnly(readOnly || file.ReadOnly != 0);

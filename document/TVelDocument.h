@@ -47,6 +47,7 @@ public:
         vnNotesReloaded, // item: 0; the whole list changed
         vnReadOnlyChanged, // item: the new read-only flag
         vnPendingText, // item: address of a TPendingText the view fills in; changes nothing
+        vnNoteChanged, // item: the position of a note given another text
     };
     struct TNoteMove {
         int32_t Old;

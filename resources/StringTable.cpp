@@ -190,6 +190,7 @@ constexpr TEntry Table[] = {
     { 14005, "%1: %2" },
     { 14006, "%1: cannot read: %2" },
     { 14007, "no private temporary directory: %1" },
+    { 14008, "%1: is %2, not a file; nothing was opened" },
     { 14010, "the pattern holds characters notes cannot hold: %1" },
     { 14011, "-i and -w do not combine with -E: regular expressions match exactly" },
     { 14012, "%1 takes a number from %2" },

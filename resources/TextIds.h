@@ -122,6 +122,7 @@ enum : unsigned {
     IdsFileResult = 14005,
     IdsCannotRead = 14006,
     IdsNoTempDirectory = 14007,
+    IdsSpecialFile = 14008,
     IdsPatternUnstorable = 14010,
     IdsRegexFlags = 14011,
     IdsBadNumber = 14012,

@@ -441,3 +441,24 @@ TEST_F(DocumentProtection, OutOfMemoryWhileReadingFailsTheReadAloneAndSaysSo)
     EXPECT_EQ(doc.GetNote(0)->Title(), "Held");
     EXPECT_EQ(ReadBytes(path), before);
 }
+
+// Following the file: a clean document does not take in a swapped, weaker file; it stays
+// encrypted, so its next save writes the protection it had.
+TEST_F(DocumentProtection, AWeakerFileIsNotReloadedInPlace)
+{
+    const std::string path = Dir.Path("followed.vel");
+    auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+    doc->SetWiring(Wiring);
+    doc->SetDocPath(path);
+    doc->AddNote(std::make_unique<TVelNote>("Mine", "strong"));
+    doc->SetEncrypted(true);
+    doc->SetPassword("secret");
+    ASSERT_TRUE(doc->Commit(false));
+    std::filesystem::remove(path);
+    ASSERT_EQ(WriteWith(&TVelFile::WriteNative, path, { { "Planted", "x" } }), frOk);
+    ASSERT_TRUE(doc->ChangedOnDisk());
+    EXPECT_FALSE(doc->ReloadFromDisk());
+    EXPECT_TRUE(doc->IsEncrypted());
+    ASSERT_EQ(doc->NoteCount(), 1u);
+    EXPECT_EQ(doc->GetNote(0)->Title(), "Mine");
+}

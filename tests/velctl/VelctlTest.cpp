@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -255,6 +256,8 @@ TEST_F(Velctl, EveryCommandHasHelp)
 TEST_F(Velctl, NamesThatAreNoNotesFile)
 {
     std::ofstream(InDir("plain.txt")) << "just text";
+    // A FIFO with no writer would hold any open of it for good.
+    ASSERT_EQ(::mkfifo(InDir("pipe.vel").c_str(), 0600), 0);
     struct TCase {
         std::string Args;
         int Status;
@@ -268,6 +271,10 @@ TEST_F(Velctl, NamesThatAreNoNotesFile)
         { "list " + Dir.string(), 1, "is a directory" },
         { "titles " + InDir("plain.txt"), 1, "plain.txt: not a notes file" },
         { "list " + InDir("missing.vel"), 1, "missing.vel: No such file or directory" },
+        { "list " + InDir("pipe.vel"), 1, "pipe.vel: is a FIFO, not a file" },
+        { "titles " + InDir("pipe.vel"), 1, "pipe.vel: is a FIFO, not a file" },
+        { "grep x " + InDir("pipe.vel"), 2, "pipe.vel: is a FIFO, not a file" }, // as grep(1)
+        { "list /dev/null", 1, "/dev/null: is a device, not a file" },
     };
     for (const TCase& c : cases) {
         const TRun r = RunVelctl(c.Args);

@@ -73,6 +73,23 @@ std::unique_ptr<TVelDocument> OpenForChange(
     return doc;
 }
 
+// The document of a command that adds notes: FILE opened for a change, or a new document in
+// the format of its name when there is no such file; null after the failure was reported.
+std::unique_ptr<TVelDocument> OpenOrCreate(
+    const TCommand& command, const std::string& file, int& status, TDocumentWiring& wiring)
+{
+    if (file.empty() || file == "-" || FileExists(file))
+        return OpenForChange(command, file, status, wiring);
+    TDocTemplate* docTemplate = TemplateForName(file);
+    if (!docTemplate || docTemplate == &AutosaveTemplate) {
+        ReportError(Utf8Text(IdsNoFormatForNew, file));
+        status = 1;
+        return nullptr;
+    }
+    PrepareSaving(wiring);
+    return NewNotesFile(file, *docTemplate, wiring);
+}
+
 // Parses and checks the operand count; none to go on, else the status to end with.
 std::optional<int> Parse(const TCommand& command, int argc, char** argv, TArguments& args,
     size_t minimum, size_t maximum)
@@ -154,20 +171,9 @@ int RunAdd(int argc, char** argv)
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
-    std::unique_ptr<TVelDocument> doc;
-    if (!file.empty() && file != "-" && !FileExists(file)) {
-        TDocTemplate* docTemplate = TemplateForName(file);
-        if (!docTemplate || docTemplate == &AutosaveTemplate) {
-            ReportError(Utf8Text(IdsNoFormatForNew, file));
-            return 1;
-        }
-        PrepareSaving(wiring);
-        doc = NewNotesFile(file, *docTemplate, wiring);
-    } else {
-        doc = OpenForChange(AddUsage, file, status, wiring);
-        if (!doc)
-            return status;
-    }
+    const std::unique_ptr<TVelDocument> doc = OpenOrCreate(AddUsage, file, status, wiring);
+    if (!doc)
+        return status;
     std::optional<std::string> text = TextFromStandardInput();
     if (!text)
         return 1;
@@ -528,20 +534,9 @@ int RunImport(int argc, char** argv)
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
     int status = 0;
-    std::unique_ptr<TVelDocument> doc;
-    if (!file.empty() && file != "-" && !FileExists(file)) {
-        TDocTemplate* docTemplate = TemplateForName(file);
-        if (!docTemplate || docTemplate == &AutosaveTemplate) {
-            ReportError(Utf8Text(IdsNoFormatForNew, file));
-            return 1;
-        }
-        PrepareSaving(wiring);
-        doc = NewNotesFile(file, *docTemplate, wiring);
-    } else {
-        doc = OpenForChange(ImportUsage, file, status, wiring);
-        if (!doc)
-            return status;
-    }
+    const std::unique_ptr<TVelDocument> doc = OpenOrCreate(ImportUsage, file, status, wiring);
+    if (!doc)
+        return status;
     const std::optional<std::string> input = ReadStandardInput();
     if (!input)
         return 1;
