@@ -56,7 +56,8 @@ int KDocManager::SelectDocPath(const std::vector<TDocTemplate*>& templates, std:
         EncryptChoice = data.Encrypt;
     else
         ReadOnlyChoice = data.ReadOnly;
-    if (confirmed && IsOpen(data.Path)) {
+    // Saving onto the document's own file is a plain save; only another file open is refused.
+    if (confirmed && !save && IsOpen(data.Path)) {
         GetCurrentDoc()->PostError(IdsAlreadyLoaded, MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }

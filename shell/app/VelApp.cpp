@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "document/HtxExport.h"
 #include "document/PasswordDialogs.h"
@@ -186,8 +187,10 @@ void VelApp::CmCommandLine()
     }
     // The file's own left copy is offered as it opens; without a file, every other copy.
     if (Line.File) {
-        if (Docs->OpenPath(*Line.File, 0, false))
+        if (Docs->OpenPath(*Line.File, 0, false)) {
+            AddToRecentFiles();
             return;
+        }
     } else if (const std::string recovered = OfferLeftCopies();
                !recovered.empty() && Docs->OpenPath(recovered, 0, true)) {
         return;
@@ -242,6 +245,14 @@ std::string VelApp::OfferOwnCopy(const std::string& path)
 void VelApp::OpenDropped(const std::string& path)
 {
     (void)Docs->OpenPath(path, 0, false);
+}
+
+// A file opened from the command line joins Recent Files as one opened by the menu.
+void VelApp::AddToRecentFiles()
+{
+    const TVelDocument* doc = Docs->GetCurrentDoc();
+    if (doc && !doc->GetDocPath().empty() && doc->GetTemplate() != &AutosaveTemplate)
+        Docs->RecentFiles().Add(doc->GetDocPath());
 }
 
 bool VelApp::CanClose()

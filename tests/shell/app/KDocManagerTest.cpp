@@ -87,13 +87,20 @@ TEST_F(KDocManagerTest, FailedSaveAsPutsEveryPropertyBack)
     EXPECT_EQ(Docs().RecentFiles().Entry(0), Scratch.Path("copy.csv"));
 }
 
-TEST_F(KDocManagerTest, SavingOrOpeningTheOpenFileAgainIsRefused)
+// Save As onto the document's own file saves it there; opening that file again is refused.
+TEST_F(KDocManagerTest, SaveAsOntoItsOwnFileSavesAndOpeningItAgainIsRefused)
 {
     OpenNotes();
+    Edit();
     Chooser.Answers = { { Path, 0 } };
     Docs().CmFileSaveAs();
-    EXPECT_TRUE(Shown("Document already loaded."));
+    EXPECT_FALSE(Shown("Document already loaded."));
     EXPECT_EQ(Doc()->GetDocPath(), Path);
+    EXPECT_FALSE(Doc()->IsDirty());
+    TVelDocument check(&VelTemplate);
+    ASSERT_TRUE(check.Read(Path));
+    ASSERT_GT(check.NoteCount(), 0u);
+    EXPECT_TRUE(check.GetNote(0)->Text().starts_with("edited"));
     Desktop.Messages.clear();
     TVelDocument* open = Doc();
     EXPECT_FALSE(Docs().OpenPath(Path, 0, false));

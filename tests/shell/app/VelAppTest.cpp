@@ -645,7 +645,10 @@ TEST_F(VelAppDialogsTest, CommandLineFileAsksForItsPassword)
     EXPECT_EQ(Doc()->GetDocPath(), path);
     ASSERT_EQ(Doc()->NoteCount(), 1u);
     EXPECT_EQ(Doc()->GetNote(0)->Text(), "secret text");
-    EXPECT_TRUE(Doc()->IsEncrypted());
+    EXPECT_TRUE(Doc()->IsEncrypted()); // Opened from the command line, it is a recent file as if
+                                       // opened by the menu.
+    ASSERT_EQ(Docs().RecentFiles().Count(), 1u);
+    EXPECT_EQ(Docs().RecentFiles().Entry(0), path);
 }
 
 TEST_F(VelAppDialogsTest, FileOptionsEncryptsWhatTheNextSaveWrites)
