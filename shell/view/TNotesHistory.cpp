@@ -126,7 +126,7 @@ TNotesHistory::TRecord::TRecord(TNotesHistory& history)
 {
     if (History.Records++ == 0) {
         History.Recorded = {};
-        History.MarkAtRecord = History.Steps.size();
+        History.MarkAtRecord = History.Done;
     }
 }
 

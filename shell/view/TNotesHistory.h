@@ -105,5 +105,5 @@ private:
     int Records = 0;
     bool Replaying = false;
     TStep Recorded;
-    size_t MarkAtRecord = 0; // Steps.size() when the outer record began
+    size_t MarkAtRecord = 0; // Done when the outer record began
 };

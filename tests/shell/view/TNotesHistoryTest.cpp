@@ -99,6 +99,18 @@ TEST(TNotesHistoryTest, ReplaceAllAcrossNotesIsOneStep)
     h.View->CommitNote(false);
     EXPECT_EQ(Notes(h), (TNotes { { "a", "cat" }, { "b", "no" }, { "c", "cat and cat" } }));
     EXPECT_TRUE(Unchanged(h));
+
+    // Run again over an undone step: undoing it is back where the file was read.
+    Redo();
+    Undo();
+    Save(h);
+    h.Type("x");
+    Undo();
+    h.Command(CM_EDITREPLACE);
+    EXPECT_TRUE(Changed(h));
+    Undo();
+    EXPECT_TRUE(Unchanged(h));
+    EXPECT_FALSE(h.Enabled(CM_EDITUNDO));
 }
 
 // Each note command is undone and redone whole, by the keys in the editor or the list.
