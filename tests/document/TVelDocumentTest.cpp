@@ -585,6 +585,22 @@ TEST_F(VelDocument, SaveOverAFileNoLongerANotesFileAsksFirst)
     EXPECT_EQ(Titles(check), (std::vector<std::string> { "a", "later", "mine", "mine again" }));
 }
 
+// A file nobody may write opens read-only, for root too (who could open it for writing, and
+// whose save the file safety would refuse after the edits).
+TEST_F(VelDocument, AFileWithoutWritePermissionOpensReadOnly)
+{
+    const std::string path = SaveFile("locked.vel", { "a" });
+    std::filesystem::permissions(path,
+        std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+            | std::filesystem::perms::others_read);
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(path);
+    ASSERT_TRUE(doc.Open(0));
+    EXPECT_TRUE(doc.IsReadOnly());
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
 TEST_F(VelDocument, FailedReadSaysWhy)
 {
     std::filesystem::create_directory(Scratch + "folder.vel");
