@@ -241,6 +241,7 @@ constexpr TEntry Table[] = {
     { 14607, "cm" },
     { 14608, "in" },
     { 14609, "minutes" },
+    { 14610, "Here the file name in headers and footers reads \"Print Preview\"; the printed pages show \"%1\"." },
     // Status-bar hints of the frame's and the framework's commands.
     { 24310, "Quits VelApp and prompts to save the documents" },
     { 24320, "Edit operations" },

@@ -176,6 +176,7 @@ enum : unsigned {
     IdsUnitCentimetres = 14607,
     IdsUnitInches = 14608,
     IdsUnitMinutes = 14609,
+    IdsPreviewFileNameNote = 14610,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,
