@@ -120,6 +120,8 @@ constexpr TEntry Table[] = {
     { 10082, "Another program replaced the file while it was being saved; try again" },
     { 10083, "%1 added, %2 changed, %3 removed" },
     { 10084, "%1 changed both here and elsewhere, both versions kept" },
+    { 10085, "Waiting for process %1 to finish saving this file..." },
+    { 10086, "Waiting for another program to finish saving this file..." },
     { 10090, "The file was changed by another program; your changes will be merged with it when you save." },
     { 10091, "The file was deleted or moved by another program; saving writes it again." },
     { 10092, "The file was changed by another program and has been read again." },

@@ -77,6 +77,8 @@ enum : unsigned {
     IdsChangedMeanwhile = 10082,
     IdsMergeCounts = 10083,
     IdsMergeConflicts = 10084,
+    IdsWaitingForLockBy = 10085,
+    IdsWaitingForLock = 10086,
     // Following the document's file while other writers change it.
     IdsChangedWhileEdited = 10090,
     IdsFileGone = 10091,
