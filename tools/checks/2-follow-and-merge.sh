@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A real X session: Vel on a clean notes file reloads another writer's note in place (the note
 # and caret stay, no question); typed changes plus another writer's note merge at Ctrl+S; the
-# same note changed on both sides keeps both versions. Screenshots 2a, 2b and 2c.
+# same note changed on both sides keeps both versions. Screenshots 2a, 2b (the status bar's
+# notice whole in its tool tip) and 2c.
 . "$(dirname "$0")/lib.sh"
 start_x
 cd "$work"
@@ -34,14 +35,16 @@ echo "also from outside" | "$velctl" add notes.vel Y
 sleep 1.5
 xdotool key ctrl+s
 wait_for 5 clean || true
+expect "no question box after the merge" test "$(windows)" -eq 1
+hover_status_bar "$vel_win"
 shot 2b-merged-at-save
+xdotool mousemove 900 700 # away, so the tool tip goes
 expect "saved after Ctrl+S" clean
 expect "the reload kept the note and the caret (Z typed after 'tex' of Beta)" \
     text_is Beta "texZt of Beta"
 expect "the other writer's first note kept" text_is X "from outside"
 expect "the other writer's second note kept, merged at the save" text_is Y "also from outside"
 expect "the notes untouched by both kept" has_title Alpha
-expect "no question box after the merge" test "$(windows)" -eq 1
 
 # The same note changed on both sides.
 xdotool type --delay 50 W

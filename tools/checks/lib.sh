@@ -112,3 +112,11 @@ settings() {
 }
 
 visible_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
+
+hover_status_bar() { # hover_status_bar WINDOW: the mouse on the status bar's message, as to read it
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" 60 $((HEIGHT - 12))
+    sleep 0.3
+    xdotool mousemove --window "$1" 64 $((HEIGHT - 12))
+    sleep 1.5
+}
