@@ -114,6 +114,7 @@ constexpr TEntry Table[] = {
     { 10071, "&Discard" },
     { 10072, "&Later" },
     { 10073, "%1 (changed elsewhere %2)" },
+    { 10074, "Open Copy shows it read-only (Save As keeps it). Discard deletes it. Later keeps it and asks again the next time the file is opened." },
     // Several writers of one file.
     { 10080, "Another program is saving this file (process %1); try again in a moment" },
     { 10081, "Another program is saving this file; try again in a moment" },

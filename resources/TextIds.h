@@ -68,6 +68,7 @@ enum : unsigned {
     IdsOpenCopy = 10070,
     IdsDiscardCopy = 10071,
     IdsLaterCopy = 10072,
+    IdsCopyOfFileChoices = 10074,
     // The title of their version of a note both sides changed.
     IdsChangedElsewhere = 10073,
     // Several writers of one file: a lock held too long, a file replaced during a save, and
