@@ -335,7 +335,9 @@ unsigned Compile(std::string_view text, TRegexProgram& program)
         return IdsIllegalRegex;
     size_t i = 0;
     if (text[0] == '^') {
-        program.Elements.push_back({ TRegexOp::StartAnchor });
+        TRegexElement anchor;
+        anchor.Op = TRegexOp::StartAnchor;
+        program.Elements.push_back(anchor);
         program.Anchored = true;
         program.Cells = 1;
         i = 1;
