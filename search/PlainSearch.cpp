@@ -1,5 +1,6 @@
 #include "search/PlainSearch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/StringCase.h"
@@ -38,8 +39,11 @@ bool EqualFolded(const unsigned char* a, const unsigned char* b, size_t n)
 }
 
 // Candidates are positions whose first and last bytes match in either case; only those are
-// compared in full. Sixteen candidates are tested per step with SSE2.
-size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n)
+// compared in full. Sixteen candidates are tested per step with SSE2. With stopAtNonAscii the
+// search ends at the first byte from 128 up (at or after which a match could hold a character
+// that folds to an ASCII letter): *stop is set to it, and only earlier candidates were tried.
+size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n,
+    bool stopAtNonAscii, size_t* stop)
 {
     const size_t last = len - n; // highest candidate
     const unsigned char first0 = FoldAscii(pat[0]), first1 = UpperAscii(pat[0]);
@@ -56,19 +60,36 @@ size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char
         const __m128i firsts = _mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1));
         const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(b, e0), _mm_cmpeq_epi8(b, e1));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firsts, ends)));
+        const auto high = stopAtNonAscii ? static_cast<unsigned>(_mm_movemask_epi8(a)) : 0u;
+        if (high != 0) // only the candidates before the first such byte
+            mask &= (1u << __builtin_ctz(high)) - 1;
         while (mask != 0) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
             if (EqualFolded(hay + i + bit, pat, n))
                 return i + bit;
             mask &= mask - 1;
         }
+        if (high != 0) {
+            *stop = i + static_cast<size_t>(__builtin_ctz(high));
+            return NoMatchPos;
+        }
     }
 #endif
     for (; i <= last; ++i) {
         const unsigned char c = hay[i];
+        if (stopAtNonAscii && c >= 0x80) {
+            *stop = i;
+            return NoMatchPos;
+        }
         if ((c == first0 || c == first1) && EqualFolded(hay + i, pat, n))
             return i;
     }
+    if (stopAtNonAscii) // the last n - 1 bytes begin no match of pure ASCII, but maybe one other
+        for (; i < len; ++i)
+            if (hay[i] >= 0x80) {
+                *stop = i;
+                return NoMatchPos;
+            }
     return NoMatchPos;
 }
 
@@ -184,7 +205,7 @@ TPlainFinder::TPlainFinder(std::string_view pattern, TLetterCase mode)
     } else if (ascii && asciiVariantsOnly) {
         Path = TPath::AsciiFolded;
     } else {
-        Path = TPath::Folded;
+        Path = ascii ? TPath::AsciiVariants : TPath::Folded;
         // A match begins with the first byte of the pattern's first character or of a variant.
         std::string lead;
         AppendUnit(lead, Folded[0]);
@@ -205,7 +226,7 @@ TPlainFinder::TPlainFinder(std::string_view pattern, TLetterCase mode)
         }
         FirstCount = FirstCount < 0 ? 0 : FirstCount;
     }
-    if (Path != TPath::Folded)
+    if (Path != TPath::Folded && Path != TPath::AsciiVariants)
         Folded.clear();
     if (Path != TPath::ExactUnits)
         UnitLengths.clear();
@@ -261,17 +282,46 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
     case TPath::AsciiFolded: {
         if (text.size() - start < n)
             return std::nullopt;
-        const size_t p
-            = FindAsciiFolded(reinterpret_cast<const unsigned char*>(text.data()) + start,
-                text.size() - start, reinterpret_cast<const unsigned char*>(Pattern.data()), n);
+        const size_t p = FindAsciiFolded(reinterpret_cast<const unsigned char*>(text.data()) + start,
+            text.size() - start, reinterpret_cast<const unsigned char*>(Pattern.data()), n, false,
+            nullptr);
         return p == NoMatchPos ? std::nullopt
                                : std::optional<TPlainMatch>({ start + p, start + p + n });
     }
-    case TPath::Folded:
+    case TPath::AsciiVariants:
         break;
+    case TPath::Folded:
+        return FoldedScan(text, UnitStartAtOrAfter(text, start), text.size());
     }
-    for (size_t from = UnitStartAtOrAfter(text, start);;) {
-        const size_t p = FindFirstByte(text, from, FirstBytes, FirstSet, FirstCount);
+    // ASCII text is searched byte by byte; a stretch around other bytes character by character.
+    for (size_t pos = UnitStartAtOrAfter(text, start);;) {
+        if (text.size() - pos < n) // a match has at least a byte per character
+            return std::nullopt;
+        size_t stop = NoMatchPos;
+        const size_t p = FindAsciiFolded(reinterpret_cast<const unsigned char*>(text.data()) + pos,
+            text.size() - pos, reinterpret_cast<const unsigned char*>(Pattern.data()), n, true,
+            &stop);
+        if (p != NoMatchPos)
+            return TPlainMatch { pos + p, pos + p + n };
+        if (stop == NoMatchPos)
+            return std::nullopt;
+        const size_t at = pos + stop;
+        const size_t reach = 4 * n; // the most bytes a match can have
+        const size_t from = std::max(pos, at + 1 > reach ? at + 1 - reach : 0);
+        const size_t to = std::min(text.size(), at + StretchBytes);
+        if (const std::optional<TPlainMatch> m = FoldedScan(text, from, to))
+            return m;
+        pos = to;
+    }
+}
+
+// The first match character by character that starts in [from, to).
+std::optional<TPlainMatch> TPlainFinder::FoldedScan(
+    std::string_view text, size_t from, size_t to) const
+{
+    const std::string_view starts = text.substr(0, to);
+    while (from < to) {
+        const size_t p = FindFirstByte(starts, from, FirstBytes, FirstSet, FirstCount);
         if (p == NoMatchPos)
             return std::nullopt;
         if (!IsContinuation(static_cast<unsigned char>(text[p])) || IsUnitStart(text, p))
@@ -279,6 +329,7 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
                 return TPlainMatch { p, *end };
         from = p + 1;
     }
+    return std::nullopt;
 }
 
 std::optional<TPlainMatch> TPlainFinder::Backward(std::string_view text, size_t end) const
@@ -287,7 +338,7 @@ std::optional<TPlainMatch> TPlainFinder::Backward(std::string_view text, size_t 
     end = end < text.size() ? end : text.size();
     const auto* hay = reinterpret_cast<const unsigned char*>(text.data());
     const auto* pat = reinterpret_cast<const unsigned char*>(Pattern.data());
-    if (Path == TPath::Folded) {
+    if (Path == TPath::Folded || Path == TPath::AsciiVariants) {
         for (size_t p = end; p-- > 0;) {
             if (!FirstBytes[hay[p]] || (IsContinuation(hay[p]) && !IsUnitStart(text, p)))
                 continue;
@@ -317,6 +368,7 @@ bool TPlainFinder::Equals(std::string_view text) const
         return text.size() == Pattern.size()
             && EqualFolded(reinterpret_cast<const unsigned char*>(text.data()),
                 reinterpret_cast<const unsigned char*>(Pattern.data()), text.size());
+    case TPath::AsciiVariants:
     case TPath::Folded:
         break;
     }

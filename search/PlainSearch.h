@@ -36,17 +36,22 @@ private:
     // Exact: bytes compared, every byte match is a match (the pattern is valid UTF-8).
     // ExactUnits: bytes compared, then checked to fall between the text's characters.
     // AsciiFolded: only ASCII can match, A-Z folded byte by byte.
+    // AsciiVariants: an ASCII pattern that other characters can match too (the Kelvin sign
+    // folds to k, the long s to s): AsciiFolded over ASCII, Folded around other bytes.
     // Folded: character by character through FoldCharacter.
-    enum class TPath { Exact, ExactUnits, AsciiFolded, Folded };
+    enum class TPath { Exact, ExactUnits, AsciiFolded, AsciiVariants, Folded };
+    // How far past a byte from 128 up AsciiVariants searches by character.
+    static constexpr size_t StretchBytes = 64;
 
     bool AlignedAt(std::string_view text, size_t p) const;
     std::optional<size_t> FoldedEndAt(std::string_view text, size_t p) const;
+    std::optional<TPlainMatch> FoldedScan(std::string_view text, size_t from, size_t to) const;
 
     std::string Pattern;
     TPath Path = TPath::Exact;
-    std::vector<char32_t> Folded; // the pattern's units, folded (Folded path)
+    std::vector<char32_t> Folded; // the pattern's units, folded (Folded and AsciiVariants)
     std::vector<unsigned> UnitLengths; // the pattern's units' lengths (ExactUnits path)
-    std::array<bool, 256> FirstBytes {}; // the bytes a match can begin with (Folded path)
+    std::array<bool, 256> FirstBytes {}; // the bytes a match can begin with (the same two)
     std::array<unsigned char, 4> FirstSet {};
     int FirstCount = 0; // FirstSet's size, or 0 when FirstBytes has more than four
 };

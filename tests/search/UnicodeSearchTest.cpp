@@ -83,6 +83,8 @@ const TCase Cases[] = {
     { Plain, "k",         IC,      "\u212A",           0,  0,  0, "\u212A" },  // the Kelvin sign folds to k
     { Plain, "\u212A",    IC,      "xK",               0,  1,  1, "K" },
     { Plain, "kelvin",    IC,      "5 \u212Aelvin",    0,  2,  2, "\u212Aelvin" },
+    { Plain, "sky",       IC,      "blue s\u212Ay",    0,  5,  5, "s\u212Ay" },   // ASCII, then a character that folds to it
+    { Plain, "ss",        IC | WW, "ſsa ſS",           0,  5,  4, "ſS" },
     // The Windows-1252 range: as the notes of that code page were searched
     { Plain, "É",         IC,      "éÉ",               0,  2,  1, "É" },
     { Plain, "Ÿ",         IC,      "ÿ",                0, -1, -1, "" },
@@ -252,18 +254,24 @@ TEST(UnicodeSearch, RegexAgreesWithBacktrackingOverMixedText)
     }
 }
 
-// The plain pattern against a character-by-character reading, with letter case ignored, over
-// texts whose folded forms differ in length from the pattern's bytes.
+// The plain pattern against a character-by-character reading, with and without letter case,
+// over texts whose folded forms differ in length from the pattern's bytes.
 TEST(UnicodeSearch, PlainAgreesWithCharacterComparisonOverMixedText)
 {
     const char* pieces[] = { "k", "K", "\u212A", "s", "ſ", "σ", "Σ", "ς", "é", "É", " ", "\xC3" };
     std::mt19937 random(5);
     for (int round = 0; round < 3000; ++round) {
         std::string needle, text;
+        const bool asciiNeedle = random() % 2 == 0;
         for (int k = 1 + static_cast<int>(random() % 3); k > 0; --k)
-            needle += pieces[random() % std::size(pieces)];
-        for (int k = static_cast<int>(random() % 40); k > 0; --k)
-            text += pieces[random() % std::size(pieces)];
+            needle += asciiNeedle ? std::string(1, "kKsS ."[random() % 6])
+                                  : std::string(pieces[random() % std::size(pieces)]);
+        // Long texts: mostly ASCII, so the byte-wise search runs between stretches searched by
+        // character.
+        const bool longText = round % 3 == 0;
+        for (int k = static_cast<int>(random() % (longText ? 300 : 40)); k > 0; --k)
+            text += longText && random() % 8 != 0 ? std::string(1, "ks ."[random() % 4])
+                                                  : std::string(pieces[random() % std::size(pieces)]);
         const int flags = static_cast<int>(random() % 8);
         const TUnits t = UnitsOf(text), n = UnitsOf(needle);
         const auto fold = [&](char32_t u) { return flags & IC ? FoldCharacter(u) : u; };
