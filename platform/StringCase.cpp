@@ -86,11 +86,11 @@ std::span<const char32_t> CaseVariants(char32_t folded)
         return all;
     }();
     const auto& table = VariantTable();
-    const auto [first, last] = std::equal_range(table.begin(), table.end(),
-        std::pair<char32_t, char32_t> { folded, 0 },
-        [](const auto& a, const auto& b) { return a.first < b.first; });
-    return std::span<const char32_t>(units).subspan(static_cast<size_t>(first - table.begin()),
-        static_cast<size_t>(last - first));
+    const auto [first, last]
+        = std::equal_range(table.begin(), table.end(), std::pair<char32_t, char32_t> { folded, 0 },
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+    return std::span<const char32_t>(units).subspan(
+        static_cast<size_t>(first - table.begin()), static_cast<size_t>(last - first));
 }
 
 bool IsWordCharacter(char32_t unit)

@@ -39,11 +39,29 @@ bool EqualFolded(const unsigned char* a, const unsigned char* b, size_t n)
 }
 
 // Candidates are positions whose first and last bytes match in either case; only those are
-// compared in full. Sixteen candidates are tested per step with SSE2. With stopAtNonAscii the
-// search ends at the first byte from 128 up (at or after which a match could hold a character
-// that folds to an ASCII letter): *stop is set to it, and only earlier candidates were tried.
+// compared in full. Sixteen candidates are tested per step with SSE2. With stops the search
+// ends where a character may begin that folds to an ASCII letter (stops->Count pairs of its
+// first two bytes, or with no pairs any byte from 128 up): *stop is set to that position, and
+// only earlier candidates were tried.
+struct TStopBytes {
+    std::array<unsigned char, 2> Lead {}, Second {};
+    int Count = 0;
+};
+
+inline bool StopsAt(const unsigned char* hay, size_t i, size_t len, const TStopBytes& stops)
+{
+    if (hay[i] < 0x80)
+        return false;
+    if (stops.Count == 0)
+        return true;
+    for (int k = 0; k < stops.Count; ++k)
+        if (hay[i] == stops.Lead[size_t(k)] && i + 1 < len && hay[i + 1] == stops.Second[size_t(k)])
+            return true;
+    return false;
+}
+
 size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n,
-    bool stopAtNonAscii, size_t* stop)
+    const TStopBytes* stops, size_t* stop)
 {
     const size_t last = len - n; // highest candidate
     const unsigned char first0 = FoldAscii(pat[0]), first1 = UpperAscii(pat[0]);
@@ -54,14 +72,32 @@ size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char
     const __m128i f1 = _mm_set1_epi8(static_cast<char>(first1));
     const __m128i e0 = _mm_set1_epi8(static_cast<char>(end0));
     const __m128i e1 = _mm_set1_epi8(static_cast<char>(end1));
+    __m128i lead[2], second[2];
+    for (size_t k = 0; k < 2; ++k) {
+        lead[k] = _mm_set1_epi8(static_cast<char>(stops ? stops->Lead[k] : 0));
+        second[k] = _mm_set1_epi8(static_cast<char>(stops ? stops->Second[k] : 0));
+    }
     for (; i + 15 <= last; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + n - 1));
         const __m128i firsts = _mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1));
         const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(b, e0), _mm_cmpeq_epi8(b, e1));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firsts, ends)));
-        const auto high = stopAtNonAscii ? static_cast<unsigned>(_mm_movemask_epi8(a)) : 0u;
-        if (high != 0) // only the candidates before the first such byte
+        unsigned high = 0;
+        if (stops) {
+            high = static_cast<unsigned>(_mm_movemask_epi8(a));
+            if (high != 0 && stops->Count > 0) {
+                // i + 16 <= len: the next byte of every lane is in the text.
+                const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + 1));
+                __m128i pairs
+                    = _mm_and_si128(_mm_cmpeq_epi8(a, lead[0]), _mm_cmpeq_epi8(a1, second[0]));
+                if (stops->Count > 1)
+                    pairs = _mm_or_si128(pairs,
+                        _mm_and_si128(_mm_cmpeq_epi8(a, lead[1]), _mm_cmpeq_epi8(a1, second[1])));
+                high = static_cast<unsigned>(_mm_movemask_epi8(pairs));
+            }
+        }
+        if (high != 0) // only the candidates before the first stop
             mask &= (1u << __builtin_ctz(high)) - 1;
         while (mask != 0) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
@@ -76,17 +112,17 @@ size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char
     }
 #endif
     for (; i <= last; ++i) {
-        const unsigned char c = hay[i];
-        if (stopAtNonAscii && c >= 0x80) {
+        if (stops && StopsAt(hay, i, len, *stops)) {
             *stop = i;
             return NoMatchPos;
         }
+        const unsigned char c = hay[i];
         if ((c == first0 || c == first1) && EqualFolded(hay + i, pat, n))
             return i;
     }
-    if (stopAtNonAscii) // the last n - 1 bytes begin no match of pure ASCII, but maybe one other
+    if (stops) // the last n - 1 bytes begin no match of ASCII alone, but maybe one other
         for (; i < len; ++i)
-            if (hay[i] >= 0x80) {
+            if (StopsAt(hay, i, len, *stops)) {
                 *stop = i;
                 return NoMatchPos;
             }
@@ -167,9 +203,9 @@ size_t FindFirstByte(std::string_view text, size_t start, const std::array<bool,
             v[k] = _mm_set1_epi8(static_cast<char>(values[static_cast<size_t>(k < count ? k : 0)]));
         for (; i + 16 <= size; i += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
-            const __m128i hits = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(a, v[0]), _mm_cmpeq_epi8(a, v[1])),
-                _mm_or_si128(_mm_cmpeq_epi8(a, v[2]), _mm_cmpeq_epi8(a, v[3])));
+            const __m128i hits
+                = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, v[0]), _mm_cmpeq_epi8(a, v[1])),
+                    _mm_or_si128(_mm_cmpeq_epi8(a, v[2]), _mm_cmpeq_epi8(a, v[3])));
             const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
             if (mask != 0)
                 return i + static_cast<size_t>(__builtin_ctz(mask));
@@ -225,6 +261,29 @@ TPlainFinder::TPlainFinder(std::string_view pattern, TLetterCase mode)
             FirstSet[static_cast<size_t>(FirstCount++)] = static_cast<unsigned char>(b);
         }
         FirstCount = FirstCount < 0 ? 0 : FirstCount;
+        // The first two bytes of the characters other than ASCII that fold to the pattern's.
+        for (const char32_t f : Folded)
+            for (const char32_t v : CaseVariants(f)) {
+                if (v < 0x80 || !ascii)
+                    continue;
+                lead.clear();
+                AppendUnit(lead, v);
+                const auto b0 = static_cast<unsigned char>(lead[0]);
+                const auto b1 = static_cast<unsigned char>(lead[1]);
+                bool known = false;
+                for (int k = 0; k < StopCount; ++k)
+                    known = known || (StopLead[size_t(k)] == b0 && StopSecond[size_t(k)] == b1);
+                if (known)
+                    continue;
+                if (StopCount == 2 || StopCount < 0) {
+                    StopCount = -1; // too many: stop at every byte from 128 up
+                    continue;
+                }
+                StopLead[size_t(StopCount)] = b0;
+                StopSecond[size_t(StopCount)] = b1;
+                ++StopCount;
+            }
+        StopCount = StopCount < 0 ? 0 : StopCount;
     }
     if (Path != TPath::Folded && Path != TPath::AsciiVariants)
         Folded.clear();
@@ -282,9 +341,9 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
     case TPath::AsciiFolded: {
         if (text.size() - start < n)
             return std::nullopt;
-        const size_t p = FindAsciiFolded(reinterpret_cast<const unsigned char*>(text.data()) + start,
-            text.size() - start, reinterpret_cast<const unsigned char*>(Pattern.data()), n, false,
-            nullptr);
+        const size_t p = FindAsciiFolded(
+            reinterpret_cast<const unsigned char*>(text.data()) + start, text.size() - start,
+            reinterpret_cast<const unsigned char*>(Pattern.data()), n, nullptr, nullptr);
         return p == NoMatchPos ? std::nullopt
                                : std::optional<TPlainMatch>({ start + p, start + p + n });
     }
@@ -294,12 +353,18 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
         return FoldedScan(text, UnitStartAtOrAfter(text, start), text.size());
     }
     // ASCII text is searched byte by byte; a stretch around other bytes character by character.
+    TStopBytes stops;
+    stops.Count = StopCount;
+    for (int k = 0; k < StopCount; ++k) {
+        stops.Lead[size_t(k)] = StopLead[size_t(k)];
+        stops.Second[size_t(k)] = StopSecond[size_t(k)];
+    }
     for (size_t pos = UnitStartAtOrAfter(text, start);;) {
         if (text.size() - pos < n) // a match has at least a byte per character
             return std::nullopt;
         size_t stop = NoMatchPos;
         const size_t p = FindAsciiFolded(reinterpret_cast<const unsigned char*>(text.data()) + pos,
-            text.size() - pos, reinterpret_cast<const unsigned char*>(Pattern.data()), n, true,
+            text.size() - pos, reinterpret_cast<const unsigned char*>(Pattern.data()), n, &stops,
             &stop);
         if (p != NoMatchPos)
             return TPlainMatch { pos + p, pos + p + n };

@@ -54,4 +54,8 @@ private:
     std::array<bool, 256> FirstBytes {}; // the bytes a match can begin with (the same two)
     std::array<unsigned char, 4> FirstSet {};
     int FirstCount = 0; // FirstSet's size, or 0 when FirstBytes has more than four
+    // AsciiVariants: the first two bytes of each character that folds to one of the pattern's
+    // (0: every byte from 128 up stops the byte-wise search).
+    std::array<unsigned char, 2> StopLead {}, StopSecond {};
+    int StopCount = 0;
 };

@@ -1,10 +1,10 @@
 // The filter of the title list: which notes a filter text lets through. Every word of the text
 // (words are split at blanks) must occur in the note's title or, with TFilterScope::Texts, in
-// its title or its text; letters match without regard to case, as Find does (FoldCharacter). The filter
-// keeps its latest results, so that typing on narrows one of them and erasing finds its result
-// again, instead of searching every note each time.
-// Apply reads the notes from several threads at once while the caller waits: nothing may change
-// them meanwhile (they belong to the user-interface thread, which is the caller).
+// its title or its text; letters match without regard to case, as Find does (FoldCharacter). The
+// filter keeps its latest results, so that typing on narrows one of them and erasing finds its
+// result again, instead of searching every note each time. Apply reads the notes from several
+// threads at once while the caller waits: nothing may change them meanwhile (they belong to the
+// user-interface thread, which is the caller).
 #pragma once
 
 #include <deque>

@@ -99,7 +99,8 @@ TEST(TextScan, UnitBoundaries)
     for (size_t pos = 0; pos <= text.size(); ++pos) {
         const bool start = std::find(starts.begin(), starts.end(), pos) != starts.end();
         EXPECT_EQ(IsUnitStart(text, pos), start) << pos;
-        const size_t next = *std::find_if(starts.begin(), starts.end(), [&](size_t s) { return s >= pos; });
+        const size_t next
+            = *std::find_if(starts.begin(), starts.end(), [&](size_t s) { return s >= pos; });
         EXPECT_EQ(UnitStartAtOrAfter(text, pos), next) << pos;
     }
     EXPECT_EQ(UnitStartBefore(text, 1), 0u);

@@ -494,7 +494,8 @@ TEST(TSearchCommands, ReplaceAllOnACopyOfUtf8TextEndsAsReplacingOneByOne)
         std::vector<std::string> texts;
         for (const auto& n : f.Target.Notes)
             texts.push_back(n.Text);
-        texts.push_back(std::to_string(f.Target.Sel.Start) + "-" + std::to_string(f.Target.Sel.End));
+        texts.push_back(
+            std::to_string(f.Target.Sel.Start) + "-" + std::to_string(f.Target.Sel.End));
         return texts;
     };
     const char* pieces[] = { "a", "é", "Α", "α", "😀", " ", "\n" };

@@ -181,7 +181,8 @@ TUnits UnitsOf(std::string_view text)
     return units;
 }
 
-bool MatchHere(const TRegexProgram& p, size_t i, const TUnits& t, size_t k, size_t start, size_t& end)
+bool MatchHere(
+    const TRegexProgram& p, size_t i, const TUnits& t, size_t k, size_t start, size_t& end)
 {
     const size_t count = t.Values.size();
     if (i == p.Elements.size()) {
@@ -214,8 +215,8 @@ bool MatchHere(const TRegexProgram& p, size_t i, const TUnits& t, size_t k, size
 
 TEST(UnicodeSearch, RegexAgreesWithBacktrackingOverMixedText)
 {
-    const char* atoms[] = { "a", "é", "α", "😀", ".", "[aé]", "[^α]", "[α-ω😀]", "\\xE9", "\xA9",
-        "é😀" };
+    const char* atoms[]
+        = { "a", "é", "α", "😀", ".", "[aé]", "[^α]", "[α-ω😀]", "\\xE9", "\xA9", "é😀" };
     const char* closures[] = { "", "", "*", "+", "?" };
     const char* pieces[] = { "a", "é", "α", "ω", "😀", "\n", "\xA9", "\xC3", "\xF0\x9F" };
     std::mt19937 random(11);
@@ -270,12 +271,14 @@ TEST(UnicodeSearch, PlainAgreesWithCharacterComparisonOverMixedText)
         // character.
         const bool longText = round % 3 == 0;
         for (int k = static_cast<int>(random() % (longText ? 300 : 40)); k > 0; --k)
-            text += longText && random() % 8 != 0 ? std::string(1, "ks ."[random() % 4])
-                                                  : std::string(pieces[random() % std::size(pieces)]);
+            text += longText && random() % 8 != 0
+                ? std::string(1, "ks ."[random() % 4])
+                : std::string(pieces[random() % std::size(pieces)]);
         const int flags = static_cast<int>(random() % 8);
         const TUnits t = UnitsOf(text), n = UnitsOf(needle);
         const auto fold = [&](char32_t u) { return flags & IC ? FoldCharacter(u) : u; };
-        const auto word = [&](size_t k) { return k < t.Values.size() && IsWordCharacter(t.Values[k]); };
+        const auto word
+            = [&](size_t k) { return k < t.Values.size() && IsWordCharacter(t.Values[k]); };
         std::vector<size_t> starts; // the unit indices of every match, ascending
         for (size_t k = 0; k + n.Values.size() <= t.Values.size(); ++k) {
             bool equal = true;
@@ -309,8 +312,8 @@ TEST(UnicodeSearch, PlainAgreesWithCharacterComparisonOverMixedText)
                 }
         }
         TKSimpleSearchString pattern(needle);
-        EXPECT_EQ(pattern.Find(text, (flags & BW) ? static_cast<int>(text.size()) : 0, flags),
-            expected)
+        EXPECT_EQ(
+            pattern.Find(text, (flags & BW) ? static_cast<int>(text.size()) : 0, flags), expected)
             << needle << " in " << text << " flags " << flags;
     }
 }
