@@ -229,9 +229,11 @@ TPlainFinder::TPlainFinder(std::string_view pattern, TLetterCase mode)
         const char32_t folded = FoldCharacter(u.Value);
         valid = valid && u.Value < InvalidByteUnit;
         ascii = ascii && u.Value < 0x80;
-        letter = letter || folded != u.Value || !CaseVariants(folded).empty();
-        for (const char32_t v : CaseVariants(folded))
-            asciiVariantsOnly = asciiVariantsOnly && v < 0x80;
+        if (mode == TLetterCase::Fold) {
+            letter = letter || folded != u.Value || !CaseVariants(folded).empty();
+            for (const char32_t v : CaseVariants(folded))
+                asciiVariantsOnly = asciiVariantsOnly && v < 0x80;
+        }
         Folded.push_back(folded);
         UnitLengths.push_back(u.Length);
         i += u.Length;
