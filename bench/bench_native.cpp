@@ -217,6 +217,33 @@ void FileRows()
                 [&] { DurableWrite(f.Bytes, f.MemoryCopy); });
         },
         1.5, TGoal::AtMost, "a document save");
+    // A save as the document makes it: the lock, the check that no other writer changed the
+    // file, the write, the check right before the rename. Over a file no one else changed
+    // it must cost what the write alone does.
+    // Its own file: the baseline's writes would be another writer's change to merge.
+    const std::string savedPath = f.MemoryCopy + ".saved";
+    WriteNative(f.PlainFile, savedPath);
+    TVelDocument saved(&VelTemplate);
+    saved.SetDocPath(savedPath);
+    saved.InitDoc();
+    if (!saved.Open(0))
+        std::abort();
+    RowIf(
+        "document save over an unchanged file / hand-over + native write, tmpfs",
+        [&] {
+            return Pairs(
+                PairCount,
+                [&] {
+                    if (!saved.Commit(true))
+                        std::abort();
+                },
+                [&] {
+                    TVelFile file;
+                    file.TakeNotesFrom(saved.GetNotes());
+                    WriteNative(file, f.MemoryCopy);
+                });
+        },
+        1.05, TGoal::AtMost, "a save with nothing to merge");
     RowIf(
         "encrypted read / plain read",
         [&] {

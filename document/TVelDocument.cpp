@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "document/PasswordPrompts.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "platform/TKDesktop.h"
 #include "platform/TKFileLock.h"
 #include "resources/TextIds.h"
@@ -49,7 +51,7 @@ std::string OpenFailureCause(const std::string& path)
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
-    else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd < 0)
+    else if (const int fd = OpenRegularForReading(path); fd < 0)
         error = errno;
     else
         ::close(fd);
@@ -129,7 +131,7 @@ bool TVelDocument::Open(int mode, std::string_view path)
     CaptureBase();
     // A copy opened for recovery goes once its notes are saved under a proper name.
     if (FileKind() == TFileKind::Autosave)
-        OwnCopy = GetDocPath();
+        AdoptCopy(GetDocPath());
     MarkClean();
     return true;
 }
@@ -351,9 +353,12 @@ void TVelDocument::SetNoteText(int position, std::string text)
     if (!GetNote(position))
         return;
     SetDirty(true);
-    if (GetNote(position)->Text() != text)
+    const bool changed = GetNote(position)->Text() != text;
+    if (changed)
         LeaveBase(position);
     Notes.Edit(position)->SetText(std::move(text));
+    if (changed)
+        NotifyViews(vnNoteChanged, position);
     NotifyViews(vnDirtyChanged, 1);
 }
 
@@ -560,21 +565,99 @@ void TVelDocument::TakePendingText(TVelFile& file, TVelNote& copy)
     file.ToWrite[static_cast<size_t>(pending.Position)] = &copy;
 }
 
+std::string TVelDocument::AutosaveCopyName()
+{
+    if (!GetDocPath().empty())
+        return AutosaveName(GetDocPath());
+    if (UntitledCopy.empty())
+        UntitledCopy = UntitledAutosaveName();
+    return UntitledCopy;
+}
+
 void TVelDocument::Autosave()
 {
-    if (!IsDirty())
-        return;
-    const std::string name = AutosaveName(GetTitle());
-    // A document kept in the temporary directory under its autosave name is its own copy.
-    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
-        return;
-    if (!Write(name, TWriteMode::Autosave)) {
+    if (IsDirty() && !WriteCopy(AutosaveCopyName()))
         PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
-        return;
+}
+
+bool TVelDocument::EmergencyAutosave()
+{
+    if (!IsDirty())
+        return true;
+    const std::string name = AutosaveCopyName();
+    if (WriteCopy(name))
+        return true;
+    const std::string fallback = TempDirectory() + "/" + name.substr(name.rfind('/') + 1);
+    const TSaveError first = SaveError;
+    if (fallback != name && WriteCopy(fallback))
+        return true;
+    SaveError = first; // the copy's own place is the one to name
+    return false;
+}
+
+bool TVelDocument::WriteCopy(const std::string& name)
+{
+    SaveError = {};
+    // A document kept in the state directory under its autosave name is its own copy.
+    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
+        return true;
+    const std::string canonical = CanonicalPath(GetDocPath());
+    if (!MayReplaceCopyFile(name, SaveError)
+        || !MayReplaceCopyFile(CopyPathFile(name), SaveError)) {
+        LastResult = frWriteError;
+        return false;
     }
+    if (OwnCopy != name)
+        KeepLeftCopy(name, canonical);
+    // The record first: a copy never exists without saying whose it is.
+    if (!RecordCopyPath(name, canonical, SaveError)) {
+        if (SaveError.Path == CopyPathFile(name))
+            SaveError.Path = name; // the user knows the copy, not its record
+        LastResult = frWriteError;
+        return false;
+    }
+    if (!Write(name, TWriteMode::Autosave))
+        return false;
+    RemoveFile(CopyLaterFile(name)); // new text: offered at the next start again
     if (!OwnCopy.empty() && OwnCopy != name)
         RemoveAutosave();
     OwnCopy = name;
+    return true;
+}
+
+// A copy under name that this document did not write (an earlier run's, put off with Later,
+// or another file's whose hash met ours) moves aside with its records instead of being
+// written over; only a stale copy of this very file is replaced.
+void TVelDocument::KeepLeftCopy(const std::string& name, const std::string& canonical)
+{
+    struct stat copy { };
+    if (::lstat(name.c_str(), &copy) != 0 || !S_ISREG(copy.st_mode))
+        return;
+    const bool deferred = FileExists(CopyLaterFile(name));
+    if (RecordedPath(name) == canonical && !deferred) {
+        struct stat file { };
+        if (::stat(canonical.c_str(), &file) == 0
+            && std::tie(file.st_mtim.tv_sec, file.st_mtim.tv_nsec)
+                >= std::tie(copy.st_mtim.tv_sec, copy.st_mtim.tv_nsec))
+            return;
+    }
+    const std::string stem = name.substr(0, name.size() - 4); // less ".asv"
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = stem + "-" + std::to_string(n) + ".asv";
+        if (FileExists(aside) || FileExists(CopyPathFile(aside)))
+            continue;
+        if (::rename(name.c_str(), aside.c_str()) != 0)
+            return;
+        (void)::rename(CopyPathFile(name).c_str(), CopyPathFile(aside).c_str());
+        (void)::rename(CopyLaterFile(name).c_str(), CopyLaterFile(aside).c_str());
+        return;
+    }
+}
+
+void TVelDocument::AdoptCopy(const std::string& copy)
+{
+    OwnCopy = copy;
+    Original = RecordedPath(copy).value_or(std::string());
 }
 
 void TVelDocument::RemoveAutosave()
@@ -587,8 +670,9 @@ void TVelDocument::RemoveAutosave()
     // notes are saved under another name.
     if (!GetDocPath().empty() && SameFile(OwnCopy, GetDocPath()))
         return;
-    RemoveFile(OwnCopy);
+    RemoveCopy(OwnCopy);
     OwnCopy.clear();
+    Original.clear();
 }
 
 void TVelDocument::MarkClean()
@@ -664,10 +748,23 @@ bool TVelDocument::ReloadFromDisk()
     const int result = ReadQuietly(file, path, true);
     if (result != frOk)
         return false;
-    TNoteArray fresh;
-    file.GiveNotesTo(fresh);
-    Notes.Flush();
-    Notes.TakeAll(fresh); // cannot fail: an empty list takes another's storage whole
+    // The file's version taken in as a merge against the notes held, which are the base: the
+    // result is the file's notes, and a note the other writer left alone stays the same note
+    // (its caret, its id for scripts, the keys that name it).
+    TNoteArray theirs;
+    file.GiveNotesTo(theirs);
+    std::vector<const TVelNote*> held(Notes.begin(), Notes.end());
+    std::vector<const TVelNote*> other(theirs.begin(), theirs.end());
+    std::vector<TNoteFingerprint> base;
+    base.reserve(held.size());
+    for (const TVelNote* note : held)
+        base.push_back(FingerprintOf(*note));
+    TMergeInput input;
+    input.Base = base;
+    input.HasBase = true;
+    input.Ours = held;
+    input.Theirs = other;
+    (void)ApplyMerge(MergeNotes(input), theirs); // what it took out goes with it
     const bool readOnly = ReadOnly != 0;
     ApplyFileFlags(file);
     SetReadOnly(readOnly || file.ReadOnly != 0);

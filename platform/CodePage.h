@@ -41,3 +41,5 @@ std::string CodePointName(char32_t c);
 // A character as a user can tell it apart, in ASCII: its Unicode name and code point,
 // "GREEK CAPITAL LETTER OMEGA (U+03A9)"; the code point alone when it has no name.
 std::string CharacterName(char32_t u);
+// The same, code point first, as automation refusals name it: "U+1F600 GRINNING FACE".
+std::string CodePointAndName(char32_t u);

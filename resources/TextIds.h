@@ -77,6 +77,17 @@ enum : unsigned {
     IdsChangedMeanwhile = 10082,
     IdsMergeCounts = 10083,
     IdsMergeConflicts = 10084,
+    // Following the document's file while other writers change it.
+    IdsChangedWhileEdited = 10090,
+    IdsFileGone = 10091,
+    IdsReadAgain = 10092,
+    IdsNotReadAgain = 10093,
+    IdsMergeStatus = 10094,
+    IdsMergeConflictNotice = 10095,
+    // The offer to merge a sync tool's conflict copies at open.
+    IdsOfferConflictCopies = 10100,
+    IdsConflictCopiesMerged = 10102,
+    IdsConflictMergeLost = 10103,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,
@@ -97,6 +108,7 @@ enum : unsigned {
     IdsFileResult = 14005,
     IdsCannotRead = 14006,
     IdsNoTempDirectory = 14007,
+    IdsSpecialFile = 14008,
     IdsPatternUnstorable = 14010,
     IdsRegexFlags = 14011,
     IdsBadNumber = 14012,
@@ -134,6 +146,11 @@ enum : unsigned {
     IdsCannotRemoveCopy = 14093,
     IdsMergeLostNotes = 14094,
     IdsKeptCopy = 14095,
+    // velctl: its helper programs, edit and import.
+    IdsNoHelper = 14100,
+    IdsEditorFailed = 14101,
+    IdsImportLine = 14102,
+    IdsEditKept = 14103,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

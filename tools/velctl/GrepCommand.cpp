@@ -148,7 +148,7 @@ private:
     std::string NotePrefix; // {"note":N,"pos": of the current note
     std::string TitleJson; // ,"title":"…","match": of the current note
     std::string MatchBytes; // the last match and its JSON string
-    std::string MatchJson;
+    std::string MatchJson = "\"\""; // starts as the empty match's
 };
 
 void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search)
