@@ -86,8 +86,7 @@ size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char
         unsigned high = 0;
         if (stops) {
             high = static_cast<unsigned>(_mm_movemask_epi8(a));
-            if (high != 0 && stops->Count > 0) {
-                // i + 16 <= len: the next byte of every lane is in the text.
+            if (high != 0 && stops->Count > 0 && i + 17 <= len) {
                 const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + 1));
                 __m128i pairs
                     = _mm_and_si128(_mm_cmpeq_epi8(a, lead[0]), _mm_cmpeq_epi8(a1, second[0]));
@@ -95,6 +94,14 @@ size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char
                     pairs = _mm_or_si128(pairs,
                         _mm_and_si128(_mm_cmpeq_epi8(a, lead[1]), _mm_cmpeq_epi8(a1, second[1])));
                 high = static_cast<unsigned>(_mm_movemask_epi8(pairs));
+            } else if (high != 0 && stops->Count > 0) { // the block ends the text
+                unsigned pairs = 0;
+                for (unsigned rest = high; rest != 0; rest &= rest - 1) {
+                    const unsigned bit = static_cast<unsigned>(__builtin_ctz(rest));
+                    if (StopsAt(hay, i + bit, len, *stops))
+                        pairs |= 1u << bit;
+                }
+                high = pairs;
             }
         }
         if (high != 0) // only the candidates before the first stop

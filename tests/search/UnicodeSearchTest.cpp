@@ -1,6 +1,7 @@
 // Search by character over UTF-8 text: plain patterns and regular expressions on Greek,
 // Cyrillic, combining marks, emoji, the Windows-1252 range and invalid bytes. Positions are the
 // engine's byte offsets; each case also states the match's position in characters.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <random>
@@ -158,6 +159,25 @@ TEST(UnicodeSearch, SteppingOneByteOnFindsEachCharacterOnce)
             found.push_back(pattern.GetMatchText());
         EXPECT_EQ(found, (std::vector<std::string> { "a", "é", "€", "😀", "\xFF", "Ω" }))
             << expression;
+    }
+}
+
+// The byte-wise search of an ASCII pattern that other characters fold to looks at the bytes
+// after each one from 128 up; near the end of the text it must not read past it. Each text
+// lies in a buffer of its own size, so the address checker sees any byte read beyond.
+TEST(UnicodeSearch, ByteWiseSearchReadsNothingPastTheText)
+{
+    for (const char* tail : { "é", "\u212A", "\xC5" }) {
+        for (size_t length = 0; length < 40; ++length) {
+            const std::string made = std::string(length, 'x') + tail;
+            const auto bytes = std::make_unique<char[]>(made.size());
+            std::copy(made.begin(), made.end(), bytes.get());
+            const std::string_view text(bytes.get(), made.size());
+            TKSimpleSearchString k("k");
+            EXPECT_EQ(k.Find(text, 0, sfIgnoreCase), tail[0] == '\xE2' ? int(length) : -1) << made;
+            TKSimpleSearchString xs("xs");
+            EXPECT_EQ(xs.Find(text, 0, sfIgnoreCase), -1) << made;
+        }
     }
 }
 
