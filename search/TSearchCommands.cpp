@@ -7,6 +7,7 @@
 
 #include "platform/StringCase.h"
 #include "platform/TKDesktop.h"
+#include "platform/TextScan.h"
 #include "resources/TextIds.h"
 #include "search/PlainSearch.h"
 #include "settings/Messages.h"
@@ -236,7 +237,7 @@ void TSearchCommands::RunReplacements()
             insertedNote = Target.CurrentNote();
         }
         if (inserted.Overlaps(s, e)) {
-            const int next = backward || s == e ? s : s + 1;
+            const int next = backward || s == e ? s : CharacterAfter(s);
             SetSelection(next, next);
             continue;
         }
@@ -413,6 +414,16 @@ TSearchCommands::TTextView TSearchCommands::EditorText(int from)
         return { Copy.Tail, 0 };
     return { std::string_view(Copy.Tail).substr(Copy.TailPos - context),
         static_cast<int>(head - context) };
+}
+
+// Where the character at pos ends: the next place a selection may stand.
+int TSearchCommands::CharacterAfter(int pos)
+{
+    const TTextView view = EditorText(pos);
+    const auto at = static_cast<size_t>(pos - view.Base);
+    if (at >= view.Text.size())
+        return pos + 1;
+    return view.Base + static_cast<int>(UnitStartAtOrAfter(view.Text, at + 1));
 }
 
 TKSearchTarget::TSelection TSearchCommands::Selection()

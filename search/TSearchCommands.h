@@ -67,6 +67,7 @@ private:
     // The editor's text from at most UnitContext bytes before `from` on (a whole-word test
     // reads the character before a match, and a start inside a character moves to its end).
     TTextView EditorText(int from);
+    int CharacterAfter(int pos);
     TKSearchTarget::TSelection Selection();
     void SetSelection(int start, int end);
     void ReplaceSelection(std::string_view text);
