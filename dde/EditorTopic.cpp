@@ -12,6 +12,7 @@
 
 #include "dde/DdeServer.h"
 #include "dde/ScriptNotes.h"
+#include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "document/TVelDocument.h"
 #include "platform/CodePage.h"
@@ -430,6 +431,15 @@ bool FileView(DdeTopic&, std::string&, TArgs args)
     return Open(args[0], TKDdeApplication::TOpenMode::ViewOnly);
 }
 
+// Whether a document saved at path takes the native format, as Save As by name chooses it.
+bool NativeTypePath(const std::string& path)
+{
+    for (const TDocTemplate* t : DocTemplates())
+        if (t->MatchesPath(path))
+            return t == &VelTemplate;
+    return true;
+}
+
 // Write puts the bytes straight into the file, so the document's own file is left to Save,
 // which goes through a temporary file.
 bool FileWrite(DdeTopic&, std::string&, TArgs args)
@@ -467,10 +477,16 @@ bool FileSave(DdeTopic&, std::string&, TArgs)
     return Outcome(doc->Commit(false), "Refused: the document was not saved");
 }
 
+// An encrypted document stays encrypted under its password; no one is there to agree to a
+// plain copy, so a format that cannot be encrypted is refused.
 bool FileSaveAs(DdeTopic&, std::string&, TArgs args)
 {
-    return Outcome(Document() && Application->SaveDocAs(args[0], false),
-        "Refused: the document was not saved");
+    const TVelDocument* doc = Document();
+    const bool encrypted = doc && doc->IsEncrypted();
+    if (encrypted && !args[0].empty() && !NativeTypePath(args[0]))
+        return Outcome(false, "Refused: the copy would not be encrypted");
+    return Outcome(
+        doc && Application->SaveDocAs(args[0], encrypted), "Refused: the document was not saved");
 }
 
 bool Insert(DdeTopic&, std::string&, TArgs args)

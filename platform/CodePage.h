@@ -27,6 +27,9 @@ struct TCodePageResult {
     bool Ok() const { return Unrepresentable.empty(); }
 };
 
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsUtf8(std::string_view text);
+
 // Malformed UTF-8 sequences count as unrepresentable U+FFFD.
 TCodePageResult Utf8ToCp1252(std::string_view utf8);
 

@@ -387,6 +387,11 @@ bool TVelView::IsReadOnly() const
     return Doc.IsReadOnly();
 }
 
+bool TVelView::HoldsSecrets() const
+{
+    return Doc.IsEncrypted();
+}
+
 TKSearchTarget::TSelection TVelView::Selection() const
 {
     const std::string bytes = EditorBytes();

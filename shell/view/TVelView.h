@@ -90,6 +90,7 @@ public:
     std::string_view NoteTitle(int index) const override;
     std::string_view NoteText(int index) const override;
     bool IsReadOnly() const override;
+    bool HoldsSecrets() const override;
     int CurrentNote() const override { return Current; }
     void Commit() override { CommitNote(false); }
     void MakeCurrent(int index) override { SelectNote(index); }

@@ -26,6 +26,7 @@
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/Json.h"
+#include "tools/velctl/LineEscape.h"
 #include "tools/velctl/NativeScan.h"
 #include "tools/velctl/NoteText.h"
 #include "tools/velctl/NotesFile.h"
@@ -284,7 +285,7 @@ int RunTitles(int argc, char** argv)
             AppendJsonString(buffer, note.Title);
             buffer += '}';
         } else {
-            AppendCp1252AsUtf8(buffer, note.Title);
+            AppendCp1252Escaped(buffer, note.Title);
         }
         buffer += '\n';
         out.Drain();
@@ -350,7 +351,7 @@ int RunPasswd(int argc, char** argv)
         ReportError(Utf8Text(IdsNothingToUpgrade, file));
         return 1;
     }
-    if (change == TPasswordChange::Upgrade && doc->GetProtection() == TProtection::Strong)
+    if (change == TPasswordChange::Upgrade && doc->GetFileProtection() == TProtectionLevel::Strong)
         return 0; // already strong; the file stays as it is
     if (!ApplyPasswordChange(*doc, change, wiring.Passwords))
         return 1;
