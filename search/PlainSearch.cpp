@@ -330,7 +330,7 @@ std::optional<size_t> TPlainFinder::FoldedEndAt(std::string_view text, size_t p)
 std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t start) const
 {
     const size_t n = Pattern.size();
-    if (start > text.size())
+    if (n == 0 || start > text.size())
         return std::nullopt;
     switch (Path) {
     case TPath::Exact: {
@@ -409,6 +409,8 @@ std::optional<TPlainMatch> TPlainFinder::FoldedScan(
 std::optional<TPlainMatch> TPlainFinder::Backward(std::string_view text, size_t end) const
 {
     const size_t n = Pattern.size();
+    if (n == 0)
+        return std::nullopt;
     end = end < text.size() ? end : text.size();
     const auto* hay = reinterpret_cast<const unsigned char*>(text.data());
     const auto* pat = reinterpret_cast<const unsigned char*>(Pattern.data());

@@ -22,7 +22,7 @@ struct TPlainMatch {
 
 class TPlainFinder {
 public:
-    // The pattern is not empty.
+    // An empty pattern finds nothing and Equals only the empty text.
     TPlainFinder(std::string_view pattern, TLetterCase mode);
 
     // The match with the lowest Pos >= start; a start inside a character counts from its end.

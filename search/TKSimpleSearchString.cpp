@@ -61,8 +61,6 @@ int TKSimpleSearchString::Find(std::string_view text, int start, int flags)
 bool TKSimpleSearchString::MatchesWhole(std::string_view text, int start, int flags)
 {
     MatchText.clear();
-    if (Pattern.empty())
-        return false;
     const TPlainFinder& finder = Finder(flags & sfIgnoreCase);
     const size_t from = ClampStart(start);
     if (from > text.size() || !finder.Equals(text.substr(from)))
