@@ -1,12 +1,16 @@
 #include "model/TNoteArray.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "model/TitleOrder.h"
 
 namespace {
+
+bool NotesLeftToExit = false;
 
 bool PointerTitleLess(const TVelNote* a, const TVelNote* b)
 {
@@ -84,7 +88,31 @@ template <typename T> void ReserveOneMore(std::vector<T>& v)
 
 TNoteArray::~TNoteArray()
 {
-    Flush();
+    if (NotesLeftToExit)
+        Abandon();
+    else
+        Flush();
+}
+
+void TNoteArray::LeaveNotesToExit()
+{
+    NotesLeftToExit = true;
+}
+
+// The blocks move, the notes stay where they are.
+void TNoteArray::Abandon() noexcept
+{
+    static auto* const kept = new std::vector<std::vector<TVelNote*>>; // never freed
+    static std::mutex lock;
+    try {
+        std::lock_guard guard(lock);
+        kept->reserve(kept->size() + Blocks.size() + 1);
+        for (std::vector<TVelNote*>& block : Blocks)
+            kept->push_back(std::move(block));
+        kept->push_back(std::move(Tail));
+    } catch (const std::bad_alloc&) {
+    }
+    Flush(); // whatever could not be kept
 }
 
 void TNoteArray::Add(TOwned note)

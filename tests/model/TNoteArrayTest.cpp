@@ -112,6 +112,24 @@ TEST(TNoteArray, RemoveHandsTheNoteBackAndFlushFreesAll)
     EXPECT_EQ(list.begin(), list.end());
 }
 
+// The flag holds for the rest of the process; ctest runs each test in a process of its own.
+// The sanitizer build stops at a note read after it was freed, and its leak checker at the
+// exit reports notes that nothing reaches any more.
+TEST(TNoteArray, NotesLeftToExitOutliveTheirListUnreported)
+{
+    TNoteArray::LeaveNotesToExit();
+    const TVelNote* sorted = nullptr;
+    const TVelNote* tail = nullptr;
+    {
+        TNoteArray list;
+        Put(list, "a");
+        sorted = Put(list, "b");
+        tail = Put(list, "0"); // out of order: not merged in yet
+    }
+    EXPECT_EQ(sorted->Title(), "b");
+    EXPECT_EQ(tail->Title(), "0");
+}
+
 // The reference order: the classic backward-scanning insertion, one note after another.
 void InsertByScan(TList& reference, const TVelNote* n)
 {

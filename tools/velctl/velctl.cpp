@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "document/FileSafety.h"
+#include "model/TNoteArray.h"
 #include "resources/Version.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv)
 {
     // A closed pipe shows as EPIPE on the write, so the run can end as other tools do.
     std::signal(SIGPIPE, SIG_IGN);
+    TNoteArray::LeaveNotesToExit(); // each run ends with its process
     int writeFailure = 1;
     const int commandStatus = Run(argc, argv, writeFailure);
     const int status = FinishOutput(commandStatus, writeFailure);
