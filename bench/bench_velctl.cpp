@@ -22,6 +22,7 @@
 #include "bench/BenchPairs.h"
 #include "bench/DurableWrite.h"
 #include "bench/RunCommand.h"
+#include "bench/ShuffledCsv.h"
 #include "formats/TVelFile.h"
 #include "model/TNoteArray.h"
 #include "tools/velctl/ConsoleStream.h"
@@ -239,6 +240,25 @@ void OutsideRows()
                 RunCommand({ "sync", copy }, sink);
             },
             2.0, removeOutputs);
+    }
+    // An import in no title order scales with the count of notes (bench/ShuffledCsv.h), the
+    // native output on tmpfs.
+    if (Wanted("velctl convert of a CSV file")) {
+        const std::string small = disk / "100k.csv", large = disk / "1M.csv";
+        for (const auto& [path, count] :
+            { std::pair { small, 100'000 }, std::pair { large, 1'000'000 } }) {
+            const std::string bytes = ShuffledCsv(count);
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()
+                || std::fclose(f) != 0)
+                std::abort();
+        }
+        const std::string imported = memory / "imported.vel";
+        Row("velctl convert of a CSV file, 1M notes / 100k, out of order (outside)",
+            Pairs(5, run({ velctl, "convert", large, imported }),
+                run({ velctl, "convert", small, imported }), TGoal::AtMost,
+                [&] { unlink(imported.c_str()); }),
+            11.0, TGoal::AtMost, "notes of ~150 bytes, wall time");
     }
     // The strong file read against the plain one, both written out as CSV: the stream's cost
     // (the key derivation is timed in bench_strong), the output on tmpfs so that no device hides
