@@ -1,7 +1,7 @@
 // Comma-separated files: one record per note, the title first and one field per text line.
 // Both directions use text-mode streams, so the reader never sees a carriage return and every
-// line feed written reaches the file as CR LF. Reading is lenient and never fails once the
-// file is open: whatever the bytes, they make some notes or none.
+// line feed written reaches the file as CR LF. Reading is lenient and fails once the file is
+// open only for a field or note too large: whatever the bytes, they make some notes or none.
 #include <memory>
 #include <new>
 #include <string_view>
@@ -37,7 +37,10 @@ public:
 
     void Next() { ++Start; }
 
-    // Appends characters to field up to the first one for which stop is true, or the end.
+    bool TooLarge = false; // set once, after which the input reads as ended
+
+    // Appends characters to field up to the first one for which stop is true, or the end. A
+    // field that would pass MaxCsvText bytes is not taken further: TooLarge says so.
     template <typename TStop> void TakeUntil(std::string& field, TStop stop)
     {
         while (Peek() != EndOfFile) {
@@ -46,6 +49,12 @@ public:
             const char* end = Window.get() + End;
             while (p != end && !stop(*p))
                 ++p;
+            if (static_cast<size_t>(p - from) > MaxCsvText - field.size()) {
+                TooLarge = true;
+                Start = End;
+                Ended = true;
+                return;
+            }
             field.append(from, p);
             Start += static_cast<size_t>(p - from);
             if (p != end)
@@ -93,6 +102,7 @@ public:
 
     // False when the record is at its end: a line feed (consumed) or the end of the file.
     bool ReadField(std::string& field);
+    bool TooLarge() const { return In.TooLarge; }
 
 private:
     void ReadQuoted(std::string& field);
@@ -203,9 +213,19 @@ int TVelFile::ReadCsv(const std::string& path)
     uint32_t count = 0;
     while (reader.ReadField(title)) {
         std::string text;
-        while (reader.ReadField(field)) {
+        while (reader.ReadField(field) && !reader.TooLarge()) {
+            if (field.size() + 2 > MaxCsvText - text.size()) {
+                text.clear();
+                field.clear();
+                (void)in->FileBuf().Close();
+                return frTooLarge;
+            }
             text += field;
             text += "\r\n";
+        }
+        if (reader.TooLarge()) {
+            (void)in->FileBuf().Close();
+            return frTooLarge;
         }
         auto note = std::make_unique<TVelNote>(std::move(title), std::move(text));
         Notes.Add(std::move(note));

@@ -9,6 +9,7 @@
 #include "formats/FileStreams.h"
 #include "formats/LittleEndian.h"
 #include "formats/NativeLayout.h"
+#include "formats/PasswordRules.h"
 #include "formats/StrongFormat.h"
 #include "formats/TKCipher.h"
 #include "formats/TKProgress.h"
@@ -142,6 +143,7 @@ private:
     TVelFile& File;
     TInput In;
     TKCipher Cipher;
+    TSecret Key; // the password as the legacy cipher keys with it
     bool PasswordAsked = false;
 };
 
@@ -221,6 +223,8 @@ bool TNativeReader::AskPassword()
         else
             File.Password.clear();
         WipeBytes(entered.data(), entered.size());
+        if (!LegacyKeyBytes(File.Password, Key))
+            File.Password.clear(); // no password of the legacy rule opens a legacy file
     }
     return !File.Password.empty();
 }
@@ -238,7 +242,7 @@ int TNativeReader::ChunkedNote()
         uint8_t header[TKCipher::HeaderSize];
         if (!In.Read(header, sizeof header))
             return frReadError;
-        if (!Cipher.TestNote(File.Password, checkValue, header) && TrustChecks)
+        if (!Cipher.TestNote(Key, checkValue, header) && TrustChecks)
             return frBadPassword;
     }
     // The window only moves on a refill, so the title is copied out before the text is taken.
@@ -358,10 +362,13 @@ private:
     TVelFile& File;
     TOutput Out;
     TKCipher Cipher;
+    TSecret Key;
 };
 
 bool TNativeWriter::Write()
 {
+    if (File.Encrypted && !LegacyKeyBytes(File.Password, Key))
+        return false;
     TKProgress progress("Writing", File.ToWrite.size());
     progress.Update(0);
     char head[6 + 8 + 4];
@@ -419,7 +426,7 @@ bool TNativeWriter::Note(const TVelNote& note)
     p = Put32(p, checkValue);
     if (headerSize != 0) {
         // Title and text are encrypted in place, one key stream after the header's.
-        Cipher.BeginNote(File.Password, checkValue,
+        Cipher.BeginNote(Key, checkValue,
             std::span<uint8_t, TKCipher::HeaderSize>(reinterpret_cast<uint8_t*>(p), headerSize));
         Cipher.EncryptBytes({ bytes, size_t { titleLength } + textLength });
     }
@@ -445,15 +452,40 @@ bool FitsLengthFields(std::span<const TVelNote* const> notes)
 
 } // namespace
 
-int TVelFile::ReadNative(const std::string& path)
+namespace {
+
+int ReadNativeOnce(TVelFile& file, const std::string& path)
 {
-    auto in = OpenInStream(*this, path, TStreamMode::Binary);
+    auto in = OpenInStream(file, path, TStreamMode::Binary);
     if (!in)
         return frCannotOpen;
-    const bool strong = NewestVersion >= StrongVersion && SkipStrongHeader(in->FileBuf());
-    const int result = strong ? ReadStrongNative(*this, in->FileBuf())
-                              : TNativeReader(*this, in->FileBuf()).Read();
+    const bool strong = file.NewestVersion >= StrongVersion && SkipStrongHeader(in->FileBuf());
+    const int result = strong ? ReadStrongNative(file, in->FileBuf())
+                              : TNativeReader(file, in->FileBuf()).Read();
     (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything
+    return result;
+}
+
+} // namespace
+
+int TVelFile::ReadNative(const std::string& path)
+{
+    int result = ReadNativeOnce(*this, path);
+    // Strong files written while passwords followed the legacy rule keyed with the
+    // Windows-1252 bytes: the typed password in that form is tried once, and kept as typed.
+    if (result != frBadPassword || !Encrypted || Protection != TProtection::Strong)
+        return result;
+    TSecret older;
+    if (!LegacyKeyBytes(Password, older) || older.View() == Password.View())
+        return result;
+    const TSecret typed = Password;
+    const std::function<bool(std::string&)> ask = std::move(AskPassword);
+    AskPassword = [&older](std::string& password) { return password = older, true; };
+    Notes.Flush();
+    result = ReadNativeOnce(*this, path);
+    AskPassword = ask;
+    if (result == frOk)
+        Password = typed;
     return result;
 }
 

@@ -204,6 +204,18 @@ std::string CodePointName(char32_t c)
     return name;
 }
 
+std::string CodePointAndName(char32_t u)
+{
+    const std::string code = CodePointName(u);
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length
+        = u_charName(static_cast<UChar32>(u), U_EXTENDED_CHAR_NAME, name, sizeof name, &status);
+    if (U_FAILURE(status) || length <= 0 || name[0] == '<')
+        return code;
+    return code + " " + std::string(name, static_cast<size_t>(length));
+}
+
 std::string CharacterName(char32_t u)
 {
     const std::string code = CodePointName(u);
@@ -215,4 +227,31 @@ std::string CharacterName(char32_t u)
     if (U_FAILURE(status) || length <= 0 || name[0] == '<')
         return code;
     return std::string(name, static_cast<size_t>(length)) + " (" + code + ")";
+}
+
+bool IsUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1
+            : (c >> 5) == 6      ? 2
+            : (c >> 4) == 14     ? 3
+            : (c >> 3) == 30     ? 4
+                                 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        char32_t u = length == 1 ? c : c & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            u = (u << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t Smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        if (u < Smallest[length] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
 }

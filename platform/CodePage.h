@@ -27,6 +27,9 @@ struct TCodePageResult {
     bool Ok() const { return Unrepresentable.empty(); }
 };
 
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsUtf8(std::string_view text);
+
 // Malformed UTF-8 sequences count as unrepresentable U+FFFD.
 TCodePageResult Utf8ToCp1252(std::string_view utf8);
 
@@ -41,3 +44,5 @@ std::string CodePointName(char32_t c);
 // A character as a user can tell it apart, in ASCII: its Unicode name and code point,
 // "GREEK CAPITAL LETTER OMEGA (U+03A9)"; the code point alone when it has no name.
 std::string CharacterName(char32_t u);
+// The same, code point first, as automation refusals name it: "U+1F600 GRINNING FACE".
+std::string CodePointAndName(char32_t u);

@@ -61,6 +61,15 @@ TEST(GrepCommand, StepsThroughTheNotesAsNextDoesNumberedFromOne)
     EXPECT_EQ(grep.Run("o$", TGrepSyntax::RegularExpression, 0),
         "{\"note\":1,\"pos\":1,\"title\":\"a \xC3\xA9t\xC3\xA9\",\"match\":\"o\"}\n");
     EXPECT_EQ(grep.Run("zzz", TGrepSyntax::Plain, 0, 1), "");
+    // A match of no characters, alone and between longer ones, is still a JSON string.
+    const std::string empty = grep.Run("a*", TGrepSyntax::RegularExpression, 0);
+    EXPECT_EQ(empty.substr(0, empty.find('\n') + 1),
+        "{\"note\":1,\"pos\":0,\"title\":\"a \xC3\xA9t\xC3\xA9\",\"match\":\"\"}\n");
+    EXPECT_NE(empty.find("\"pos\":0,\"title\":\"c\",\"match\":\"aaa\"}\n{\"note\":3,\"pos\":1,"
+                         "\"title\":\"c\",\"match\":\"aa\"}"),
+        std::string::npos)
+        << empty;
+    EXPECT_EQ(empty.find(":}"), std::string::npos) << empty;
 }
 
 TEST(GrepCommand, TitlesCountsLinesAndContext)
@@ -99,6 +108,36 @@ TEST(GrepCommand, TitlesCountsLinesAndContext)
     EXPECT_EQ(grep.Run(r),
         "d-1-one\nd:2:two x\nd-3-three\nd-4-four\nd:5:five x\nd-6-zes\n--\n"
         "d-8-eight\nd:9:nine x x\nd-10-ten\n");
+}
+
+// A title or line holding a line break or a terminal sequence cannot forge a line of output or
+// reach the terminal raw; JSON output escapes as JSON does.
+TEST(GrepCommand, TextOutputEscapesControlCharacters)
+{
+    TGrep grep;
+    grep.Notes.Flush();
+    grep.Notes.Add(std::make_unique<TVelNote>("t\r\nforged:1:x",
+        "x \x1b]0;owned\x07 \x81"
+        "31m back\\slash\r\nx\t\x7f"));
+    TGrepRequest r;
+    r.Pattern = "x";
+    r.Text = true;
+    // clang-format off
+    const struct { TGrepReport Report; const char* Expected; } cases[] = {
+        { TGrepReport::Titles, "t\\r\\nforged:1:x\n" },
+        { TGrepReport::Counts, "t\\r\\nforged:1:x:2\n" },
+        { TGrepReport::Matches,
+          "t\\r\\nforged:1:x:1:x \\x1b]0;owned\\a \\xc2\\x8131m back\\slash\n"
+          "t\\r\\nforged:1:x:2:x\\t\\x7f\n" },
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        r.Report = c.Report;
+        EXPECT_EQ(grep.Run(r), c.Expected);
+    }
+    r.Text = false;
+    r.Report = TGrepReport::Titles;
+    EXPECT_EQ(grep.Run(r), "{\"note\":1,\"title\":\"t\\r\\nforged:1:x\"}\n");
 }
 
 TEST(GrepCommand, OptionsErrorsAndExitStatus)

@@ -13,6 +13,7 @@
 #include "tools/velctl/CommandLine.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/Json.h"
+#include "tools/velctl/LineEscape.h"
 #include "tools/velctl/NoteText.h"
 
 namespace {
@@ -148,7 +149,7 @@ private:
     std::string NotePrefix; // {"note":N,"pos": of the current note
     std::string TitleJson; // ,"title":"…","match": of the current note
     std::string MatchBytes; // the last match and its JSON string
-    std::string MatchJson;
+    std::string MatchJson = "\"\""; // starts as the empty match's
 };
 
 void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search)
@@ -161,7 +162,7 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
     switch (Request.Report) {
     case TGrepReport::Titles:
         if (Request.Text) {
-            AppendCp1252AsUtf8(Buffer, note.Title);
+            AppendCp1252Escaped(Buffer, note.Title);
         } else {
             NoteHead(number, note);
             Buffer += '}';
@@ -173,7 +174,7 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
         for (int p = first; p >= 0; p = search.Find(text, p + 1, Request.Flags))
             ++count;
         if (Request.Text) {
-            AppendCp1252AsUtf8(Buffer, note.Title);
+            AppendCp1252Escaped(Buffer, note.Title);
             Buffer += ':';
             AppendNumber(count);
         } else {
@@ -248,11 +249,11 @@ void TGrepWriter::JsonMatch(TKSearchString& search, int pos, TLineCursor& lines)
 
 void TGrepWriter::TextLine(const TNoteView& note, int line, std::string_view text, char separator)
 {
-    AppendCp1252AsUtf8(Buffer, note.Title);
+    AppendCp1252Escaped(Buffer, note.Title);
     Buffer += separator;
     AppendNumber(line);
     Buffer += separator;
-    AppendCp1252AsUtf8(Buffer, text);
+    AppendCp1252Escaped(Buffer, text);
     Buffer += '\n';
     Out.Drain();
 }

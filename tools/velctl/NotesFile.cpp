@@ -13,10 +13,12 @@
 #include "document/FileSafety.h"
 #include "formats/FileResult.h"
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
+#include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/ConsoleStream.h"
 
 namespace {
@@ -37,7 +39,7 @@ std::string ShownName(const std::string& path)
 std::string Head(const std::string& path, size_t count)
 {
     std::string bytes(count, '\0');
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularForReading(path);
     if (fd < 0)
         return {};
     const ssize_t n = ::read(fd, bytes.data(), count);
@@ -179,6 +181,9 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
     } else if (struct stat st; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         ReportError(Utf8Text(IdsIsDirectory, path));
         return nullptr;
+    } else if (const std::string kind = SpecialFileKind(path); !kind.empty()) {
+        ReportError(Utf8Text(IdsSpecialFile, path, kind));
+        return nullptr;
     }
     TDocTemplate* docTemplate = ReadingTemplate(readPath, path, from);
     std::unique_ptr<TVelDocument> doc;
@@ -187,8 +192,10 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
         doc->SetWiring(wiring);
         doc->SetDocPath(readPath);
         doc->InitDoc();
+        const unsigned reported = ReportedErrors();
         if (!doc->Open(0)) {
-            ReportResult(ShownName(path), doc->LastFileResult());
+            if (ReportedErrors() == reported) // the document has not said why
+                ReportResult(ShownName(path), doc->LastFileResult());
             doc.reset();
         }
     }
@@ -218,8 +225,9 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
     doc.SetTemplate(&docTemplate);
     doc.SetDocPath(target);
     doc.SetReadOnly(false);
+    const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk)
+        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
             ReportResult(toStdout ? "(standard output)" : path, doc.LastFileResult());
         return false;
     }
@@ -232,8 +240,9 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
 
 bool SaveNotesFile(TVelDocument& doc)
 {
+    const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk)
+        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
             ReportResult(doc.GetDocPath(), doc.LastFileResult());
         return false;
     }
@@ -265,7 +274,7 @@ bool LooksLikeFormat(const std::string& path, TNotesFormat format)
 
 bool CopyToStandardOutput(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularForReading(path);
     if (fd < 0) {
         ReportError(Utf8Text(IdsCannotRead, path, std::strerror(errno)));
         return false;
@@ -295,7 +304,9 @@ bool CopyToStandardOutput(const std::string& path)
 
 std::string PrivateFileName(std::string_view name)
 {
-    return PrivateDirectory + "/" + std::string(name);
+    std::string path = PrivateDirectory + "/" + std::string(name);
+    RemoveOnSignal(path);
+    return path;
 }
 
 TPrivateTempDirectory::TPrivateTempDirectory()

@@ -1,28 +1,20 @@
 // velctl: notes files from the command line, built on the same core as the program.
 
-#include <csignal>
+#include <new>
 #include <string>
 #include <string_view>
 
-#include "document/FileSafety.h"
-#include "model/TNoteArray.h"
+#include "resources/TextIds.h"
 #include "resources/Version.h"
+#include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/DialCommand.h"
 #include "tools/velctl/DiffCommand.h"
 #include "tools/velctl/ExportHtxCommand.h"
-#ifdef VELCTL_WITH_DDE
-#include "tools/velctl/DdeCommand.h"
-#endif
 #include "tools/velctl/MergeCommand.h"
-#include "tools/velctl/NotesFile.h"
 #include "tools/velctl/ResolveCommand.h"
-#ifdef VELCTL_WITH_PRINT
-#include "tools/velctl/PrintCommand.h"
-#endif
 #include "tools/velctl/SettingsCommand.h"
-#include "tools/velctl/TConsoleDesktop.h"
 
 namespace {
 
@@ -31,6 +23,7 @@ struct TEntry {
     int (*Run)(int argc, char** argv);
     std::string_view Brief; // the line of the tool's help
     int WriteFailure = 1; // the status of a run whose output could not be written
+    const char* Helper = nullptr; // the program that runs the command, when it needs Qt
 };
 
 // In the order the help lists them.
@@ -41,6 +34,8 @@ constexpr TEntry Commands[] = {
     { &GrepUsage, RunGrep, "the matches of a pattern", 2 },
     { &AddUsage, RunAdd, "add a note, its text from standard input" },
     { &SetUsage, RunSet, "replace a note's text from standard input" },
+    { &EditUsage, RunEdit, "edit a note's text in $VISUAL or $EDITOR" },
+    { &ImportUsage, RunImport, "add notes from JSON lines, as list writes them" },
     { &RenameUsage, RunRename, "retitle a note" },
     { &RmUsage, RunRm, "remove notes" },
     { &ConvertUsage, RunConvert, "copy the notes into another file or format" },
@@ -50,18 +45,21 @@ constexpr TEntry Commands[] = {
     { &ResolveUsage, RunResolveCommand, "merge a sync tool's conflict copies into the file", 2 },
     { &ExportHtxUsage, RunExportHtxCommand, "write the HTX export" },
 #ifdef VELCTL_WITH_PRINT
-    { &PrintUsage, RunPrintCommand, "print to a PDF file" },
+    { &PrintUsage, nullptr, "print to a PDF file", 1, "velctl-print" },
 #endif
     { &SettingsUsage, RunSettingsCommand, "the settings, or --reset" },
     { &DialUsage, RunDialCommand, "dial a number through the modem" },
 #ifdef VELCTL_WITH_DDE
-    { &DdeUsage, RunDdeCommand, "talk to a running Vel (topics, request, poke, execute, watch)" },
+    { &DdeUsage, nullptr, "talk to a running Vel (topics, request, poke, execute, watch)", 1,
+        "velctl-dde" },
 #endif
 };
 
 constexpr TOption ToolOptions[] = {
     { 0, "version", "", "print the version and exit" },
 };
+
+const TCommand Tool { "", "COMMAND [OPTIONS] OPERANDS...", "", ToolOptions };
 
 constexpr const char* ToolDetails
     = "Conventions of every command:\n"
@@ -80,10 +78,9 @@ constexpr const char* ToolDetails
 
 std::string ToolHelp()
 {
-    std::string text = "usage: velctl COMMAND [OPTIONS] OPERANDS...\n"
-                       "       velctl --help | --version\n\n"
-                       "Work on Vel notes files from the command line and from scripts.\n\n"
-                       "Commands:\n";
+    std::string text = UsageText(Tool);
+    text += "\nWork on Vel notes files from the command line and from scripts.\n\n"
+            "Commands:\n";
     for (const TEntry& e : Commands) {
         std::string line = "  " + std::string(e.Command->Name);
         line.append(14 - line.size(), ' ');
@@ -93,8 +90,6 @@ std::string ToolHelp()
     text += ToolDetails;
     return text;
 }
-
-const TCommand Tool { "", "COMMAND ...", "", ToolOptions };
 
 // The command's status, and in writeFailure the status a failed write gives.
 int Run(int argc, char** argv, int& writeFailure)
@@ -112,13 +107,10 @@ int Run(int argc, char** argv, int& writeFailure)
     }
     for (const TEntry& e : Commands) {
         if (word == e.Command->Name) {
-            TConsoleDesktop desktop;
-            SetDesktop(&desktop);
-            TPrivateTempDirectory privateTemp;
             writeFailure = e.WriteFailure;
-            const int status = e.Run(argc - 2, argv + 2);
-            SetDesktop(nullptr);
-            return status;
+            if (e.Helper)
+                return RunHelperProgram(e.Helper, argc - 2, argv + 2);
+            return RunInConsole(e.Run, argc - 2, argv + 2);
         }
     }
     if (word.starts_with("-"))
@@ -130,16 +122,14 @@ int Run(int argc, char** argv, int& writeFailure)
 
 int main(int argc, char** argv)
 {
-    // A closed pipe shows as EPIPE on the write, so the run can end as other tools do.
-    std::signal(SIGPIPE, SIG_IGN);
-    TNoteArray::LeaveNotesToExit(); // each run ends with its process
+    BeginCommandProcess();
     int writeFailure = 1;
-    const int commandStatus = Run(argc, argv, writeFailure);
-    const int status = FinishOutput(commandStatus, writeFailure);
-    if (status < 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        std::raise(SIGPIPE);
-        return 1;
+    int status = 1;
+    try {
+        status = Run(argc, argv, writeFailure);
+    } catch (const std::bad_alloc&) {
+        // Files are replaced only through the safe save, so nothing is lost on the way out.
+        ReportError(Utf8Text(IdsNotEnoughMemory));
     }
-    return status;
+    return EndCommandProcess(status, writeFailure);
 }

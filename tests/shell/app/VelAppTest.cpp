@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <tuple>
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "formats/TVelFile.h"
 #include "resources/CommandIds.h"
 #include "shell/app/CommandLine.h"
 #include "shell/app/CommandTable.h"
@@ -65,6 +67,43 @@ TEST(CommandLineTest, OnlyADashStartsASwitch)
     EXPECT_EQ(VersionText(), "Vel 1.0\n");
 }
 
+// "vel *" in a folder holding a file named "--screenshot=notes.vel" must not write a picture
+// over the notes: a screenshot replaces nothing but a PNG image.
+TEST(CommandLineTest, AScreenshotNeverReplacesAFileThatIsNoPngImage)
+{
+    TScratch scratch;
+    const std::string notes = scratch.Path("notes.vel");
+    {
+        TNoteArray list;
+        list.Add(std::make_unique<TVelNote>("kept", "the notes"));
+        TVelFile file;
+        file.TakeNotesFrom(list);
+        ASSERT_EQ(file.WriteNative(notes), frOk);
+        list.Flush();
+    }
+    const std::string before = ReadFile(notes);
+    const auto vel = [&](const std::string& args) {
+        const std::string command = "cd '" + scratch.Path("") + "' && '" VEL_PATH "' " + args
+            + " >/dev/null 2>'" + scratch.Path("err") + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(vel("--screenshot=notes.vel notes.vel"), 1);
+    EXPECT_EQ(ReadFile(notes), before);
+    EXPECT_NE(ReadFile(scratch.Path("err")).find("is not a PNG image"), std::string::npos);
+
+    EXPECT_EQ(vel("--screenshot=shot.png"), 0);
+    EXPECT_EQ(ReadFile(scratch.Path("shot.png")).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(vel("--screenshot=shot.png"), 0) << "an earlier screenshot is replaced";
+
+    std::filesystem::create_directory(scratch.Path("dir"));
+    std::ofstream(scratch.Path("empty")).flush();
+    for (const char* refused : { "notes.vel", "dir", "empty" })
+        EXPECT_FALSE(MayWriteScreenshot(scratch.Path(refused))) << refused;
+    for (const char* allowed : { "shot.png", "new.png" })
+        EXPECT_TRUE(MayWriteScreenshot(scratch.Path(allowed))) << allowed;
+}
+
 TEST(FileTypeRegistrationTest, WritesTheTypeAndKeepsAnExistingDefault)
 {
     TScratch scratch;
@@ -92,6 +131,62 @@ TEST(FileTypeRegistrationTest, WritesTheTypeAndKeepsAnExistingDefault)
         << "[Default Applications]\napplication/x-vel-notes=sys.desktop\n";
     EXPECT_FALSE(RegisterFileType(dirs, "/usr/bin/vel"));
     EXPECT_FALSE(std::filesystem::exists(dirs.ConfigHome + "/mimeapps.list"));
+}
+
+TEST(CommandLineTest, TheManualPageHasEveryOption)
+{
+    std::string manual = ReadFile(VEL_TEST_DATA "/../../resources/man/vel.1");
+    for (size_t i; (i = manual.find("\\-")) != std::string::npos;)
+        manual.replace(i, 2, "-");
+    const std::string help = UsageText();
+    size_t options = 0;
+    for (size_t i = help.find("  --"); i != std::string::npos; i = help.find("  --", i + 1)) {
+        const std::string option = help.substr(i + 2, help.find_first_of(" =", i + 2) - i - 2);
+        EXPECT_NE(manual.find(option), std::string::npos) << option << " is not in vel.1";
+        ++options;
+    }
+    EXPECT_GE(options, 3u);
+}
+
+TEST(FileTypeRegistrationTest, WritesNothingOverAnInstalledVel)
+{
+    for (const char* installed : { "applications/vel.desktop", "mime/packages/vel.xml" }) {
+        TScratch scratch;
+        TXdgDirectories dirs { scratch.Path("data"), scratch.Path("config"), scratch.Path("etc"),
+            scratch.Path("usr") + ":" + scratch.Path("share") };
+        const std::filesystem::path copy = scratch.Path("share") + "/" + installed;
+        std::filesystem::create_directories(copy.parent_path());
+        std::ofstream(copy) << "installed\n";
+        EXPECT_FALSE(RegisterFileType(dirs, "/usr/bin/vel")) << installed;
+        for (const char* own :
+            { "data/applications/vel.desktop", "data/mime", "config/mimeapps.list" })
+            EXPECT_FALSE(std::filesystem::exists(scratch.Path(own))) << installed << " " << own;
+    }
+}
+
+TEST(FileTypeRegistrationTest, QuotesTheExecByTheDesktopEntryRules)
+{
+    // Each path as its Exec argument: quoted, then escaped as a string value.
+    const std::pair<std::string, std::string> cases[] = {
+        { "/usr/bin/vel", R"("/usr/bin/vel")" },
+        { "/opt/vel bin/vel", R"("/opt/vel bin/vel")" },
+        { "/opt/100%/vel", R"("/opt/100%%/vel")" },
+        { R"(/opt/a\b/vel)", R"("/opt/a\\\\b/vel")" },
+        { R"(/opt/"q" $x `y`/vel)", R"("/opt/\\"q\\" \\$x \\`y\\`/vel")" },
+    };
+    for (const auto& [path, exec] : cases)
+        EXPECT_EQ(QuotedExecArgument(path), exec) << path;
+
+    // The whole entry, for the worst of them, passes the desktop's own validator.
+    TScratch scratch;
+    const std::string entry = scratch.Path("vel.desktop");
+    std::ofstream(entry) << DesktopEntryText(R"(/opt/"q" 100% a\b $x/vel)");
+    EXPECT_EQ(std::system(("desktop-file-validate " + entry + " >&2").c_str()), 0);
+}
+
+TEST(FileTypeRegistrationTest, WritesTheMimeTypeAPackageInstalls)
+{
+    EXPECT_EQ(MimeTypeXml(), ReadFile(VEL_TEST_DATA "/../../resources/vel-mime.xml"));
 }
 
 TEST(HelpTest, EveryContextHasItsAnchor)

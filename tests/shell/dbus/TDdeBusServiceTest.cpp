@@ -248,9 +248,10 @@ TEST_F(DdeBus, TextCrossesAsUnicodeAndWhatWindows1252CannotHoldIsRefused)
         { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, japanese }, "Unconvertible" },
         { "Poke", { conv, QStringLiteral("NoteTitle"), DdeBusText, QStringLiteral("a\U0001F600") }, "Unconvertible" },
         { "Poke", { conv, japanese, DdeBusText, QStringLiteral("x") }, "Unconvertible" },
-        // Execute strings travel as UTF-8 for their paths; the topic refuses what a note cannot hold.
-        { "Execute", { conv, QStringLiteral("[NoteAdd(\"%1\")]").arg(japanese) }, "Refused" },
-        { "Execute", { conv, QStringLiteral("[Insert(\"\u0100\")]") }, "Refused" },
+        // Execute strings travel as UTF-8 for their paths; the topic refuses what a note cannot
+        // hold, under the same name as the transport.
+        { "Execute", { conv, QStringLiteral("[NoteAdd(\"%1\")]").arg(japanese) }, "Unconvertible" },
+        { "Execute", { conv, QStringLiteral("[Insert(\"\u0100\")]") }, "Unconvertible" },
         { "Connect", { japanese }, "Unconvertible" },
         { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, huge }, "TooLarge" },
         { "Execute", { conv, QStringLiteral("[NoteAdd(%1)]").arg(huge) }, "TooLarge" },
@@ -382,10 +383,11 @@ TEST_F(DdeBus, ChangesWaitForTheUserInOrderAndReadsDoNot)
     EXPECT_EQ(Outcome(first.reply()), "ok");
     EXPECT_EQ(Outcome(second.reply()), "ok");
     EXPECT_EQ(Outcome(third.reply()), "ok");
-    // In order: the added note was there to be selected, and the selected one was renamed.
+    // In order: the added note was there to be selected; the poke renamed the note that was
+    // current when it came, not the one b selected before it was served.
     EXPECT_EQ(App.Doc->NoteCount(), 4u);
-    EXPECT_EQ(App.Doc->GetNote(App.CurrentNote())->Title(), "renamed");
-    EXPECT_EQ(App.Doc->GetNote(0)->Title(), "one");
+    EXPECT_EQ(App.Doc->GetNote(0)->Title(), "renamed") << "was one";
+    EXPECT_EQ(App.Doc->GetNote(3)->Title(), "zulu");
 
     App.Busy = true;
     Service->SetHoldLimit(std::chrono::milliseconds(0));
