@@ -3,6 +3,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QTextDocument>
 #include <algorithm>
+#include <unordered_map>
 
 #include "document/TVelDocument.h"
 #include "platform/TScopedValue.h"
@@ -126,6 +127,7 @@ TNotesHistory::TRecord::TRecord(TNotesHistory& history)
 {
     if (History.Records++ == 0) {
         History.Recorded = {};
+        History.RecordedSerials.clear();
         History.MarkAtRecord = History.Done;
     }
 }
@@ -140,19 +142,18 @@ TNotesHistory::TRecord::~TRecord()
 void TNotesHistory::Changing(int position)
 {
     const TVelNote* note = Doc.GetNote(position);
-    if (!Recording() || !note)
+    if (!Recording() || !note || !RecordedSerials.insert(note->Serial()).second)
         return;
-    for (const TChange& change : Recorded.Changes)
-        if (change.Serial == note->Serial())
-            return;
     Recorded.Changes.push_back(
         { note->Serial(), note->Title(), TState { note->Title(), note->Text() }, std::nullopt });
 }
 
 void TNotesHistory::Added(int position)
 {
-    if (const TVelNote* note = Doc.GetNote(position); Recording() && note)
+    if (const TVelNote* note = Doc.GetNote(position); Recording() && note) {
+        RecordedSerials.insert(note->Serial());
         Recorded.Changes.push_back({ note->Serial(), note->Title(), std::nullopt, std::nullopt });
+    }
 }
 
 void TNotesHistory::EndRecord()
@@ -163,12 +164,15 @@ void TNotesHistory::EndRecord()
     View.CommitNote(false);
     TStep step = std::move(Recorded);
     Recorded = {};
+    RecordedSerials.clear();
     // The editor steps the record made are inside its one step now, each note's counted.
+    std::unordered_map<uint32_t, TChange*> bySerial;
+    for (TChange& change : step.Changes)
+        bySerial.emplace(change.Serial, &change);
     const size_t mark = std::min(MarkAtRecord, Steps.size());
     for (size_t i = mark; i < Steps.size(); ++i)
-        for (TChange& change : step.Changes)
-            if (change.Serial == Steps[i].EditorSerial)
-                ++change.EditorSteps;
+        if (const auto found = bySerial.find(Steps[i].EditorSerial); found != bySerial.end())
+            ++found->second->EditorSteps;
     Steps.erase(Steps.begin() + static_cast<long>(mark), Steps.end());
     Done = std::min(Done, Steps.size());
     for (TChange& change : step.Changes) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QTextDocument;
@@ -105,5 +106,6 @@ private:
     int Records = 0;
     bool Replaying = false;
     TStep Recorded;
+    std::unordered_set<uint32_t> RecordedSerials; // the notes Recorded holds
     size_t MarkAtRecord = 0; // Done when the outer record began
 };

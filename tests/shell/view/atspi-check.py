@@ -4,14 +4,14 @@ list must be a named list with one item per title (the current one selected) and
 named text. Walking the list by keys must move the selection and the focus event with it.
 
 Usage: atspi-check.py VEL NOTES_FILE   (inside a D-Bus session; exits 0 on success)
+The checks run in a child process of their own, so that the server and Vel end whatever
+happens to it (the AT-SPI client library aborts when it loses its bus).
 """
 import os
 import subprocess
 import sys
 import tempfile
 import time
-
-import pyatspi
 
 
 def find(acc, pred, depth=0):
@@ -57,22 +57,85 @@ def items(lst):
     return out
 
 
-def main():
-    vel, notes = sys.argv[1], sys.argv[2]
+def accessibility_bus_up(timeout=30):
+    """Starts the session's accessibility bus and waits until it gives its address."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        answer = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+             "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+        if answer.returncode == 0 and b"unix:" in answer.stdout:
+            return True
+        time.sleep(0.5)
+    return False
+
+
+def check(display):
+    global pyatspi
+    import pyatspi
+
     failures = []
 
-    def check(ok, text):
-        print(("ok   " if ok else "FAIL ") + text)
+    def expect(ok, text):
+        print(("ok   " if ok else "FAIL ") + text, flush=True)
         if not ok:
             failures.append(text)
 
+    env = dict(os.environ, DISPLAY=display)
+    app = wait_for(vel_app)
+    expect(app is not None, "Vel is on the AT-SPI bus")
+    if app is None:
+        return 1
+    lst = wait_for(lambda: find(app, lambda a: a.getRoleName() == "list"))
+    expect(lst is not None and lst.name == "Note titles", "the title list is a named list")
+    if lst is None:
+        return 1
+    got = wait_for(lambda: items(lst) if lst.childCount > 0 else None) or []
+    titles = [name for _, name, _ in got]
+    expect(len(got) >= 2, "one item per title: %s" % titles)
+    if len(got) < 2:
+        return 1
+    expect(all(role == "list item" for role, _, _ in got), "every item is a list item")
+    expect(titles == sorted(titles, key=str.lower), "the items are in title order")
+    expect([s for _, _, s in got].count(True) == 1 and got[0][2], "the first title is selected")
+    editor = find(app, lambda a: a.getRoleName() == "text" and a.name == "Note text")
+    expect(editor is not None, "the editor is a text named 'Note text'")
+    expect(editor is not None and editor.description == titles[0],
+           "the editor's description is the current title")
+
+    # Keys, as a user presses them: Shift+Tab to the list, Down to the next title.
+    focused = []
+    pyatspi.Registry.registerEventListener(
+        lambda e: focused.append(e.source.name) if e.detail1 else None,
+        "object:state-changed:focused")
+    for key in ("shift+Tab", "Down"):
+        subprocess.run(["xdotool", "key", key], env=env, timeout=20)
+        time.sleep(0.3)
+    moved = wait_for(lambda: items(lst)[1][2] and not items(lst)[0][2], timeout=10)
+    expect(bool(moved), "Down selects the second title")
+    deadline = time.time() + 5
+    while time.time() < deadline and titles[1] not in focused:
+        pyatspi.Registry.pumpQueuedEvents()
+        time.sleep(0.1)
+    expect(titles[1] in focused, "the focus event names the second title (%s)" % focused)
+    return 1 if failures else 0
+
+
+def main():
+    if sys.argv[1] == "--check":
+        return check(sys.argv[2])
+    vel, notes = sys.argv[1], sys.argv[2]
+    if not accessibility_bus_up():
+        print("FAIL the accessibility bus did not start")
+        return 1
     scratch = tempfile.mkdtemp()
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24"],
                             pass_fds=[write], stderr=subprocess.DEVNULL)
     os.close(write)
-    display = os.read(read, 16).decode().strip()
-    env = dict(os.environ, DISPLAY=":" + display, QT_QPA_PLATFORM="xcb",
+    display = ":" + os.read(read, 16).decode().strip()
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", HOME=scratch,
                XDG_CONFIG_HOME=scratch + "/config", XDG_DATA_HOME=scratch + "/data",
                XDG_STATE_HOME=scratch + "/state", XDG_CACHE_HOME=scratch + "/cache")
@@ -80,48 +143,14 @@ def main():
     copy = os.path.join(scratch, "notes.vel")
     with open(notes, "rb") as source, open(copy, "wb") as target:
         target.write(source.read())
-    pyatspi.Registry.getDesktop(0)  # starts the accessibility bus before Vel looks for it
-    app = None
     program = subprocess.Popen([vel, copy], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        app = wait_for(vel_app)
-        check(app is not None, "Vel is on the AT-SPI bus")
-        if app is None:
-            return 1
-        lst = wait_for(lambda: find(app, lambda a: a.getRoleName() == "list"))
-        check(lst is not None and lst.name == "Note titles", "the title list is a named list")
-        if lst is None:
-            return 1
-        got = wait_for(lambda: items(lst) if lst.childCount > 0 else None) or []
-        titles = [name for _, name, _ in got]
-        check(len(got) >= 2, "one item per title: %s" % titles)
-        check(all(role == "list item" for role, _, _ in got), "every item is a list item")
-        check(titles == sorted(titles, key=str.lower), "the items are in title order")
-        check([s for _, _, s in got].count(True) == 1 and got[0][2], "the first title is selected")
-        editor = find(app, lambda a: a.getRoleName() == "text" and a.name == "Note text")
-        check(editor is not None, "the editor is a text named 'Note text'")
-        check(editor is not None and editor.description == titles[0],
-              "the editor's description is the current title")
-
-        # Keys, as a user presses them: Shift+Tab to the list, Down to the next title.
-        focused = []
-        pyatspi.Registry.registerEventListener(
-            lambda e: focused.append(e.source.name) if e.detail1 else None,
-            "object:state-changed:focused")
-        xenv = dict(env)
-        subprocess.run(["xdotool", "search", "--sync", "--name", "Vel", "windowactivate", "--sync"],
-                       env=xenv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
-        for key in ("shift+Tab", "Down"):
-            subprocess.run(["xdotool", "key", key], env=xenv, timeout=20)
-            time.sleep(0.3)
-        moved = wait_for(lambda: items(lst)[1][2] and not items(lst)[0][2], timeout=10)
-        check(bool(moved), "Down selects the second title")
-        deadline = time.time() + 5
-        while time.time() < deadline and titles[1] not in focused:
-            pyatspi.Registry.pumpQueuedEvents()
-            time.sleep(0.1)
-        check(titles[1] in focused, "the focus event names the second title (%s)" % focused)
+        return subprocess.run([sys.executable, __file__, "--check", display],
+                              timeout=90).returncode
+    except subprocess.TimeoutExpired:
+        print("FAIL the checks did not end")
+        return 1
     finally:
         program.terminate()
         try:
@@ -130,7 +159,6 @@ def main():
             program.kill()
         xvfb.terminate()
         xvfb.wait()
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
