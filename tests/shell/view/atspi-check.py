@@ -3,7 +3,7 @@
 list must be a named list with one item per title (the current one selected) and the editor a
 named text. Walking the list by keys must move the selection and the focus event with it.
 
-Usage: atspi-check.py VEL NOTES_FILE   (inside a D-Bus session; exits 0 on success)
+Usage: dbus-run-session -- atspi-check.py VEL NOTES_FILE   (exits 0 on success)
 The checks run in a child process of their own, so that the server and Vel end whatever
 happens to it (the AT-SPI client library aborts when it loses its bus).
 """
@@ -126,10 +126,14 @@ def main():
     if sys.argv[1] == "--check":
         return check(sys.argv[2])
     vel, notes = sys.argv[1], sys.argv[2]
+    # Directories of its own: the accessibility bus keeps its socket in the cache folder.
+    scratch = tempfile.mkdtemp()
+    for name in ("CONFIG", "DATA", "STATE", "CACHE"):
+        os.environ["XDG_%s_HOME" % name] = os.path.join(scratch, name.lower())
+    os.environ["HOME"] = scratch
     if not accessibility_bus_up():
         print("FAIL the accessibility bus did not start")
         return 1
-    scratch = tempfile.mkdtemp()
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24"],
                             pass_fds=[write], stderr=subprocess.DEVNULL)
