@@ -59,8 +59,11 @@ QTextDocument* TNotesHistory::DocumentFor(uint32_t serial, const QString& text)
         return nullptr;
     QTextDocument* document = kept->second;
     Kept.erase(kept);
-    if (document && TextOf(*document) == text)
+    if (document && TextOf(*document) == text) {
+        if (Recording())
+            KeepThroughRecord.insert(document);
         return document;
+    }
     if (document && document != Edit.document())
         delete document;
     return nullptr;
@@ -91,8 +94,11 @@ bool TNotesHistory::Leave(uint32_t serial, QTextDocument* document)
     if (!document)
         return false;
     // A document left with changes not in its note (Revert drops them) has nothing to keep.
+    // During a Replace All across notes, a document whose only steps are the run's is not kept:
+    // the run is one step of its own, and a new document for every note visited costs time.
     const bool keep = serial != 0 && !document->isModified()
-        && (document->isUndoAvailable() || document->isRedoAvailable());
+        && (document->isUndoAvailable() || document->isRedoAvailable())
+        && (!Recording() || KeepThroughRecord.count(document));
     if (keep) {
         if (QTextDocument* other = Kept[serial]; other && other != document)
             delete other;
@@ -128,6 +134,7 @@ TNotesHistory::TRecord::TRecord(TNotesHistory& history)
     if (History.Records++ == 0) {
         History.Recorded = {};
         History.RecordedSerials.clear();
+        History.KeepThroughRecord = { History.Edit.document() };
         History.MarkAtRecord = History.Done;
     }
 }
@@ -165,6 +172,7 @@ void TNotesHistory::EndRecord()
     TStep step = std::move(Recorded);
     Recorded = {};
     RecordedSerials.clear();
+    KeepThroughRecord.clear();
     // The editor steps the record made are inside its one step now, each note's counted.
     std::unordered_map<uint32_t, TChange*> bySerial;
     for (TChange& change : step.Changes)

@@ -107,5 +107,6 @@ private:
     bool Replaying = false;
     TStep Recorded;
     std::unordered_set<uint32_t> RecordedSerials; // the notes Recorded holds
+    std::unordered_set<QTextDocument*> KeepThroughRecord; // documents with steps from before it
     size_t MarkAtRecord = 0; // Done when the outer record began
 };
