@@ -16,6 +16,7 @@
 #include "document/FileSafety.h"
 #include "document/MergeBaseStore.h"
 #include "document/PasswordPrompts.h"
+#include "formats/NativeLayout.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
@@ -79,6 +80,15 @@ TUtf8Text ReadErrorText(int result, const std::string& path)
     return FileCauseText(IdsErrorReading, path, Cp1252ToUtf8(LoadText(cause)));
 }
 
+// 65535 as "65,535": sizes are read by people.
+std::string Grouped(uint64_t n)
+{
+    std::string digits = std::to_string(n);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<size_t>(i), ",");
+    return digits;
+}
+
 int32_t Now()
 {
     return static_cast<int32_t>(std::time(nullptr));
@@ -103,6 +113,15 @@ int WriteCsv(TVelFile& file, const std::string& path)
 }
 
 } // namespace
+
+std::string NoteRefusalCause(const TNoteRefusal& refusal)
+{
+    if (refusal.Kind == TNoteRefusal::TKind::TooLong)
+        return FormatTextId(
+            IdsNoteTooLarge, refusal.Title, Grouped(refusal.Bytes), Grouped(refusal.Limit));
+    return FormatTextId(
+        IdsNoteCharacters, refusal.Title, CharacterNameList(refusal.Characters, ", "));
+}
 
 TVelDocument::TVelDocument(TDocTemplate* docTemplate)
     : TDocument(docTemplate)
@@ -295,6 +314,8 @@ void TVelDocument::SetDocPath(std::string_view path)
 
 bool TVelDocument::InitDoc()
 {
+    Storage = TTextStorage::Oldest;
+    KeepWindows1252 = false;
     Encrypted = 0;
     Password.clear();
     Protection = TProtection::Strong;
@@ -464,6 +485,10 @@ void TVelDocument::ApplyFileFlags(const TVelFile& file)
             KeyCosts = file.KeyCosts;
     }
     SetReadOnly(file.ReadOnly != 0);
+    if (FileKind() == TFileKind::Native) {
+        Storage = file.Storage;
+        KeepWindows1252 = false;
+    }
 }
 
 // Autosave copies are always native, whatever the document's format: recovery opens them with
@@ -541,9 +566,75 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
     TVelNote pending;
     if (mode == TWriteMode::Autosave)
         TakePendingText(file, pending);
+    PrepareTextStorage(file, path, mode);
     LastResult = WriteByKind(file, path, mode);
     SaveError = file.SaveError;
+    if (file.Refusal) {
+        SaveError = { 0, TSaveError::TRefusal::NotesNotStorable, path, 0,
+            NoteRefusalCause(file.Refusal) };
+        if (file.Refusal.Kind == TNoteRefusal::TKind::Characters && FileKind() == TFileKind::Native)
+            SaveError.Cause = FormatTextId(IdsUpgradeHint, SaveError.Cause);
+    }
+    if (LastResult == frOk && mode == TWriteMode::Document && FileKind() == TFileKind::Native) {
+        Storage = file.Storage;
+        if (Encrypted && file.Protection != Protection)
+            Protection = file.Protection; // a legacy file moved to the strong cipher
+    }
     return LastResult == frOk;
+}
+
+// A document's save keeps the file's text storage, and asks before leaving Windows-1252. An
+// autosave copy takes whatever holds the notes: it is read only here.
+void TVelDocument::PrepareTextStorage(TVelFile& file, const std::string& path, TWriteMode mode)
+{
+    if (mode == TWriteMode::Autosave || FileKind() != TFileKind::Native) {
+        if (mode == TWriteMode::Autosave && file.Encrypted && file.Protection == TProtection::Legacy
+            && FindWindows1252Refusal(file.ToWrite, NativeLayout::MaxLegacyField))
+            file.Protection = TProtection::Strong;
+        return;
+    }
+    file.Storage = Storage;
+    const bool legacyCipher = file.Encrypted && file.Protection == TProtection::Legacy;
+    if (Storage == TTextStorage::Utf8 && legacyCipher) {
+        file.Protection = TProtection::Strong; // asked for by SetTextStorage
+        return;
+    }
+    const bool keepsWindows1252 = Storage == TTextStorage::Windows1252 || legacyCipher;
+    if (!keepsWindows1252 || KeepWindows1252)
+        return;
+    file.Storage = TTextStorage::Windows1252;
+    const TNoteRefusal refusal = FindWindows1252Refusal(file.ToWrite, NativeLayout::MaxLegacyField);
+    if (!refusal)
+        return;
+    if (!Wiring->ConfirmUpgrade || !Wiring->ConfirmUpgrade(path, refusal)) {
+        KeepWindows1252 = true;
+        return;
+    }
+    file.Storage = TTextStorage::Utf8;
+    if (legacyCipher)
+        file.Protection = TProtection::Strong;
+}
+
+void TVelDocument::SetTextStorage(TTextStorage storage)
+{
+    if (storage == Storage)
+        return;
+    Storage = storage;
+    KeepWindows1252 = false;
+    SetDirty(true);
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+bool TVelDocument::HoldsAnyText() const
+{
+    switch (FileKind()) {
+    case TFileKind::Cardfile:
+        return false;
+    case TFileKind::Native:
+        return !KeepWindows1252;
+    default:
+        return true;
+    }
 }
 
 // The copy holds what the editor shows; the note itself keeps its stored text, so the document's

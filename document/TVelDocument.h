@@ -21,10 +21,9 @@
 #include "formats/TKStrongCipher.h"
 #include "formats/TProtection.h"
 #include "formats/TSecret.h"
+#include "formats/TVelFile.h"
 #include "model/TNoteArray.h"
 #include "platform/TKSafeSave.h"
-
-class TVelFile;
 
 // What a document asks of the program around it: the password questions and the options of
 // saving. Made once by the program (or a test), shared by its documents and outliving them.
@@ -34,7 +33,15 @@ struct TDocumentWiring {
     // Told what a save or a reload merged in from another writer's version of the file (path);
     // the program shows it (status bar, or a message when a conflict was kept). May be empty.
     std::function<void(const std::string& path, const TMergeCounts& counts)> Merged;
+    // Asked once before a save turns a file that stores Windows-1252 (version 5, the legacy
+    // cipher, version 6 marked 1252) into its Unicode form, which only Vel 1.2 and later read:
+    // the file and the first note that needs it. True to go on; empty or false keeps the file's
+    // version, and the save then fails naming the note.
+    std::function<bool(const std::string& path, const TNoteRefusal& why)> ConfirmUpgrade;
 };
+
+// Why a note cannot be stored, in words (UTF-8): its title and the characters or its size.
+std::string NoteRefusalCause(const TNoteRefusal& refusal);
 
 class TVelDocument : public TDocument {
 public:
@@ -151,6 +158,15 @@ public:
     // Marks the document dirty when the choice changes while it is encrypted.
     void SetProtection(TProtection protection);
 
+    // How the native file stores its text: as read, Oldest for a new document. A save keeps it,
+    // asking before it moves from Windows-1252 to UTF-8 (TDocumentWiring::ConfirmUpgrade).
+    TTextStorage GetTextStorage() const { return Storage; }
+    // Utf8 moves the file to its Unicode form at the next save (velctl --upgrade).
+    void SetTextStorage(TTextStorage storage);
+    // Whether the file's next save can store any character: false for a card file, and for a
+    // file kept in Windows-1252 when the user declined the move.
+    bool HoldsAnyText() const;
+
     // For a new document at a path where no file is yet: a file another writer creates there
     // before this document's save is merged with, as a notes file that had no notes.
     void ExpectNewFile();
@@ -186,6 +202,7 @@ private:
     int ReadByKind(TVelFile& file, const std::string& path);
     int WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode);
     bool PrepareEncryption(TVelFile& file, TWriteMode mode);
+    void PrepareTextStorage(TVelFile& file, const std::string& path, TWriteMode mode);
     bool WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options);
     void TakePendingText(TVelFile& file, TVelNote& copy);
     bool Reload();
@@ -231,6 +248,8 @@ private:
     TSecret Password;
     uint32_t Encrypted = 0;
     TProtection Protection = TProtection::Strong;
+    TTextStorage Storage = TTextStorage::Oldest;
+    bool KeepWindows1252 = false; // the user declined the move to UTF-8
     // A strong save derives its key at least this dearly: a file from a later version that
     // raised the costs keeps them.
     TKeyCosts KeyCosts;

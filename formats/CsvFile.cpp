@@ -1,18 +1,24 @@
 // Comma-separated files: one record per note, the title first and one field per text line.
 // Both directions use text-mode streams, so the reader never sees a carriage return and every
 // line feed written reaches the file as CR LF. Reading is lenient and never fails once the
-// file is open: whatever the bytes, they make some notes or none.
+// file is open: whatever the bytes, they make some notes or none. A file with a UTF-8 byte-order
+// mark, or whose bytes are all valid UTF-8, is read as UTF-8, any other as Windows-1252; the
+// notes are written in Windows-1252 when it holds them all (as files always were), else in
+// UTF-8 after a byte-order mark.
 #include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "formats/FileStreams.h"
 #include "formats/TKProgress.h"
 #include "formats/TVelFile.h"
+#include "platform/CodePage.h"
 
 namespace {
 
 constexpr int EndOfFile = -1;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c)
 {
@@ -36,6 +42,16 @@ public:
     }
 
     void Next() { ++Start; }
+
+    // Passes over a byte-order mark at the start of the file; true when there was one.
+    bool SkipByteOrderMark()
+    {
+        if (Peek() == EndOfFile
+            || std::string_view(Window.get() + Start, End - Start).substr(0, 3) != ByteOrderMark)
+            return false;
+        Start += ByteOrderMark.size();
+        return true;
+    }
 
     // Appends characters to field up to the first one for which stop is true, or the end.
     template <typename TStop> void TakeUntil(std::string& field, TStop stop)
@@ -93,6 +109,7 @@ public:
 
     // False when the record is at its end: a line feed (consumed) or the end of the file.
     bool ReadField(std::string& field);
+    bool SkipByteOrderMark() { return In.SkipByteOrderMark(); }
 
 private:
     void ReadQuoted(std::string& field);
@@ -189,6 +206,9 @@ int TVelFile::ReadCsv(const std::string& path)
         return frCannotOpen;
     TKProgress progress("CSV Read", 0);
     TCsvReader reader(in->FileBuf());
+    const bool marked = reader.SkipByteOrderMark();
+    bool utf8 = true;
+    std::vector<std::unique_ptr<TVelNote>> records;
     std::string title;
     std::string field;
     uint32_t count = 0;
@@ -198,11 +218,22 @@ int TVelFile::ReadCsv(const std::string& path)
             text += field;
             text += "\r\n";
         }
-        auto note = std::make_unique<TVelNote>(std::move(title), std::move(text));
-        Notes.Add(std::move(note));
+        utf8 = utf8 && (marked || (IsValidUtf8(title) && IsValidUtf8(text)));
+        records.push_back(std::make_unique<TVelNote>(std::move(title), std::move(text)));
         progress.Update(++count);
     }
     (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything
+    // The encoding is known once every byte was seen; the notes are ordered by their UTF-8.
+    for (std::unique_ptr<TVelNote>& note : records) {
+        if (!utf8) {
+            std::string converted, text;
+            AppendCp1252AsUtf8(converted, note->Title());
+            AppendCp1252AsUtf8(text, note->Text());
+            note->SetTitle(std::move(converted));
+            note->SetText(std::move(text));
+        }
+        Notes.Add(std::move(note));
+    }
     return frOk;
 }
 
@@ -222,11 +253,22 @@ bool TVelFile::WriteCsvRecords(TKOutStream& out)
         pending.clear();
         return written;
     };
-    std::string pending;
+    const bool utf8 = static_cast<bool>(FindWindows1252Refusal(ToWrite, SIZE_MAX));
+    std::string pending(utf8 ? ByteOrderMark : std::string_view());
     bool written = true;
     uint32_t count = 0;
+    std::string record;
     for (const TVelNote* note : ToWrite) {
-        AppendRecord(pending, *note);
+        if (utf8) {
+            AppendRecord(pending, *note);
+        } else {
+            record.clear();
+            AppendRecord(record, *note);
+            const size_t at = pending.size();
+            pending.resize(at + record.size());
+            pending.resize(static_cast<size_t>(
+                CopyUtf8AsCp1252(record, pending.data() + at) - pending.data()));
+        }
         if (pending.size() >= FlushSize && !(written = flush(pending)))
             break;
         progress.Update(++count);

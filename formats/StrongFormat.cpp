@@ -1,7 +1,7 @@
 // The version-6 native file, after its 6-byte header (all numbers little-endian):
 //
 //   file header chunk (1001, 8):  0 reserved (2), 0 reserved (1), protection 2 (1),
-//                                 text encoding 1252 (2), 0 reserved (2)
+//                                 text encoding 1252 or 65001 (2), 0 reserved (2)
 //   key derivation chunk (1003):  algorithm 2 = Argon2id v1.3 (2), lanes (2), passes (4),
 //                                 memory in KiB (4), salt length 16 (2), 0 (2), salt
 //   stream header chunk (1004):   the 24-byte header of the secret stream
@@ -10,7 +10,8 @@
 //   end chunk (0, 0)              and nothing after it
 //
 // The plain bytes of the records, taken together, are the notes in list order, each as title
-// length (2), text length (2), title, text; a note may run on from one record into the next.
+// length (2), text length (2), title, text, in Windows-1252 (1252) or UTF-8 (65001); a note
+// may run on from one record into the next.
 // The note count stays inside, so the clear bytes tell no more than the file's size.
 #include "formats/StrongFormat.h"
 
@@ -31,6 +32,7 @@
 #include "formats/TKProgress.h"
 #include "formats/TKStrongCipher.h"
 #include "formats/TVelFile.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -389,8 +391,10 @@ int TStrongReader::ReadRecords()
         const TRecord& record = Records[n % TSlotRing::Count];
         if (record.Result != frOk)
             return record.Result;
-        if (n == 0 && Encoding != Windows1252)
+        if (n == 0 && Encoding != Windows1252 && Encoding != Utf8Text)
             return frNewerVersion; // genuine, but written for another text encoding
+        if (n == 0)
+            File.Storage = Encoding == Utf8Text ? TTextStorage::Utf8 : TTextStorage::Windows1252;
         uint8_t* start = Slot(n) + ReadPlainAt - cutLength;
         if (cutLength > 0)
             std::memcpy(start, cut, cutLength);
@@ -453,8 +457,15 @@ size_t TStrongReader::TakeNotes(const uint8_t* p, size_t n)
         if (n - at < 4 + titleLength + textLength)
             break;
         const char* title = reinterpret_cast<const char*>(p + at + 4);
-        auto note = std::make_unique<TVelNote>(
-            std::string(title, titleLength), std::string(title + titleLength, textLength));
+        std::string titleBytes, textBytes;
+        if (Encoding == Utf8Text) {
+            titleBytes.assign(title, titleLength);
+            textBytes.assign(title + titleLength, textLength);
+        } else {
+            AppendCp1252AsUtf8(titleBytes, { title, titleLength });
+            AppendCp1252AsUtf8(textBytes, { title + titleLength, textLength });
+        }
+        auto note = std::make_unique<TVelNote>(std::move(titleBytes), std::move(textBytes));
         File.Notes.Add(std::move(note));
         at += 4 + titleLength + textLength;
         Progress->Update(++Count);
@@ -540,6 +551,16 @@ bool TStrongWriter::WriteAll()
     if (!Begin())
         return false;
     uint32_t written = 0;
+    const bool utf8 = File.Storage == TTextStorage::Utf8;
+    std::string stored, storedTitle, storedText; // a note's Windows-1252 bytes, wiped below
+    const auto wipe = [&] {
+        for (std::string* bytes : { &stored, &storedTitle, &storedText })
+            WipeBytes(bytes->data(), bytes->size());
+    };
+    struct TWipe {
+        decltype(wipe)& Wipe;
+        ~TWipe() { Wipe(); }
+    } wiper { wipe };
     const auto last = File.ToWrite.end();
     for (auto it = File.ToWrite.begin(); it != last; ++it) {
         // Notes lie scattered on the heap; fetch the next ones early so the copy does not wait.
@@ -547,13 +568,23 @@ bool TStrongWriter::WriteAll()
             __builtin_prefetch(it[4]);
         if (last - it > 1)
             __builtin_prefetch(it[1]->Text().data());
-        const std::string& title = (*it)->Title();
-        const std::string& text = (*it)->Text();
+        const std::string* title = &(*it)->Title();
+        const std::string* text = &(*it)->Text();
+        if (!utf8) {
+            // Found to fit before the file was opened.
+            stored.resize(title->size() + text->size());
+            char* split = CopyUtf8AsCp1252(*title, stored.data());
+            char* end = CopyUtf8AsCp1252(*text, split);
+            storedTitle.assign(stored.data(), split);
+            storedText.assign(split, end);
+            title = &storedTitle;
+            text = &storedText;
+        }
         uint8_t lengths[4];
-        Put16(Put16(lengths, static_cast<uint16_t>(title.size())),
-            static_cast<uint16_t>(text.size()));
-        if (!Append(lengths, sizeof lengths) || !Append(title.data(), title.size())
-            || !Append(text.data(), text.size()))
+        Put16(Put16(lengths, static_cast<uint16_t>(title->size())),
+            static_cast<uint16_t>(text->size()));
+        if (!Append(lengths, sizeof lengths) || !Append(title->data(), title->size())
+            || !Append(text->data(), text->size()))
             return false;
         progress.Update(++written);
     }
@@ -579,7 +610,7 @@ bool TStrongWriter::Begin()
     p = Put16(p, 0);
     *p++ = 0;
     *p++ = StrongProtectionByte;
-    p = Put16(Put16(p, Windows1252), 0);
+    p = Put16(Put16(p, File.Storage == TTextStorage::Utf8 ? Utf8Text : Windows1252), 0);
     p = PutChunkHeader(p, ctStrongKeyDerivation, KeyDerivationSize);
     p = Put16(Put16(p, Argon2id13), static_cast<uint16_t>(costs.Lanes));
     p = Put32(Put32(p, costs.Passes), costs.MemoryKiB);

@@ -16,7 +16,8 @@ inline constexpr uint16_t StrongChunkTag = 0x0601;
 inline constexpr uint16_t ctStrongKeyDerivation = 1003;
 inline constexpr uint16_t ctStrongStreamHeader = 1004;
 inline constexpr uint16_t ctStrongRecord = 1005;
-inline constexpr uint16_t Windows1252 = 1252; // the text-encoding field's value for today's notes
+inline constexpr uint16_t Windows1252 = 1252; // the text-encoding field's value for legacy text
+inline constexpr uint16_t Utf8Text = 65001; // and for UTF-8, when a note needs it
 inline constexpr size_t StrongRecordSize = 64 * 1024; // plain bytes per record, at most
 
 // Whether the 6 bytes are the header of a version-6 native file.

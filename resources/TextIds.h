@@ -77,6 +77,11 @@ enum : unsigned {
     IdsChangedMeanwhile = 10082,
     IdsMergeCounts = 10083,
     IdsMergeConflicts = 10084,
+    // Notes a file's version or type cannot store, and the move to the Unicode version.
+    IdsNoteCharacters = 10090,
+    IdsNoteTooLarge = 10091,
+    IdsUpgradeQuestion = 10092,
+    IdsUpgradeHint = 10093,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,
@@ -117,6 +122,7 @@ enum : unsigned {
     IdsCannotGrow = 14043,
     IdsNothingToUpgrade = 14044,
     IdsUpgradeOrRemove = 14045,
+    IdsNeedsUpgrade = 14046,
     IdsSettingsReset = 14050,
     IdsCtlSettingsNotWritten = 14051,
     IdsCannotWrite = 14060,

@@ -86,7 +86,7 @@ TEST(CardFile, ReadsBothLayoutsAndSkipsPicturesAndObjects)
     const std::tuple<const char*, int, TNotes> cases[] = {
         { "ab.crd",      frOk,              { { "A", "x" }, { "B", "yz" } } },
         { "picture.crd", frPicturesSkipped, { { "Shopping", "Bread" }, { "Zebra", "stripes\r\nblack" } } },
-        { "object.crd",  frPicturesSkipped, { { "Caf\xE9", "cr\xE8me\r\n" }, { "Paint", "see picture" } } },
+        { "object.crd",  frPicturesSkipped, { { "Caf\xC3\xA9", "cr\xC3\xA8me\r\n" }, { "Paint", "see picture" } } },
     };
     // clang-format on
     for (const auto& [name, result, notes] : cases) {
@@ -176,6 +176,14 @@ TEST(CardFile, UntrustedBytesGiveTheirResult)
     EXPECT_EQ(Read(dir.Path("missing")).first, frCannotOpen);
 }
 
+std::string Repeated(std::string_view piece, size_t times)
+{
+    std::string s;
+    for (size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
 TEST(CardFile, RoundTripsNotesWithTitlesCutToTheIndexLine)
 {
     TKScriptedDesktop desktop;
@@ -184,7 +192,7 @@ TEST(CardFile, RoundTripsNotesWithTitlesCutToTheIndexLine)
     const TNotes notes = {
         { "", "" },
         { "Shopping   ", "Bread\r\nMilk\r\n" },
-        { title45, std::string(65535, '\xE9') },
+        { title45, Repeated("\xC3\xA9", 65535) }, // 65,535 bytes as Windows-1252
         { "zero", "\0\r\n\x1A"s },
     };
     ASSERT_EQ(Write(dir.Path("f"), notes), frOk);
@@ -230,6 +238,6 @@ TEST(CardFile, DocumentOpensACardFileWithPicturesAfterAWarning)
     TTempDir dir;
     ASSERT_TRUE(doc.Write(dir.Path("copy.crd"), TVelDocument::TWriteMode::Document));
     EXPECT_EQ(Read(dir.Path("copy.crd")),
-        std::make_pair(
-            int { frOk }, TNotes { { "Caf\xE9", "cr\xE8me\r\n" }, { "Paint", "see picture" } }));
+        std::make_pair(int { frOk },
+            TNotes { { "Caf\xC3\xA9", "cr\xC3\xA8me\r\n" }, { "Paint", "see picture" } }));
 }

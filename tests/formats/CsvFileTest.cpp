@@ -50,7 +50,7 @@ TEST(CsvFile, ReadsLenientlyAndNeverFails)
         { "\"",                       { { "", "" } } },
         { "\"a\"\"",                  { { "a\"", "" } } },
         { "z\nA\nm",                  { { "A", "" }, { "m", "" }, { "z", "" } } }, // title order
-        { "\0\xFF,\x1A"s,             { { "\0\xFF"s, "\x1A\r\n" } } },
+        { "\0\xFF,\x1A"s,             { { "\0\xC3\xBF"s, "\x1A\r\n" } } }, // not UTF-8: Windows-1252
     };
     // clang-format on
     TTempDir dir;
@@ -89,7 +89,7 @@ TEST(CsvFile, WritesQuotedRecordsThatReadBack)
     EXPECT_EQ(Write("/dev/full", { { "t", "x" } }), frCannotCreate); // a device is never replaced
 }
 
-TEST(CsvFile, OverlongNoteOpensButCannotBeSavedNatively)
+TEST(CsvFile, OverlongNoteOpensAndSavesNativelyAsVersion7ButNotAsCards)
 {
     TKScriptedDesktop desktop;
     TTempDir dir;
@@ -103,10 +103,11 @@ TEST(CsvFile, OverlongNoteOpensButCannotBeSavedNatively)
     EXPECT_TRUE(desktop.Messages.empty());
 
     doc.SetTemplate(&VelTemplate);
-    EXPECT_FALSE(doc.Write(dir.Path("big.vel"), TVelDocument::TWriteMode::Document));
-    EXPECT_EQ(doc.LastFileResult(), frWriteError);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path("big.vel")));
+    EXPECT_TRUE(doc.Write(dir.Path("big.vel"), TVelDocument::TWriteMode::Document));
+    EXPECT_EQ(
+        ReadBytes(dir.Path("big.vel")).substr(0, 6), std::string("\x8C\xD5\x01\x00\x07\x00", 6));
     doc.SetTemplate(&CardfileTemplate);
     EXPECT_FALSE(doc.Write(dir.Path("big.crd"), TVelDocument::TWriteMode::Document));
     EXPECT_EQ(doc.LastFileResult(), frWriteError);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("big.crd")));
 }
