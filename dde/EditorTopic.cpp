@@ -32,7 +32,14 @@ THData Reply(std::string_view text, THsz item, unsigned format)
     TDdeInstance* library = TDdeInstance::Find(Instance);
     if (!library || format != CF_TEXT)
         return THData::None;
-    std::string bytes(text);
+    // CF_TEXT is Windows-1252 for the clients that read it; a note holds UTF-8.
+    const TCodePageResult converted = Utf8ToCp1252(text);
+    if (!converted.Ok()) {
+        RefuseWith("Refused: CF_TEXT cannot hold "
+            + CharacterNameList(CharactersOutsideCp1252(text), ", "));
+        return THData::None;
+    }
+    std::string bytes = converted.Bytes;
     bytes.push_back('\0');
     return library->CreateDataHandle(bytes, item, format);
 }
@@ -79,14 +86,12 @@ bool Fits(size_t size, size_t limit)
     return size <= limit;
 }
 
-// Execute strings arrive as UTF-8; note titles and texts are Windows-1252.
+// Execute strings arrive as UTF-8, as note titles and texts are held.
 std::optional<std::string> NoteTextArgument(std::string_view utf8)
 {
-    TCodePageResult converted = Utf8ToCp1252(utf8);
-    if (converted.Ok())
-        return std::move(converted.Bytes);
-    RefuseWith("Refused: the character " + CodePointName(converted.Unrepresentable.front())
-        + " cannot be held in Windows-1252");
+    if (IsValidUtf8(utf8))
+        return std::string(utf8);
+    RefuseWith("Refused: the text is not UTF-8");
     return std::nullopt;
 }
 
@@ -190,7 +195,7 @@ THData NoteCurrentValue(unsigned format, THsz, THsz item)
 
 bool PokeNoteTitle(unsigned, THsz, THsz, THData data)
 {
-    const std::string title = ServerDataText(data);
+    const std::string title = Cp1252ToUtf8(ServerDataText(data)); // CF_TEXT
     if (!EditorWritable() || !Fits(title.size(), NoteTitleLimit))
         return false;
     Application->CommitNote(false);
@@ -199,7 +204,7 @@ bool PokeNoteTitle(unsigned, THsz, THsz, THData data)
 
 bool PokeNoteText(unsigned, THsz, THsz, THData data)
 {
-    const std::string text = ServerDataText(data);
+    const std::string text = Cp1252ToUtf8(ServerDataText(data)); // CF_TEXT
     if (!EditorWritable() || !Fits(text.size(), EditorTextLimit))
         return false;
     return Application->SetEditorText(text);

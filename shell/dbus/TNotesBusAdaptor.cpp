@@ -35,7 +35,7 @@ namespace {
 
 QString Unicode(std::string_view bytes)
 {
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 } // namespace
@@ -160,13 +160,8 @@ void TNotesBusAdaptor::Refuse(const QDBusMessage& call, const QString& name, con
 std::optional<std::string> TNotesBusAdaptor::ToCodePage(
     const QString& text, const QDBusMessage& call)
 {
-    TCodePageResult converted = Utf8ToCp1252(text.toStdString());
-    if (converted.Ok())
-        return std::move(converted.Bytes);
-    Refuse(call, QString::fromLatin1(DdeBusUnconvertible),
-        QStringLiteral("The character U+%1 cannot be held in Windows-1252.")
-            .arg(uint(converted.Unrepresentable.front()), 4, 16, QLatin1Char('0')));
-    return std::nullopt;
+    (void)call; // notes hold any text the bus carries
+    return text.toStdString();
 }
 
 QStringList TNotesBusAdaptor::ListTitles(const QDBusMessage& call)

@@ -103,7 +103,8 @@ void TEdit64::SetTabSize(int twips)
 
 bool TEdit64::AcceptInsertion(const QString& text)
 {
-    const std::vector<char32_t> refused = EditorText::Unstorable(text);
+    const std::vector<char32_t> refused
+        = HoldsAnyText && !HoldsAnyText() ? EditorText::Unstorable(text) : std::vector<char32_t> {};
     if (!refused.empty()) {
         Desktop().Beep(MB_ICONEXCLAMATION);
         ShowMessage(EditorText::RefusalText(refused), MB_OK | MB_ICONEXCLAMATION);

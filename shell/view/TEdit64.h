@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPlainTextEdit>
+#include <functional>
 
 #include "shell/base/TCommandTarget.h"
 #include "shell/view/ContextMenu.h"
@@ -16,6 +17,10 @@
 class TEdit64 : public QPlainTextEdit, public TCommandTarget, public TContextMenuHolder {
     Q_OBJECT
 public:
+    // Whether the note's file can store any character; when it says no, text Windows-1252
+    // cannot hold is refused by name. Unset: any text is taken.
+    std::function<bool()> HoldsAnyText;
+
     explicit TEdit64(QWidget* parent);
 
     // The editor's text with every line break as '\n'.

@@ -68,6 +68,7 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     , Commands(std::make_unique<TNoteCommands>(*this, *Dialogs))
 {
     setObjectName(QStringLiteral("NotesView"));
+    Edit->HoldsAnyText = [this] { return Doc.HoldsAnyText(); };
     Shown->setSourceModel(Model);
     // The notes changed under the filter: new rows, but the notification's handler decides
     // which note is current (the current index may be stale until it has).

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr TOption ReadOptions[] = { PasswordStdinOption };
+constexpr TOption ChangeOptions[] = { PasswordStdinOption, UpgradeOption };
 constexpr TOption TitlesOptions[] = {
     { 0, "json", "", "one JSON object a line: {\"note\":N,\"title\":\"...\"}" },
     PasswordStdinOption,
@@ -36,8 +37,9 @@ constexpr TOption PasswdOptions[] = {
 constexpr const char* NoteDetails
     = "NOTE is a title (the first note of that title in list order) or #N, the note's number\n"
       "from 1 as the status bar shows it (see 'velctl titles'). Text from standard input is\n"
-      "UTF-8; line feeds become the notes' CR LF, and characters Windows-1252 cannot hold are\n"
-      "refused with their names. With --password-stdin the first line of standard input is\n"
+      "UTF-8; line feeds become the notes' CR LF. A file that stores Windows-1252 (version 5,\n"
+      "the legacy cipher) refuses other characters with their names unless --upgrade lets it\n"
+      "become a Unicode notes file. With --password-stdin the first line of standard input is\n"
       "the password and the rest the text.\n";
 
 // The document of a command that changes a file; null after the failure was reported.
@@ -82,22 +84,22 @@ std::optional<std::string> TextFromStandardInput()
 } // namespace
 
 const TCommand ShowUsage { "show", "FILE NOTE",
-    "Print the text of one note: its bytes as stored (CR LF line ends), Windows-1252 converted\n"
-    "to UTF-8. FILE '-' reads standard input.",
+    "Print the text of one note in UTF-8 as stored (CR LF line ends). FILE '-' reads standard\n"
+    "input.",
     ReadOptions, NoteDetails };
 const TCommand AddUsage { "add", "FILE TITLE",
     "Add a note titled TITLE with the text read from standard input. A FILE that does not\n"
     "exist is created in the format of its name.",
-    ReadOptions, NoteDetails };
+    ChangeOptions, NoteDetails };
 const TCommand SetUsage { "set", "FILE NOTE",
-    "Replace the text of a note with the text read from standard input.", ReadOptions,
+    "Replace the text of a note with the text read from standard input.", ChangeOptions,
     NoteDetails };
 const TCommand RmUsage { "rm", "FILE NOTE...",
     "Remove notes. Nothing is removed when any NOTE is not found.", ReadOptions, NoteDetails };
 const TCommand RenameUsage { "rename", "FILE NOTE NEW",
     "Give a note the title NEW (one line, at most 127 characters); it moves to its place in\n"
     "the list order.",
-    ReadOptions, NoteDetails };
+    ChangeOptions, NoteDetails };
 const TCommand TitlesUsage { "titles", "FILE",
     "Print the titles of FILE ('-' for standard input) in list order, one a line (UTF-8).",
     TitlesOptions };
@@ -123,7 +125,7 @@ int RunShow(int argc, char** argv)
     const int position = FindNote(*doc, args.Operands[1], args.Operands[0]);
     if (position < 0)
         return 1;
-    AppendCp1252AsUtf8(StandardOutput().Pending(), doc->GetNote(position)->Text());
+    StandardOutput().Pending() += doc->GetNote(position)->Text();
     StandardOutput().Drain();
     return 0;
 }
@@ -139,6 +141,7 @@ int RunAdd(int argc, char** argv)
         return 1;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
+    AnswerUpgrade(wiring, args.Has("upgrade"));
     int status = 0;
     std::unique_ptr<TVelDocument> doc;
     if (!file.empty() && file != "-" && !FileExists(file)) {
@@ -171,6 +174,7 @@ int RunSet(int argc, char** argv)
         return *done;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
+    AnswerUpgrade(wiring, args.Has("upgrade"));
     int status = 0;
     const auto doc = OpenForChange(SetUsage, args.Operands[0], status, wiring);
     if (!doc)
@@ -222,6 +226,7 @@ int RunRename(int argc, char** argv)
         return 1;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
+    AnswerUpgrade(wiring, args.Has("upgrade"));
     int status = 0;
     const auto doc = OpenForChange(RenameUsage, args.Operands[0], status, wiring);
     if (!doc)
@@ -265,7 +270,7 @@ int RunTitles(int argc, char** argv)
             AppendJsonString(buffer, note.Title);
             buffer += '}';
         } else {
-            AppendCp1252AsUtf8(buffer, note.Title);
+            buffer += note.Title;
         }
         buffer += '\n';
         out.Drain();
