@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/autodial/PseudoModem.h"
 #include "autodial/TAutodialSettings.h"
+#include "tests/autodial/PseudoModem.h"
 
 namespace {
 

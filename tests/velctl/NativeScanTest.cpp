@@ -155,7 +155,12 @@ TEST(NativeScan, SeesPlainFilesAsTheDocumentListsThem)
     for (const std::string& path : files) {
         TNativeScan scan;
         ASSERT_TRUE(ReadsAsNative(path)) << path;
-        ASSERT_TRUE(scan.Open(path)) << path;
+        // The ordered files hold accents in version 5, which the document converts: the scan
+        // leaves them to it.
+        const bool ascii = path.starts_with(Data);
+        ASSERT_EQ(scan.Open(path), ascii) << path;
+        if (!ascii)
+            continue;
         int status = 0;
         const TDocumentWiring wiring;
         const auto doc = OpenNotesFile(path, status, wiring);

@@ -42,9 +42,19 @@ std::vector<std::pair<QString, bool>> ContextMenuItems(QAbstractScrollArea* cont
 
 } // namespace
 
-TEST(TEdit64Test, RefusesCharactersANoteCannotHold)
+TEST(TEdit64Test, TakesGreekAndEmojiAndRefusesWhatAWindows1252FileCannotHold)
 {
     TViewHarness h({ { "n", "ab" } });
+    h.Editor().moveCursor(QTextCursor::End);
+    // Typed as an input method delivers it: key events that carry the text.
+    QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown,
+        u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \U0001F600 caf\u00E9"_qs, {});
+    EXPECT_EQ(h.Editor().Text(),
+        u"ab\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \U0001F600 caf\u00E9"_qs);
+    EXPECT_TRUE(h.Desktop.Messages.empty());
+    h.Editor().setPlainText(u"ab"_qs);
+    // A file the user kept in Windows-1252 (or a card file) refuses the rest by name.
+    h.Editor().HoldsAnyText = [] { return false; };
     QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown, u"\u03A9"_qs, {});
     EXPECT_EQ(h.Editor().Text(), u"ab"_qs);
     ASSERT_EQ(h.Desktop.Messages.size(), 1u);
@@ -66,7 +76,7 @@ TEST(TEdit64Test, RefusesCharactersANoteCannotHold)
     h.Command(CM_EDITPASTE);
     EXPECT_EQ(h.Editor().Text(), u"\u20AC\nzab"_qs);
     h.Command(CM_NOTENEXT);
-    EXPECT_EQ(h.Text(0), "\x80\r\nzab");
+    EXPECT_EQ(h.Text(0), "\xE2\x82\xAC\r\nzab");
 }
 
 TEST(TEdit64Test, StopsAtTheNoteLimit)
