@@ -119,6 +119,21 @@ inline void Row(
     std::fflush(stdout);
 }
 
+// A row that failed whatever its figures: the case could not run as it should (a child failed,
+// the two sides did not do the same work).
+inline void FailRow(const std::string& name, TRatios r, const std::string& why)
+{
+    std::printf("ROW\t%s\t%.3f\t%.3f\t%.3f\t-\tFAIL\t%s\n", name.c_str(), r.Median, r.Min, r.Max,
+        why.c_str());
+    std::fflush(stdout);
+}
+
+inline void FailRow(const std::string& name, const std::string& why)
+{
+    std::printf("ROW\t%s\t-\t-\t-\t-\tFAIL\t%s\n", name.c_str(), why.c_str());
+    std::fflush(stdout);
+}
+
 // The rows to run: those whose name holds this text (the program's first argument), or all.
 inline std::string& RowFilter()
 {

@@ -1,5 +1,6 @@
 // CSV and card files against the plainest possible file transfer of the same bytes, pair by
-// pair: reading against one read() of the whole file into fresh memory, writing against the
+// pair: reading against one read() of the whole file into memory reused from the last run, as the
+// reader's notes are (bench/ReadBaseline.h), writing against the
 // durable write of bench/DurableWrite.h (on disk). The CSV reader is also measured against libcsv
 // parsing the same file (read in 1 MiB pieces) into the same notes, title first and one text line
 // per further field. CSV uses 100,000 notes of about 1 KB, the card file 10,000 cards.
@@ -91,18 +92,11 @@ struct TFixture {
 };
 
 // What a run made, freed outside the clock.
-std::unique_ptr<char[]> HeldBuffer;
 TNoteArray HeldNotes;
 
 void Free()
 {
-    HeldBuffer.reset();
     HeldNotes.Flush();
-}
-
-void ReadBaseline(const std::string& path)
-{
-    HeldBuffer = Bench::ReadWholeFile(path);
 }
 
 void WriteBaseline(const TFixture& f)
@@ -180,14 +174,12 @@ void ReadLibcsv(const TFixture& f)
 void Rows(TFixture& f, const std::string& kind)
 {
     UseClock(TClockKind::ProcessCpu);
-    RowIf(
-        kind + " read / read()",
-        [&] {
-            return Pairs(
-                PairCount, [&] { ReadOurs(f); }, [&] { ReadBaseline(f.Path); }, TGoal::AtMost,
-                Free);
-        },
-        2.0, TGoal::AtMost);
+    {
+        TReadBaseline baseline(f.Path, TMemory::Reused);
+        ReadRow(
+            kind + " read / read(), " + MemoryName(TMemory::Reused), PairCount,
+            [&] { ReadOurs(f); }, [&] { baseline.Read(); }, Free, 2.0);
+    }
     UseClock(TClockKind::Wall);
     RowIf(
         kind + " write / durable write()",
@@ -204,17 +196,13 @@ int main(int argc, char** argv)
 {
     if (argc > 1)
         RowFilter() = argv[1];
+    KeepFreedMemory();
     {
         TFixture csv(TKind::Csv, 100'000);
         UseClock(TClockKind::ProcessCpu);
-        RowIf(
-            "CSV read / libcsv building the same notes",
-            [&] {
-                return Pairs(
-                    PairCount, [&] { ReadOurs(csv); }, [&] { ReadLibcsv(csv); }, TGoal::AtMost,
-                    Free);
-            },
-            1.5, TGoal::AtMost);
+        ReadRow(
+            "CSV read / libcsv building the same notes", PairCount, [&] { ReadOurs(csv); },
+            [&] { ReadLibcsv(csv); }, Free, 1.5);
         Rows(csv, "CSV");
     }
     TFixture cards(TKind::Cards, 10'000);

@@ -1,5 +1,6 @@
 // The native notes file against the plainest possible file transfer of the same bytes: reading
-// against one read() of the whole file into fresh memory, writing against the durable write of
+// against one read() of the whole file into memory in the same state as the reader's (both
+// fresh, or both reused: bench/ReadBaseline.h), writing against the durable write of
 // bench/DurableWrite.h, on disk and on tmpfs; the encrypted file against the plain one; the CRC-32
 // against zlib's; one-by-one adds in random title order at 100,000 notes against the same at
 // 10,000; and the peak memory of a read.
@@ -127,22 +128,15 @@ TFixture& Fixture()
 }
 
 // What a run made, freed outside the clock by Free().
-std::unique_ptr<char[]> HeldBuffer;
 std::unique_ptr<TVelFile> HeldFile;
 std::unique_ptr<TVelDocument> HeldDocument;
 
 void Free()
 {
-    HeldBuffer.reset();
     if (HeldFile)
         HeldFile->Notes.Flush();
     HeldFile.reset();
     HeldDocument.reset();
-}
-
-void ReadBaseline(const std::string& path)
-{
-    HeldBuffer = Bench::ReadWholeFile(path);
 }
 
 void ReadNative(const std::string& path)
@@ -176,21 +170,25 @@ void FileRows()
 {
     TFixture& f = Fixture();
     const auto readPlain = [&] { ReadNative(f.Path); };
-    const auto readBaseline = [&] { ReadBaseline(f.Path); };
     const auto writePlain = [&] { WriteNative(f.PlainFile, f.MemoryCopy); };
     // Everything but the disk row waits on no device: CPU time keeps other users' load out.
     UseClock(TClockKind::ProcessCpu);
-    RowIf(
-        "native read / read()",
-        [&] { return Pairs(PairCount, readPlain, readBaseline, TGoal::AtMost, Free); }, 1.5,
-        TGoal::AtMost);
-    RowIf(
-        "document open / read()",
-        [&] {
-            return Pairs(
-                PairCount, [&] { OpenDocument(f.Path); }, readBaseline, TGoal::AtMost, Free);
-        },
-        1.5, TGoal::AtMost);
+    for (const TMemory memory : { TMemory::Reused, TMemory::Fresh }) {
+        TReadBaseline baseline(f.Path, memory);
+        const auto untimed = [&, memory] {
+            Free();
+            baseline.Free();
+            if (memory == TMemory::Fresh)
+                ReturnFreedMemory();
+        };
+        const std::string state = std::string(", ") + MemoryName(memory);
+        ReadRow(
+            "native read / read()" + state, PairCount, readPlain, [&] { baseline.Read(); }, untimed,
+            1.5);
+        ReadRow(
+            "document open / read()" + state, PairCount, [&] { OpenDocument(f.Path); },
+            [&] { baseline.Read(); }, untimed, 1.5);
+    }
     UseClock(TClockKind::Wall);
     RowIf(
         "native write / durable write(), disk",
@@ -219,6 +217,33 @@ void FileRows()
                 [&] { DurableWrite(f.Bytes, f.MemoryCopy); });
         },
         1.5, TGoal::AtMost, "a document save");
+    // A save as the document makes it: the lock, the check that no other writer changed the
+    // file, the write, the check right before the rename. Over a file no one else changed
+    // it must cost what the write alone does.
+    // Its own file: the baseline's writes would be another writer's change to merge.
+    const std::string savedPath = f.MemoryCopy + ".saved";
+    WriteNative(f.PlainFile, savedPath);
+    TVelDocument saved(&VelTemplate);
+    saved.SetDocPath(savedPath);
+    saved.InitDoc();
+    if (!saved.Open(0))
+        std::abort();
+    RowIf(
+        "document save over an unchanged file / hand-over + native write, tmpfs",
+        [&] {
+            return Pairs(
+                PairCount,
+                [&] {
+                    if (!saved.Commit(true))
+                        std::abort();
+                },
+                [&] {
+                    TVelFile file;
+                    file.TakeNotesFrom(saved.GetNotes());
+                    WriteNative(file, f.MemoryCopy);
+                });
+        },
+        1.05, TGoal::AtMost, "a save with nothing to merge");
     RowIf(
         "encrypted read / plain read",
         [&] {
@@ -320,20 +345,20 @@ void AddRows()
 void PeakMemoryRow()
 {
     TFixture& f = Fixture();
+    const std::string name = "read peak memory / (1.5 x file + 100 B a note)";
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) < 0)
-        return;
+        return FailRow(name, "cannot find this program to run it again");
     const std::string command = std::string(self) + " --peak-memory " + f.Path;
     long growthKb = 0;
     FILE* child = popen(command.c_str(), "r");
-    if (!child || std::fscanf(child, "%ld", &growthKb) != 1)
-        growthKb = -1;
-    if (child)
-        pclose(child);
+    const bool read = child && std::fscanf(child, "%ld", &growthKb) == 1;
+    const int status = child ? pclose(child) : -1;
+    if (!read || status != 0 || growthKb <= 0)
+        return FailRow(name, "the reading process failed");
     const double limit = 1.5 * static_cast<double>(f.Bytes.size()) + 100.0 * NoteCount;
     const double ratio = static_cast<double>(growthKb) * 1024 / limit;
-    Row("read peak memory / (1.5 x file + 100 B a note)", { ratio, ratio, ratio }, 1.0,
-        TGoal::AtMost, "one run in a fresh process");
+    Row(name, { ratio, ratio, ratio }, 1.0, TGoal::AtMost, "one run in a fresh process");
 }
 
 int PeakMemory(const char* path)
@@ -353,6 +378,7 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0)
         return PeakMemory(argv[2]);
+    KeepFreedMemory();
     if (argc > 1)
         RowFilter() = argv[1];
     FileRows();

@@ -1,7 +1,8 @@
 // Searching every note of a 100,000-note file as Find Next does (each note's text from 0),
 // against memmem of a missing pattern over the same note texts, pair by pair: plain patterns
 // that are nowhere (exact, letter case ignored, whole words), regular expressions, and memmem
-// against itself as the check of the method.
+// against itself as the check of the method. Replace All per match over the model only, a string
+// standing in for the editor (bench_view runs it through the real view and editor).
 #include <cstring>
 #include <random>
 #include <string>
@@ -149,8 +150,10 @@ void ReplaceAllRows()
             const double small = ReplaceAll(1'000);
             ratios.push_back(ReplaceAll(matches) / (small * matches / 1'000));
         }
-        Row("Replace All per match, " + std::to_string(matches / 1000) + "k / 1k matches",
-            Summarise(ratios), 1.5, TGoal::AtMost, "one note; linear gives 1");
+        Row("Replace All per match, model only, " + std::to_string(matches / 1000)
+                + "k / 1k matches",
+            Summarise(ratios), 1.5, TGoal::AtMost,
+            "one note in a string standing in for the editor; linear gives 1");
     }
 }
 

@@ -1,21 +1,28 @@
-// velctl's output paths against the plainest work on the same bytes, pair by pair in one run:
-// the JSON lines of "velctl list" against iconv(3) converting every title and text from
-// Windows-1252 to UTF-8 into the same kind of 1 MB output buffer (the program's own target is
-// 1.5 times "iconv -c -f WINDOWS-1252 -t UTF-8" over the file), and "velctl grep" of a word,
-// printing lines and counting, against one memmem scan per note. Output goes to /dev/null
-// through velctl's own checked stream. From outside, over a 100 MB file, bench/velctl_outside
-// compares the program with iconv and grep -c.
+// velctl against the plainest work on the same bytes, pair by pair in one run. Inside, in CPU
+// time: the JSON lines of "velctl list" against one iconv(3) call converting all titles and texts
+// from Windows-1252 to UTF-8 through a 1 MB output buffer, and "velctl grep" of a word, printing
+// lines and counting, against one memmem scan per note; output goes to /dev/null through
+// velctl's own checked stream. Outside, in wall time, over one generated 100 MB native file in the
+// page cache: the built velctl against the command-line tools over the same file (iconv, grep,
+// rg when installed, cat, cp + sync), each run a process of its own, output to /dev/null, and
+// the written files on disk (/tmp), removed between runs.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bench/BenchPairs.h"
+#include "bench/DurableWrite.h"
+#include "bench/RunCommand.h"
+#include "formats/TVelFile.h"
 #include "model/TNoteArray.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"
@@ -31,6 +38,7 @@ constexpr int PairCount = 9;
 // Words with accented letters, curly quotes, a tab and a backslash, in CR LF lines of ~1 KB.
 struct TFixture {
     TNoteArray Notes;
+    std::string Bytes; // every title and text, one after another
     int Null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
 
     TFixture()
@@ -47,41 +55,32 @@ struct TFixture {
                 text += "\r\n";
             }
             std::string title = "Note " + std::to_string(random()) + ' ' + words[word(random)];
+            Bytes += title;
+            Bytes += text;
             Notes.Add(std::make_unique<TVelNote>(std::move(title), std::move(text)));
         }
     }
     ~TFixture() { ::close(Null); }
 };
 
-// iconv into a 1 MB buffer, written out whenever the next piece might not fit.
+// iconv over all the bytes at once, into a 1 MB buffer written out each time it is full.
 void IconvAll(const TFixture& f)
 {
     const iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
     if (cd == iconv_t(-1))
         std::abort();
     std::vector<char> out(size_t(1) << 20);
-    size_t used = 0;
-    auto convert = [&](const std::string& bytes) {
-        // A Windows-1252 byte takes at most three UTF-8 bytes.
-        if (out.size() - used < 3 * bytes.size()) {
-            if (write(f.Null, out.data(), used) != static_cast<ssize_t>(used))
-                std::abort();
-            used = 0;
-        }
-        char* in = const_cast<char*>(bytes.data());
-        size_t inLeft = bytes.size();
-        char* to = out.data() + used;
-        size_t toLeft = out.size() - used;
-        if (iconv(cd, &in, &inLeft, &to, &toLeft) == size_t(-1))
+    char* in = const_cast<char*>(f.Bytes.data());
+    size_t inLeft = f.Bytes.size();
+    while (inLeft > 0) {
+        char* to = out.data();
+        size_t toLeft = out.size();
+        if (iconv(cd, &in, &inLeft, &to, &toLeft) == size_t(-1) && errno != E2BIG)
             std::abort();
-        used = out.size() - toLeft;
-    };
-    for (const TVelNote* note : f.Notes) {
-        convert(note->Title());
-        convert(note->Text());
+        const size_t used = out.size() - toLeft;
+        if (write(f.Null, out.data(), used) != static_cast<ssize_t>(used))
+            std::abort();
     }
-    if (write(f.Null, out.data(), used) != static_cast<ssize_t>(used))
-        std::abort();
     iconv_close(cd);
 }
 
@@ -110,17 +109,143 @@ size_t ScanAll(const TFixture& f)
     return found;
 }
 
+// About 100 MB of notes of 5 to 40 CR LF lines of 3 to 14 words, with accented letters, curly
+// quotes, tabs and backslashes: "milk" is one word in 21, while "zenith" ends one line in 200,
+// so that about one note in nine holds a match of z[a-z]+h and deciding which notes match
+// reads nearly every byte, as counting the matching lines does.
+struct TOutsideFixture {
+    std::string File;
+    std::string Csv; // the file's notes as velctl writes them, to copy
+
+    TOutsideFixture(std::string file, std::string csv)
+        : File(std::move(file))
+        , Csv(std::move(csv))
+    {
+        const char* words[] = { "the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog",
+            "caf\xE9", "cr\xE8me", "na\xEFve", "r\xE9sum\xE9", "\x93quoted\x94", "price", "\x80",
+            "tab\there", "back\\slash", "milk", "bread", "notes", "meeting" };
+        std::mt19937 random(16);
+        std::uniform_int_distribution<size_t> word(0, std::size(words) - 1), lines(5, 40),
+            lineWords(3, 14), rare(0, 199);
+        TNoteArray notes;
+        size_t size = 0;
+        for (int i = 0; size < 100 * 1024 * 1024; ++i) {
+            std::string text;
+            for (size_t l = lines(random); l > 0; --l) {
+                std::string line = words[word(random)];
+                for (size_t k = lineWords(random); k > 1; --k)
+                    line += std::string(" ") + words[word(random)];
+                if (rare(random) == 0)
+                    line += " zenith";
+                text += line + "\r\n";
+            }
+            std::string title = "Note " + std::to_string(i) + ' ' + words[word(random)];
+            size += title.size() + text.size() + 16;
+            notes.Add(std::make_unique<TVelNote>(std::move(title), std::move(text)));
+        }
+        TVelFile velFile;
+        velFile.TakeNotesFrom(notes);
+        if (velFile.WriteNative(File) != frOk || velFile.WriteCsv(Csv) != frOk)
+            std::abort();
+    }
+};
+
+// The velctl built beside this program.
+std::string VelctlPath()
+{
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) < 0)
+        return {};
+    std::string path = self;
+    path = path.substr(0, path.rfind('/'));
+    path = path.substr(0, path.rfind('/')) + "/tools/velctl/velctl";
+    return access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+void OutsideRows()
+{
+    const std::string velctl = VelctlPath();
+    if (velctl.empty())
+        return FailRow("velctl from outside", "no velctl built beside this program");
+    // The fixture's files, named before they are made.
+    TScratchDirectory disk("/tmp"), memory("/dev/shm");
+    const std::string in = disk / "big.vel", csv = disk / "big.csv";
+    std::optional<TOutsideFixture> made; // only when a row is wanted
+    const auto fixture = [&]() -> const TOutsideFixture& {
+        if (!made)
+            made.emplace(in, csv);
+        return *made;
+    };
+    UseClock(TClockKind::Wall);
+    // Standard output goes to a file on tmpfs: GNU grep stops at the first match when it sees
+    // /dev/null.
+    const std::string sink = memory / "stdout";
+    const auto run = [&](std::vector<std::string> command) {
+        return [command = std::move(command), &sink] { RunCommand(command, sink); };
+    };
+    const auto row = [&](
+                         const std::string& name, const std::function<void()>& ours,
+                         const std::function<void()>& theirs, double target,
+                         const std::function<void()>& untimed = [] {}) {
+        RowIf(
+            name + " (outside)",
+            [&] {
+                fixture();
+                return Pairs(PairCount, ours, theirs, TGoal::AtMost, untimed);
+            },
+            target, TGoal::AtMost, "100 MB native file, wall time");
+    };
+    row("velctl list / iconv -c -f WINDOWS-1252 -t UTF-8", run({ velctl, "list", in }),
+        run({ "iconv", "-c", "-f", "WINDOWS-1252", "-t", "UTF-8", in }), 1.5);
+    row("velctl grep milk / grep -a milk", run({ velctl, "grep", "milk", in }),
+        run({ "grep", "-a", "milk", in }), 1.0);
+    row("velctl grep -c milk / grep -c milk", run({ velctl, "grep", "-c", "milk", in }),
+        run({ "grep", "-a", "-c", "milk", in }), 1.0);
+    row("velctl grep -l -E z[a-z]+h / grep -c -E",
+        run({ velctl, "grep", "-l", "-E", "z[a-z]+h", in }),
+        run({ "grep", "-a", "-c", "-E", "z[a-z]+h", in }), 1.0);
+    if (Installed("rg")) {
+        row("velctl grep -c milk / rg -c milk", run({ velctl, "grep", "-c", "milk", in }),
+            run({ "rg", "-a", "-c", "milk", in }), 1.5);
+        row("velctl grep -l -E z[a-z]+h / rg -c",
+            run({ velctl, "grep", "-l", "-E", "z[a-z]+h", in }),
+            run({ "rg", "-a", "-c", "z[a-z]+h", in }), 1.5);
+    } else {
+        FailRow("velctl grep / rg (outside)", "rg is not installed (scripts/setup installs it)");
+    }
+    row("velctl titles / cat", run({ velctl, "titles", in }), run({ "cat", in }), 1.0);
+    const std::string out = disk / "out", copy = disk / "copy";
+    const auto removeOutputs = [&] {
+        unlink(out.c_str());
+        unlink(copy.c_str());
+    };
+    for (const auto& [format, reference] :
+        { std::pair { std::string("native"), in }, std::pair { std::string("csv"), csv } }) {
+        row(
+            "velctl convert --to " + format + " / cp + sync",
+            run({ velctl, "convert", "--to", format, in, out }),
+            [&, reference] {
+                RunCommand({ "cp", reference, copy }, sink);
+                RunCommand({ "sync", copy }, sink);
+            },
+            2.0, removeOutputs);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1)
         RowFilter() = argv[1];
+    OutsideRows();
+    if (!Wanted("velctl list JSON") && !Wanted("velctl grep word"))
+        return 0;
     const TFixture f;
     // Nothing here waits on a device: CPU time keeps other users' load out.
     UseClock(TClockKind::ProcessCpu);
     RowIf(
-        "velctl list JSON / iconv of the same bytes",
+        "velctl list JSON / iconv(3) of the same bytes",
         [&] {
             return Pairs(
                 PairCount, [&] { ListJson(f); }, [&] { IconvAll(f); });

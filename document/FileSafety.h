@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TKSafeSave.h"
+
 // Options of saving: the program's wiring holds them (filled in from the settings at start-up
 // and after Editor Setup) and its documents read them at each save.
 struct TFileSafetyOptions {
@@ -29,9 +31,40 @@ const std::string& TempDirectory();
 // characters long) by extension, or appends extension. Dots in directory names do not count.
 std::string ReplaceExtension(std::string_view path, std::string_view extension);
 
-// The temporary directory's file for title with the extension ".asv"; "untitled.asv" when the
-// title is empty. Only the title's last path component is used.
-std::string AutosaveName(std::string_view title);
+// $XDG_STATE_HOME/vel (~/.local/state/vel), created private to the user: where autosave copies
+// and what is remembered about them live. Worked out once per run, like TempDirectory.
+const std::string& StateDirectory();
+
+// The file's path with its links and dots resolved; for a file that does not exist yet, its
+// directory's resolved path and its name. Empty for an empty path.
+std::string CanonicalPath(std::string_view path);
+
+// The one autosave copy of the document at path: in the state directory, named from the base
+// name and a hash of the canonical path ("notes-1a2b3c4d5e6f.asv"), so files named alike in
+// two folders never share a copy.
+std::string AutosaveName(std::string_view path);
+// A copy name for an untitled document, new at each call ("untitled-<pid>-<n>.asv").
+std::string UntitledAutosaveName();
+// The copy earlier versions wrote for title: the temporary directory's file named after the
+// title's last path component, "untitled.asv" for an empty title.
+std::string LegacyAutosaveName(std::string_view title);
+
+// Beside each copy: "<copy>.path" holds its document's canonical path (empty for an untitled
+// document), "<copy>.later" says the user chose Later for it at a start.
+std::string CopyPathFile(const std::string& copy);
+std::string CopyLaterFile(const std::string& copy);
+// The document path recorded beside copy; nullopt when there is no record of the user's.
+std::optional<std::string> RecordedPath(const std::string& copy);
+// False, with the reason in error, when the file at path may not be replaced by a copy or its
+// record: anything there must be the user's own regular file (or their link, which a copy
+// replaces). A save as root would otherwise keep another user's owner on the new file.
+bool MayReplaceCopyFile(const std::string& path, TSaveError& error);
+// Writes the record of copy's document through the safe save (0600) unless it already says so.
+bool RecordCopyPath(const std::string& copy, const std::string& document, TSaveError& error);
+// Marks copy as put off by Later: offered again when its document opens, not at a start.
+bool DeferCopy(const std::string& copy, TSaveError& error);
+// Deletes the copy and what is kept beside it.
+void RemoveCopy(const std::string& copy);
 
 // Everything up to and including the last '/'; empty (the working directory) when there is none.
 std::string DirectoryPart(std::string_view path);
@@ -43,21 +76,25 @@ void RemoveFile(const std::string& path);
 bool SameFile(const std::string& a, const std::string& b);
 
 // An autosave copy a run left behind by ending without closing its document (a crash, a killed
-// session). A copy is named from its document's title alone, so the file it was written for is
-// known only when the caller can name it.
+// session), with the document it was written for as its record says.
 struct TLeftCopy {
     std::string Copy; // the autosave file
-    std::string File; // the notes file it belongs to; empty when not known
+    std::string File; // the notes file it belongs to; empty when untitled or not known
     int64_t Saved = 0; // when the copy was written, seconds since 1970
+    bool Own = false; // the copy of the file FindLeftCopies was asked about
+    bool Deferred = false; // put off by Later at a start
+    bool Legacy = false; // an earlier version's copy, named after a title: its file is unknown
 };
 
-// The copies worth offering at start. First file's own copy (when file is named) if it is newer
-// than file or file is gone; then every other copy of the user's in the temporary directory,
-// newest first, each given the first of known (the recent files) whose copy it would be. A
-// copy not newer than its file is stale: the file was saved after it. Copies skip is true for
-// (another running program's) are left out.
-std::vector<TLeftCopy> FindLeftCopies(const std::string& file,
-    const std::vector<std::string>& known, const std::function<bool(const std::string&)>& skip);
+// The copies worth offering: first file's own copies (by their recorded path, when file is
+// named) if newer than file or file is gone; then every other copy of the user's in the state
+// and temporary directories, newest first, each with its recorded file. A copy not newer than
+// its file is stale (the file was saved after it) unless the user put it off. An earlier
+// version's copy (title.asv in the temporary directory) comes as one of an unknown file.
+// Copies skip is true for (another running program's) are left out, and so are the untitled
+// copies of a running Vel.
+std::vector<TLeftCopy> FindLeftCopies(
+    const std::string& file, const std::function<bool(const std::string&)>& skip);
 
-// Forgets the temporary directory, as at the start of a run (tests).
+// Forgets the temporary and state directories, as at the start of a run (tests).
 void ResetFileSafety();

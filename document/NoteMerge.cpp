@@ -11,12 +11,7 @@
 
 namespace {
 
-struct TPrintHash {
-    size_t operator()(const TNoteFingerprint& p) const
-    {
-        return static_cast<size_t>(p.Title ^ (p.Text * 0x9E3779B97F4A7C15ull));
-    }
-};
+using TPrintHash = TNoteFingerprintHash;
 using TPrintCounts = std::unordered_map<TNoteFingerprint, uint32_t, TPrintHash>;
 
 constexpr uint32_t NoNote = UINT32_MAX;

@@ -7,6 +7,7 @@
 // result holds; the caller builds the result from the notes it names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,6 +22,14 @@ struct TNoteFingerprint {
     uint64_t Title = 0;
     uint64_t Text = 0;
     bool operator==(const TNoteFingerprint&) const = default;
+};
+
+// For hash maps keyed by fingerprint: both halves are hashes already.
+struct TNoteFingerprintHash {
+    size_t operator()(const TNoteFingerprint& p) const
+    {
+        return static_cast<size_t>(p.Title ^ (p.Text * 0x9E3779B97F4A7C15ull));
+    }
 };
 
 // The fingerprint of a note: a stable 64-bit hash (XXH3) of its title bytes and of its text
@@ -73,6 +82,8 @@ struct TMergeInput {
 // - a base note changed differently on both sides keeps ours under its title and theirs under
 //   the marked title (a conflict); so does a note added on both sides under one title with
 //   different texts.
+// Its time grows linearly with the notes (hash maps by fingerprint and by title and text
+// hash), however many notes share a title or a text.
 TMergeResult MergeNotes(const TMergeInput& input);
 
 // A conflict's title for theirs: "Title (changed elsewhere 2027-01-03 10:15)", the title cut

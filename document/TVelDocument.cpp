@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -148,7 +149,7 @@ bool TVelDocument::Open(int mode, std::string_view path)
     CaptureBase();
     // A copy opened for recovery goes once its notes are saved under a proper name.
     if (FileKind() == TFileKind::Autosave)
-        OwnCopy = GetDocPath();
+        AdoptCopy(GetDocPath());
     MarkClean();
     return true;
 }
@@ -651,21 +652,99 @@ void TVelDocument::TakePendingText(TVelFile& file, TVelNote& copy)
     file.ToWrite[static_cast<size_t>(pending.Position)] = &copy;
 }
 
+std::string TVelDocument::AutosaveCopyName()
+{
+    if (!GetDocPath().empty())
+        return AutosaveName(GetDocPath());
+    if (UntitledCopy.empty())
+        UntitledCopy = UntitledAutosaveName();
+    return UntitledCopy;
+}
+
 void TVelDocument::Autosave()
 {
-    if (!IsDirty())
-        return;
-    const std::string name = AutosaveName(GetTitle());
-    // A document kept in the temporary directory under its autosave name is its own copy.
-    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
-        return;
-    if (!Write(name, TWriteMode::Autosave)) {
+    if (IsDirty() && !WriteCopy(AutosaveCopyName()))
         PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
-        return;
+}
+
+bool TVelDocument::EmergencyAutosave()
+{
+    if (!IsDirty())
+        return true;
+    const std::string name = AutosaveCopyName();
+    if (WriteCopy(name))
+        return true;
+    const std::string fallback = TempDirectory() + "/" + name.substr(name.rfind('/') + 1);
+    const TSaveError first = SaveError;
+    if (fallback != name && WriteCopy(fallback))
+        return true;
+    SaveError = first; // the copy's own place is the one to name
+    return false;
+}
+
+bool TVelDocument::WriteCopy(const std::string& name)
+{
+    SaveError = {};
+    // A document kept in the state directory under its autosave name is its own copy.
+    if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
+        return true;
+    const std::string canonical = CanonicalPath(GetDocPath());
+    if (!MayReplaceCopyFile(name, SaveError)
+        || !MayReplaceCopyFile(CopyPathFile(name), SaveError)) {
+        LastResult = frWriteError;
+        return false;
     }
+    if (OwnCopy != name)
+        KeepLeftCopy(name, canonical);
+    // The record first: a copy never exists without saying whose it is.
+    if (!RecordCopyPath(name, canonical, SaveError)) {
+        if (SaveError.Path == CopyPathFile(name))
+            SaveError.Path = name; // the user knows the copy, not its record
+        LastResult = frWriteError;
+        return false;
+    }
+    if (!Write(name, TWriteMode::Autosave))
+        return false;
+    RemoveFile(CopyLaterFile(name)); // new text: offered at the next start again
     if (!OwnCopy.empty() && OwnCopy != name)
         RemoveAutosave();
     OwnCopy = name;
+    return true;
+}
+
+// A copy under name that this document did not write (an earlier run's, put off with Later,
+// or another file's whose hash met ours) moves aside with its records instead of being
+// written over; only a stale copy of this very file is replaced.
+void TVelDocument::KeepLeftCopy(const std::string& name, const std::string& canonical)
+{
+    struct stat copy { };
+    if (::lstat(name.c_str(), &copy) != 0 || !S_ISREG(copy.st_mode))
+        return;
+    const bool deferred = FileExists(CopyLaterFile(name));
+    if (RecordedPath(name) == canonical && !deferred) {
+        struct stat file { };
+        if (::stat(canonical.c_str(), &file) == 0
+            && std::tie(file.st_mtim.tv_sec, file.st_mtim.tv_nsec)
+                >= std::tie(copy.st_mtim.tv_sec, copy.st_mtim.tv_nsec))
+            return;
+    }
+    const std::string stem = name.substr(0, name.size() - 4); // less ".asv"
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = stem + "-" + std::to_string(n) + ".asv";
+        if (FileExists(aside) || FileExists(CopyPathFile(aside)))
+            continue;
+        if (::rename(name.c_str(), aside.c_str()) != 0)
+            return;
+        (void)::rename(CopyPathFile(name).c_str(), CopyPathFile(aside).c_str());
+        (void)::rename(CopyLaterFile(name).c_str(), CopyLaterFile(aside).c_str());
+        return;
+    }
+}
+
+void TVelDocument::AdoptCopy(const std::string& copy)
+{
+    OwnCopy = copy;
+    Original = RecordedPath(copy).value_or(std::string());
 }
 
 void TVelDocument::RemoveAutosave()
@@ -678,8 +757,9 @@ void TVelDocument::RemoveAutosave()
     // notes are saved under another name.
     if (!GetDocPath().empty() && SameFile(OwnCopy, GetDocPath()))
         return;
-    RemoveFile(OwnCopy);
+    RemoveCopy(OwnCopy);
     OwnCopy.clear();
+    Original.clear();
 }
 
 void TVelDocument::MarkClean()

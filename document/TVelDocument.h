@@ -187,6 +187,16 @@ public:
 
     // Writes the autosave copy when the document is dirty; reports a failure itself.
     void Autosave();
+    // The copy at the end of a session (a signal): shows and asks nothing; when the state
+    // directory cannot take it, the copy goes to the temporary directory. False, with the reason
+    // in LastSaveError, when neither could.
+    [[nodiscard]] bool EmergencyAutosave();
+    // Where this document's autosave copy goes: named from its path, or one of its own while
+    // it is untitled.
+    std::string AutosaveCopyName();
+    // For a copy opened for recovery, the file it was written for (empty when not known): what
+    // Save As proposes.
+    const std::string& RecoveredFrom() const { return Original; }
 
     void SaveState();
     void RestoreState();
@@ -240,6 +250,9 @@ private:
     bool RememberParent = false;
     std::optional<std::vector<TNoteFingerprint>> WriteParent;
     void RemoveAutosave();
+    bool WriteCopy(const std::string& name);
+    void KeepLeftCopy(const std::string& name, const std::string& canonical);
+    void AdoptCopy(const std::string& copy);
     // False when the file at path was changed by someone else since this document read or
     // wrote it and the user does not want it replaced.
     bool MayOverwrite(const std::string& path);
@@ -263,6 +276,8 @@ private:
     std::vector<std::unique_ptr<TVelNote>> BaseLeft;
     // The autosave copy this document wrote (or was opened from); empty when none.
     std::string OwnCopy;
+    std::string UntitledCopy; // the copy name of this document while untitled, made once
+    std::string Original; // see RecoveredFrom
     int LastResult = 0;
     TSaveError SaveError;
     TMergeCounts MergeCounts;

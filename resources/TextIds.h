@@ -77,11 +77,22 @@ enum : unsigned {
     IdsChangedMeanwhile = 10082,
     IdsMergeCounts = 10083,
     IdsMergeConflicts = 10084,
+    // Following the document's file while other writers change it.
+    IdsChangedWhileEdited = 10090,
+    IdsFileGone = 10091,
+    IdsReadAgain = 10092,
+    IdsNotReadAgain = 10093,
+    IdsMergeStatus = 10094,
+    IdsMergeConflictNotice = 10095,
+    // The offer to merge a sync tool's conflict copies at open.
+    IdsOfferConflictCopies = 10100,
+    IdsConflictCopiesMerged = 10102,
+    IdsConflictMergeLost = 10103,
     // Notes a file's version or type cannot store, and the move to the Unicode version.
-    IdsNoteCharacters = 10090,
-    IdsNoteTooLarge = 10091,
-    IdsUpgradeQuestion = 10092,
-    IdsUpgradeHint = 10093,
+    IdsNoteCharacters = 10110,
+    IdsNoteTooLarge = 10111,
+    IdsUpgradeQuestion = 10112,
+    IdsUpgradeHint = 10113,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,
@@ -128,6 +139,11 @@ enum : unsigned {
     IdsCannotWrite = 14060,
     IdsCtlMerged = 14070,
     IdsCtlUnanswered = 14071,
+    // velctl diff.
+    IdsDiffNoteRemoved = 14072,
+    IdsDiffNoteAdded = 14073,
+    IdsDiffNoteChanged = 14074,
+    IdsDiffNoteRenamed = 14075,
     // velctl resolve: merging a sync tool's conflict copies.
     IdsResolvedCopy = 14090,
     IdsMergeCountsText = 14091,
@@ -135,6 +151,11 @@ enum : unsigned {
     IdsCannotRemoveCopy = 14093,
     IdsMergeLostNotes = 14094,
     IdsKeptCopy = 14095,
+    // velctl: its helper programs, edit and import.
+    IdsNoHelper = 14100,
+    IdsEditorFailed = 14101,
+    IdsImportLine = 14102,
+    IdsEditKept = 14103,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

@@ -10,7 +10,7 @@
 
 class TEditorConfig {
 public:
-    int32_t Autosave = 0; // flag
+    int32_t Autosave = 1; // flag; on for a user with no stored choice, so a crash loses little
     int32_t SavePeriod = 15; // minutes
     int32_t MakeBackups = 0; // flag
     int32_t ListSize = 40; // percent of the view's height

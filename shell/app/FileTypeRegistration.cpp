@@ -110,18 +110,14 @@ std::string WithDefault(const std::string& text, const std::string& entry)
     return result;
 }
 
-std::string MimeXml()
+// Whether a data folder of the system (an installed package) holds the file.
+bool InstalledCopy(const TXdgDirectories& dirs, const fs::path& relative)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-           "  <mime-type type=\""
-        + std::string(VelMimeType)
-        + "\">\n"
-          "    <comment>Vel Document</comment>\n"
-          "    <glob pattern=\"*.vel\"/>\n"
-          "    <glob pattern=\"*.VEL\"/>\n"
-          "  </mime-type>\n"
-          "</mime-info>\n";
+    std::error_code error;
+    for (const std::string& dir : Split(dirs.DataDirs))
+        if (fs::exists(fs::path(dir) / relative, error))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -134,35 +130,88 @@ TXdgDirectories TXdgDirectories::FromEnvironment()
         Env("XDG_DATA_DIRS", "/usr/local/share:/usr/share") };
 }
 
-std::string DesktopEntryText(const std::string& executable)
+std::string MimeTypeXml()
 {
-    // Exec quoting: a path with blanks or quotes stays one argument.
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-vel-notes">
+    <comment>Vel Document</comment>
+    <icon name="vel"/>
+    <magic priority="50">
+      <match type="string" value="\x8c\xd5\x01\x00" offset="0"/>
+      <match type="string" value="\xf3\xd4\x01\x00" offset="0"/>
+      <match type="string" value="VEL" offset="0"/>
+    </magic>
+    <glob pattern="*.vel"/>
+    <glob pattern="*.VEL"/>
+  </mime-type>
+</mime-info>
+)";
+}
+
+std::string QuotedExecArgument(const std::string& argument)
+{
+    // The Exec rules quote first; the string value's escapes apply on top, so a backslash
+    // becomes four. '%' is doubled so that it is no field code.
     std::string quoted = "\"";
-    for (char c : executable) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c;
+    for (char c : argument) {
+        switch (c) {
+        case '"':
+        case '`':
+        case '$':
+            quoted += "\\\\";
+            quoted += c;
+            break;
+        case '\\':
+            quoted += "\\\\\\\\";
+            break;
+        case '%':
+            quoted += "%%";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        default:
+            quoted += c;
+        }
     }
     quoted += '"';
+    return quoted;
+}
+
+std::string DesktopEntryText(const std::string& executable)
+{
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Vel\n"
            "GenericName=Notes Manager\n"
            "Comment=Keep many notes in one notes file\n"
            "Exec="
-        + quoted
+        + QuotedExecArgument(executable)
         + " %f\n"
           "Icon=vel\n"
           "Terminal=false\n"
-          "Categories=Office;Utility;\n"
+          "Categories=Office;\n"
+          "Keywords=notes;cards;notebook;\n"
           "MimeType="
         + std::string(VelMimeType) + ";\n";
 }
 
 bool RegisterFileType(const TXdgDirectories& dirs, const std::string& executable)
 {
+    // An installed Vel is its package's to register: a copy in the home would hide the
+    // package's and stay after the package is gone.
+    if (InstalledCopy(dirs, fs::path("applications") / VelDesktopFile)
+        || InstalledCopy(dirs, fs::path("mime") / "packages" / "vel.xml"))
+        return false;
     const fs::path mimeDir = fs::path(dirs.DataHome) / "mime";
-    if (WriteIfDifferent(mimeDir / "packages" / "vel.xml", MimeXml()))
+    if (WriteIfDifferent(mimeDir / "packages" / "vel.xml", MimeTypeXml()))
         QProcess::startDetached(
             QStringLiteral("update-mime-database"), { QString::fromStdString(mimeDir.string()) });
     const fs::path applications = fs::path(dirs.DataHome) / "applications";

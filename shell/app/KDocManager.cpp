@@ -13,8 +13,11 @@
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
+#include "shell/app/ConflictCopyOffer.h"
 #include "shell/app/TFileChooser.h"
+#include "shell/app/TFileFollower.h"
 #include "shell/base/TShellWiring.h"
+#include "shell/base/TStatusGadgets.h"
 #include "shell/base/TViewWindow.h"
 
 namespace {
@@ -48,10 +51,18 @@ KDocManager::KDocManager(TDocManagerHost& host, TFileChooser& chooser, TShellWir
     , Recent(RecentFileCapacity, false)
 {
     SetRecentFileList(&Recent);
+    TFileFollower::THooks hooks;
+    hooks.Busy = [this] { return IsBusy(); };
+    hooks.Notice = [this](const QString& text) {
+        if (TStatusGadgets* gadgets = Wiring.StatusGadgets)
+            gadgets->ShowNotice(text);
+    };
+    Follower = std::make_unique<TFileFollower>(Wiring.Documents, std::move(hooks));
 }
 
 KDocManager::~KDocManager()
 {
+    Follower->Follow(nullptr);
     SetRecentFileList(nullptr);
     delete View.data();
     Doc.reset();
@@ -148,6 +159,7 @@ bool KDocManager::IsOpen(const std::string& path) const
 
 void KDocManager::TitleChanged()
 {
+    Follower->Follow(Doc.get());
     Host.SetDocTitle(Doc ? Doc->GetTitle() : std::string());
 }
 
@@ -160,9 +172,10 @@ void KDocManager::CmFileNew()
 void KDocManager::CmFileOpen()
 {
     ShowOnlyFileTypes(true, true);
-    if (TVelDocument* doc = CreateAnyDoc({}, 0))
-        Recent.Add(doc->GetDocPath());
-    else if (!Doc)
+    if (TVelDocument* doc = CreateAnyDoc({}, 0)) {
+        if (doc->GetTemplate() != &AutosaveTemplate)
+            Recent.Add(doc->GetDocPath());
+    } else if (!Doc)
         CmFileNew();
 }
 
@@ -242,6 +255,16 @@ TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::stri
     // A dialog parented to the view would outlive it.
     if (IsBusy())
         return nullptr;
+    // Before the file is read: its first autosave would move its left copy out of the way.
+    TDocTemplate* chosen = &docTemplate;
+    std::string file = path;
+    if (!(flags & dtNewDoc) && chosen != &AutosaveTemplate && OfferLeftCopy) {
+        TBusy busy(Busy);
+        if (std::string copy = OfferLeftCopy(Absolute(path)); !copy.empty()) {
+            chosen = &AutosaveTemplate;
+            file = std::move(copy);
+        }
+    }
     TFlush old = TFlush::Keep;
     if (Doc) {
         TBusy busy(Busy);
@@ -252,7 +275,7 @@ TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::stri
     std::unique_ptr<TVelDocument> made;
     {
         TBusy busy(Busy);
-        made = ReadDoc(docTemplate, path, flags);
+        made = ReadDoc(*chosen, file, flags);
     }
     if (!made)
         return nullptr;
@@ -265,6 +288,10 @@ TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::stri
     View = view;
     Host.ViewCreated(view);
     TitleChanged();
+    if (!(flags & dtNewDoc)) {
+        TBusy busy(Busy);
+        OfferConflictCopies(*Doc, Wiring.Documents);
+    }
     return Doc.get();
 }
 
@@ -390,6 +417,7 @@ bool KDocManager::CloseDoc(TVelDocument& doc)
     }
     if (&doc != Doc.get())
         return true;
+    Follower->Follow(nullptr);
     Host.ViewClosed();
     delete View.data();
     Doc.reset();
@@ -403,6 +431,7 @@ bool KDocManager::DropDoc()
         Doc->PostError(IdsCannotCloseDocument, DocErrorStyle);
         return false;
     }
+    Follower->Follow(nullptr);
     Host.ViewClosed();
     delete View.data();
     Doc.reset();

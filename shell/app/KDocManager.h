@@ -1,10 +1,10 @@
 // The document manager of the single-document program: it owns the one open document and its
 // view, the recent-file list and the shared Read Only / Encrypt choices of the file dialogs, and
 // carries out New, Open, Save, Save As, Write, Insert, the recent files, opening by name and the
-// autosave tick. Views are made through the installed view factory and handed to the host.
-// Replacing the document reads the new one first and closes the old one only after, so a
-// failed open leaves the old document as it was; nothing is replaced while a dialog, message
-// box, print job or preview runs over the view.
+// autosave tick, and follows the open document's file (TFileFollower). Views are made through the
+// installed view factory and handed to the host. Replacing the document reads the new one first and
+// closes the old one only after, so a failed open leaves the old document as it was; nothing is
+// replaced while a dialog, message box, print job or preview runs over the view.
 #pragma once
 
 #include <QPointer>
@@ -20,6 +20,7 @@
 
 class TDocTemplate;
 class TFileChooser;
+class TFileFollower;
 class QWidget;
 
 // Creation flag: a new untitled document rather than a file.
@@ -52,6 +53,8 @@ public:
     TVelDocument* GetCurrentDoc() const { return Doc.get(); }
     TViewWindow* GetCurrentView() const { return View.data(); }
     TKHistoryList& RecentFiles() { return Recent; }
+    // Follows the open document's file while other writers change it.
+    TFileFollower& FileFollower() { return *Follower; }
 
     void CmFileNew();
     void CmFileOpen();
@@ -88,6 +91,9 @@ public:
     // Whether another running Vel may be writing the autosave copy at path; unset without
     // automation.
     std::function<bool(const std::string& copy)> CopyInUse;
+    // Asked before a file (its absolute path) opens: a copy of it left behind to open instead,
+    // read-only, or empty for the file itself. Unset: the file opens.
+    std::function<std::string(const std::string& path)> OfferLeftCopy;
 
     // The shared dialog choices, as the last Open and Save dialogs left them.
     bool ReadOnlyChoice = false;
@@ -130,6 +136,7 @@ private:
     std::unique_ptr<TVelDocument> Doc;
     QPointer<TViewWindow> View;
     TKHistoryList Recent;
+    std::unique_ptr<TFileFollower> Follower;
     // Set while a dialog or prompt of this manager runs; a second operation (a timer or an
     // automation call from the nested event loop) must not replace the document underneath.
     int Busy = 0;

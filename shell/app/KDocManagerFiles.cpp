@@ -82,7 +82,10 @@ TDocTemplate* KDocManager::SelectAnySave(TVelDocument& doc)
     ReadOnlyChoice = false;
     std::string path;
     const std::vector<TDocTemplate*> visible = VisibleTemplates();
-    const int index = SelectDocPath(visible, path, true, doc.GetDocPath());
+    // A recovered copy is saved back where it came from, not into the autosave folder.
+    const std::string& proposed
+        = doc.RecoveredFrom().empty() ? doc.GetDocPath() : doc.RecoveredFrom();
+    const int index = SelectDocPath(visible, path, true, proposed);
     if (index == 0)
         return nullptr;
     doc.SetDocPath(path);

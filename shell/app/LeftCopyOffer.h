@@ -1,8 +1,8 @@
-// The offer at start of the autosave copies an earlier run left behind: one question per copy,
-// naming its file (or the copy, when the file is not known) and when it was written, answered
-// Open Copy (it opens read-only; Save As keeps it), Discard (it is deleted) or Later (it stays
-// and is offered again at the next start). Asked before the command line's file opens, since
-// the first autosave of that file would write over its copy.
+// The offer of the autosave copies an earlier run left behind: one question per copy, naming
+// its file (or the copy, when the file is not known) and when it was written, answered Open
+// Copy (it opens read-only; Save As starts on its file), Discard (it is deleted) or Later (it
+// stays, and is asked about again when its file next opens). A file's copy is asked about as
+// the file opens, before it is read; the others at a start without a file.
 #pragma once
 
 #include <QWidget>

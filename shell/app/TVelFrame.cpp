@@ -201,6 +201,11 @@ void TVelFrame::ShowStatusText(const QString& text)
     }
 }
 
+QString TVelFrame::StatusText() const
+{
+    return statusBar()->currentMessage();
+}
+
 void TVelFrame::SetPositionText(const QString& text)
 {
     Position->setText(text);

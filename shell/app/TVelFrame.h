@@ -69,6 +69,9 @@ public:
     void SetPositionText(const QString& text) override;
     void SetReadOnlyText(const QString& text) override;
     void SetModifiedText(const QString& text) override;
+    void ShowNotice(const QString& text) override { ShowStatusText(text); }
+    // The hint area's text now.
+    QString StatusText() const;
     QString PositionText() const;
     QString ReadOnlyText() const;
     QString ModifiedText() const;

@@ -24,6 +24,7 @@
 #include "shell/app/THelpWindow.h"
 #include "shell/app/TKFileSaveDialog.h"
 #include "shell/app/TMainMenu.h"
+#include "shell/app/TMergeNotice.h"
 #include "shell/app/TPrintingHooks.h"
 #include "shell/app/TQtDesktop.h"
 #include "shell/app/TVelFrame.h"
@@ -67,6 +68,7 @@ VelApp::VelApp(TShellWiring& wiring, TFileChooser* chooser)
 {
     Wiring.DialogHelp = [this](unsigned context) { HelpContext(context); };
     Wiring.AddOns = &AddOnList;
+    Docs->OfferLeftCopy = [this](const std::string& path) { return OfferOwnCopy(path); };
 }
 
 VelApp::~VelApp()
@@ -141,6 +143,9 @@ void VelApp::InitMainWindow()
     Wiring.PasswordForms = Passwords.get();
     Wiring.Documents.Passwords = PromptsOver(*Passwords);
     Wiring.StatusGadgets = MainFrame.get();
+    Merges = std::make_unique<TMergeNotice>(MainFrame.get(), MainFrame.get());
+    Wiring.Documents.Merged = [notice = Merges.get()](const std::string& path,
+                                  const TMergeCounts& counts) { notice->Show(path, counts); };
     TCommandRouter& router = MainFrame->Router();
     Wiring.ContextFallback = &router.Tail();
     router.SetDocManager(Docs.get());
@@ -177,13 +182,35 @@ void VelApp::CmCommandLine()
             return;
         }
     }
-    // Before the file opens: its first autosave would write over the copy left for it.
-    const std::string recovered = OfferLeftCopies();
-    if (!recovered.empty() && Docs->OpenPath(recovered, 0, true))
+    // The file's own left copy is offered as it opens; without a file, every other copy.
+    if (Line.File) {
+        if (Docs->OpenPath(*Line.File, 0, false))
+            return;
+    } else if (const std::string recovered = OfferLeftCopies();
+               !recovered.empty() && Docs->OpenPath(recovered, 0, true)) {
         return;
-    if (Line.File && Docs->OpenPath(*Line.File, 0, false))
-        return;
+    }
     Docs->CmFileNew();
+}
+
+bool VelApp::AskAboutCopy(const TLeftCopy& copy)
+{
+    switch (AskAboutLeftCopy(MainWindow(), copy)) {
+    case TLeftCopyChoice::Open:
+        return true;
+    case TLeftCopyChoice::Discard:
+        RemoveCopy(copy.Copy);
+        break;
+    case TLeftCopyChoice::Later: {
+        // A copy of a known file waits for that file to open; any other has no file to wait
+        // for and is offered at the next start.
+        TSaveError error;
+        if (!copy.File.empty() && !DeferCopy(copy.Copy, error))
+            ShowMessage(SaveErrorText(IdsErrorWriting, error), MB_OK | MB_ICONEXCLAMATION);
+        break;
+    }
+    }
+    return false;
 }
 
 std::string VelApp::OfferLeftCopies()
@@ -191,22 +218,21 @@ std::string VelApp::OfferLeftCopies()
     // A screenshot run shows the program as it starts and asks nothing.
     if (!Line.Screenshot.empty())
         return {};
-    std::vector<std::string> recent;
-    for (unsigned i = 0; i < Docs->RecentFiles().Count(); ++i)
-        recent.push_back(Docs->RecentFiles().Entry(i));
-    const std::vector<TLeftCopy> copies
-        = FindLeftCopies(Line.File.value_or(std::string()), recent, Docs->CopyInUse);
-    for (const TLeftCopy& copy : copies) {
-        switch (AskAboutLeftCopy(MainWindow(), copy)) {
-        case TLeftCopyChoice::Open:
-            // One document at a time: the others wait for the next start.
+    for (const TLeftCopy& copy : FindLeftCopies({}, Docs->CopyInUse))
+        if (!copy.Deferred && AskAboutCopy(copy))
+            return copy.Copy; // one document at a time: the others wait for the next start
+    return {};
+}
+
+std::string VelApp::OfferOwnCopy(const std::string& path)
+{
+    if (!Line.Screenshot.empty())
+        return {};
+    for (const TLeftCopy& copy : FindLeftCopies(path, Docs->CopyInUse)) {
+        if (!copy.Own)
+            break; // the file's own copies come first
+        if (AskAboutCopy(copy))
             return copy.Copy;
-        case TLeftCopyChoice::Discard:
-            RemoveFile(copy.Copy);
-            break;
-        case TLeftCopyChoice::Later:
-            break;
-        }
     }
     return {};
 }
@@ -251,6 +277,10 @@ void VelApp::UnwireFrame()
     if (MainFrame && Wiring.StatusGadgets == MainFrame.get()) {
         Wiring.StatusGadgets = nullptr;
         Wiring.ContextFallback = nullptr;
+    }
+    if (Merges) {
+        Wiring.Documents.Merged = {};
+        Merges.reset();
     }
 }
 
@@ -413,8 +443,11 @@ void VelApp::SetPrintingHooks(std::unique_ptr<TPrintingHooks> hooks)
 
 void VelApp::AutosaveForSessionEnd()
 {
-    if (TVelDocument* doc = Docs ? Docs->GetCurrentDoc() : nullptr)
-        doc->Autosave();
+    // Nobody is there to answer a message box: the reason goes to standard error.
+    TVelDocument* doc = Docs ? Docs->GetCurrentDoc() : nullptr;
+    if (doc && !doc->EmergencyAutosave())
+        std::fprintf(stderr, "vel: %s\n",
+            SaveErrorText(IdsErrorWriting, doc->LastSaveError()).Bytes.c_str());
 }
 
 void VelApp::EndBySignal(int signal)

@@ -4,7 +4,7 @@
 // settings saved. It owns the document manager, the add-on list, the help window and the
 // password dialogs, and puts them into the program's wiring as it builds them: the help window
 // for the dialogs' Help buttons, the password dialogs for the documents, the frame's gadgets
-// and route for the view.
+// and route for the view, the merge notice for the documents' saves.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,8 @@ class TQtPasswordForms;
 class TQtDesktop;
 class TQtFileChooser;
 class TEndSignals;
+struct TLeftCopy;
+class TMergeNotice;
 class TVelFrame;
 struct TShellWiring;
 
@@ -62,6 +64,7 @@ public:
 
     KDocManager& DocManager() { return *Docs; }
     TVelFrame* Frame() const { return MainFrame.get(); }
+    TMergeNotice* MergeNotice() const { return Merges.get(); }
     TAddOnList& AddOns() { return AddOnList; }
     THelpWindow* HelpWindow() const { return Help.get(); }
     // The password dialogs of every open and save, over the main window; null before it exists.
@@ -99,9 +102,13 @@ public:
     void EmergencyAutosave();
 
 private:
-    // Asks about each copy left behind; the one to open instead of the command line's file, or
-    // empty.
+    // At a start without a file: asks about each copy left behind that was not put off; the
+    // one to open, or empty.
     std::string OfferLeftCopies();
+    // As the file at path opens: asks about its own left copies; the one to open instead.
+    std::string OfferOwnCopy(const std::string& path);
+    // One question; true for Open Copy. Discard deletes the copy, Later puts it off.
+    bool AskAboutCopy(const TLeftCopy& copy);
     bool Printable(bool needNotes);
     THelpWindow& OpenHelp();
     void TakeScreenshot();
@@ -114,6 +121,7 @@ private:
     std::unique_ptr<TQtPasswordForms> Passwords;
     std::unique_ptr<KDocManager> Docs;
     std::unique_ptr<TVelFrame> MainFrame;
+    std::unique_ptr<TMergeNotice> Merges; // what saves merged in, over the main window
     std::unique_ptr<TPrintingHooks> Printing;
     std::unique_ptr<QObject> HelpModeFilter;
     std::unique_ptr<TWindowPlacement> Placement;

@@ -66,9 +66,10 @@ QString OtherVelHolding(QDBusConnection bus, const std::string& path)
 
 bool OtherVelMayWrite(QDBusConnection bus, const std::string& copy)
 {
-    // An untitled document's copy is named from its title, as the document names it.
+    // A titled document's copy is named from its path; an untitled one's holds the writer's
+    // process number, which FindLeftCopies checks itself.
     return !FirstOtherVel(bus, [&](const std::string& theirs) {
-        return AutosaveName(theirs.empty() ? std::string("Untitled") : theirs) == copy;
+        return !theirs.empty() && AutosaveName(theirs) == copy;
     }).isEmpty();
 }
 

@@ -229,8 +229,10 @@ TKInputDialog::TKInputDialog(QWidget* parent, std::string_view caption, std::str
     : QDialog(parent)
     , Edit(SetUpEdit(new QLineEdit, maxChars))
 {
+    // Titles (and goto numbers) are UTF-8 and may hold any character.
+    Edit->setValidator(nullptr);
     setWindowTitle(ToQt(caption));
-    Edit->setText(ToQt(initial));
+    Edit->setText(QString::fromUtf8(initial.data(), static_cast<qsizetype>(initial.size())));
     Edit->selectAll();
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(BuddyLabel(ToQt(prompt), Edit));
@@ -243,7 +245,7 @@ TKInputDialog::TKInputDialog(QWidget* parent, std::string_view caption, std::str
 
 std::string TKInputDialog::Text() const
 {
-    return FromQt(Edit->text());
+    return Edit->text().toStdString();
 }
 
 TQtSearchForms::TQtSearchForms(QWidget* parent, TDialogHelp help)

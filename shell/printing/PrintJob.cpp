@@ -41,6 +41,9 @@ void SetUpPdfPrinter(QPrinter& printer, const QString& path, int dpi)
 TPrintJobResult PrintPrintout(
     TPrintout& printout, QPrinter& printer, const std::function<bool(int page)>& beforePage)
 {
+    // The job's name in the print queue (and a PDF's title): the document's.
+    if (printer.docName().isEmpty())
+        printer.setDocName(QString::fromUtf8(printout.GetTitle()));
     QPainter painter;
     if (!painter.begin(&printer))
         return { TPrintJobResult::TStatus::CannotOpen, 0 };

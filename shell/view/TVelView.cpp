@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "document/TVelDocument.h"
+#include "model/TitleOrder.h"
 #include "platform/TKDesktop.h"
 #include "platform/TScopedValue.h"
 #include "resources/CommandIds.h"
@@ -143,7 +144,7 @@ bool TVelView::Notify(int event, std::intptr_t item)
         SetModifiedIndicator(item != 0);
         return true;
     case TVelDocument::vnNotesReloaded:
-        FillTitleList();
+        NotesReloaded();
         return true;
     case TVelDocument::vnReadOnlyChanged:
         SetReadOnlyIndicator(item != 0);
@@ -230,7 +231,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
 {
     const TVelNote* note = index >= 0 ? Doc.GetNote(index) : nullptr;
     if (!note) {
-        Current = -1;
+        SetCurrent(-1);
         LoadedBytes.clear();
         List->SetSelectedIndex(-1);
         Edit->setPlainText(QString());
@@ -240,7 +241,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
     }
     if (Current == -1)
         Edit->setEnabled(true);
-    Current = index;
+    SetCurrent(index);
     List->SetSelectedIndex(RowOf(index));
 
     // Nothing is painted before the event loop runs, so the editor needs no updates switched
@@ -570,8 +571,14 @@ void TVelView::CommitMoved(int position)
 {
     if (Current < 0)
         return;
-    Current = position;
+    SetCurrent(position);
     CommitNote(false);
+}
+
+void TVelView::SetCurrent(int index)
+{
+    Current = index;
+    CurrentKey = Doc.KeyOf(index);
 }
 
 void TVelView::NoteAdded(int position)
@@ -616,4 +623,89 @@ void TVelView::NoteMoved(int oldPosition, int newPosition)
     }
     SelectNote(newPosition);
     SetModifiedIndicator(true);
+}
+
+void TVelView::NotesReloaded()
+{
+    const bool editorChanged = EditorModified();
+    const QTextCursor cursor = Edit->textCursor();
+    const int anchor = cursor.anchor();
+    const int caret = cursor.position();
+    const int editorScroll = Edit->verticalScrollBar()->value();
+    const int listScroll = List->verticalScrollBar()->value();
+    const TNoteKey key = CurrentKey;
+    const int previous = Current;
+    // Until the list is refilled the old positions mean nothing.
+    Current = -1;
+    {
+        const TScopedValue updating(Updating, true);
+        Model->Fill();
+    }
+    const int count = NoteCount();
+    int target = key.Serial != 0 ? FindAgain(key) : -1;
+    const bool same = target >= 0;
+    if (!same && count > 0)
+        target = key.Serial != 0 ? std::min(TitlePlace(key.Title), count - 1)
+                                 : std::clamp(previous, 0, count - 1);
+    if (!same && editorChanged && !Doc.IsReadOnly()) {
+        // The other version removed the note being typed in: it comes back with the typing,
+        // which was never the document's to lose.
+        if (EditorText::TNoteBytes typed = EditorText::ToNote(Edit->Text()); typed.Ok()) {
+            Doc.AddNote(std::make_unique<TVelNote>(key.Title, std::move(typed.Bytes)));
+            return;
+        }
+    }
+    if (!same || target < 0) {
+        SelectNote(ShownNear(target), TFocusAfter::Unchanged);
+    } else {
+        const TScopedValue updating(Updating, true);
+        SetCurrent(target);
+        List->SetSelectedIndex(RowOf(target));
+        const std::string& text = Doc.GetNote(target)->Text();
+        // Typing not yet committed stays in the editor for its note; an unchanged note keeps
+        // the editor, its undo history and all, as it is.
+        if (!editorChanged && text != LoadedBytes) {
+            LoadedBytes = text;
+            Edit->setPlainText(EditorText::FromNote(LoadedBytes));
+            Edit->SetModified(false);
+            QTextCursor kept = Edit->textCursor();
+            const int end = static_cast<int>(Edit->document()->characterCount()) - 1;
+            kept.setPosition(std::min(anchor, end));
+            kept.setPosition(std::min(caret, end), QTextCursor::KeepAnchor);
+            Edit->setTextCursor(kept);
+            Edit->verticalScrollBar()->setValue(editorScroll);
+            Edit->viewport()->update();
+        }
+        WritePosition();
+    }
+    List->verticalScrollBar()->setValue(listScroll);
+    UpdateStatus();
+}
+
+int TVelView::FindAgain(const TNoteKey& key) const
+{
+    if (const int found = Doc.Find(key); found >= 0)
+        return found;
+    const int count = NoteCount();
+    int first = TitlePlace(key.Title);
+    if (first >= count || Doc.GetNote(first)->Title() != key.Title)
+        return -1;
+    for (int i = first; i < count && Doc.GetNote(i)->Title() == key.Title; ++i)
+        if (Doc.GetNote(i)->Text() == LoadedBytes)
+            return i;
+    return first;
+}
+
+int TVelView::TitlePlace(std::string_view title) const
+{
+    int low = 0;
+    int high = NoteCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareTitles(Doc.GetNote(middle)->Title(), title) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }

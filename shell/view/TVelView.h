@@ -126,6 +126,16 @@ private:
     void NoteAdded(int position);
     void NoteDeleted(int position);
     void NoteMoved(int oldPosition, int newPosition);
+    // The whole list was read again (another writer's file) or merged: the same note stays
+    // current when it is still there, with the editor's caret and both scroll positions; else
+    // the note now nearest its place in the title order.
+    void NotesReloaded();
+    // Where the note the key names is now: the note itself, else the first of its title (the
+    // one of the text the editor was loaded from, if any); -1 when no note has that title.
+    int FindAgain(const TNoteKey& key) const;
+    // The first position whose title does not sort before title.
+    int TitlePlace(std::string_view title) const;
+    void SetCurrent(int index);
     // Puts the note at index (none when -1) into the list's selection and the editor.
     void LoadNote(int index, TFocusAfter focus);
 
@@ -142,6 +152,8 @@ private:
     std::unique_ptr<TViewDialogs> Dialogs;
     std::unique_ptr<TNoteCommands> Commands;
     int Current = -1;
+    // The current note, to find it again once the document's notes were replaced.
+    TNoteKey CurrentKey;
     bool ModifiedShown = false;
     bool Updating = false; // list changes made by the program, not the user
     std::string LoadedBytes; // the note's text as loaded, for an exact round trip

@@ -4,11 +4,14 @@
 #include "document/FileSafety.h"
 #include "document/TVelDocument.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "search/SearchDialogs.h"
 #include "search/TSearchCommands.h"
+#include "settings/Messages.h"
 #include "settings/TAutodialConfig.h"
 #include "settings/TEditorConfig.h"
 #include "settings/TSearchConfig.h"
+#include "settings/UserSettings.h"
 #include "shell/base/TCommandTarget.h"
 #include "shell/base/TShellWiring.h"
 #include "shell/view/TEdit64.h"
@@ -131,6 +134,10 @@ void TViewDialogs::EditorSetup()
         return;
     Wiring.Documents.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
     View.ApplyEditorSettings();
+    // Stored now, not only at the end: a choice such as Autosave on must outlive a crash.
+    TSaveError error;
+    if (!SaveSettingsChecked(&error))
+        ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TViewDialogs::FileOptions()

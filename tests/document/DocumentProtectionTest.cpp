@@ -119,7 +119,7 @@ TEST_F(DocumentProtection, NewEncryptionIsStrongAndSoIsTheAutosaveCopy)
     doc.SetPassword("pw");
     EXPECT_EQ(doc.GetProtection(), TProtection::Strong);
     doc.Autosave();
-    const std::string copy = AutosaveName(doc.GetTitle());
+    const std::string copy = doc.AutosaveCopyName();
     const TFileFacts autosaved = Facts(copy, "pw");
     EXPECT_EQ(autosaved.Result, frOk);
     EXPECT_EQ(autosaved.Version, 6);

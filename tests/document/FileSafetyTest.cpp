@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -63,12 +64,52 @@ TEST(FileSafetyNames, DirectoryPart)
 TEST_F(FileSafety, TemporaryDirectoryFromEnvironmentWorkedOutOnce)
 {
     ::setenv("TEMP", "/d/t", 1);
-    EXPECT_EQ(AutosaveName("A.VEL"), "/d/t/A.asv");
+    EXPECT_EQ(LegacyAutosaveName("A.VEL"), "/d/t/A.asv");
     ::setenv("TMP", "/d/tmp/", 1);
     EXPECT_EQ(TempDirectory(), "/d/t"); // kept for the rest of the run
     ResetFileSafety();
-    EXPECT_EQ(AutosaveName(""), "/d/tmp/untitled.asv");
-    EXPECT_EQ(AutosaveName("../../etc/WORK.VEL"), "/d/tmp/WORK.asv");
+    EXPECT_EQ(LegacyAutosaveName(""), "/d/tmp/untitled.asv");
+    EXPECT_EQ(LegacyAutosaveName("../../etc/WORK.VEL"), "/d/tmp/WORK.asv");
+}
+
+TEST_F(FileSafety, StateDirectoryIsPrivateAndFollowsXdg)
+{
+    ::setenv("XDG_STATE_HOME", (Scratch + "state").c_str(), 1);
+    EXPECT_EQ(StateDirectory(), Scratch + "state/vel");
+    struct stat info;
+    ASSERT_EQ(::stat(StateDirectory().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ResetFileSafety();
+    ::setenv("XDG_STATE_HOME", "relative", 1); // not absolute: ignored
+    ::setenv("HOME", Scratch.c_str(), 1);
+    EXPECT_EQ(StateDirectory(), Scratch + "/.local/state/vel");
+    ::unsetenv("XDG_STATE_HOME");
+}
+
+// A copy's name comes from the file's canonical path: links, dots and a file not made yet
+// name the same copy, files named alike in two folders two copies.
+TEST_F(FileSafety, AutosaveNamesComeFromTheCanonicalPath)
+{
+    ::setenv("XDG_STATE_HOME", (Scratch + "state").c_str(), 1);
+    ::mkdir((Scratch + "a").c_str(), 0700);
+    ::mkdir((Scratch + "b").c_str(), 0700);
+    ::symlink((Scratch + "a").c_str(), (Scratch + "link").c_str());
+    const std::string a = Scratch + "a/notes.vel", b = Scratch + "b/notes.vel";
+    const std::string copy = AutosaveName(a); // before the file exists
+    EXPECT_EQ(copy.rfind(StateDirectory() + "/notes-", 0), 0u) << copy;
+    EXPECT_EQ(copy.size(), (StateDirectory() + "/notes-").size() + 12 + 4) << copy;
+    EXPECT_NE(AutosaveName(b), copy);
+    WriteText(a, "x");
+    for (const std::string& same : { a, Scratch + "a/../a/notes.vel", Scratch + "link/notes.vel" })
+        EXPECT_EQ(AutosaveName(same), copy) << same;
+    EXPECT_EQ(CanonicalPath(Scratch + "link/notes.vel"), CanonicalPath(a));
+    EXPECT_EQ(CanonicalPath(Scratch + "link/new.vel"), CanonicalPath(Scratch + "a") + "/new.vel");
+    EXPECT_NE(UntitledAutosaveName(), UntitledAutosaveName());
+    EXPECT_EQ(UntitledAutosaveName().rfind(
+                  StateDirectory() + "/untitled-" + std::to_string(::getpid()) + "-", 0),
+        0u);
+    ::unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(FileSafety, WithoutTmpOrTempAPrivateCacheDirectory)
@@ -104,45 +145,88 @@ void SetModified(const std::string& path, time_t seconds)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-TEST_F(FileSafety, LeftCopiesOfferedAtStartAreTheNewerOnesOfTheUsers)
+// The copies offered: the file's own first (by its recorded path), then the others with their
+// files, newest first; a stale copy only when the user put it off; an earlier version's copy
+// as one of an unknown file; nobody else's, no link, no copy a running Vel still writes.
+TEST_F(FileSafety, LeftCopiesAreFoundByTheirRecordedPath)
 {
     const std::string tmp = Scratch + "tmp", docs = Scratch + "docs/";
     ::mkdir(tmp.c_str(), 0700);
     ::mkdir(docs.c_str(), 0700);
     ::setenv("TMP", tmp.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (Scratch + "state").c_str(), 1);
+    const std::string state = StateDirectory() + "/";
+    const std::string work = docs + "WORK.vel", old = docs + "OLD.vel", gone = docs + "GONE.vel";
+    const std::string deadUntitled = state + "untitled-999999999-1.asv";
+    const std::string liveUntitled = UntitledAutosaveName();
     // clang-format off
-    const struct { std::string Path; time_t Modified; } files[] = {
-        { docs + "WORK.vel", 1000 }, { tmp + "/WORK.asv", 2000 },    // newer than its file
-        { docs + "OLD.vel", 3000 },  { tmp + "/OLD.asv", 2500 },     // stale: saved after
-        { tmp + "/Untitled.asv", 1500 },                             // whose file is not known
-        { tmp + "/GONE.asv", 1800 },                                 // its file is gone
-        { tmp + "/LIVE.asv", 2200 },                                 // another program's
-        { tmp + "/notes.txt", 2100 },
+    const struct { std::string Path; time_t Modified; std::optional<std::string> Records; } files[] = {
+        { work, 1000, {} },     { AutosaveName(work), 2000, work },  // newer than its file
+        { old, 3000, {} },      { AutosaveName(old), 2500, old },    // stale: saved after
+        { state + "elsewhere.asv", 2600, old },                      // put off below
+        { AutosaveName(gone), 1800, gone },                          // its file is gone
+        { deadUntitled, 1500, "" },                                  // an ended run's
+        { liveUntitled, 2900, "" },                                  // this run's
+        { state + "LIVE.asv", 2200, docs + "LIVE.vel" },             // another program's
+        { tmp + "/WORK.asv", 1700, {} },                             // an earlier version's
+        { tmp + "/notes.txt", 2100, {} },
     };
     // clang-format on
     for (const auto& f : files) {
         WriteText(f.Path, "x");
+        if (f.Records)
+            WriteText(CopyPathFile(f.Path), *f.Records);
         SetModified(f.Path, f.Modified);
     }
-    ASSERT_EQ(::symlink((docs + "WORK.vel").c_str(), (tmp + "/LINK.asv").c_str()), 0);
-    const std::vector<std::string> recent { docs + "OLD.vel", docs + "GONE.vel" };
-    const auto live = [&](const std::string& copy) { return copy == tmp + "/LIVE.asv"; };
+    TSaveError error;
+    ASSERT_TRUE(DeferCopy(state + "elsewhere.asv", error));
+    ASSERT_EQ(::symlink(work.c_str(), (state + "LINK.asv").c_str()), 0);
+    if (::geteuid() == 0) {
+        WriteText(state + "THEIRS.asv", "x");
+        ASSERT_EQ(::chown((state + "THEIRS.asv").c_str(), 65534, 65534), 0);
+    }
+    const auto live = [&](const std::string& copy) { return copy == state + "LIVE.asv"; };
 
-    std::vector<std::string> offered;
-    for (const TLeftCopy& c : FindLeftCopies(docs + "WORK.vel", recent, live))
-        offered.push_back(c.Copy + " for " + c.File);
-    EXPECT_EQ(offered,
-        (std::vector<std::string> { tmp + "/WORK.asv for " + docs + "WORK.vel",
-            tmp + "/GONE.asv for " + docs + "GONE.vel", tmp + "/Untitled.asv for " }));
+    const auto offered = [&](const std::string& file) {
+        std::vector<std::string> seen;
+        for (const TLeftCopy& c : FindLeftCopies(file, live))
+            seen.push_back(std::string(c.Own ? "own " : "") + (c.Deferred ? "later " : "")
+                + (c.Legacy ? "legacy " : "") + c.Copy + " for " + c.File);
+        return seen;
+    };
+    const std::vector<std::string> others {
+        "later " + state + "elsewhere.asv for " + old,
+        AutosaveName(gone) + " for " + gone,
+        "legacy " + tmp + "/WORK.asv for ",
+        deadUntitled + " for ",
+    };
+    std::vector<std::string> expected { "own " + AutosaveName(work) + " for " + work };
+    expected.insert(expected.end(), others.begin(), others.end());
+    EXPECT_EQ(offered(work), expected);
+    expected.assign({ "own later " + state + "elsewhere.asv for " + old });
+    expected.insert(expected.end(), { AutosaveName(work) + " for " + work });
+    expected.insert(expected.end(), others.begin() + 1, others.end());
+    EXPECT_EQ(offered(old), expected) << "the stale copy of OLD is not offered, the put-off one is";
+}
 
-    // The older copy of the file named is not offered, first or among the others.
-    offered.clear();
-    for (const TLeftCopy& c : FindLeftCopies(docs + "OLD.vel", recent, live))
-        offered.push_back(c.Copy);
-    EXPECT_EQ(offered,
-        (std::vector<std::string> { tmp + "/WORK.asv", tmp + "/GONE.asv", tmp + "/Untitled.asv" }));
-    EXPECT_EQ(FindLeftCopies({}, {}, {}).size(), 5u)
-        << "every copy of the user's, OLD and LIVE too";
+// What a copy or its record may replace: nothing there, the user's regular file or link.
+TEST_F(FileSafety, CopyFilesReplaceOnlyTheUsersOwnFiles)
+{
+    TSaveError error;
+    EXPECT_TRUE(MayReplaceCopyFile(Scratch + "none.asv", error));
+    WriteText(Scratch + "mine.asv", "x");
+    EXPECT_TRUE(MayReplaceCopyFile(Scratch + "mine.asv", error));
+    ASSERT_EQ(::symlink("mine.asv", (Scratch + "link.asv").c_str()), 0);
+    EXPECT_TRUE(MayReplaceCopyFile(Scratch + "link.asv", error));
+    ::mkdir((Scratch + "dir.asv").c_str(), 0700);
+    EXPECT_FALSE(MayReplaceCopyFile(Scratch + "dir.asv", error));
+    EXPECT_EQ(error.Refusal, TSaveError::TRefusal::NotRegularFile);
+    EXPECT_EQ(error.Path, Scratch + "dir.asv");
+    if (::geteuid() != 0)
+        return;
+    ASSERT_EQ(::lchown((Scratch + "link.asv").c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(MayReplaceCopyFile(Scratch + "link.asv", error));
+    EXPECT_EQ(error.Errno, EPERM);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,11 @@ struct TMergeCase {
     TNoteList Expected; // the result as a set: its titles (marked ones too) and texts
     TMergeCounts Counts;
 };
+
+void PrintTo(const TMergeCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 // clang-format off
 const TMergeCase Cases[] = {

@@ -65,7 +65,8 @@ std::vector<std::string> Titles(const TVelDocument& doc)
     return titles;
 }
 
-// A scratch directory as TMP, a scripted desktop and no password prompts.
+// A scratch directory as TMP and as the state directory's base, a scripted desktop and no password
+// prompts.
 class VelDocument : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,9 +77,14 @@ protected:
         Tmp = Scratch + "tmp";
         ::mkdir(Tmp.c_str(), 0700);
         ::setenv("TMP", Tmp.c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (Scratch + "state").c_str(), 1);
         ResetFileSafety();
     }
-    void TearDown() override { ResetFileSafety(); }
+    void TearDown() override
+    {
+        ::unsetenv("XDG_STATE_HOME");
+        ResetFileSafety();
+    }
     // A saved native file with the given titles.
     std::string SaveFile(const char* name, std::initializer_list<const char*> titles)
     {
@@ -342,27 +348,32 @@ TEST_F(VelDocument, EncryptedSaveAsksForAPasswordAndACancelStaysSilent)
 TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
 {
     TVelDocument doc(&VelTemplate);
+    const std::string copy = doc.AutosaveCopyName();
+    EXPECT_EQ(copy, doc.AutosaveCopyName()) << "one name for the document's life";
     doc.Autosave();
-    EXPECT_FALSE(FileExists(Tmp + "/Untitled.asv"));
+    EXPECT_FALSE(FileExists(copy));
 
     doc.SetEncrypted(true); // dirty, but no password yet: no copy, no message
     doc.Autosave();
-    EXPECT_FALSE(FileExists(Tmp + "/Untitled.asv"));
+    EXPECT_FALSE(FileExists(copy));
     EXPECT_TRUE(Desktop.Messages.empty());
 
+    std::ofstream(Scratch + "file") << "a file where the state folder's base should be";
+    ::setenv("XDG_STATE_HOME", (Scratch + "file/state").c_str(), 1);
     ResetFileSafety();
-    ::setenv("TMP", (Scratch + "gone").c_str(), 1);
-    doc.SetEncrypted(false);
-    doc.Autosave();
+    TVelDocument other(&VelTemplate);
+    other.SetEncrypted(false);
+    other.AddNote(Note("typed"));
+    other.Autosave();
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text,
-        "Error writing file\n" + Scratch + "gone/Untitled.asv: " + std::strerror(ENOENT));
-    EXPECT_TRUE(doc.IsDirty());
+        "Error writing file\n" + other.AutosaveCopyName() + ": " + std::strerror(ENOTDIR));
+    EXPECT_TRUE(other.IsDirty());
 }
 
 TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
 {
-    const std::string copy = Tmp + "/WORK.asv";
+    const std::string copy = AutosaveName("/elsewhere/WORK.VEL");
     const auto autosaved = [&](TVelDocument& doc) {
         doc.SetDocPath("/elsewhere/WORK.VEL");
         doc.AddNote(Note("typed"));
@@ -495,9 +506,12 @@ TEST_F(VelDocument, SaveRemovesTheAutosaveCopy)
     doc.SetDocPath(Scratch + "WORK.VEL");
     doc.AddNote(Note("a"));
     doc.Autosave();
-    ASSERT_TRUE(FileExists(Tmp + "/WORK.asv"));
+    const std::string copy = AutosaveName(Scratch + "WORK.VEL");
+    ASSERT_TRUE(FileExists(copy));
+    EXPECT_EQ(RecordedPath(copy), CanonicalPath(Scratch + "WORK.VEL"));
     ASSERT_TRUE(doc.Commit(false));
-    EXPECT_FALSE(FileExists(Tmp + "/WORK.asv"));
+    EXPECT_FALSE(FileExists(copy));
+    EXPECT_FALSE(FileExists(CopyPathFile(copy))) << "its record goes with it";
     EXPECT_FALSE(doc.IsDirty());
 }
 
@@ -711,6 +725,118 @@ TEST_F(VelDocument, EncryptedRoundTrip)
             EXPECT_EQ(desktop.Messages.size(), 1u);
         }
     }
+}
+
+// Two files named alike in two folders keep a copy each, recorded with its own file, and
+// each opens for recovery knowing the file it belongs to.
+TEST_F(VelDocument, FilesNamedAlikeKeepOneCopyEach)
+{
+    ::mkdir((Scratch + "a").c_str(), 0700);
+    ::mkdir((Scratch + "b").c_str(), 0700);
+    const std::string files[]
+        = { SaveFile("a/notes.vel", { "a" }), SaveFile("b/notes.vel", { "b" }) };
+    std::vector<std::unique_ptr<TVelDocument>> docs;
+    for (const std::string& file : files) {
+        docs.push_back(std::make_unique<TVelDocument>(&VelTemplate));
+        ASSERT_TRUE(docs.back()->Open(0, file));
+        docs.back()->AddNote(Note(("typed in " + file).c_str()));
+        docs.back()->Autosave();
+    }
+    const std::string copies[] = { docs[0]->AutosaveCopyName(), docs[1]->AutosaveCopyName() };
+    ASSERT_NE(copies[0], copies[1]);
+    docs.clear(); // both crash
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(copies[i].rfind(StateDirectory() + "/notes-", 0), 0u) << copies[i];
+        EXPECT_EQ(RecordedPath(copies[i]), CanonicalPath(files[i]));
+        EXPECT_EQ(AutosaveName(Scratch + (i ? "b/../b/notes.vel" : "a/./notes.vel")), copies[i]);
+        TVelDocument recovered(&AutosaveTemplate);
+        ASSERT_TRUE(recovered.Open(0, copies[i]));
+        EXPECT_EQ(recovered.RecoveredFrom(), CanonicalPath(files[i]));
+        ASSERT_EQ(recovered.NoteCount(), 2u);
+        EXPECT_EQ(recovered.GetNote(1)->Title(), "typed in " + files[i]);
+    }
+    // Two untitled documents never share one either.
+    TVelDocument first, second;
+    EXPECT_NE(first.AutosaveCopyName(), second.AutosaveCopyName());
+}
+
+// A file at the copy's name (or its record's) that is not the user's own regular file is
+// refused, and left as it was; a copy an earlier run left there moves aside, never overwritten.
+TEST_F(VelDocument, ACopyNeverReusesAFileThatIsNotTheUsersOwn)
+{
+    const std::string file = SaveFile("WORK.vel", { "a" });
+    const std::string copy = AutosaveName(file);
+    const auto autosave = [&] {
+        Desktop.Messages.clear();
+        TVelDocument doc(&VelTemplate);
+        EXPECT_TRUE(doc.Open(0, file));
+        doc.AddNote(Note("typed"));
+        doc.Autosave();
+        return Desktop.Messages.empty() ? std::string() : Desktop.Messages[0].Text;
+    };
+    ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
+    EXPECT_EQ(autosave(), "Error writing file\n" + copy + ": Not a regular file");
+    RemoveFile(copy);
+
+    if (::geteuid() == 0) {
+        for (const std::string& planted : { copy, CopyPathFile(copy) }) {
+            SCOPED_TRACE(planted);
+            std::ofstream(planted) << "someone else's";
+            ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+            EXPECT_EQ(autosave(), "Error writing file\n" + planted + ": " + std::strerror(EPERM));
+            struct stat info { };
+            ASSERT_EQ(::stat(planted.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, 65534u);
+            EXPECT_EQ(ReadText(planted), "someone else's");
+            RemoveFile(planted);
+        }
+    }
+
+    // An earlier run's copy, put off with Later: the new copy takes its name, it moves aside.
+    EXPECT_EQ(autosave(), "");
+    TSaveError error;
+    ASSERT_TRUE(DeferCopy(copy, error));
+    const std::string earlier = ReadText(copy);
+    EXPECT_EQ(autosave(), "");
+    const std::string aside = copy.substr(0, copy.size() - 4) + "-1.asv";
+    EXPECT_EQ(ReadText(aside), earlier);
+    EXPECT_EQ(RecordedPath(aside), CanonicalPath(file));
+    EXPECT_TRUE(FileExists(CopyLaterFile(aside)));
+    EXPECT_FALSE(FileExists(CopyLaterFile(copy)));
+    std::vector<std::string> offered;
+    for (const TLeftCopy& c : FindLeftCopies(file, {}))
+        if (c.Own)
+            offered.push_back(c.Copy);
+    EXPECT_EQ(offered.size(), 2u) << "both are offered when the file opens";
+}
+
+// At the end of a session the copy goes to the temporary directory when the state directory
+// cannot take it, and nothing is shown.
+TEST_F(VelDocument, EmergencyCopyFallsBackToTheTemporaryDirectory)
+{
+    const std::string file = SaveFile("WORK.vel", { "a" });
+    std::ofstream(Scratch + "file") << "x";
+    ::setenv("XDG_STATE_HOME", (Scratch + "file/state").c_str(), 1);
+    ResetFileSafety();
+    TVelDocument doc(&VelTemplate);
+    ASSERT_TRUE(doc.Open(0, file));
+    EXPECT_TRUE(doc.EmergencyAutosave()) << "clean: nothing to write";
+    doc.AddNote(Note("typed"));
+    ASSERT_TRUE(doc.EmergencyAutosave());
+    EXPECT_TRUE(Desktop.Messages.empty());
+    const std::vector<TLeftCopy> found = FindLeftCopies(file, {});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Copy.rfind(Tmp + "/WORK-", 0), 0u) << found[0].Copy;
+    EXPECT_TRUE(found[0].Own);
+    EXPECT_EQ(found[0].File, CanonicalPath(file));
+
+    ::setenv("TMP", (Scratch + "file/tmp").c_str(), 1);
+    ResetFileSafety();
+    doc.AddNote(Note("more"));
+    EXPECT_FALSE(doc.EmergencyAutosave());
+    EXPECT_EQ(doc.LastSaveError().Errno, ENOTDIR);
+    EXPECT_TRUE(Desktop.Messages.empty());
 }
 
 } // namespace

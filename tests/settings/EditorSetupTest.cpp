@@ -69,7 +69,7 @@ protected:
 TEST_F(EditorSetup, ConfirmedValuesReachTheSettings)
 {
     Forms.Edit = [](TEditSetupDlgXfer& x) {
-        x.Autosave = 1;
+        x.Autosave = 0; // on by default
         x.SavePeriod = 30;
         x.MakeBackups = 1;
         x.ListSize = 95;
@@ -79,7 +79,8 @@ TEST_F(EditorSetup, ConfirmedValuesReachTheSettings)
     EXPECT_EQ(Forms.Shown.SavePeriod, 15);
     EXPECT_EQ(Forms.Shown.ListSize, 40);
     EXPECT_DOUBLE_EQ(Forms.Shown.TabSize, 0.5);
-    EXPECT_EQ(Config.Autosave, 1);
+    EXPECT_EQ(Forms.Shown.Autosave, 1);
+    EXPECT_EQ(Config.Autosave, 0);
     EXPECT_EQ(Config.SavePeriod, 30);
     EXPECT_EQ(Config.MakeBackups, 1);
     EXPECT_EQ(Config.ListSize, 95);
@@ -101,11 +102,11 @@ TEST_F(EditorSetup, CancelOrARefusedValueChangesNothing)
     };
     for (const auto& edit : refused) {
         Forms.Edit = [&](TEditSetupDlgXfer& x) {
-            x.Autosave = 1;
+            x.Autosave = 0;
             edit(x);
         };
         EXPECT_FALSE(RunEditorSetup(Forms, Config));
-        EXPECT_EQ(Config.Autosave, 0);
+        EXPECT_EQ(Config.Autosave, 1);
     }
 }
 

@@ -37,6 +37,7 @@ TEST_F(UserSettings, FirstStartKeepsEveryDefaultAndCreatesNothing)
     EXPECT_EQ(MainWindowRect, (TRect { 50, 50, 500, 450 }));
     EXPECT_EQ(EditorConfig.ListSize, 77); // a failed read leaves the value as it was
     EXPECT_EQ(EditorConfig.TabSize, 720);
+    EXPECT_EQ(EditorConfig.Autosave, 1) << "on until the user turns it off";
     EXPECT_EQ(EditorConfig.TitleFont, nullptr);
     EXPECT_EQ(EditorConfig.TextFont, nullptr);
     EXPECT_EQ(PrinterConfig.TitleFont->ToText(), "Arial,240,B");
@@ -47,6 +48,16 @@ TEST_F(UserSettings, FirstStartKeepsEveryDefaultAndCreatesNothing)
     EXPECT_EQ(AutodialConfig.IntlPrefix, "00");
     EXPECT_EQ(SearchConfig.FindHistory->Count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(Scratch.Path("Kestrel")));
+}
+
+TEST_F(UserSettings, AStoredAutosaveOffStaysOff)
+{
+    EditorConfig.Autosave = 0;
+    ASSERT_TRUE(SaveSettingsChecked());
+    ResetSettings();
+    EXPECT_EQ(EditorConfig.Autosave, 1);
+    LoadSettings();
+    EXPECT_EQ(EditorConfig.Autosave, 0);
 }
 
 TEST_F(UserSettings, EverySettingSurvivesARestartOnBothBackEnds)

@@ -61,6 +61,15 @@ TEST(GrepCommand, StepsThroughTheNotesAsNextDoesNumberedFromOne)
     EXPECT_EQ(grep.Run("o$", TGrepSyntax::RegularExpression, 0),
         "{\"note\":1,\"pos\":1,\"title\":\"a \xC3\xA9t\xC3\xA9\",\"match\":\"o\"}\n");
     EXPECT_EQ(grep.Run("zzz", TGrepSyntax::Plain, 0, 1), "");
+    // A match of no characters, alone and between longer ones, is still a JSON string.
+    const std::string empty = grep.Run("a*", TGrepSyntax::RegularExpression, 0);
+    EXPECT_EQ(empty.substr(0, empty.find('\n') + 1),
+        "{\"note\":1,\"pos\":0,\"title\":\"a \xC3\xA9t\xC3\xA9\",\"match\":\"\"}\n");
+    EXPECT_NE(empty.find("\"pos\":0,\"title\":\"c\",\"match\":\"aaa\"}\n{\"note\":3,\"pos\":1,"
+                         "\"title\":\"c\",\"match\":\"aa\"}"),
+        std::string::npos)
+        << empty;
+    EXPECT_EQ(empty.find(":}"), std::string::npos) << empty;
 }
 
 TEST(GrepCommand, TitlesCountsLinesAndContext)

@@ -30,7 +30,7 @@ TEST(SettingsCommand, PrintsEveryKeyInTableOrderAndResets)
     ASSERT_EQ(RunSettings({}, out), 0);
     EXPECT_EQ(out,
         "Size=50 50 500 450\nList-Size=40\nEdit-Tab-Size=720\nEdit-Title-Font=\n"
-        "Edit-Text-Font=Arial,200,R\nMake-Backups=0\nAutosave=0\nSave-Period=15\n"
+        "Edit-Text-Font=Arial,200,R\nMake-Backups=0\nAutosave=1\nSave-Period=15\n"
         "Print-Title-Font=Arial,240,B\nPrint-Text-Font=Times New Roman,200,R\n"
         "Print-Border-Font=Arial,200,R\nHeader=caf\xC3\xA9\nFooter=&c&p\nMargins=1440 1440 1440 "
         "1440\n"

@@ -2,15 +2,22 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -114,8 +121,9 @@ TEST_F(Velctl, FailuresSayWhatWentWrong)
     std::ofstream(InDir("junk.vel")) << "this is not a notes file";
     const TRun bad = RunVelctl("list " + InDir("junk.vel"));
     EXPECT_EQ(bad.Status, 1);
-    EXPECT_NE(bad.Err.find("Error reading file"), std::string::npos);
-    EXPECT_NE(bad.Err.find("not a file of this format"), std::string::npos);
+    // One line, in the program's words, with the file and the reason.
+    EXPECT_EQ(bad.Err,
+        "velctl: Error reading file " + InDir("junk.vel") + ": Not a notes file of this type\n");
 
     const TRun unwritable
         = RunVelctl("convert " VEL_SAMPLES "/sample.vel " + InDir("no/such/dir.vel"));
@@ -223,8 +231,12 @@ TEST_F(Velctl, EveryCommandHasHelp)
 {
     const TRun tool = RunVelctl("--help");
     EXPECT_EQ(tool.Status, 0);
-    for (const char* command : { "list", "titles", "show", "grep", "add", "set", "rename", "rm",
-             "convert", "passwd", "export-htx", "print", "settings", "dial", "dde" }) {
+    std::vector<const char*> commands { "list", "titles", "show", "grep", "add", "set", "rename",
+        "rm", "convert", "passwd", "export-htx", "settings", "dial" };
+#ifdef VELCTL_WITH_QT_COMMANDS
+    commands.insert(commands.end(), { "print", "dde" });
+#endif
+    for (const char* command : commands) {
         EXPECT_NE(tool.Out.find(std::string("  ") + command + " "), std::string::npos) << command;
         for (const char* flag : { " --help", " -h", " --help extra words" }) {
             const TRun r = RunVelctl(command + std::string(flag));
@@ -251,12 +263,14 @@ TEST_F(Velctl, NamesThatAreNoNotesFile)
         { "convert '' " + InDir("out.vel"), 2, "empty file name" },
         { "list " + Dir.string(), 1, "is a directory" },
         { "titles " + InDir("plain.txt"), 1, "plain.txt: not a notes file" },
-        { "list " + InDir("missing.vel"), 1, "missing.vel: the file cannot be opened" },
+        { "list " + InDir("missing.vel"), 1, "missing.vel: No such file or directory" },
     };
     for (const TCase& c : cases) {
         const TRun r = RunVelctl(c.Args);
         EXPECT_EQ(r.Status, c.Status) << c.Args;
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Args << ": " << r.Err;
+        if (c.Status == 1) // one line for one failure
+            EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << c.Args << ": " << r.Err;
     }
     EXPECT_FALSE(fs::exists(InDir("out.vel")));
 }
@@ -412,6 +426,7 @@ TEST_F(Velctl, WriteErrorsAreReportedAndClosedPipesEndQuietly)
     EXPECT_TRUE(head.Err.empty()) << head.Err;
 }
 
+#ifdef VELCTL_WITH_QT_COMMANDS
 TEST_F(Velctl, QtKeepsItsWarningsToItself)
 {
     const TRun r = RunVelctl(
@@ -420,6 +435,7 @@ TEST_F(Velctl, QtKeepsItsWarningsToItself)
     EXPECT_GT(std::stoi(r.Out), 1000);
     EXPECT_TRUE(r.Err.empty()) << r.Err;
 }
+#endif
 
 } // namespace
 
@@ -486,6 +502,294 @@ TEST_F(Velctl, ConcurrentChangesOfOneFileKeepEveryNote)
             std::string(name) == "existing.vel" ? 21 : 20);
         EXPECT_FALSE(fs::exists(InDir(("." + std::string(name) + ".lock").c_str())));
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Velctl, EditSavesWhatTheEditorChangedAndOnlyThat)
+{
+    const std::string notes = InDir("n.vel");
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + notes).Status, 0);
+    fs::create_directories(Dir / "run");
+    const std::string env = "XDG_RUNTIME_DIR=" + (Dir / "run").string() + " VISUAL= EDITOR= ";
+    const auto editTemps = [&] {
+        return std::distance(fs::directory_iterator(Dir / "run"), fs::directory_iterator());
+    };
+
+    // The editor sees UTF-8 with line feeds; the note keeps its CR LF.
+    const TRun edited = RunVelctl("edit " + notes + " Keyboard", "",
+        env + "VISUAL='sed -i -e s/Ctrl+A/Ctrl+B/ -e 1s/^/\xC3\xA9/' ");
+    EXPECT_EQ(edited.Status, 0) << edited.Err;
+    const std::string text = RunVelctl("show " + notes + " Keyboard").Out;
+    EXPECT_EQ(text.rfind("\xC3\xA9"
+                         "Ctrl+B adds a note",
+                  0),
+        0u)
+        << text;
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("\r\r"), std::string::npos);
+    EXPECT_EQ(editTemps(), 0);
+
+    // An editor that changes nothing, or fails, leaves the file's bytes alone.
+    const std::string before = ReadAll(notes);
+    struct TCase {
+        std::string Editor;
+        int Status;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        { "VISUAL=true ", 0, "" },
+        { "EDITOR='sed -i s/Ctrl/X/' VISUAL='exit 3; ' ", 1, "the editor (exit 3; ) failed" },
+        { "EDITOR='sed -i s/Ctrl/X/; false' ", 1, "failed; the note is unchanged" },
+    };
+    for (const TCase& c : cases) {
+        const TRun r = RunVelctl("edit " + notes + " '#1'", "", env + c.Editor);
+        EXPECT_EQ(r.Status, c.Status) << c.Editor;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Editor << ": " << r.Err;
+        EXPECT_EQ(ReadAll(notes), before) << c.Editor;
+        EXPECT_EQ(editTemps(), 0) << c.Editor;
+    }
+
+    // Text the note cannot hold is refused, and the edit is kept where the message says.
+    const TRun refused
+        = RunVelctl("edit " + notes + " '#1'", "", env + "VISUAL='sed -i 1s/^/\xE2\x98\x83/' ");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("U+2603"), std::string::npos) << refused.Err;
+    EXPECT_EQ(ReadAll(notes), before);
+    ASSERT_EQ(editTemps(), 1);
+    const fs::path kept = fs::directory_iterator(Dir / "run")->path();
+    EXPECT_NE(refused.Err.find("kept in " + kept.string()), std::string::npos) << refused.Err;
+    EXPECT_EQ(ReadAll(kept).rfind("\xE2\x98\x83\xC3\xA9"
+                                  "Ctrl+B",
+                  0),
+        0u);
+
+    EXPECT_EQ(RunVelctl("edit " + notes + " Nowhere", "", env + "VISUAL=true ").Status, 1);
+    EXPECT_EQ(RunVelctl("edit - '#1'", "", env + "VISUAL=true ").Status, 2);
+}
+
+TEST_F(Velctl, ImportTakesWhatListWrites)
+{
+    const std::string listed = RunVelctl("list " VEL_SAMPLES "/sample.vel").Out;
+    std::ofstream(InDir("notes.jsonl")) << listed;
+    const std::string copy = InDir("copy.vel");
+    const TRun made = RunVelctl("import " + copy + " <" + InDir("notes.jsonl"));
+    EXPECT_EQ(made.Status, 0) << made.Err;
+    EXPECT_EQ(RunVelctl("list " + copy).Out, listed);
+
+    // Adds beside what is there, or replaces it all.
+    const std::string one = "{\"text\":\"b\\\\u00e9\\\\r\\\\nc\",\"extra\":[1,{\"x\":null}],"
+                            "\"title\":\"\\\\ud83d\\\\ude00\"}";
+    const TRun refused = RunVelctl("import " + copy, one + "\\n");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("line 1: A note cannot hold"), std::string::npos) << refused.Err;
+    const std::string plain = "  {\"text\":\"b\\\\u00e9\\\\nc\",\"extra\":[1,{\"x\":null}],"
+                              "\"title\":\"Zz\"}";
+    ASSERT_EQ(RunVelctl("import " + copy, "\\n" + plain + "\\n").Status, 0);
+    EXPECT_EQ(RunVelctl("list " + copy).Out,
+        listed + "{\"title\":\"Zz\",\"text\":\"b\xC3\xA9\\r\\nc\"}\n");
+    ASSERT_EQ(RunVelctl("import --replace " + copy, plain).Status, 0);
+    EXPECT_EQ(RunVelctl("titles " + copy).Out, "Zz\n");
+
+    // Every wrong line is named, and then nothing is written.
+    const std::string before = ReadAll(copy);
+    const TRun bad = RunVelctl("import " + copy,
+        "{\"title\":\"a\",\"text\":\"b\"}\\n"
+        "not json\\n"
+        "{\"title\":\"a\"}\\n"
+        "{\"title\":\"a\",\"text\":\"b\"} x\\n"
+        "{\"title\":\"a\",\"text\":\"\\\\ud800\"}\\n"
+        "{\"title\":\"a\\\\nb\",\"text\":\"\"}\\n"
+        "{\"title\":\"a\",\"text\":\"b\"}\\n");
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_EQ(bad.Err,
+        "velctl: line 2: a JSON object {\"title\":...,\"text\":...} was expected\n"
+        "velctl: line 3: no \"text\"\n"
+        "velctl: line 4: text after the object\n"
+        "velctl: line 5: a lone surrogate in a \\u escape\n"
+        "velctl: line 6: a title is one line\n");
+    EXPECT_EQ(ReadAll(copy), before);
+}
+
+TEST_F(Velctl, FileNamesReachStandardErrorEscaped)
+{
+    const TRun r = RunVelctl(std::string("titles '") + InDir("x\x1B[31m\xFF.vel") + "'");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("x\\x1b[31m\\xff.vel: No such file or directory"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.find('\x1B'), std::string::npos);
+    EXPECT_EQ(r.Err.find('\xFF'), std::string::npos);
+}
+
+TEST_F(Velctl, EndedBySignalItLeavesNoTemporaryFiles)
+{
+    // velctl copies standard input into its private folder; a signal then ends it mid-read.
+    fs::create_directories(Dir / "tmp");
+    const std::string tmp = "TMPDIR=" + (Dir / "tmp").string();
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(input[0], 0);
+            close(input[1]);
+            putenv(const_cast<char*>(tmp.c_str()));
+            execl(VELCTL_PATH, "velctl", "list", "-", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        ASSERT_EQ(write(input[1], "x", 1), 1);
+        // Until the copy of standard input exists, then the signal.
+        for (int i = 0; i < 500 && fs::is_empty(Dir / "tmp"); ++i)
+            usleep(10000);
+        usleep(50000);
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(input[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+        EXPECT_TRUE(fs::is_empty(Dir / "tmp")) << signal;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The words of a manual page's source, with roff's escapes of '-' and its font changes gone.
+std::string ManualText(const char* path)
+{
+    std::string text = ReadAll(path);
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '-') {
+            plain += '-';
+            ++i;
+        } else if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'f') {
+            i += 2;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+TEST_F(Velctl, TheManualPageHasEveryCommandAndOption)
+{
+    const std::string manual = ManualText(VEL_MANUALS "/velctl.1");
+    const std::string tool = RunVelctl("--help").Out;
+    std::istringstream lines(tool.substr(tool.find("Commands:\n")));
+    std::vector<std::string> commands;
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && !line.empty())
+        commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    ASSERT_GE(commands.size(), 10u);
+    for (const std::string& command : commands) {
+        EXPECT_NE(manual.find(".BI \"" + command + " "), std::string::npos)
+            << command << " has no entry in velctl.1";
+        std::istringstream help(RunVelctl(command + " --help").Out);
+        while (std::getline(help, line)) {
+            // Option rows: "  -i, --ignore-case ..." or "      --json ...".
+            if (!line.starts_with("  -") && !line.starts_with("      --"))
+                continue;
+            const size_t start = line.find("--");
+            const std::string option = line.substr(start, line.find(' ', start) - start);
+            EXPECT_NE(manual.find(option), std::string::npos)
+                << command << " " << option << " is not in velctl.1";
+            if (line.starts_with("  -") && line[4] == ',')
+                EXPECT_NE(manual.find(".BR " + line.substr(2, 2) + " \", \" " + option),
+                    std::string::npos)
+                    << command << " " << line.substr(2, 2) << " is not in velctl.1";
+        }
+    }
+    for (const char* option : { "--help", "--version" })
+        EXPECT_NE(manual.find(option), std::string::npos) << option;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Velctl, BashCompletesCommandsAndOptionsFromTheHelp)
+{
+    const auto complete = [](const std::string& words, int current) {
+        const std::string folder = fs::path(VELCTL_PATH).parent_path().string();
+        const std::string script = "PATH='" + folder
+            + "':$PATH; . '" VEL_COMPLETION "/velctl.bash'; COMP_WORDS=(" + words
+            + "); COMP_CWORD=" + std::to_string(current) + "; _velctl; echo \"${COMPREPLY[*]}\"";
+        FILE* shell = popen(("bash -c \"$(cat <<'END'\n" + script + "\nEND\n)\"").c_str(), "r");
+        std::string out;
+        for (int c; (c = std::fgetc(shell)) != EOF;)
+            out += static_cast<char>(c);
+        pclose(shell);
+        return out;
+    };
+    const std::string commands = complete("velctl ''", 1);
+    for (const char* command : { "list ", "edit ", "import ", "export-htx ", "--version" })
+        EXPECT_NE(commands.find(command), std::string::npos) << command << " in " << commands;
+    EXPECT_EQ(complete("velctl grep -i --l", 3), "--line-number\n");
+    EXPECT_EQ(complete("velctl import --r", 2), "--replace\n");
+    EXPECT_EQ(complete("velctl convert --to c", 3), "crd csv\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Velctl, ASignalAtThePasswordPromptRestoresTheTerminal)
+{
+    const std::string enc = InDir("enc.vel");
+    ASSERT_EQ(RunVelctl("convert --password-stdin --encrypt " VEL_SAMPLES "/sample.vel " + enc,
+                  "s3cret\\n")
+                  .Status,
+        0);
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string side = ptsname(terminal);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int tty = open(side.c_str(), O_RDWR); // the session's controlling terminal
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+        execl(VELCTL_PATH, "velctl", "list", enc.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const int tty = open(side.c_str(), O_RDWR | O_NOCTTY);
+    std::string shown;
+    for (int i = 0; i < 1000 && shown.find("assword") == std::string::npos; ++i) {
+        pollfd wait { terminal, POLLIN, 0 };
+        char block[256];
+        if (poll(&wait, 1, 10) > 0) {
+            const ssize_t n = read(terminal, block, sizeof block);
+            if (n > 0)
+                shown.append(block, size_t(n));
+        }
+    }
+    ASSERT_NE(shown.find("assword"), std::string::npos) << shown;
+    termios mode {};
+    ASSERT_EQ(tcgetattr(tty, &mode), 0);
+    EXPECT_FALSE(mode.c_lflag & ECHO); // the prompt hides what is typed
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    ASSERT_EQ(tcgetattr(tty, &mode), 0);
+    EXPECT_TRUE(mode.c_lflag & ECHO);
+    close(tty);
+    close(terminal);
 }
 
 } // namespace

@@ -95,7 +95,9 @@ std::string UsageText(const TCommand& command)
     const char* lead = "usage: ";
     do {
         const size_t end = std::min(forms.find('\n'), forms.size());
-        text += lead + CommandWords(command) + " [OPTIONS]";
+        text += lead + CommandWords(command);
+        if (!command.Name.empty()) // the tool's own options stand alone: --help, --version
+            text += " [OPTIONS]";
         if (end > 0) {
             text += ' ';
             text += forms.substr(0, end);
@@ -127,8 +129,8 @@ std::string HelpText(const TCommand& command)
 
 int UsageError(const TCommand& command, std::string_view what)
 {
-    ReportError(std::string(what) + "\n" + UsageText(command) + "Try '" + CommandWords(command)
-        + " --help' for more information.");
+    ReportError(what,
+        UsageText(command) + "Try '" + CommandWords(command) + " --help' for more information.");
     return 2;
 }
 

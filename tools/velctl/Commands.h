@@ -39,3 +39,7 @@ int RunRm(int argc, char** argv);
 int RunRename(int argc, char** argv);
 int RunTitles(int argc, char** argv);
 int RunPasswd(int argc, char** argv);
+
+extern const TCommand EditUsage, ImportUsage;
+int RunEdit(int argc, char** argv);
+int RunImport(int argc, char** argv);

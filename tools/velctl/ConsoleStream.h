@@ -53,9 +53,21 @@ TConsoleStream& StandardOutput();
 std::string Utf8Text(unsigned id, std::string_view first = {}, std::string_view second = {},
     std::string_view third = {});
 
-// Writes "velctl: text\n" to standard error at once. A failed write is remembered, so that
-// the run ends with status 1.
-void ReportError(std::string_view utf8);
+// Writes "velctl: text\n" to standard error at once, the error context first; then lines,
+// when given, on lines of their own. Control characters and bytes that are not UTF-8 (a file
+// name's) are written C-style escaped ("\x1b", "\n", "\xff", as the program shows such a byte of
+// a file name), so they never reach the terminal raw. A failed write is remembered, so that the run
+// ends with status 1.
+void ReportError(std::string_view utf8, std::string_view lines = {});
+// text with every control character and byte that is not UTF-8 escaped as C does; line feeds
+// kept when keepLineBreaks.
+std::string EscapedForTerminal(std::string_view text, bool keepLineBreaks);
+// A message of several lines as one: line breaks become spaces.
+std::string OneLine(std::string text);
+// Put before every message until changed ("notes.jsonl: line 3: "); empty for none.
+void SetErrorContext(std::string_view context);
+// How many messages have been reported, so that a caller reports a failure once.
+unsigned ReportedErrors();
 bool StandardErrorFailed();
 
 // The exit status after the command's own: flushes standard output and reports a failed write,

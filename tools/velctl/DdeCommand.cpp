@@ -23,11 +23,6 @@
 
 namespace {
 
-constexpr TOption DdeOptions[] = {
-    { 0, "service", "NAME", "the bus name of the Vel to talk to (default org.kestrel.Vel)" },
-    { 0, "timeout", "SECONDS", "give up when Vel has not answered within SECONDS (default 30)" },
-};
-
 // Commands may wait for the user to answer a question in the program, but not for ever.
 constexpr int DefaultTimeoutSeconds = 30;
 int TimeoutMs = DefaultTimeoutSeconds * 1000;
@@ -300,18 +295,6 @@ std::optional<int> ParseDdeArguments(int argc, char** argv, TDdeArguments& a)
 }
 
 } // namespace
-
-const TCommand DdeUsage { "dde",
-    "topics\nrequest TOPIC ITEM\npoke TOPIC ITEM DATA\nexecute TOPIC COMMANDS\nwatch TOPIC ITEM",
-    "Talk to a running Vel over the session bus, as another program would: topics lists the\n"
-    "topics, request prints an item's value, poke changes it, execute runs commands such as\n"
-    "'[NoteAdd(Ideas)][FileSave]' (printing the reason when they fail), watch prints one line\n"
-    "per change of an item (\\r, \\n and \\\\ escaped) until Vel ends.",
-    DdeOptions,
-    "The automation counts notes from 0 (NoteCurrent, [NoteSelect(0)] is the first note), unlike\n"
-    "velctl's own commands, which count from 1.\n"
-    "Changes wait while the user is in a dialog of Vel; --timeout bounds the wait.\n"
-    "Exit status: 0 acknowledged, 1 refused, busy, timed out or not processed, 2 usage error.\n" };
 
 int RunDdeCommand(int argc, char** argv)
 {

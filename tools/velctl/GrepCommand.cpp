@@ -148,7 +148,7 @@ private:
     std::string NotePrefix; // {"note":N,"pos": of the current note
     std::string TitleJson; // ,"title":"…","match": of the current note
     std::string MatchBytes; // the last match and its JSON string
-    std::string MatchJson;
+    std::string MatchJson = "\"\""; // starts as the empty match's
     // The search gives byte offsets into the note's UTF-8; output counts characters. Matches
     // come in order, so the count runs on from the last one.
     std::string_view Counted;

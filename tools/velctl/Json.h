@@ -3,6 +3,7 @@
 // listing a large file builds no string per note or character.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,3 +16,12 @@ void AppendJsonString(std::string& out, std::string_view utf8);
 std::string NoteJson(std::string_view title, std::string_view text);
 // Appends NoteJson(title, text) to out.
 void AppendNoteJson(std::string& out, std::string_view title, std::string_view text);
+
+// A note as `list` writes it and `import` reads it, both strings UTF-8.
+struct TJsonNote {
+    std::string Title;
+    std::string Text;
+};
+// One line of JSON: an object with the string members "title" and "text" (others are skipped).
+// None with error set to what is wrong.
+std::optional<TJsonNote> ParseNoteJson(std::string_view line, std::string& error);

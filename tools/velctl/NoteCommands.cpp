@@ -1,17 +1,28 @@
-// show, add, set, rm, rename, titles and passwd: the commands that work on single notes or on
-// the file's password. Every change is written through the document's safe save, so a refused
-// or failed run leaves the file as it was.
+// show, add, set, edit, rm, rename, titles, import and passwd: the commands that work on single
+// notes, on many at once or on the file's password. Every change is written through the document's
+// safe save, so a refused or failed run leaves the file as it was.
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "document/PasswordPrompts.h"
 #include "platform/CodePage.h"
 #include "resources/TextIds.h"
+#include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/Json.h"
@@ -36,11 +47,14 @@ constexpr TOption PasswdOptions[] = {
 
 constexpr const char* NoteDetails
     = "NOTE is a title (the first note of that title in list order) or #N, the note's number\n"
-      "from 1 as the status bar shows it (see 'velctl titles'). Text from standard input is\n"
-      "UTF-8; line feeds become the notes' CR LF. A file that stores Windows-1252 (version 5,\n"
-      "the legacy cipher) refuses other characters with their names unless --upgrade lets it\n"
-      "become a Unicode notes file. With --password-stdin the first line of standard input is\n"
-      "the password and the rest the text.\n";
+      "from 1 as the status bar shows it (see 'velctl titles').\n";
+constexpr const char* TextDetails
+    = "Text from standard input is UTF-8; line feeds become the notes' CR LF. A file that\n"
+      "stores Windows-1252 (version 5, the legacy cipher) refuses other characters with their\n"
+      "names unless --upgrade lets it become a Unicode notes file. With --password-stdin the\n"
+      "first line of standard input is the password and the rest the text.\n";
+// set names a note and reads its text.
+const std::string SetDetails = std::string(NoteDetails) + TextDetails;
 
 // The document of a command that changes a file; null after the failure was reported.
 std::unique_ptr<TVelDocument> OpenForChange(
@@ -90,10 +104,10 @@ const TCommand ShowUsage { "show", "FILE NOTE",
 const TCommand AddUsage { "add", "FILE TITLE",
     "Add a note titled TITLE with the text read from standard input. A FILE that does not\n"
     "exist is created in the format of its name.",
-    ChangeOptions, NoteDetails };
+    ChangeOptions, TextDetails };
 const TCommand SetUsage { "set", "FILE NOTE",
     "Replace the text of a note with the text read from standard input.", ChangeOptions,
-    NoteDetails };
+    SetDetails };
 const TCommand RmUsage { "rm", "FILE NOTE...",
     "Remove notes. Nothing is removed when any NOTE is not found.", ReadOptions, NoteDetails };
 const TCommand RenameUsage { "rename", "FILE NOTE NEW",
@@ -340,5 +354,247 @@ int RunPasswd(int argc, char** argv)
         return 0; // already strong; the file stays as it is
     if (!ApplyPasswordChange(*doc, change, wiring.Passwords))
         return 1;
+    return SaveNotesFile(*doc) ? 0 : 1;
+}
+
+namespace {
+
+constexpr TOption ImportOptions[] = {
+    { 0, "replace", "", "replace every note of FILE instead of adding" },
+    PasswordStdinOption,
+    UpgradeOption,
+};
+
+// Where the text being edited waits: the user's runtime directory, else the run's private one.
+std::string EditFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (runtime && *runtime == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)
+        && ::access(runtime, W_OK) == 0)
+        return runtime;
+    return TPrivateTempDirectory::Path();
+}
+
+// Writes utf8 to a new private file; its name, or none after the failure was reported.
+std::optional<std::string> WriteEditFile(const std::string& utf8)
+{
+    std::string path = EditFolder() + "/velctl-edit-XXXXXX.txt";
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0) {
+        ReportError(Utf8Text(IdsNoTempDirectory, std::strerror(errno)));
+        return std::nullopt;
+    }
+    RemoveOnSignal(path);
+    std::string_view rest = utf8;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ReportError(Utf8Text(IdsCannotWrite, path) + ": " + std::strerror(errno));
+            ::close(fd);
+            ::unlink(path.c_str());
+            return std::nullopt;
+        }
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return path;
+}
+
+// $VISUAL, else $EDITOR, else vi: run through the shell, as other tools run it, so that it
+// may carry arguments ("emacsclient -t").
+std::string EditorCommand()
+{
+    for (const char* name : { "VISUAL", "EDITOR" })
+        if (const char* value = std::getenv(name); value && *value)
+            return value;
+    return "vi";
+}
+
+// The editor's exit status, or -1 when it did not end normally.
+int RunEditor(const std::string& editor, const std::string& path)
+{
+    // Ctrl+C and Ctrl+\ belong to the editor while it runs.
+    struct sigaction ignore {
+    }, oldInt {}, oldQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGQUIT, SIG_DFL);
+        ::signal(SIGPIPE, SIG_DFL);
+        const std::string script = editor + " \"$@\"";
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), editor.c_str(), path.c_str(),
+            static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = -1;
+    if (child > 0)
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    if (child < 0 || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::optional<std::string> ReadEditFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad() || !in.is_open()) {
+        ReportError(Utf8Text(IdsCannotRead, path, std::strerror(errno)));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
+const TCommand EditUsage { "edit", "FILE NOTE",
+    "Edit the text of a note in $VISUAL, else $EDITOR, else vi. The text waits in a private\n"
+    "temporary file (in $XDG_RUNTIME_DIR, else $TMPDIR) as UTF-8 with line feeds; when the\n"
+    "editor exits 0 and the text changed, it is saved back through the safe save.",
+    ChangeOptions,
+    "NOTE is a title (the first note of that title in list order) or #N, the note's number\n"
+    "from 1 as the status bar shows it (see 'velctl titles'). A read-only FILE is refused.\n"
+    "Text the note cannot hold is refused with its characters named, and the edited text is\n"
+    "kept in its file.\n" };
+
+int RunEdit(int argc, char** argv)
+{
+    TArguments args;
+    if (const std::optional<int> done = Parse(EditUsage, argc, argv, args, 2, 2))
+        return *done;
+    const std::string& file = args.Operands[0];
+    TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
+    AnswerUpgrade(wiring, args.Has("upgrade"));
+    int status = 0;
+    const auto doc = OpenForChange(EditUsage, file, status, wiring);
+    if (!doc)
+        return status;
+    const int position = FindNote(*doc, args.Operands[1], file);
+    if (position < 0)
+        return 1;
+    // The editor sees line feeds; the note gets its CR LF back.
+    std::string before = doc->GetNote(position)->Text();
+    std::erase(before, '\r');
+    const std::optional<std::string> path = WriteEditFile(before);
+    if (!path)
+        return 1;
+    const std::string editor = EditorCommand();
+    const int editorStatus = RunEditor(editor, *path);
+    std::optional<std::string> after;
+    if (editorStatus != 0)
+        ReportError(Utf8Text(IdsEditorFailed, editor));
+    else
+        after = ReadEditFile(*path);
+    std::optional<std::string> text;
+    if (after && *after != before) {
+        text = NoteTextFromUtf8(*after);
+        // What the file cannot store is refused now, while the edited text is still kept.
+        const bool kept
+            = doc->GetTextStorage() == TTextStorage::Windows1252 && !args.Has("upgrade");
+        if (text && (kept || !doc->HoldsAnyText()) && !Cp1252Size(*text)) {
+            TNoteRefusal refusal;
+            refusal.Kind = TNoteRefusal::TKind::Characters;
+            refusal.Title = doc->GetNote(position)->Title();
+            refusal.Characters = CharactersOutsideCp1252(*text);
+            ReportError(Utf8Text(IdsNeedsUpgrade, FileNameToUtf8(file), NoteRefusalCause(refusal)));
+            text.reset();
+        }
+        if (!text) {
+            ReportError(Utf8Text(IdsEditKept, *path));
+            ForgetOnSignal(*path);
+            return 1;
+        }
+    }
+    ::unlink(path->c_str());
+    ForgetOnSignal(*path);
+    if (!after)
+        return 1;
+    if (!text)
+        return 0; // unchanged: the file is left as it was
+    doc->SetNoteText(position, std::move(*text));
+    return SaveNotesFile(*doc) ? 0 : 1;
+}
+
+const TCommand ImportUsage { "import", "FILE",
+    "Add the notes read from standard input to FILE, one JSON object a line as 'velctl list'\n"
+    "writes them: {\"title\":\"...\",\"text\":\"...\"} in UTF-8. A FILE that does not exist is\n"
+    "created in the format of its name.",
+    ImportOptions,
+    "Empty lines are skipped. Nothing is written when any line is wrong; each wrong line is\n"
+    "reported with its number. Text is converted as 'velctl add' converts it. With\n"
+    "--password-stdin the first line of standard input is the password.\n" };
+
+int RunImport(int argc, char** argv)
+{
+    TArguments args;
+    if (const std::optional<int> done = Parse(ImportUsage, argc, argv, args, 1, 1))
+        return *done;
+    const std::string& file = args.Operands[0];
+    TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
+    TDocumentWiring wiring { PromptsOver(passwords), {} };
+    AnswerUpgrade(wiring, args.Has("upgrade"));
+    int status = 0;
+    std::unique_ptr<TVelDocument> doc;
+    if (!file.empty() && file != "-" && !FileExists(file)) {
+        TDocTemplate* docTemplate = TemplateForName(file);
+        if (!docTemplate || docTemplate == &AutosaveTemplate) {
+            ReportError(Utf8Text(IdsNoFormatForNew, file));
+            return 1;
+        }
+        PrepareSaving(wiring);
+        doc = NewNotesFile(file, *docTemplate, wiring);
+    } else {
+        doc = OpenForChange(ImportUsage, file, status, wiring);
+        if (!doc)
+            return status;
+    }
+    const std::optional<std::string> input = ReadStandardInput();
+    if (!input)
+        return 1;
+    // Every line is read and checked before the document changes.
+    std::vector<std::unique_ptr<TVelNote>> notes;
+    bool failed = false;
+    size_t number = 0;
+    for (std::string_view rest = *input; !rest.empty();) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        ++number;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos)
+            continue;
+        SetErrorContext(Utf8Text(IdsImportLine, std::to_string(number)));
+        std::string error;
+        const std::optional<TJsonNote> note = ParseNoteJson(line, error);
+        std::optional<std::string> title, text;
+        if (!note)
+            ReportError(error);
+        else if ((title = TitleFromUtf8(note->Title)) && (text = NoteTextFromUtf8(note->Text)))
+            notes.push_back(std::make_unique<TVelNote>(std::move(*title), std::move(*text)));
+        failed |= !title || !text;
+    }
+    SetErrorContext({});
+    if (failed)
+        return 1;
+    if (args.Has("replace"))
+        while (doc->NoteCount() > 0)
+            doc->DeleteNote(static_cast<int>(doc->NoteCount()) - 1);
+    for (std::unique_ptr<TVelNote>& note : notes) {
+        if (doc->AddNote(std::move(note)) < 0) {
+            ReportError(Utf8Text(IdsCannotGrow, file));
+            return 1;
+        }
+    }
     return SaveNotesFile(*doc) ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
+#include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/ConsoleStream.h"
 
 namespace {
@@ -187,8 +188,10 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
         doc->SetWiring(wiring);
         doc->SetDocPath(readPath);
         doc->InitDoc();
+        const unsigned reported = ReportedErrors();
         if (!doc->Open(0)) {
-            ReportResult(ShownName(path), doc->LastFileResult());
+            if (ReportedErrors() == reported) // the document has not said why
+                ReportResult(ShownName(path), doc->LastFileResult());
             doc.reset();
         }
     }
@@ -218,8 +221,9 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
     doc.SetTemplate(&docTemplate);
     doc.SetDocPath(target);
     doc.SetReadOnly(false);
+    const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk)
+        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
             ReportResult(toStdout ? "(standard output)" : path, doc.LastFileResult());
         return false;
     }
@@ -232,8 +236,9 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
 
 bool SaveNotesFile(TVelDocument& doc)
 {
+    const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk)
+        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
             ReportResult(doc.GetDocPath(), doc.LastFileResult());
         return false;
     }
@@ -244,13 +249,16 @@ void PrepareSaving(TDocumentWiring& wiring)
 {
     LoadSettings();
     wiring.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
-    wiring.Merged = [](const std::string& path, const TMergeCounts& counts) {
-        std::string done = FormatTextId(IdsMergeCounts, std::to_string(counts.Added),
-            std::to_string(counts.Changed), std::to_string(counts.Removed));
-        if (counts.Conflicts)
-            done += "; " + FormatTextId(IdsMergeConflicts, std::to_string(counts.Conflicts));
-        ReportError(Utf8Text(IdsCtlMerged, path, done));
-    };
+    wiring.Merged = ReportMerged;
+}
+
+void ReportMerged(const std::string& path, const TMergeCounts& counts)
+{
+    std::string done = FormatTextId(IdsMergeCounts, std::to_string(counts.Added),
+        std::to_string(counts.Changed), std::to_string(counts.Removed));
+    if (counts.Conflicts)
+        done += "; " + FormatTextId(IdsMergeConflicts, std::to_string(counts.Conflicts));
+    ReportError(Utf8Text(IdsCtlMerged, path, done));
 }
 
 void AnswerUpgrade(TDocumentWiring& wiring, bool upgrade)
@@ -301,7 +309,9 @@ bool CopyToStandardOutput(const std::string& path)
 
 std::string PrivateFileName(std::string_view name)
 {
-    return PrivateDirectory + "/" + std::string(name);
+    std::string path = PrivateDirectory + "/" + std::string(name);
+    RemoveOnSignal(path);
+    return path;
 }
 
 TPrivateTempDirectory::TPrivateTempDirectory()

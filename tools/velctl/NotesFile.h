@@ -47,6 +47,8 @@ void AnswerUpgrade(TDocumentWiring& wiring, bool upgrade);
 // Saving as the program does: a backup of a replaced file when the user asked for backups, and
 // a line on standard error saying what a save merged in from another writer's version.
 void PrepareSaving(TDocumentWiring& wiring);
+// "velctl: PATH: merged with changes made elsewhere: 1 added, …" on standard error.
+void ReportMerged(const std::string& path, const TMergeCounts& counts);
 
 // Whether the file at path starts as a notes file of the format does.
 bool LooksLikeFormat(const std::string& path, TNotesFormat format);

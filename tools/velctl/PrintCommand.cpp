@@ -25,13 +25,6 @@
 
 namespace {
 
-constexpr TOption PrintOptions[] = {
-    { 0, "pdf", "OUT", "the PDF file to write ('-' for standard output); required" },
-    { 0, "titles-only", "", "print the titles only" },
-    { 0, "note", "N", "print only note N (from 1, in list order)" },
-    PasswordStdinOption,
-};
-
 std::optional<int> PositiveNumber(std::string_view text)
 {
     int value = 0;
@@ -60,12 +53,6 @@ std::unique_ptr<QGuiApplication> MakeApplication()
 }
 
 } // namespace
-
-const TCommand PrintUsage { "print", "FILE --pdf OUT",
-    "Lay the notes of FILE ('-' for standard input) out with the printing settings (fonts,\n"
-    "margins, columns, header and footer), as the Print command does, and write the pages to\n"
-    "the PDF file OUT on the locale's paper. Prints the number of pages (not with --pdf -).",
-    PrintOptions };
 
 int RunPrintCommand(int argc, char** argv)
 {
@@ -127,8 +114,8 @@ int RunPrintCommand(int argc, char** argv)
             return copied ? 0 : 1;
         }
     case TPrintJobResult::TStatus::CannotOpen:
-        ReportError(SaveErrorText(
-            Utf8Text(IdsCannotWrite, toStdout ? std::string("(standard output)") : *pdf), error));
+        ReportError(OneLine(SaveErrorText(
+            Utf8Text(IdsCannotWrite, toStdout ? std::string("(standard output)") : *pdf), error)));
         return 1;
     default:
         // The layout has reported why (the print area is too small); no file was made.

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "document/ConflictCopyMerge.h"
 #include "document/MergeBaseStore.h"
 #include "document/SyncConflicts.h"
 #include "resources/TextIds.h"
@@ -31,34 +32,6 @@ constexpr int Failed = 2;
 std::vector<const TVelNote*> NotesOf(const TNoteArray& notes)
 {
     return std::vector<const TVelNote*>(notes.begin(), notes.end());
-}
-
-// What of theirs a merge must keep: the texts of the notes it made or changed since the base
-// (all of them without one). Checked after the merge, so no copy is removed whose notes are not
-// in the file.
-std::vector<uint64_t> TextsToKeep(
-    const TNoteArray& theirs, const std::optional<std::vector<TNoteFingerprint>>& base)
-{
-    const std::span<const TNoteFingerprint> baseNotes
-        = base ? *base : std::span<const TNoteFingerprint> {};
-    std::vector<uint64_t> texts;
-    for (const TVelNote* note : theirs) {
-        const TNoteFingerprint f = FingerprintOf(*note);
-        if (std::find(baseNotes.begin(), baseNotes.end(), f) == baseNotes.end())
-            texts.push_back(f.Text);
-    }
-    return texts;
-}
-
-bool HoldsTexts(const TNoteArray& notes, const std::vector<uint64_t>& texts)
-{
-    std::unordered_set<uint64_t> present;
-    for (const TVelNote* note : notes)
-        present.insert(FingerprintOf(*note).Text);
-    for (uint64_t text : texts)
-        if (!present.contains(text))
-            return false;
-    return true;
 }
 
 std::string Count(unsigned n)
@@ -134,15 +107,12 @@ int RunResolveCommand(int argc, char** argv)
         TNoteArray theirs;
         for (const TVelNote* note : theirDoc->GetNotes())
             theirs.Insert(std::make_unique<TVelNote>(*note));
-        const std::optional<std::vector<TNoteFingerprint>> base
-            = MergeBaseFor(file, ours, FingerprintsOf(NotesOf(theirs)));
-        const std::vector<uint64_t> keep = TextsToKeep(theirs, base);
-        const TMergeCounts counts
-            = doc->MergeNotesIn(theirs, base ? &*base : nullptr, MergeTimeText(copy.When));
-        if (!HoldsTexts(doc->GetNotes(), keep)) {
+        const TCopyMerge merge = MergeConflictCopy(*doc, file, ours, theirs, copy.When);
+        if (!merge.Kept) {
             ReportError(Utf8Text(IdsMergeLostNotes, file, copy.Path));
             return Failed;
         }
+        const TMergeCounts& counts = merge.Counts;
         conflicts += counts.Conflicts;
         lines.push_back(Utf8Text(IdsResolvedCopy, copy.Path,
             Utf8Text(IdsMergeCountsText, Count(counts.Added), Count(counts.Changed),

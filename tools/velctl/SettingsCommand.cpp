@@ -112,7 +112,7 @@ int RunSettingsCommand(int argc, char** argv)
         if (StoreDefaultSettings(&error)) {
             ReportError(Utf8Text(IdsSettingsReset));
         } else {
-            ReportError(SaveErrorText(Utf8Text(IdsCtlSettingsNotWritten), error));
+            ReportError(OneLine(SaveErrorText(Utf8Text(IdsCtlSettingsNotWritten), error)));
             status = 1;
         }
     } else {

@@ -5,6 +5,17 @@
 #include "settings/Messages.h"
 #include "tools/velctl/ConsoleStream.h"
 
+namespace {
+
+bool SkipMessage = false;
+
+} // namespace
+
+void TConsoleDesktop::SkipNextMessage()
+{
+    SkipMessage = true;
+}
+
 int TConsoleDesktop::MessageBox(std::string_view text, std::string_view caption, int flags)
 {
     return MessageBox(TUtf8Text { Cp1252ToUtf8(text) }, caption, flags);
@@ -12,10 +23,7 @@ int TConsoleDesktop::MessageBox(std::string_view text, std::string_view caption,
 
 int TConsoleDesktop::MessageBox(const TUtf8Text& text, std::string_view, int flags)
 {
-    std::string line = text.Bytes;
-    for (char& c : line)
-        if (c == '\n')
-            c = ' ';
+    const std::string line = OneLine(text.Bytes);
     // No one is there to answer: a question is declined, so the command fails and changes
     // nothing, rather than taking the answer that replaces or discards.
     switch (flags & MB_BUTTONMASK) {
@@ -27,7 +35,11 @@ int TConsoleDesktop::MessageBox(const TUtf8Text& text, std::string_view, int fla
         ReportError(line + " " + Cp1252ToUtf8(LoadText(IdsCtlUnanswered)));
         return IDCANCEL;
     default:
-        ReportError(line);
+        // A message the run has already given in its own words is not given twice.
+        if (SkipMessage)
+            SkipMessage = false;
+        else
+            ReportError(line);
         return IDOK;
     }
 }

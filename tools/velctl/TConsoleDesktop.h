@@ -11,4 +11,7 @@ public:
     void Beep(int) override { }
     void SetWaitCursor(bool) override { }
     void SetStatusText(std::string_view) override { }
+
+    // The next message is one the run has already given in its own words: it is not shown.
+    static void SkipNextMessage();
 };

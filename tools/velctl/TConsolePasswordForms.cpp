@@ -9,13 +9,18 @@
 
 #include "formats/TSecret.h"
 #include "platform/CodePage.h"
+#include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/ConsoleStream.h"
+#include "tools/velctl/TConsoleDesktop.h"
 
 namespace {
 
+// The refusal says why; the document's message about the failed read or save that follows
+// would say it a second time.
 void Complain(const char* text)
 {
     ReportError(text);
+    TConsoleDesktop::SkipNextMessage();
 }
 
 bool ReadLine(int fd, std::string& line)
@@ -48,13 +53,16 @@ std::optional<std::string> ReadHidden(const char* prompt)
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
+        RestoreOnSignal(tty, saved);
         ::tcsetattr(tty, TCSAFLUSH, &quiet);
     }
     (void)!::write(tty, prompt, std::char_traits<char>::length(prompt));
     std::string line;
     const bool ok = ReadLine(tty, line);
-    if (haveTermios)
+    if (haveTermios) {
         ::tcsetattr(tty, TCSAFLUSH, &saved);
+        TerminalRestored();
+    }
     ::close(tty);
     if (!ok)
         return std::nullopt;

@@ -1,25 +1,18 @@
 // velctl: notes files from the command line, built on the same core as the program.
 
-#include <csignal>
 #include <string>
 #include <string_view>
 
-#include "document/FileSafety.h"
 #include "resources/Version.h"
+#include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/DialCommand.h"
+#include "tools/velctl/DiffCommand.h"
 #include "tools/velctl/ExportHtxCommand.h"
-#ifdef VELCTL_WITH_DDE
-#include "tools/velctl/DdeCommand.h"
-#endif
-#include "tools/velctl/NotesFile.h"
+#include "tools/velctl/MergeCommand.h"
 #include "tools/velctl/ResolveCommand.h"
-#ifdef VELCTL_WITH_PRINT
-#include "tools/velctl/PrintCommand.h"
-#endif
 #include "tools/velctl/SettingsCommand.h"
-#include "tools/velctl/TConsoleDesktop.h"
 
 namespace {
 
@@ -28,6 +21,7 @@ struct TEntry {
     int (*Run)(int argc, char** argv);
     std::string_view Brief; // the line of the tool's help
     int WriteFailure = 1; // the status of a run whose output could not be written
+    const char* Helper = nullptr; // the program that runs the command, when it needs Qt
 };
 
 // In the order the help lists them.
@@ -38,19 +32,24 @@ constexpr TEntry Commands[] = {
     { &GrepUsage, RunGrep, "the matches of a pattern", 2 },
     { &AddUsage, RunAdd, "add a note, its text from standard input" },
     { &SetUsage, RunSet, "replace a note's text from standard input" },
+    { &EditUsage, RunEdit, "edit a note's text in $VISUAL or $EDITOR" },
+    { &ImportUsage, RunImport, "add notes from JSON lines, as list writes them" },
     { &RenameUsage, RunRename, "retitle a note" },
     { &RmUsage, RunRm, "remove notes" },
     { &ConvertUsage, RunConvert, "copy the notes into another file or format" },
     { &PasswdUsage, RunPasswd, "set, change or remove the password" },
+    { &MergeUsage, RunMergeCommand, "merge two versions note by note (git's merge driver)", 2 },
+    { &DiffUsage, RunDiffCommand, "the notes that differ, with line diffs (git textconv)", 2 },
     { &ResolveUsage, RunResolveCommand, "merge a sync tool's conflict copies into the file", 2 },
     { &ExportHtxUsage, RunExportHtxCommand, "write the HTX export" },
 #ifdef VELCTL_WITH_PRINT
-    { &PrintUsage, RunPrintCommand, "print to a PDF file" },
+    { &PrintUsage, nullptr, "print to a PDF file", 1, "velctl-print" },
 #endif
     { &SettingsUsage, RunSettingsCommand, "the settings, or --reset" },
     { &DialUsage, RunDialCommand, "dial a number through the modem" },
 #ifdef VELCTL_WITH_DDE
-    { &DdeUsage, RunDdeCommand, "talk to a running Vel (topics, request, poke, execute, watch)" },
+    { &DdeUsage, nullptr, "talk to a running Vel (topics, request, poke, execute, watch)", 1,
+        "velctl-dde" },
 #endif
 };
 
@@ -58,25 +57,28 @@ constexpr TOption ToolOptions[] = {
     { 0, "version", "", "print the version and exit" },
 };
 
+const TCommand Tool { "", "COMMAND [OPTIONS] OPERANDS...", "", ToolOptions };
+
 constexpr const char* ToolDetails
     = "Conventions of every command:\n"
       "  Notes are numbered from 1 in list order, as the status bar shows them (#N picks a\n"
       "  note); the automation items NoteCurrent and [NoteSelect(n)] count from 0.\n"
-      "  FILE '-' is standard input (list, titles, show, grep, convert, export-htx, print);\n"
+      "  FILE '-' is standard input (list, titles, show, grep, convert, export-htx, print,\n"
+      "  diff);\n"
       "  OUT '-' is standard output (convert, export-htx -o, print --pdf).\n"
       "  Passwords never come from the command line: --password-stdin reads the first line of\n"
       "  standard input, otherwise velctl asks on the terminal without echo.\n"
       "  Output is UTF-8; notes hold Windows-1252, and text they cannot hold is refused.\n"
       "  '--' ends the options; short options combine (-iw); 'velctl COMMAND --help' tells more.\n"
       "Exit status: 0 success, 1 the operation failed (grep: nothing matched), 2 usage error\n"
-      "(grep: 2 for every error).\n";
+      "(grep: 2 for every error; merge: 1 a conflict was kept, 2 every error; diff: 1 the\n"
+      "files differ, 2 every error).\n";
 
 std::string ToolHelp()
 {
-    std::string text = "usage: velctl COMMAND [OPTIONS] OPERANDS...\n"
-                       "       velctl --help | --version\n\n"
-                       "Work on Vel notes files from the command line and from scripts.\n\n"
-                       "Commands:\n";
+    std::string text = UsageText(Tool);
+    text += "\nWork on Vel notes files from the command line and from scripts.\n\n"
+            "Commands:\n";
     for (const TEntry& e : Commands) {
         std::string line = "  " + std::string(e.Command->Name);
         line.append(14 - line.size(), ' ');
@@ -86,8 +88,6 @@ std::string ToolHelp()
     text += ToolDetails;
     return text;
 }
-
-const TCommand Tool { "", "COMMAND ...", "", ToolOptions };
 
 // The command's status, and in writeFailure the status a failed write gives.
 int Run(int argc, char** argv, int& writeFailure)
@@ -105,13 +105,10 @@ int Run(int argc, char** argv, int& writeFailure)
     }
     for (const TEntry& e : Commands) {
         if (word == e.Command->Name) {
-            TConsoleDesktop desktop;
-            SetDesktop(&desktop);
-            TPrivateTempDirectory privateTemp;
             writeFailure = e.WriteFailure;
-            const int status = e.Run(argc - 2, argv + 2);
-            SetDesktop(nullptr);
-            return status;
+            if (e.Helper)
+                return RunHelperProgram(e.Helper, argc - 2, argv + 2);
+            return RunInConsole(e.Run, argc - 2, argv + 2);
         }
     }
     if (word.starts_with("-"))
@@ -123,15 +120,8 @@ int Run(int argc, char** argv, int& writeFailure)
 
 int main(int argc, char** argv)
 {
-    // A closed pipe shows as EPIPE on the write, so the run can end as other tools do.
-    std::signal(SIGPIPE, SIG_IGN);
+    BeginCommandProcess();
     int writeFailure = 1;
-    const int commandStatus = Run(argc, argv, writeFailure);
-    const int status = FinishOutput(commandStatus, writeFailure);
-    if (status < 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        std::raise(SIGPIPE);
-        return 1;
-    }
-    return status;
+    const int status = Run(argc, argv, writeFailure);
+    return EndCommandProcess(status, writeFailure);
 }

@@ -156,8 +156,9 @@ class TAppFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Autosave copies of this test only: tests run in parallel and share titles.
+        // Autosave copies of this test only: tests run in parallel and share names.
         ::setenv("TMP", Scratch.Dir.c_str(), 1);
+        ::setenv("XDG_STATE_HOME", Scratch.Dir.c_str(), 1);
         ResetFileSafety();
         TestApplication();
         ResetSettings();

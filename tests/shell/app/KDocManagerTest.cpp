@@ -35,6 +35,32 @@ protected:
     std::string Path;
 };
 
+// A sync tool left a conflict copy beside the file: opening it offers the merge; Yes merges
+// and saves, and only then is the copy removed; No leaves both as they were.
+TEST_F(KDocManagerTest, ConflictCopiesAreOfferedAndRemovedOnlyOnceSaved)
+{
+    const std::string copy
+        = MakeNotesFile("notes.sync-conflict-20270103-101500-ABCDEFG.vel", { "a", "c" });
+    Desktop.Answers = { IDNO };
+    OpenNotes();
+    EXPECT_TRUE(Shown("has 1 conflict copies left by a sync tool"));
+    EXPECT_EQ(Doc()->NoteCount(), 2u);
+    EXPECT_FALSE(Doc()->IsDirty());
+    EXPECT_TRUE(std::filesystem::exists(copy));
+
+    Desktop.Messages.clear();
+    Docs().CmFileNew();
+    Desktop.Answers = { IDYES, IDOK }; // merge, acknowledge
+    ASSERT_TRUE(Docs().OpenPath(Path, 0, false));
+    EXPECT_EQ(Doc()->NoteCount(), 3u) << "a, b and the copy's c";
+    EXPECT_FALSE(Doc()->IsDirty()) << "saved with the copy's notes";
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_TRUE(Shown("Merged 1 conflict copies and removed them"));
+    TVelDocument check(&VelTemplate);
+    ASSERT_TRUE(check.Read(Path));
+    EXPECT_EQ(check.NoteCount(), 3u);
+}
+
 TEST_F(KDocManagerTest, FailedSaveAsPutsEveryPropertyBack)
 {
     OpenNotes();
@@ -301,7 +327,7 @@ TEST_F(KDocManagerTest, AutosaveTickWritesOnlyADueChangedDocument)
     Edit();
     Doc()->NotifyViews(vnCommit, 0);
     EditorConfig.SavePeriod = 5;
-    const std::string copy = AutosaveName(Doc()->GetTitle());
+    const std::string copy = Doc()->AutosaveCopyName();
     Docs().AutosaveTick(Doc()->GetSaveTime() + 299);
     EXPECT_FALSE(std::filesystem::exists(copy));
     Docs().AutosaveTick(Doc()->GetSaveTime() + 300);

@@ -9,7 +9,12 @@
 #include <QUrl>
 #include <QWindow>
 #include <chrono>
+#include <csignal>
+#include <deque>
 #include <tuple>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "resources/CommandIds.h"
@@ -89,6 +94,62 @@ TEST(FileTypeRegistrationTest, WritesTheTypeAndKeepsAnExistingDefault)
     EXPECT_FALSE(std::filesystem::exists(dirs.ConfigHome + "/mimeapps.list"));
 }
 
+TEST(CommandLineTest, TheManualPageHasEveryOption)
+{
+    std::string manual = ReadFile(VEL_TEST_DATA "/../../resources/man/vel.1");
+    for (size_t i; (i = manual.find("\\-")) != std::string::npos;)
+        manual.replace(i, 2, "-");
+    const std::string help = UsageText();
+    size_t options = 0;
+    for (size_t i = help.find("  --"); i != std::string::npos; i = help.find("  --", i + 1)) {
+        const std::string option = help.substr(i + 2, help.find_first_of(" =", i + 2) - i - 2);
+        EXPECT_NE(manual.find(option), std::string::npos) << option << " is not in vel.1";
+        ++options;
+    }
+    EXPECT_GE(options, 3u);
+}
+
+TEST(FileTypeRegistrationTest, WritesNothingOverAnInstalledVel)
+{
+    for (const char* installed : { "applications/vel.desktop", "mime/packages/vel.xml" }) {
+        TScratch scratch;
+        TXdgDirectories dirs { scratch.Path("data"), scratch.Path("config"), scratch.Path("etc"),
+            scratch.Path("usr") + ":" + scratch.Path("share") };
+        const std::filesystem::path copy = scratch.Path("share") + "/" + installed;
+        std::filesystem::create_directories(copy.parent_path());
+        std::ofstream(copy) << "installed\n";
+        EXPECT_FALSE(RegisterFileType(dirs, "/usr/bin/vel")) << installed;
+        for (const char* own :
+            { "data/applications/vel.desktop", "data/mime", "config/mimeapps.list" })
+            EXPECT_FALSE(std::filesystem::exists(scratch.Path(own))) << installed << " " << own;
+    }
+}
+
+TEST(FileTypeRegistrationTest, QuotesTheExecByTheDesktopEntryRules)
+{
+    // Each path as its Exec argument: quoted, then escaped as a string value.
+    const std::pair<std::string, std::string> cases[] = {
+        { "/usr/bin/vel", R"("/usr/bin/vel")" },
+        { "/opt/vel bin/vel", R"("/opt/vel bin/vel")" },
+        { "/opt/100%/vel", R"("/opt/100%%/vel")" },
+        { R"(/opt/a\b/vel)", R"("/opt/a\\\\b/vel")" },
+        { R"(/opt/"q" $x `y`/vel)", R"("/opt/\\"q\\" \\$x \\`y\\`/vel")" },
+    };
+    for (const auto& [path, exec] : cases)
+        EXPECT_EQ(QuotedExecArgument(path), exec) << path;
+
+    // The whole entry, for the worst of them, passes the desktop's own validator.
+    TScratch scratch;
+    const std::string entry = scratch.Path("vel.desktop");
+    std::ofstream(entry) << DesktopEntryText(R"(/opt/"q" 100% a\b $x/vel)");
+    EXPECT_EQ(std::system(("desktop-file-validate " + entry + " >&2").c_str()), 0);
+}
+
+TEST(FileTypeRegistrationTest, WritesTheMimeTypeAPackageInstalls)
+{
+    EXPECT_EQ(MimeTypeXml(), ReadFile(VEL_TEST_DATA "/../../resources/vel-mime.xml"));
+}
+
 TEST(HelpTest, EveryContextHasItsAnchor)
 {
     TestApplication();
@@ -121,8 +182,38 @@ void SetModified(const std::string& path, std::filesystem::file_time_type::durat
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + offset);
 }
 
-// The autosave copy a run left for a file, and what each answer to the offer at start does with
-// it and with what opens.
+// The copy a crashed run leaves for file: one note typed after its last save.
+std::string LeaveCopy(const std::string& file, const std::string& typed)
+{
+    TVelDocument doc(&VelTemplate);
+    EXPECT_TRUE(doc.Open(0, file));
+    doc.AddNote(std::make_unique<TVelNote>(typed, ""));
+    doc.Autosave();
+    SetModified(file, -std::chrono::minutes(5));
+    return doc.AutosaveCopyName(); // destroyed unclosed, as by a crash
+}
+
+// Answers the next questions in turn with buttons, recording what each asked.
+void AnswerEach(std::deque<QString> buttons, QStringList& asked)
+{
+    if (buttons.empty())
+        return;
+    WhenModal([buttons, &asked](QDialog& d) mutable {
+        asked << d.findChild<QLabel*>("qt_msgbox_label")->text();
+        const QString button = buttons.front();
+        buttons.pop_front();
+        Click(d, button);
+        AnswerEach(std::move(buttons), asked);
+    });
+}
+
+QString Asked(const std::string& file)
+{
+    return QString::fromStdString(CanonicalPath(file)) + "\nhas an autosave copy";
+}
+
+// The autosave copy a run left for a file, and what each answer to the offer as the file opens
+// does with it and with what opens.
 TEST_F(VelAppTest, ALeftCopyNewerThanItsFileIsOfferedBeforeTheFileOpens)
 {
     struct TCase {
@@ -137,35 +228,86 @@ TEST_F(VelAppTest, ALeftCopyNewerThanItsFileIsOfferedBeforeTheFileOpens)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Button.toStdString());
         const std::string file = MakeNotesFile("WORK.vel", { "saved" });
-        const std::string copy = MakeNotesFile("WORK.asv", { "saved", "typed" });
-        ASSERT_EQ(copy, AutosaveName(file));
-        SetModified(file, -std::chrono::minutes(5));
+        const std::string copy = LeaveCopy(file, "typed");
         TCommandLine line;
         line.File = file;
         App->SetCommandLine(line);
-        QString asked;
-        WhenModal([&](QDialog& d) {
-            asked = d.findChild<QLabel*>("qt_msgbox_label")->text();
-            Click(d, c.Button);
-        });
+        QStringList asked;
+        AnswerEach({ c.Button }, asked);
         Frame()->ProcessCommand(CM_COMMANDLINE);
-        EXPECT_TRUE(asked.startsWith(QString::fromStdString(file) + "\nhas an autosave copy"))
-            << asked.toStdString();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(Asked(file))) << asked[0].toStdString();
         ASSERT_NE(Doc(), nullptr);
         EXPECT_EQ(Doc()->GetDocPath(), c.CopyOpens ? copy : file);
         EXPECT_EQ(Doc()->NoteCount(), c.CopyOpens ? 2u : 1u);
         EXPECT_EQ(Doc()->IsReadOnly(), c.CopyOpens);
         ASSERT_TRUE(Docs().CloseDoc(*Doc()));
         EXPECT_EQ(FileExists(copy), c.CopyStays) << "after the clean close";
-        RemoveFile(copy);
+        RemoveCopy(copy);
     }
 }
 
-TEST_F(VelAppTest, AnOlderCopyIsNotOfferedAndAnUntitledOneIsAtAPlainStart)
+// Two files named alike in two folders: each has its own copy, offered only as that file opens.
+TEST_F(VelAppTest, FilesNamedAlikeAreEachOfferedTheirOwnCopy)
+{
+    std::filesystem::create_directories(Scratch.Path("a"));
+    std::filesystem::create_directories(Scratch.Path("b"));
+    const std::string files[]
+        = { MakeNotesFile("a/notes.vel", { "saved" }), MakeNotesFile("b/notes.vel", { "saved" }) };
+    const std::string copies[]
+        = { LeaveCopy(files[0], "typed in a"), LeaveCopy(files[1], "typed in b") };
+    ASSERT_NE(copies[0], copies[1]);
+    for (int i : { 1, 0 }) {
+        SCOPED_TRACE(files[i]);
+        QStringList asked;
+        AnswerEach({ "&Open Copy" }, asked);
+        ASSERT_TRUE(Docs().OpenPath(files[i], 0, false));
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(Asked(files[i]))) << asked[0].toStdString();
+        ASSERT_EQ(Doc()->NoteCount(), 2u);
+        EXPECT_EQ(Doc()->GetNote(1)->Title(), i ? "typed in b" : "typed in a");
+    }
+}
+
+// Later at a start puts a copy off until its file opens; Later as it opens asks again the
+// next time it opens.
+TEST_F(VelAppTest, LaterAsksAgainWhenTheFileOpensNotAtEveryStart)
 {
     const std::string file = MakeNotesFile("WORK.vel", { "saved" });
-    const std::string stale = MakeNotesFile("WORK.asv", { "old" });
-    SetModified(stale, -std::chrono::minutes(5));
+    const std::string copy = LeaveCopy(file, "typed");
+    const std::string other = MakeNotesFile("other.vel", { "x" });
+    App->SetCommandLine({});
+    QStringList asked;
+    AnswerEach({ "&Later" }, asked);
+    Frame()->ProcessCommand(CM_COMMANDLINE);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(Asked(file))) << asked[0].toStdString();
+    EXPECT_TRUE(Doc()->GetDocPath().empty()) << "a new document";
+
+    Frame()->ProcessCommand(CM_COMMANDLINE); // the next start: a question would wait here
+    ASSERT_TRUE(Docs().OpenPath(other, 0, false)); // and so would one about another file
+    EXPECT_TRUE(FileExists(copy));
+
+    for (int opening = 0; opening < 2; ++opening) {
+        asked.clear();
+        AnswerEach({ "&Later" }, asked);
+        ASSERT_TRUE(Docs().OpenPath(file, 0, false));
+        EXPECT_EQ(asked.size(), 1) << "opening " << opening;
+        EXPECT_EQ(Doc()->GetDocPath(), file);
+        // Typing and an autosave in this session keep the copy put off, beside the new one.
+        Doc()->AddNote(std::make_unique<TVelNote>("new", ""));
+        Doc()->Autosave();
+        Doc()->SetDirty(false);
+        ASSERT_TRUE(Docs().OpenPath(other, 0, false));
+    }
+    ASSERT_TRUE(FileExists(copy.substr(0, copy.size() - 4) + "-1.asv"));
+}
+
+TEST_F(VelAppTest, AnOlderCopyIsNotOfferedAndOthersAreAtAPlainStart)
+{
+    const std::string file = MakeNotesFile("WORK.vel", { "saved" });
+    const std::string stale = LeaveCopy(file, "old");
+    SetModified(file, std::chrono::minutes(0));
     TCommandLine line;
     line.File = file;
     App->SetCommandLine(line);
@@ -174,20 +316,59 @@ TEST_F(VelAppTest, AnOlderCopyIsNotOfferedAndAnUntitledOneIsAtAPlainStart)
     EXPECT_EQ(Doc()->GetDocPath(), file);
     EXPECT_TRUE(FileExists(stale));
     ASSERT_TRUE(Docs().CloseDoc(*Doc()));
-    RemoveFile(stale);
+    RemoveCopy(stale);
 
-    const std::string untitled = MakeNotesFile("Untitled.asv", { "typed" });
+    // An ended run's untitled copy, and one an earlier version named after a title in the
+    // temporary folder: neither names a file, each is offered once at a plain start.
+    const std::string untitled = StateDirectory() + "/untitled-999999999-1.asv";
+    std::filesystem::rename(MakeNotesFile("u.vel", { "typed" }), untitled);
+    TSaveError error;
+    ASSERT_TRUE(RecordCopyPath(untitled, "", error));
+    const std::string legacy = MakeNotesFile("WORK.asv", { "typed" });
+    ASSERT_EQ(legacy, LegacyAutosaveName(file));
+    SetModified(legacy, -std::chrono::minutes(1));
     App->SetCommandLine({});
-    QString asked;
-    WhenModal([&](QDialog& d) {
-        asked = d.findChild<QLabel*>("qt_msgbox_label")->text();
-        QTest::keyClick(&d, Qt::Key_Escape); // Later
-    });
+    QStringList asked;
+    AnswerEach({ "&Later", "&Later" }, asked);
     Frame()->ProcessCommand(CM_COMMANDLINE);
-    EXPECT_TRUE(asked.endsWith(QString::fromStdString(untitled))) << asked.toStdString();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].endsWith(QString::fromStdString(untitled))) << asked[0].toStdString();
+    EXPECT_TRUE(asked[1].endsWith(QString::fromStdString(legacy))) << asked[1].toStdString();
     ASSERT_NE(Doc(), nullptr);
     EXPECT_TRUE(Doc()->GetDocPath().empty()) << "a new document, as without a copy";
-    EXPECT_TRUE(FileExists(untitled));
+    EXPECT_TRUE(FileExists(untitled) && FileExists(legacy));
+    asked.clear();
+    AnswerEach({ "&Discard", "&Later" }, asked);
+    Frame()->ProcessCommand(CM_COMMANDLINE);
+    EXPECT_EQ(asked.size(), 2) << "with no file to wait for, Later asks at the next start";
+    EXPECT_FALSE(FileExists(untitled));
+    EXPECT_FALSE(FileExists(CopyPathFile(untitled)));
+    EXPECT_TRUE(FileExists(legacy));
+}
+
+// Save As of a recovered copy starts on the file it was written for, and saving there ends the
+// copy.
+TEST_F(VelAppTest, SaveAsOfARecoveredCopyProposesItsFile)
+{
+    std::filesystem::create_directories(Scratch.Path("docs"));
+    const std::string file = MakeNotesFile("docs/WORK.vel", { "saved" });
+    const std::string copy = LeaveCopy(file, "typed");
+    QStringList asked;
+    AnswerEach({ "&Open Copy" }, asked);
+    ASSERT_TRUE(Docs().OpenPath(file, 0, false));
+    ASSERT_EQ(Doc()->GetDocPath(), copy);
+    Chooser.Answers.push_back({ file });
+    Desktop.Answers = { IDYES, IDYES }; // replace the file, whatever is asked
+    Docs().CmFileSaveAs();
+    ASSERT_FALSE(Chooser.Seen.empty());
+    EXPECT_EQ(Chooser.Seen.back().StartPath, CanonicalPath(file));
+    EXPECT_EQ(Doc()->GetDocPath(), file);
+    EXPECT_FALSE(Doc()->IsReadOnly());
+    EXPECT_FALSE(FileExists(copy));
+    EXPECT_FALSE(FileExists(CopyPathFile(copy)));
+    TVelDocument saved(&VelTemplate);
+    ASSERT_TRUE(saved.Open(0, file));
+    EXPECT_EQ(saved.NoteCount(), 2u);
 }
 
 TEST_F(VelAppTest, ACleanCloseRemovesTheCopyAndTheCrashPathKeepsIt)
@@ -214,6 +395,67 @@ TEST_F(VelAppTest, ACleanCloseRemovesTheCopyAndTheCrashPathKeepsIt)
     App = std::make_unique<VelApp>(Wiring, &Chooser);
     App->SaveSettingsOnExit = false;
     App->InitMainWindow();
+}
+
+// The end by SIGTERM with the state folder unwritable: the copy goes to the temporary folder,
+// a copy that cannot be written anywhere is reported on standard error, and nothing waits for
+// an answer. Run in a child, which the signal ends.
+TEST_F(VelAppTest, EndBySignalWritesTheCopyWhereItCanAndAsksNothing)
+{
+    const std::string file = MakeNotesFile("WORK.vel", { "saved" });
+    ASSERT_TRUE(Docs().OpenPath(file, 0, false));
+    Doc()->AddNote(std::make_unique<TVelNote>("typed", ""));
+    const std::string name = Doc()->AutosaveCopyName();
+    const std::string fallback = Scratch.Path(name.substr(name.rfind('/') + 1));
+    std::filesystem::remove_all(StateDirectory());
+    std::ofstream(StateDirectory()) << "a file where the folder was";
+    for (const bool tmpWritable : { true, false }) {
+        SCOPED_TRACE(tmpWritable);
+        int err[2];
+        ASSERT_EQ(::pipe(err), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(err[1], 2);
+            if (!tmpWritable) {
+                ::setenv("TMP", (StateDirectory() + "/tmp").c_str(), 1);
+                ResetFileSafety();
+            }
+            App->EndBySignal(SIGTERM);
+        }
+        ::close(err[1]);
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; waited < 200 && ended == 0; ++waited) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                ::usleep(50'000);
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the end by signal waited for something";
+        }
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, size_t(n));
+        ::close(err[0]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        if (tmpWritable) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(RecordedPath(fallback), CanonicalPath(file));
+            TVelDocument copy(&AutosaveTemplate);
+            ASSERT_TRUE(copy.Open(0, fallback));
+            EXPECT_EQ(copy.NoteCount(), 2u);
+            RemoveCopy(fallback);
+        } else {
+            EXPECT_EQ(said.rfind("vel: Error writing file\n" + name + ": ", 0), 0u) << said;
+            EXPECT_FALSE(FileExists(fallback));
+        }
+    }
+    std::filesystem::remove(StateDirectory());
+    Doc()->SetDirty(false);
 }
 
 TEST_F(VelAppTest, DroppedFileOpensWithoutJoiningTheRecentFiles)

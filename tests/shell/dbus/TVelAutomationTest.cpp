@@ -19,6 +19,7 @@
 
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
+#include "shell/app/TMergeNotice.h"
 #include "shell/app/TQtDesktop.h"
 #include "shell/dbus/DdeBusProtocol.h"
 #include "shell/dbus/TDdeBusService.h"
@@ -421,6 +422,31 @@ TEST_F(VelAutomation, TheNotesInterfaceWaitsForTheUser)
     ASSERT_TRUE(WaitUntil([&] { return add.isFinished(); }));
     EXPECT_EQ(Outcome(add.reply()), "ok");
     EXPECT_EQ(Doc()->NoteCount(), 1u);
+}
+
+// A save asked for over the bus that merged in a conflict answers at once: its notice is a box
+// that waits for no one, and the next change is served, not refused as waiting for the user.
+TEST_F(VelAutomation, ASaveThatKeptAConflictHoldsNoOneUp)
+{
+    const uint conv = Connect();
+    const QString path = QString::fromStdString(Scratch.Path("shared.vel"));
+    ASSERT_EQ(Outcome(Dde("Execute",
+                  { conv, QStringLiteral("[NoteAdd(x)][FileSaveAs(\"%1\")]").arg(path) })),
+        "ok");
+    ASSERT_EQ(Outcome(Notes("SetNote", { QStringLiteral("x"), QStringLiteral("mine") })), "ok");
+    TVelDocument other(&VelTemplate);
+    ASSERT_TRUE(other.Open(0, path.toStdString()));
+    other.SetNoteText(0, "theirs");
+    ASSERT_TRUE(other.Commit());
+
+    ASSERT_EQ(Outcome(Dde("Execute", { conv, QStringLiteral("[FileSave]") })), "ok");
+    EXPECT_FALSE(Doc()->IsDirty());
+    EXPECT_EQ(Doc()->NoteCount(), 2u);
+    QMessageBox* box = App->MergeNotice()->Box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(Outcome(Notes("AddNote", { QStringLiteral("y"), QStringLiteral("next") })), "ok");
+    EXPECT_EQ(Doc()->NoteCount(), 3u);
 }
 
 } // namespace

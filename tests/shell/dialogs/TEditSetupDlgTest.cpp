@@ -42,7 +42,7 @@ TEST_F(EditSetupForms, ShowsTheSettingsAndStoresConfirmedValues)
         EXPECT_EQ(Field(d, "Title &List %")->text(), "40");
         EXPECT_EQ(Field(d, "&Tab Size")->text(), "0.50");
         EXPECT_EQ(Field(d, "&Tab Size")->maxLength(), 9);
-        EXPECT_FALSE(Button(d, "Autosave &On")->isChecked());
+        EXPECT_TRUE(Button(d, "Autosave &On")->isChecked()) << "on by default";
         Click(d, "Help");
         Click(d, "Autosave &On");
         Click(d, "Make &Backups");
@@ -53,7 +53,7 @@ TEST_F(EditSetupForms, ShowsTheSettingsAndStoresConfirmedValues)
     });
     ASSERT_TRUE(RunEditorSetup(Forms, Config));
     EXPECT_EQ(Help.Contexts, std::vector<unsigned> { 1005 });
-    EXPECT_EQ(Config.Autosave, 1);
+    EXPECT_EQ(Config.Autosave, 0);
     EXPECT_EQ(Config.MakeBackups, 1);
     EXPECT_EQ(Config.SavePeriod, 30);
     EXPECT_EQ(Config.ListSize, 5);
@@ -87,7 +87,7 @@ TEST_F(EditSetupForms, RefusedValuesKeepTheDialogOpenOnTheirField)
             Click(d, "Cancel");
         });
         EXPECT_FALSE(RunEditorSetup(Forms, Config));
-        EXPECT_EQ(Config.Autosave, 0);
+        EXPECT_EQ(Config.Autosave, 1);
         EXPECT_EQ(Config.SavePeriod, 15);
         EXPECT_EQ(Config.ListSize, 40);
         EXPECT_EQ(Config.TabSize, 720);

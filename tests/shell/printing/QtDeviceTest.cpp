@@ -74,6 +74,11 @@ TEST_F(QtPrintingTest, WritesHeadersFootersAndNotesInOrder)
     EXPECT_EQ(result.Pages, printout.GetPagesLaidOut());
     EXPECT_GE(result.Pages, 4);
     EXPECT_EQ(PdfPageCount(Pdf), result.Pages);
+    // The job is named after the document, as the print queue lists it.
+    const std::string info = RunTool("pdfinfo '" + Pdf + "'");
+    const size_t title = info.find("Title:");
+    ASSERT_NE(title, std::string::npos) << info;
+    EXPECT_EQ(info.substr(info.find_first_not_of(' ', title + 6), 8), "Recipes\n") << info;
     for (int page = 1; page <= result.Pages; ++page) {
         const std::string text = PdfText(Pdf, page);
         EXPECT_NE(text.find("Vel Recipes"), std::string::npos) << page;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
+#include "document/NoteMerge.h"
 #include "resources/CommandIds.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
@@ -527,9 +529,10 @@ TEST(TVelViewTest, AutosaveCopyHoldsTheTypedTextWithoutCommittingIt)
     char pattern[] = "/tmp/velasv-XXXXXX";
     const std::string tmp = ::mkdtemp(pattern);
     ::setenv("TMP", tmp.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", tmp.c_str(), 1);
     ResetFileSafety();
     TViewHarness h(ThreeNotes);
-    const std::string copy = AutosaveName(h.Doc.GetTitle());
+    const std::string copy = h.Doc.AutosaveCopyName();
     const std::string victim = tmp + "/victim";
     std::ofstream(victim) << "not ours";
     std::filesystem::create_symlink(victim, copy);
@@ -556,6 +559,7 @@ TEST(TVelViewTest, AutosaveCopyHoldsTheTypedTextWithoutCommittingIt)
     EXPECT_EQ(recovered.GetNote(1)->Text(), "second\r\nline");
 
     ::unsetenv("TMP");
+    ::unsetenv("XDG_STATE_HOME");
     ResetFileSafety();
     std::filesystem::remove_all(tmp);
 }
@@ -608,4 +612,176 @@ TEST(TVelViewTest, EditorScrollBarRepaintsOnlyWhenItLooksDifferent)
     bar.setValue(bar.maximum());
     QApplication::processEvents();
     EXPECT_GT(paints.Count, 0);
+}
+
+namespace {
+
+// Thirty notes "note 00" … "note 29"; note 15 is long enough to scroll the editor.
+TNoteList ManyNotes()
+{
+    TNoteList notes;
+    for (int i = 0; i < 30; ++i) {
+        std::string text = "text " + std::to_string(i);
+        if (i == 15)
+            for (int line = 0; line < 120; ++line)
+                text += "\r\nline " + std::to_string(line);
+        notes.push_back({ QString::asprintf("note %02d", i).toStdString(), text });
+    }
+    return notes;
+}
+
+// Another writer's save of the notes to path, through the core as velctl writes.
+void WriteNotes(const std::string& path, const TNoteList& notes)
+{
+    TVelDocument other(&VelTemplate);
+    for (const auto& [title, text] : notes)
+        other.AddNote(std::make_unique<TVelNote>(title, text));
+    ASSERT_TRUE(other.Write(path, TVelDocument::TWriteMode::Document));
+}
+
+struct TScratchFile {
+    TScratchFile()
+    {
+        char pattern[] = "/tmp/velfollow-XXXXXX";
+        Dir = ::mkdtemp(pattern);
+    }
+    ~TScratchFile() { std::filesystem::remove_all(Dir); }
+    std::string Path() const { return Dir + "/notes.vel"; }
+    std::string Dir;
+};
+
+} // namespace
+
+// The file read again (another writer's save) or merged: the view stays on its note, with the
+// editor's caret and scroll and the list's scroll, wherever the note moved; a note gone leaves
+// the one now at its place in the title order current.
+TEST(TVelViewTest, NotesReadAgainKeepTheCurrentNoteCaretAndScroll)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TNoteList&)> OtherWriter;
+        const char* Current; // the current note's title afterwards
+        enum { Kept, Reloaded, Other } Editor; // the same note as it was, its new text, another
+    };
+    const auto at = [](TNoteList& notes, const char* title) {
+        return std::find_if(notes.begin(), notes.end(), [&](auto& n) { return n.first == title; });
+    };
+    const TCase cases[] = {
+        { "a note added before it",
+            [](TNoteList& n) {
+                n.push_back({ "aaa", "new" });
+            },
+            "note 15", TCase::Kept },
+        { "a note removed before it", [&](TNoteList& n) { n.erase(at(n, "note 03")); }, "note 15",
+            TCase::Kept },
+        { "its text changed there",
+            [&](TNoteList& n) {
+                std::string& text = at(n, "note 15")->second;
+                text.replace(0, 4, "TEXT");
+            },
+            "note 15", TCase::Reloaded },
+        { "it was removed there", [&](TNoteList& n) { n.erase(at(n, "note 15")); }, "note 16",
+            TCase::Other },
+        { "it was renamed there", [&](TNoteList& n) { at(n, "note 15")->first = "zzz"; }, "note 16",
+            TCase::Other },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScratchFile scratch;
+        TNoteList notes = ManyNotes();
+        WriteNotes(scratch.Path(), notes);
+        TViewHarness h(notes);
+        h.Doc.SetDocPath(scratch.Path());
+        h.View->SelectNote(15);
+        QTextCursor cursor = h.Editor().textCursor();
+        cursor.setPosition(400);
+        cursor.setPosition(410, QTextCursor::KeepAnchor);
+        h.Editor().setTextCursor(cursor);
+        h.Editor().verticalScrollBar()->setValue(40);
+        QScrollBar& listBar = *h.List().verticalScrollBar();
+        ASSERT_GT(listBar.maximum(), 20);
+        listBar.setValue(listBar.maximum() / 2);
+        const int listScroll = listBar.value();
+        const QString before = h.Editor().Text();
+
+        c.OtherWriter(notes);
+        WriteNotes(scratch.Path(), notes);
+        ASSERT_TRUE(h.Doc.ReloadFromDisk());
+
+        ASSERT_GE(h.View->CurrentIndex(), 0);
+        EXPECT_EQ(h.Title(h.View->CurrentIndex()), c.Current);
+        EXPECT_EQ(h.List().SelectedIndex(), h.View->CurrentIndex());
+        EXPECT_EQ(h.Gadgets.Position,
+            QString::asprintf("%d/%u", h.View->CurrentIndex() + 1, h.Doc.NoteCount()));
+        EXPECT_EQ(h.View->EditorBytes(), h.Text(h.View->CurrentIndex()));
+        EXPECT_FALSE(h.Editor().IsModified());
+        EXPECT_FALSE(h.Doc.IsDirty());
+        EXPECT_EQ(listBar.value(), listScroll);
+        if (c.Editor != TCase::Other) {
+            EXPECT_EQ(h.Editor().textCursor().anchor(), 400);
+            EXPECT_EQ(h.Editor().textCursor().position(), 410);
+            EXPECT_EQ(h.Editor().verticalScrollBar()->value(), 40);
+            EXPECT_EQ(h.Editor().Text() == before, c.Editor == TCase::Kept);
+        }
+    }
+}
+
+// A filter stays: the list shows what it lets through of the notes read, a new match included.
+TEST(TVelViewTest, NotesReadAgainKeepTheFilter)
+{
+    TScratchFile scratch;
+    TNoteList notes = { { "alpha", "first" }, { "beta", "second" }, { "gamma", "third" } };
+    WriteNotes(scratch.Path(), notes);
+    TViewHarness h(notes);
+    h.Doc.SetDocPath(scratch.Path());
+    QTest::keyClicks(&h.View->FilterBar().Edit(), "a");
+    h.View->SelectNote(2);
+    h.View->Editor().setFocus();
+    notes.push_back({ "delta", "fourth" });
+    notes.push_back({ "epsilon", "fifth" });
+    WriteNotes(scratch.Path(), notes);
+    ASSERT_TRUE(h.Doc.ReloadFromDisk());
+    std::vector<std::string> shown;
+    for (int row = 0; row < h.List().model()->rowCount(); ++row)
+        shown.push_back(h.List().model()->index(row, 0).data().toString().toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string> { "alpha", "beta", "delta", "gamma" }));
+    EXPECT_EQ(h.View->FilterBar().Edit().text(), u"a"_qs);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "gamma");
+    EXPECT_EQ(h.List().SelectedIndex(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), &h.Editor());
+}
+
+// Notes added under the editor (a merge of another version) leave its uncommitted typing on the
+// note it belongs to.
+TEST(TVelViewTest, NotesReloadedUnderTypingKeepItOnItsNote)
+{
+    TScratchFile scratch;
+    WriteNotes(scratch.Path(), { { "aaa", "added" }, { "zzz", "also" } });
+    TViewHarness h(ThreeNotes);
+    h.View->SelectNote(1);
+    QTest::keyClick(&h.Editor(), Qt::Key_End, Qt::ControlModifier);
+    h.Type(" typed");
+    ASSERT_TRUE(h.Doc.Read(scratch.Path()));
+    h.Doc.NotifyViews(TVelDocument::vnNotesReloaded, 0);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "beta");
+    EXPECT_TRUE(h.Editor().IsModified());
+    EXPECT_EQ(h.Gadgets.Modified, u"#"_qs);
+    h.View->CommitNote(false);
+    EXPECT_EQ(h.Text(2), "second\r\nline typed");
+
+    // A merge that removes the note being typed in (removed there, unchanged here as far as
+    // the document knows) brings it back with the typing.
+    h.Type(" more");
+    std::vector<TNoteFingerprint> base;
+    for (unsigned i = 0; i < h.Doc.NoteCount(); ++i)
+        base.push_back(FingerprintOf(*h.Doc.GetNote(int(i))));
+    TNoteArray theirs;
+    for (unsigned i = 0; i < h.Doc.NoteCount(); ++i)
+        if (h.Title(int(i)) != "beta")
+            theirs.Add(std::make_unique<TVelNote>(h.Title(int(i)), h.Text(int(i))));
+    h.Doc.MergeNotesIn(theirs, &base, "2027-01-03 10:15");
+    ASSERT_GE(h.View->CurrentIndex(), 0);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "beta");
+    EXPECT_EQ(h.Text(h.View->CurrentIndex()), "second\r\nline typed more");
+    EXPECT_EQ(h.Doc.NoteCount(), 5u);
 }

@@ -15,7 +15,9 @@
 #include "settings/TAutodialConfig.h"
 #include "settings/TEditorConfig.h"
 #include "settings/Units.h"
+#include "settings/UserSettings.h"
 #include "shell/dialogs/DialogKit.h"
+#include "tests/settings/ScratchConfig.h"
 #include "tests/shell/ModalScript.h"
 #include "tests/shell/view/ViewHarness.h"
 
@@ -39,6 +41,7 @@ protected:
     // The Qt forms instead of the harness's scripted ones.
     static void UseQtForms(TViewHarness& h) { h.View->SetForms(nullptr, nullptr); }
 
+    TScratchConfig Settings; // Editor Setup's OK writes them
     TAutodialConfig SavedDial = AutodialConfig;
     int32_t SavedUnits = MetricUnits;
 };
@@ -100,6 +103,26 @@ TEST_F(ViewDialogsTest, EditorSetupAppliesConfirmedValuesAndWaitingFonts)
     EXPECT_EQ(EditorConfig.TextFont->Height(), 240);
     ExpectShows(h.Editor(), *EditorConfig.TextFont);
     EXPECT_TRUE(h.Wiring.Documents.Safety.MakeBackups);
+}
+
+// Autosave turned on survives a crash right after: OK stores the settings at once, Cancel not.
+TEST_F(ViewDialogsTest, EditorSetupOkStoresTheSettingsAtOnce)
+{
+    TViewHarness h(ThreeNotes);
+    EditorConfig.Autosave = 0;
+    for (const char* button : { "Cancel", "OK" }) {
+        SCOPED_TRACE(button);
+        WhenModal([button](QDialog& d) {
+            Click(d, "Autosave &On");
+            Click(d, button);
+        });
+        ASSERT_TRUE(h.Command(CM_OPTEDITOR));
+        EXPECT_EQ(EditorConfig.Autosave, *button == 'O' ? 1 : 0);
+        EditorConfig.Autosave = 0;
+        LoadSettings(); // as the next start would
+        EXPECT_EQ(EditorConfig.Autosave, *button == 'O' ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(Settings.RegistryFile()), *button == 'O');
+    }
 }
 
 TEST_F(ViewDialogsTest, FileOptionsChangesTheDocumentAndRefreshesTheStatus)

@@ -73,7 +73,7 @@ protected:
         std::string pattern = ::testing::TempDir() + "vel-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         Dir = pattern;
-        for (const char* sub : { "home", "config", "data", "cache" })
+        for (const char* sub : { "home", "config", "data", "cache", "state" })
             fs::create_directories(Dir / sub);
         // Qt's font database and libdbus keep process-long data that is no leak of ours.
         std::ofstream(Dir / "lsan.supp") << "leak:libfontconfig.so\nleak:libdbus-1.so\n";
@@ -82,7 +82,8 @@ protected:
         for (const std::string& set : { std::string("QT_QPA_PLATFORM=offscreen"),
                  "HOME=" + (Dir / "home").string(), "XDG_CONFIG_HOME=" + (Dir / "config").string(),
                  "XDG_DATA_HOME=" + (Dir / "data").string(),
-                 "XDG_CACHE_HOME=" + (Dir / "cache").string(), "TMP=" + Dir.string(),
+                 "XDG_CACHE_HOME=" + (Dir / "cache").string(),
+                 "XDG_STATE_HOME=" + (Dir / "state").string(), "TMP=" + Dir.string(),
                  "LSAN_OPTIONS=suppressions=" + (Dir / "lsan.supp").string() })
             SetEnv(set);
     }
