@@ -32,16 +32,21 @@ THData Reply(std::string_view text, THsz item, unsigned format)
     TDdeInstance* library = TDdeInstance::Find(Instance);
     if (!library || format != CF_TEXT)
         return THData::None;
-    // CF_TEXT is Windows-1252 for the clients that read it; a note holds UTF-8.
-    const TCodePageResult converted = Utf8ToCp1252(text);
-    if (!converted.Ok()) {
-        RefuseWith("Refused: CF_TEXT cannot hold "
-            + CharacterNameList(CharactersOutsideCp1252(text), ", "));
-        return THData::None;
-    }
-    std::string bytes = converted.Bytes;
+    std::string bytes(text);
     bytes.push_back('\0');
     return library->CreateDataHandle(bytes, item, format);
+}
+
+// A note's title or text: CF_TEXT is Windows-1252 for the clients that read it, and refuses
+// by name what that cannot hold.
+THData NoteReply(std::string_view utf8, THsz item, unsigned format)
+{
+    const TCodePageResult converted = Utf8ToCp1252(utf8);
+    if (converted.Ok())
+        return Reply(converted.Bytes, item, format);
+    RefuseWith(
+        "Refused: CF_TEXT cannot hold " + CharacterNameList(CharactersOutsideCp1252(utf8), ", "));
+    return THData::None;
 }
 
 TVelDocument* Document()
@@ -175,7 +180,7 @@ THData NoteCountValue(unsigned format, THsz, THsz item)
 THData NoteTitleValue(unsigned format, THsz, THsz item)
 {
     const TVelNote* note = CurrentNote();
-    return Reply(note ? note->Title() : "Error", item, format);
+    return note ? NoteReply(note->Title(), item, format) : Reply("Error", item, format);
 }
 
 THData NoteTextValue(unsigned format, THsz, THsz item)
@@ -184,7 +189,7 @@ THData NoteTextValue(unsigned format, THsz, THsz item)
         return Reply("Error", item, format);
     Application->CommitNote(false);
     const TVelNote* note = CurrentNote();
-    return Reply(note ? note->Text() : "Error", item, format);
+    return note ? NoteReply(note->Text(), item, format) : Reply("Error", item, format);
 }
 
 THData NoteCurrentValue(unsigned format, THsz, THsz item)

@@ -387,7 +387,9 @@ TEST_F(VelAutomation, TheNotesInterfaceWorksOneCallAtATime)
     const QDBusMessage missing = Notes("GetNote", { QStringLiteral("Aardvark") });
     EXPECT_EQ(Outcome(missing), "NoSuchNote");
     EXPECT_EQ(Outcome(Notes("DeleteNote", { QStringLiteral("Aardvark") })), "NoSuchNote");
-    EXPECT_EQ(Outcome(Notes("AddNote", { QStringLiteral("\u65E5"), QString() })), "Unconvertible");
+    EXPECT_EQ(Outcome(Notes("AddNote", { QStringLiteral("\u65E5"), QString() })), "ok");
+    EXPECT_EQ(
+        Notes("GetNote", { QStringLiteral("\u65E5") }).arguments().value(0).toString(), QString());
     Doc()->SetReadOnly(true);
     const QDBusMessage readOnly = Notes("AddNote", { QStringLiteral("x"), QString() });
     EXPECT_EQ(Outcome(readOnly), "Refused");
@@ -396,12 +398,13 @@ TEST_F(VelAutomation, TheNotesInterfaceWorksOneCallAtATime)
     // Every change named its note, in order, including one made in the window.
     Doc()->SetReadOnly(false);
     Doc()->AddNote(std::make_unique<TVelNote>("From the window", ""));
-    EXPECT_TRUE(WaitUntil([&] { return changed.Titles.size() >= 8; }));
+    EXPECT_TRUE(WaitUntil([&] { return changed.Titles.size() >= 9; }));
     EXPECT_EQ(changed.Titles,
-        QStringList(
-            { QStringLiteral("Shopping"), QStringLiteral("Caf\u00E9"), QStringLiteral("Shopping"),
-                QStringLiteral("Shopping"), QStringLiteral("Shopping"), QStringLiteral("Aardvark"),
-                QStringLiteral("Aardvark"), QStringLiteral("From the window") }));
+        QStringList({ QStringLiteral("Shopping"), QStringLiteral("Caf\u00E9"),
+            QStringLiteral("Shopping"), QStringLiteral("Shopping"), QStringLiteral("Shopping"),
+            QStringLiteral("Aardvark"), QStringLiteral("Aardvark"), QStringLiteral("\u65E5"),
+            QStringLiteral("From the window") }))
+        << changed.Titles.join(QLatin1Char('|')).toStdString();
 }
 
 // While the user is in a dialog the scripting interface waits too.
