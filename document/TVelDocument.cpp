@@ -626,6 +626,11 @@ void TVelDocument::SetTextStorage(TTextStorage storage)
     NotifyViews(vnDirtyChanged, 1);
 }
 
+bool TVelDocument::CanStoreUnicode() const
+{
+    return FileKind() == TFileKind::Native;
+}
+
 bool TVelDocument::HoldsAnyText() const
 {
     switch (FileKind()) {

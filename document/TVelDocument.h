@@ -166,6 +166,8 @@ public:
     // Whether the file's next save can store any character: false for a card file, and for a
     // file kept in Windows-1252 when the user declined the move.
     bool HoldsAnyText() const;
+    // Whether SetTextStorage(Utf8) can make it hold any text: a native file.
+    bool CanStoreUnicode() const;
 
     // For a new document at a path where no file is yet: a file another writer creates there
     // before this document's save is merged with, as a notes file that had no notes.

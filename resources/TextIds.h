@@ -93,6 +93,7 @@ enum : unsigned {
     IdsNoteTooLarge = 10111,
     IdsUpgradeQuestion = 10112,
     IdsUpgradeHint = 10113,
+    IdsUpgradeOffer = 10114,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,

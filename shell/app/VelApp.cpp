@@ -11,6 +11,7 @@
 #include "document/FileSafety.h"
 #include "document/HtxExport.h"
 #include "document/PasswordDialogs.h"
+#include "platform/CodePage.h"
 #include "resources/CommandIds.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
@@ -146,6 +147,11 @@ void VelApp::InitMainWindow()
     Merges = std::make_unique<TMergeNotice>(MainFrame.get(), MainFrame.get());
     Wiring.Documents.Merged = [notice = Merges.get()](const std::string& path,
                                   const TMergeCounts& counts) { notice->Show(path, counts); };
+    Wiring.Documents.ConfirmUpgrade = [](const std::string& path, const TNoteRefusal& why) {
+        const TUtf8Text question { FormatText(Cp1252ToUtf8(LoadText(IdsUpgradeQuestion)),
+            FileNameToUtf8(path), NoteRefusalCause(why)) };
+        return ShowMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
     TCommandRouter& router = MainFrame->Router();
     Wiring.ContextFallback = &router.Tail();
     router.SetDocManager(Docs.get());

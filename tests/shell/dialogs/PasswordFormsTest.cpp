@@ -162,7 +162,7 @@ TEST_F(PasswordForms, GetPasswordByKeyboardAndItsRefusals)
     ASSERT_TRUE(AskPassword(Forms, password));
     EXPECT_EQ(password, "caf\xe9"); // Windows-1252
     ASSERT_EQ(Desk.Messages.size(), 3u);
-    const std::string reason = "\n\nNotes hold Western European text, Windows-1252.";
+    const std::string reason = "\n\nOnly Western European text (Windows-1252) can be stored here.";
     EXPECT_EQ(Desk.Messages[1].Text,
         "A note cannot hold these characters:\nCJK UNIFIED IDEOGRAPH-4E2D (U+4E2D)" + reason);
     // An emoji is one character, not the halves of its UTF-16 form.

@@ -45,7 +45,7 @@ TEST(TEditorTextAdapterTest, TakesAnyTextAndNamesWhatWindows1252CannotHold)
     const std::string message = RefusalText({ 0x4E2D, 0x1F600 });
     EXPECT_EQ(message,
         "A note cannot hold these characters:\nCJK UNIFIED IDEOGRAPH-4E2D (U+4E2D)\n"
-        "GRINNING FACE (U+1F600)\n\nNotes hold Western European text, Windows-1252.");
+        "GRINNING FACE (U+1F600)\n\nOnly Western European text (Windows-1252) can be stored here.");
 }
 
 TEST(TEditorTextAdapterTest, MapsPositionsAcrossTwoByteBreaks)
