@@ -62,7 +62,7 @@ TEST(CommandLineTest, OnlyADashStartsASwitch)
         = ParseCommandLine({ "--version", "--screenshot=/tmp/s.png", "--help" }, "/");
     EXPECT_TRUE(line.Help && line.Version);
     EXPECT_EQ(line.Screenshot, "/tmp/s.png");
-    EXPECT_EQ(VersionText(), "Vel 1.0\n");
+    EXPECT_EQ(VersionText(), "Vel 1.2\n");
 }
 
 TEST(FileTypeRegistrationTest, WritesTheTypeAndKeepsAnExistingDefault)
@@ -170,7 +170,7 @@ TEST(AboutTest, ProductLineComesFromTheVersionInformation)
 {
     TestApplication();
     VelAboutDlg about(nullptr);
-    EXPECT_EQ(about.ProductLine(), "Vel Version 1.0");
+    EXPECT_EQ(about.ProductLine(), "Vel Version 1.2");
     EXPECT_FALSE(about.LegalNotice().isEmpty());
     EXPECT_TRUE(about.SpecialBuild().isEmpty());
 }
