@@ -1,10 +1,14 @@
 // Comma-separated files: one record per note, the title first and one field per text line.
-// Both directions use text-mode streams, so the reader never sees a carriage return and every
-// line feed written reaches the file as CR LF. Reading is lenient and never fails once the
-// file is open: whatever the bytes, they make some notes or none. A file with a UTF-8 byte-order
+// Records end in CR LF. Outside quotes every carriage return is passed over, as a text-mode
+// read did; a quoted field runs to its closing quote, across line ends, and keeps its bytes, so
+// a title with a line break or a text line holding a lone CR or LF reads back as written. A
+// quote left open to the end of the file ends with its line instead, as it always did. Reading
+// is lenient and never fails once the file is open: whatever the bytes, they make some notes
+// or none. A file with a UTF-8 byte-order
 // mark, or whose bytes are all valid UTF-8, is read as UTF-8, any other as Windows-1252; the
 // notes are written in Windows-1252 when it holds them all (as files always were), else in
 // UTF-8 after a byte-order mark.
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -25,7 +29,8 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-// Characters of the text-mode stream, pulled through a window so fields are copied in runs.
+// Bytes of the file, pulled through a window so fields are copied in runs. Carriage returns
+// are passed over while DropCr is set.
 class TCsvInput {
 public:
     explicit TCsvInput(TKFileBuf& buf)
@@ -34,11 +39,17 @@ public:
     {
     }
 
+    bool DropCr = true;
+
     int Peek()
     {
-        if (Start == End && !Fill())
-            return EndOfFile;
-        return static_cast<unsigned char>(Window[Start]);
+        for (;;) {
+            if (Start == End && !Fill())
+                return EndOfFile;
+            if (!DropCr || Window[Start] != '\r')
+                return static_cast<unsigned char>(Window[Start]);
+            ++Start;
+        }
     }
 
     void Next() { ++Start; }
@@ -60,11 +71,11 @@ public:
             const char* from = Window.get() + Start;
             const char* p = from;
             const char* end = Window.get() + End;
-            while (p != end && !stop(*p))
+            while (p != end && !stop(*p) && !(DropCr && *p == '\r'))
                 ++p;
             field.append(from, p);
             Start += static_cast<size_t>(p - from);
-            if (p != end)
+            if (p != end && !(DropCr && *p == '\r'))
                 return;
         }
     }
@@ -79,6 +90,22 @@ public:
         }
     }
 
+    // Where the next byte lies in the file, and the way back there.
+    uint64_t Offset() const { return WindowOffset + Start; }
+    bool SeekTo(uint64_t offset)
+    {
+        if (offset >= WindowOffset && offset <= WindowOffset + End) {
+            Start = static_cast<size_t>(offset - WindowOffset);
+            return true;
+        }
+        if (Buf.pubseekpos(static_cast<std::streamoff>(offset)) < 0)
+            return false;
+        WindowOffset = offset;
+        Start = End = 0;
+        Ended = false;
+        return true;
+    }
+
 private:
     static constexpr size_t WindowSize = 64 * 1024;
 
@@ -86,6 +113,7 @@ private:
     {
         if (Ended)
             return false;
+        WindowOffset += End;
         const std::streamsize got = Buf.sgetn(Window.get(), WindowSize);
         Start = 0;
         End = got > 0 ? static_cast<size_t>(got) : 0;
@@ -97,6 +125,7 @@ private:
     std::unique_ptr<char[]> Window;
     size_t Start = 0;
     size_t End = 0;
+    uint64_t WindowOffset = 0; // of Window[0] in the file
     bool Ended = false;
 };
 
@@ -150,16 +179,36 @@ bool TCsvReader::ReadField(std::string& field)
 
 void TCsvReader::ReadQuoted(std::string& field)
 {
+    In.DropCr = false;
+    size_t lineEnd = std::string::npos; // in field: where its first line ended
+    uint64_t lineEndOffset = 0;
     for (;;) {
         In.TakeUntil(field, [](char ch) { return ch == '"' || ch == '\n'; });
-        if (In.Peek() != '"')
-            return; // an unclosed field ends with its line, which is left for the next read
+        const int c = In.Peek();
+        if (c == '\n') {
+            if (lineEnd == std::string::npos) {
+                lineEnd = field.size();
+                lineEndOffset = In.Offset();
+            }
+            field.push_back('\n');
+            In.Next();
+            continue;
+        }
+        if (c == EndOfFile) {
+            // Never closed: the field ends with its line, which is left for the next read.
+            In.DropCr = true;
+            if (lineEnd != std::string::npos && In.SeekTo(lineEndOffset))
+                field.resize(lineEnd);
+            std::erase(field, '\r');
+            return;
+        }
         In.Next();
         if (In.Peek() != '"')
             break;
         field.push_back('"');
         In.Next();
     }
+    In.DropCr = true;
     SkipToNextField();
 }
 
@@ -194,14 +243,14 @@ void AppendRecord(std::string& out, const TVelNote& note)
             break;
         text.remove_prefix(end + 2);
     }
-    out.push_back('\n'); // the text-mode stream writes CR LF
+    out += "\r\n";
 }
 
 } // namespace
 
 int TVelFile::ReadCsv(const std::string& path)
 {
-    auto in = OpenInStream(*this, path, TStreamMode::Text);
+    auto in = OpenInStream(*this, path, TStreamMode::Binary);
     if (!in)
         return frCannotOpen;
     TKProgress progress("CSV Read", 0);
@@ -239,7 +288,7 @@ int TVelFile::ReadCsv(const std::string& path)
 
 int TVelFile::WriteCsv(const std::string& path)
 {
-    return WriteSafely(path, false, [this](TKOutStream& out) { return WriteCsvRecords(out); });
+    return WriteSafely(path, true, [this](TKOutStream& out) { return WriteCsvRecords(out); });
 }
 
 bool TVelFile::WriteCsvRecords(TKOutStream& out)
