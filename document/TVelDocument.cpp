@@ -567,8 +567,14 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
     TVelNote pending;
     if (mode == TWriteMode::Autosave)
         TakePendingText(file, pending);
-    PrepareTextStorage(file, path, mode);
+    PrepareTextStorage(file, mode);
+    const TTextStorage asked = file.Storage;
     LastResult = WriteByKind(file, path, mode);
+    if (LastResult == frWriteError && file.Refusal
+        && MayLeaveWindows1252(file, asked, path, mode)) {
+        file.Refusal = {};
+        LastResult = WriteByKind(file, path, mode);
+    }
     SaveError = file.SaveError;
     if (file.Refusal) {
         SaveError = { 0, TSaveError::TRefusal::NotesNotStorable, path, 0,
@@ -584,36 +590,41 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
     return LastResult == frOk;
 }
 
-// A document's save keeps the file's text storage, and asks before leaving Windows-1252. An
-// autosave copy takes whatever holds the notes: it is read only here.
-void TVelDocument::PrepareTextStorage(TVelFile& file, const std::string& path, TWriteMode mode)
+// A document's save keeps the file's text storage; an autosave copy takes whatever holds the
+// notes (it is read only here).
+void TVelDocument::PrepareTextStorage(TVelFile& file, TWriteMode mode) const
 {
-    if (mode == TWriteMode::Autosave || FileKind() != TFileKind::Native) {
-        if (mode == TWriteMode::Autosave && file.Encrypted && file.Protection == TProtection::Legacy
-            && FindWindows1252Refusal(file.ToWrite, NativeLayout::MaxLegacyField))
-            file.Protection = TProtection::Strong;
+    if (mode == TWriteMode::Autosave || FileKind() != TFileKind::Native)
         return;
-    }
-    file.Storage = Storage;
-    const bool legacyCipher = file.Encrypted && file.Protection == TProtection::Legacy;
-    if (Storage == TTextStorage::Utf8 && legacyCipher) {
+    file.Storage = KeepWindows1252 ? TTextStorage::Windows1252 : Storage;
+    if (file.Storage == TTextStorage::Utf8 && file.Encrypted)
         file.Protection = TProtection::Strong; // asked for by SetTextStorage
-        return;
+}
+
+// After a write refused a note Windows-1252 cannot hold: whether to write again in UTF-8. An
+// autosave copy of a legacy file takes the strong cipher; a document's file asks, once.
+bool TVelDocument::MayLeaveWindows1252(
+    TVelFile& file, TTextStorage asked, const std::string& path, TWriteMode mode)
+{
+    const bool legacyCipher = file.Encrypted && file.Protection == TProtection::Legacy;
+    if (mode == TWriteMode::Autosave) {
+        if (!legacyCipher)
+            return false;
+        file.Protection = TProtection::Strong;
+        file.Storage = TTextStorage::Oldest;
+        return true;
     }
-    const bool keepsWindows1252 = Storage == TTextStorage::Windows1252 || legacyCipher;
-    if (!keepsWindows1252 || KeepWindows1252)
-        return;
-    file.Storage = TTextStorage::Windows1252;
-    const TNoteRefusal refusal = FindWindows1252Refusal(file.ToWrite, NativeLayout::MaxLegacyField);
-    if (!refusal)
-        return;
-    if (!Wiring->ConfirmUpgrade || !Wiring->ConfirmUpgrade(path, refusal)) {
+    if (FileKind() != TFileKind::Native || KeepWindows1252
+        || (asked == TTextStorage::Utf8 && !legacyCipher))
+        return false;
+    if (!Wiring->ConfirmUpgrade || !Wiring->ConfirmUpgrade(path, file.Refusal)) {
         KeepWindows1252 = true;
-        return;
+        return false;
     }
     file.Storage = TTextStorage::Utf8;
     if (legacyCipher)
         file.Protection = TProtection::Strong;
+    return true;
 }
 
 void TVelDocument::SetTextStorage(TTextStorage storage)

@@ -214,7 +214,9 @@ private:
     int ReadByKind(TVelFile& file, const std::string& path);
     int WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode);
     bool PrepareEncryption(TVelFile& file, TWriteMode mode);
-    void PrepareTextStorage(TVelFile& file, const std::string& path, TWriteMode mode);
+    void PrepareTextStorage(TVelFile& file, TWriteMode mode) const;
+    bool MayLeaveWindows1252(
+        TVelFile& file, TTextStorage asked, const std::string& path, TWriteMode mode);
     bool WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options);
     void TakePendingText(TVelFile& file, TVelNote& copy);
     bool Reload();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <vector>
 
 #include "formats/FileStreams.h"
 #include "formats/LittleEndian.h"
@@ -454,13 +455,22 @@ bool TNativeWriter::Write()
     return Out.Put({ end, sizeof end }) && Out.Flush();
 }
 
-// The note was found to fit (FindWindows1252Refusal) before the file was opened.
+// A note version 5 cannot hold stops the write with File.Refusal set. Each note is checked as
+// it is copied, while its bytes are in the cache: a separate pass over every note before the
+// write would read a large file from memory twice.
 bool TNativeWriter::Note(const TVelNote& note)
 {
     const std::string& title = note.Title();
     const std::string& text = note.Text();
-    const auto titleLength = static_cast<uint16_t>(*Cp1252Size(title));
-    const auto textLength = static_cast<uint16_t>(*Cp1252Size(text));
+    const std::optional<size_t> titleSize = Cp1252Size(title);
+    const std::optional<size_t> textSize = titleSize ? Cp1252Size(text) : std::nullopt;
+    if (!textSize || *titleSize > MaxField || *textSize > MaxField) {
+        const TVelNote* one[] = { &note };
+        File.Refusal = FindWindows1252Refusal(one, MaxField);
+        return false;
+    }
+    const auto titleLength = static_cast<uint16_t>(*titleSize);
+    const auto textLength = static_cast<uint16_t>(*textSize);
     const size_t headerSize = File.Encrypted ? TKCipher::HeaderSize : 0;
     // The whole chunk goes into the window at once; the check value is taken from the copy
     // there, so the note's bytes are read from memory only once.
@@ -468,7 +478,15 @@ bool TNativeWriter::Note(const TVelNote& note)
     if (!chunk)
         return false;
     char* bytes = chunk + 16 + headerSize;
-    CopyUtf8AsCp1252(text, CopyUtf8AsCp1252(title, bytes));
+    // A field as long as its UTF-8 is ASCII, the same bytes in both.
+    const auto put = [](const std::string& field, size_t size, char* to) {
+        if (size == field.size()) {
+            std::memcpy(to, field.data(), size);
+            return to + size;
+        }
+        return CopyUtf8AsCp1252(field, to);
+    };
+    put(text, textLength, put(title, titleLength, bytes));
     const uint32_t checkValue = Crc(0, { bytes, size_t { titleLength } + textLength });
     char* p = Put16(chunk, ChunkTag);
     p = Put16(p, ctNote);
@@ -570,27 +588,42 @@ int TVelFile::ReadNative(const std::string& path)
 
 int TVelFile::WriteNative(const std::string& path)
 {
-    // What the chosen layout cannot store is refused before the output exists, so no damaged
-    // file appears. The legacy cipher stores Windows-1252 only.
+    // What the chosen layout cannot store is refused, and the file left as it was: version 7's
+    // lengths and a strong file's encoding are settled before the output exists; a note
+    // version 5 cannot hold abandons that write, and one that may take version 7 is written so
+    // again. The legacy cipher stores Windows-1252 only.
     const bool strong = Encrypted && Protection == TProtection::Strong;
     if (Encrypted && !strong)
         Storage = TTextStorage::Windows1252;
     Refusal = {};
-    if (Storage != TTextStorage::Utf8) {
-        Refusal = FindWindows1252Refusal(ToWrite, MaxField);
-        if (Refusal && Storage == TTextStorage::Windows1252)
+    if (strong) {
+        if (Storage != TTextStorage::Utf8) {
+            Refusal = FindWindows1252Refusal(ToWrite, MaxField);
+            if (Refusal && Storage == TTextStorage::Windows1252)
+                return frWriteError;
+            Storage = Refusal ? TTextStorage::Utf8 : TTextStorage::Windows1252;
+        }
+        // Version 6 keeps its 16-bit lengths in UTF-8 too.
+        Refusal = Storage == TTextStorage::Utf8 ? FindUtf8FieldRefusal(ToWrite, MaxField)
+                                                : TNoteRefusal {};
+        if (Refusal)
             return frWriteError;
-        Storage = Refusal ? TTextStorage::Utf8 : TTextStorage::Windows1252;
-        Refusal = {};
+        return WriteSafely(path, true,
+            [this](TKOutStream& out) { return WriteStrongNative(*this, out.FileBuf()); });
     }
-    // Version 6 keeps its 16-bit lengths in UTF-8 too.
-    Refusal = Storage == TTextStorage::Windows1252 ? TNoteRefusal {}
-        : strong                                   ? FindUtf8FieldRefusal(ToWrite, MaxField)
-                                                   : FindUnicodeRefusal(ToWrite);
-    if (Refusal)
-        return frWriteError;
-    return WriteSafely(path, true, [this, strong](TKOutStream& out) {
-        return strong ? WriteStrongNative(*this, out.FileBuf())
-                      : TNativeWriter(*this, out.FileBuf()).Write();
-    });
+    const auto write = [this, &path] {
+        return WriteSafely(path, true,
+            [this](TKOutStream& out) { return TNativeWriter(*this, out.FileBuf()).Write(); });
+    };
+    if (Storage != TTextStorage::Utf8) {
+        const bool mayMove = Storage == TTextStorage::Oldest;
+        Storage = TTextStorage::Windows1252;
+        const int result = write();
+        if (!Refusal || !mayMove)
+            return result;
+        Refusal = {};
+        Storage = TTextStorage::Utf8;
+    }
+    Refusal = FindUnicodeRefusal(ToWrite);
+    return Refusal ? frWriteError : write();
 }

@@ -35,12 +35,17 @@ int TVelFile::WriteSafely(
     return frWriteError;
 }
 
-TNoteRefusal FindWindows1252Refusal(std::span<const TVelNote* const> notes, size_t fieldLimit)
+TNoteRefusal FindWindows1252Refusal(
+    std::span<const TVelNote* const> notes, size_t fieldLimit, std::vector<size_t>* sizes)
 {
     TNoteRefusal refusal;
+    if (sizes)
+        sizes->reserve(2 * notes.size());
     for (const TVelNote* note : notes) {
         for (const std::string* field : { &note->Title(), &note->Text() }) {
             const std::optional<size_t> size = Cp1252Size(*field);
+            if (size && sizes)
+                sizes->push_back(*size);
             if (!size) {
                 refusal.Kind = TNoteRefusal::TKind::Characters;
                 refusal.Characters = CharactersOutsideCp1252(*field);

@@ -38,8 +38,10 @@ struct TNoteRefusal {
 };
 
 // The first of notes that Windows-1252 storage cannot hold: a character outside the code page,
-// or a title or text longer than fieldLimit bytes once converted.
-TNoteRefusal FindWindows1252Refusal(std::span<const TVelNote* const> notes, size_t fieldLimit);
+// or a title or text longer than fieldLimit bytes once converted. sizes, when given, receives
+// each note's title and text size in Windows-1252, two entries a note.
+TNoteRefusal FindWindows1252Refusal(std::span<const TVelNote* const> notes, size_t fieldLimit,
+    std::vector<size_t>* sizes = nullptr);
 
 class TVelFile {
 public:

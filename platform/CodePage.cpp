@@ -4,6 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -68,6 +73,35 @@ struct TCp1252Reverse {
     int Of(char32_t u) const { return u < 0x2200 ? Byte[u] : -1; }
 };
 
+// The first byte at or after i that is not ASCII, or the end; 64 bytes at a time, as most text
+// is ASCII and saving a large file scans all of it.
+size_t AsciiUntil(std::string_view s, size_t i)
+{
+    const size_t n = s.size();
+#ifdef __SSE2__
+    for (; i + 64 <= n; i += 64) {
+        const char* p = s.data() + i;
+        const __m128i any
+            = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))),
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+    }
+#endif
+    constexpr uint64_t Highs = 0x8080808080808080ULL;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w & Highs) != 0)
+            break;
+    }
+    while (i < n && static_cast<unsigned char>(s[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 const TCp1252Reverse& Reverse()
 {
     static const TCp1252Reverse table;
@@ -126,9 +160,8 @@ void AppendCp1252AsUtf8(std::string& out, std::string_view bytes)
     static const TUtf8Table table;
     // The exact size first: a note's string keeps its capacity, so none is left spare.
     size_t size = bytes.size();
-    for (const char ch : bytes)
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            size += table.Entries[static_cast<unsigned char>(ch)].Length - 1;
+    for (size_t i = AsciiUntil(bytes, 0); i < bytes.size(); i = AsciiUntil(bytes, i + 1))
+        size += table.Entries[static_cast<unsigned char>(bytes[i])].Length - 1;
     const size_t start = out.size();
     if (size == bytes.size()) {
         out.append(bytes);
@@ -217,11 +250,13 @@ std::optional<size_t> Cp1252Size(std::string_view utf8)
     size_t i = 0;
     const size_t n = utf8.size();
     while (i < n) {
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            ++i;
-        } else if (reverse.Of(DecodeUtf8(utf8, i)) < 0) {
+        const size_t ascii = AsciiUntil(utf8, i);
+        count += ascii - i;
+        i = ascii;
+        if (i == n)
+            break;
+        if (reverse.Of(DecodeUtf8(utf8, i)) < 0)
             return std::nullopt; // U+FFFD has no byte either
-        }
         ++count;
     }
     return count;
@@ -233,12 +268,12 @@ char* CopyUtf8AsCp1252(std::string_view utf8, char* out)
     size_t i = 0;
     const size_t n = utf8.size();
     while (i < n) {
-        const char ch = utf8[i];
-        if (static_cast<unsigned char>(ch) < 0x80) {
-            *out++ = ch;
-            ++i;
-            continue;
-        }
+        const size_t ascii = AsciiUntil(utf8, i);
+        std::memcpy(out, utf8.data() + i, ascii - i);
+        out += ascii - i;
+        i = ascii;
+        if (i == n)
+            break;
         const int b = reverse.Of(DecodeUtf8(utf8, i));
         if (b >= 0)
             *out++ = static_cast<char>(b);
@@ -266,11 +301,7 @@ std::vector<char32_t> CharactersOutsideCp1252(std::string_view utf8)
 bool IsValidUtf8(std::string_view bytes)
 {
     size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
+    while ((i = AsciiUntil(bytes, i)) < bytes.size()) {
         UChar32 u;
         U8_NEXT(bytes.data(), i, bytes.size(), u);
         if (u < 0)
