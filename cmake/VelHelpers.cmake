@@ -44,7 +44,8 @@ set(VEL_LAYERS
     model
     formats
     document
-    "search,printing,autodial,dde"
+    "search,autodial"
+    "printing,dde"
     "tools/velctl,shell")
 
 # The layer (1 = lowest) of a folder given relative to the source tree, or 0 when it has none.
@@ -140,7 +141,7 @@ function(vel_check_includes name higher)
     string(REPLACE ";" "," higher_list "${higher}")
     add_custom_command(OUTPUT ${stamp}
         COMMAND ${CMAKE_COMMAND} -DVEL_TARGET=${name} -DVEL_FILES=${file_list}
-                "-DVEL_HIGHER=${higher_list}" -DVEL_STAMP=${stamp}
+                "-DVEL_HIGHER=${higher_list}" -DVEL_STAMP=${stamp} -DVEL_ROOT=${CMAKE_SOURCE_DIR}
                 -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
         DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
         COMMENT "Checking ${name} for Qt includes and includes from higher layers" VERBATIM)

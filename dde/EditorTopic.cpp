@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,10 +11,15 @@
 #include <string_view>
 
 #include "dde/DdeServer.h"
+#include "dde/ScriptNotes.h"
+#include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "document/TVelDocument.h"
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "platform/TDdeInstance.h"
+#include "platform/TKDesktop.h"
+#include "platform/TKSafeSave.h"
 #include "platform/TextScan.h"
 
 namespace {
@@ -22,7 +28,12 @@ namespace {
 // reach the application lent to StartDdeTopic here, for as long as the topic runs.
 uint32_t Instance = 0;
 uint32_t Busy = 0; // 1 only while Exit runs
+size_t HeldChanges = 0; // changes of other programs waiting for the user
 TKDdeApplication* Application = nullptr;
+// The note a held transaction was made for (see BindHeldNote), and whether it was found gone.
+std::optional<uint32_t> Bound;
+bool BoundGone = false;
+bool Unconvertible = false; // the transaction was refused for a character Windows-1252 lacks
 
 using TArgs = std::span<const std::string>;
 
@@ -44,8 +55,11 @@ THData NoteReply(std::string_view utf8, THsz item, unsigned format)
     const TCodePageResult converted = Utf8ToCp1252(utf8);
     if (converted.Ok())
         return Reply(converted.Bytes, item, format);
-    RefuseWith(
-        "Refused: CF_TEXT cannot hold " + CharacterNameList(CharactersOutsideCp1252(utf8), ", "));
+    Unconvertible = true;
+    std::string names;
+    for (const char32_t c : CharactersOutsideCp1252(utf8))
+        names += (names.empty() ? "" : ", ") + CodePointAndName(c);
+    RefuseWith("The character " + names + " cannot be held in Windows-1252.");
     return THData::None;
 }
 
@@ -71,17 +85,32 @@ bool Writable()
     return doc && !doc->IsReadOnly();
 }
 
-// Editing needs a current note: without one the editor is empty and disabled, and text put
-// there would reach no note.
-bool EditorWritable()
+// The position of the note an item or command about the current note acts on: the note the
+// transaction was made for while one is bound, else the current note; -1 when refused.
+int TargetNote()
 {
     if (!Writable())
-        return false;
+        return -1;
+    if (Bound && *Bound != 0) {
+        const int position = FindNoteId(*Document(), *Bound);
+        if (position < 0) {
+            BoundGone = true;
+            RefuseWith("No such note: the note this call was made for is gone");
+        }
+        return position;
+    }
     if (!CurrentNote()) {
         RefuseWith("Refused: no current note");
-        return false;
+        return -1;
     }
-    return true;
+    return Application->CurrentNote();
+}
+
+// The note now current is the one later commands of the transaction are about.
+void RebindToCurrent()
+{
+    if (Bound)
+        Bound = HeldNoteId();
 }
 
 bool Fits(size_t size, size_t limit)
@@ -94,10 +123,20 @@ bool Fits(size_t size, size_t limit)
 // Execute strings arrive as UTF-8, as note titles and texts are held.
 std::optional<std::string> NoteTextArgument(std::string_view utf8)
 {
-    if (IsValidUtf8(utf8))
+    if (IsUtf8(utf8))
         return std::string(utf8);
+    Unconvertible = true;
     RefuseWith("Refused: the text is not UTF-8");
     return std::nullopt;
+}
+
+// Titles from automation are held to what the dialogs let the user type.
+bool FitsTitle(std::string_view title)
+{
+    const std::string problem = TitleProblem(title);
+    if (!problem.empty())
+        RefuseWith(problem);
+    return problem.empty();
 }
 
 bool FitsEditor(size_t inserted, size_t replaced)
@@ -140,6 +179,7 @@ bool MakeCurrent(std::string_view text)
         return false;
     Application->CommitNote(false);
     Application->SelectNote(position);
+    RebindToCurrent();
     return true;
 }
 
@@ -168,7 +208,7 @@ THData FileWritableValue(unsigned format, THsz, THsz item)
 
 THData StatusValue(unsigned format, THsz, THsz item)
 {
-    return Reply(Busy ? "Busy" : "Ready", item, format);
+    return Reply(Busy || HeldChanges > 0 ? "Busy" : "Ready", item, format);
 }
 
 THData NoteCountValue(unsigned format, THsz, THsz item)
@@ -201,17 +241,23 @@ THData NoteCurrentValue(unsigned format, THsz, THsz item)
 bool PokeNoteTitle(unsigned, THsz, THsz, THData data)
 {
     const std::string title = Cp1252ToUtf8(ServerDataText(data)); // CF_TEXT
-    if (!EditorWritable() || !Fits(title.size(), NoteTitleLimit))
+    const int position = TargetNote();
+    if (position < 0 || !FitsTitle(title))
         return false;
     Application->CommitNote(false);
-    return Document()->RenameNote(Application->CurrentNote(), title) >= 0;
+    return Document()->RenameNote(position, title) >= 0;
 }
 
 bool PokeNoteText(unsigned, THsz, THsz, THData data)
 {
     const std::string text = Cp1252ToUtf8(ServerDataText(data)); // CF_TEXT
-    if (!EditorWritable() || !Fits(text.size(), EditorTextLimit))
+    const int position = TargetNote();
+    if (position < 0 || !Fits(text.size(), EditorTextLimit))
         return false;
+    if (position != Application->CurrentNote()) {
+        Document()->SetNoteText(position, WithCrLf(text));
+        return true;
+    }
     return Application->SetEditorText(text);
 }
 
@@ -222,7 +268,24 @@ bool PokeNoteCurrent(unsigned, THsz, THsz, THData data)
 
 bool ReplaceSelection(std::string_view text)
 {
-    if (!EditorWritable() || !FitsEditor(text.size(), Application->EditorSelectionLength()))
+    const int position = TargetNote();
+    if (position < 0)
+        return false;
+    if (position != Application->CurrentNote()) {
+        // The note left the editor while the call waited: the text goes in at its caret.
+        TVelDocument* doc = Document();
+        const TVelNote* note = doc->GetNote(position);
+        std::string body = note->Text();
+        const size_t caret = std::min<size_t>(note->Caret(), body.size());
+        const std::string inserted = WithCrLf(text);
+        if (!Fits(body.size() + inserted.size(), EditorTextLimit))
+            return false;
+        body.insert(caret, inserted);
+        doc->SetNoteText(position, std::move(body));
+        doc->SetNoteCaret(position, static_cast<uint32_t>(caret + inserted.size()));
+        return true;
+    }
+    if (!FitsEditor(text.size(), Application->EditorSelectionLength()))
         return false;
     return Application->ReplaceSelection(text);
 }
@@ -232,15 +295,28 @@ bool PokePaste(unsigned, THsz, THsz, THData data)
     return ReplaceSelection(ServerDataText(data));
 }
 
+// The clipboard commands work in the editor, so their note must still be the one shown.
+bool InEditor()
+{
+    const int position = TargetNote();
+    if (position >= 0 && position != Application->CurrentNote()) {
+        RefuseWith("Refused: the note this call was made for is no longer current");
+        return false;
+    }
+    return position >= 0;
+}
+
 bool EditCopy(DdeTopic&, std::string&, TArgs)
 {
+    if (Bound && *Bound != 0 && !InEditor())
+        return false;
     Application->CopySelection();
     return true;
 }
 
 bool EditCut(DdeTopic&, std::string&, TArgs)
 {
-    if (!EditorWritable())
+    if (!InEditor())
         return false;
     Application->CutSelection();
     return true;
@@ -248,7 +324,7 @@ bool EditCut(DdeTopic&, std::string&, TArgs)
 
 bool EditPaste(DdeTopic&, std::string&, TArgs)
 {
-    if (!EditorWritable())
+    if (!InEditor())
         return false;
     Application->PasteText();
     return true;
@@ -265,7 +341,9 @@ bool Outcome(bool ok, std::string_view reason)
 bool FileNew(DdeTopic&, std::string&, TArgs)
 {
     Application->CommitNote(false);
-    return Outcome(Application->FileNew(), "Refused: the document was not replaced");
+    const bool replaced = Application->FileNew();
+    RebindToCurrent();
+    return Outcome(replaced, "Refused: the document was not replaced");
 }
 
 // The changes are discarded only when the new document really takes the place of the old one.
@@ -276,24 +354,103 @@ bool FileAbandon(DdeTopic&, std::string&, TArgs)
     const bool wasDirty = doc && doc->IsDirty();
     if (doc)
         doc->SetDirty(false);
-    if (Application->FileNew())
+    if (Application->FileNew()) {
+        RebindToCurrent();
         return true;
+    }
     if (doc && doc == Document() && wasDirty)
         doc->SetDirty(true);
     RefuseWith("Refused: the document was not replaced");
     return false;
 }
 
+// The messages of an open run for another program: questions (the one about unsaved changes)
+// still reach the user; plain messages are kept for the script's answer, and the first is
+// shown to the user once, without making the script wait.
+class TOpenMessages : public TKDesktop {
+public:
+    TOpenMessages()
+        : User(Desktop())
+        , Previous(SetDesktop(this))
+    {
+    }
+    ~TOpenMessages() override { SetDesktop(Previous); }
+    TOpenMessages(const TOpenMessages&) = delete;
+    TOpenMessages& operator=(const TOpenMessages&) = delete;
+
+    int MessageBox(std::string_view text, std::string_view caption, int flags) override
+    {
+        if ((flags & MB_BUTTONMASK) != MB_OK)
+            return User.MessageBox(text, caption, flags);
+        Keep(Cp1252ToUtf8(text));
+        return IDOK;
+    }
+    int MessageBox(const TUtf8Text& text, std::string_view caption, int flags) override
+    {
+        if ((flags & MB_BUTTONMASK) != MB_OK)
+            return User.MessageBox(text, caption, flags);
+        Keep(text.Bytes);
+        return IDOK;
+    }
+    void Beep(int) override { }
+    void SetWaitCursor(bool busy) override { User.SetWaitCursor(busy); }
+    void SetStatusText(std::string_view text) override { User.SetStatusText(text); }
+
+    std::string First; // UTF-8
+
+private:
+    void Keep(std::string text)
+    {
+        if (First.empty())
+            First = std::move(text);
+    }
+
+    TKDesktop& User;
+    TKDesktop* Previous;
+};
+
+bool Open(std::string_view path, TKDdeApplication::TOpenMode mode)
+{
+    std::string message;
+    bool opened;
+    {
+        TOpenMessages messages;
+        opened = Application->OpenPath(path, mode);
+        message = std::move(messages.First);
+    }
+    RebindToCurrent();
+    if (opened)
+        return true;
+    std::string reason = "Refused: the file was not opened";
+    if (!message.empty()) {
+        // One line for the script; a reason with a character Windows-1252 lacks stays short.
+        std::string line = message;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        if (TCodePageResult converted = Utf8ToCp1252(line); converted.Ok())
+            reason += ": " + converted.Bytes;
+        Application->ShowNotice(message);
+    }
+    RefuseWith(reason);
+    return false;
+}
+
 bool FileOpen(DdeTopic&, std::string&, TArgs args)
 {
-    return Outcome(Application->OpenPath(args[0], TKDdeApplication::TOpenMode::Edit),
-        "Refused: the file was not opened");
+    return Open(args[0], TKDdeApplication::TOpenMode::Edit);
 }
 
 bool FileView(DdeTopic&, std::string&, TArgs args)
 {
-    return Outcome(Application->OpenPath(args[0], TKDdeApplication::TOpenMode::ViewOnly),
-        "Refused: the file was not opened");
+    return Open(args[0], TKDdeApplication::TOpenMode::ViewOnly);
+}
+
+// Whether a document saved at path takes the native format, as Save As by name chooses it.
+bool NativeTypePath(const std::string& path)
+{
+    for (const TDocTemplate* t : DocTemplates())
+        if (t->MatchesPath(path))
+            return t == &VelTemplate;
+    return true;
 }
 
 // Write puts the bytes straight into the file, so the document's own file is left to Save,
@@ -301,12 +458,27 @@ bool FileView(DdeTopic&, std::string&, TArgs args)
 bool FileWrite(DdeTopic&, std::string&, TArgs args)
 {
     TVelDocument* doc = Document();
-    if (!doc || args[0].empty()
-        || (!doc->GetDocPath().empty() && SameFile(args[0], doc->GetDocPath())))
+    if (!doc)
+        return Outcome(false, "Refused: no document");
+    if (args[0].empty())
+        return Outcome(false, "Refused: no path given");
+    if (!doc->GetDocPath().empty() && SameFile(args[0], doc->GetDocPath()))
         return Outcome(false, "Refused: not a path other than the document's");
+    if (const std::string kind = SpecialFileKind(args[0]); !kind.empty())
+        return Outcome(false, "Refused: the path is " + kind + ", not a file");
     Application->CommitNote(false);
-    return Outcome(doc->Write(args[0], TVelDocument::TWriteMode::Document),
-        "Refused: the file was not written");
+    if (doc->Write(args[0], TVelDocument::TWriteMode::Document))
+        return true;
+    // The system's reason, as the user would read it in the message.
+    const TSaveError& error = doc->LastSaveError();
+    std::string reason = "Refused: the file was not written";
+    if (error.Refusal == TSaveError::TRefusal::NotRegularFile)
+        reason += ": not a regular file";
+    else if (error.Refusal == TSaveError::TRefusal::WriteProtected)
+        reason += ": the file is write-protected";
+    else if (error.Errno != 0)
+        reason += std::string(": ") + std::strerror(error.Errno);
+    return Outcome(false, reason);
 }
 
 bool FileSave(DdeTopic&, std::string&, TArgs)
@@ -318,10 +490,16 @@ bool FileSave(DdeTopic&, std::string&, TArgs)
     return Outcome(doc->Commit(false), "Refused: the document was not saved");
 }
 
+// An encrypted document stays encrypted under its password; no one is there to agree to a
+// plain copy, so a format that cannot be encrypted is refused.
 bool FileSaveAs(DdeTopic&, std::string&, TArgs args)
 {
-    return Outcome(Document() && Application->SaveDocAs(args[0], false),
-        "Refused: the document was not saved");
+    const TVelDocument* doc = Document();
+    const bool encrypted = doc && doc->IsEncrypted();
+    if (encrypted && !args[0].empty() && !NativeTypePath(args[0]))
+        return Outcome(false, "Refused: the copy would not be encrypted");
+    return Outcome(
+        doc && Application->SaveDocAs(args[0], encrypted), "Refused: the document was not saved");
 }
 
 bool Insert(DdeTopic&, std::string&, TArgs args)
@@ -340,7 +518,7 @@ bool Exit(DdeTopic&, std::string&, TArgs)
 bool NoteAdd(DdeTopic&, std::string&, TArgs args)
 {
     const std::optional<std::string> title = NoteTextArgument(args[0]);
-    if (!title || !Writable() || !Fits(title->size(), NoteTitleLimit))
+    if (!title || !Writable() || !FitsTitle(*title))
         return false;
     Application->CommitNote(false);
     return Document()->AddNote(std::make_unique<TVelNote>(*title, std::string())) >= 0;
@@ -416,12 +594,44 @@ bool StartDdeTopic(TKDdeApplication& application)
     return true;
 }
 
+uint32_t HeldNoteId()
+{
+    const TVelNote* note = Application ? CurrentNote() : nullptr;
+    return note ? note->Serial() : 0;
+}
+
+void BindHeldNote(std::optional<uint32_t> id)
+{
+    Bound = id;
+    Unconvertible = false; // read, for the transaction before, ahead of this call
+    if (id)
+        BoundGone = false;
+}
+
+bool HeldNoteGone()
+{
+    return BoundGone;
+}
+
+bool RefusedUnconvertible()
+{
+    return Unconvertible;
+}
+
+void SetHeldChanges(size_t count)
+{
+    HeldChanges = count;
+}
+
 void StopDdeTopic()
 {
     ServerStop();
     Application = nullptr;
     Instance = 0;
     Busy = 0;
+    HeldChanges = 0;
+    Bound.reset();
+    BoundGone = false;
 }
 
 bool IsFileNameItem(std::string_view item)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "dde/TKDdeApplication.h"
@@ -26,6 +27,20 @@ bool IsFileNameItem(std::string_view item);
 bool StartDdeTopic(TKDdeApplication& application);
 // Stops the server; the application is no longer used afterwards.
 void StopDdeTopic();
+
+// A poke or execute string that waited for the user acts on the note that was current when it
+// arrived, wherever that note went, and fails when it is gone. The transport takes the id of
+// the current note (0: none) at arrival and binds it while the transaction runs; a NoteSelect
+// or a new document in the transaction binds the note then current.
+uint32_t HeldNoteId();
+// nullopt: the current note, as for a transaction served at once.
+void BindHeldNote(std::optional<uint32_t> id);
+// After the transaction: it was refused because its note is gone, or for a character that
+// Windows-1252 cannot hold.
+bool HeldNoteGone();
+bool RefusedUnconvertible();
+// How many changes of other programs are waiting; Status answers "Busy" while any are.
+void SetHeldChanges(size_t count);
 
 // The instance identifier of the running server (0 when none).
 uint32_t DdeInstanceId();

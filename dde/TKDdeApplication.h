@@ -21,6 +21,18 @@ public:
     // program: changes from other programs wait until the user is done.
     virtual bool IsBusy() const { return false; }
 
+    // True once the user confirmed closing the program: a change made now would be lost with
+    // the document, so it is refused.
+    virtual bool IsClosing() const { return false; }
+    // Between these the changes come from another program: the notes view keeps the user's
+    // note, caret, scroll and focus. Pairs nest.
+    virtual void BeginOutsideChange() { }
+    virtual void EndOutsideChange() { }
+
+    // Tells the user text (UTF-8) without waiting for an answer: the message of a command of
+    // another program's that failed, shown once that program has had its answer.
+    virtual void ShowNotice(std::string_view text) { (void)text; }
+
     // The open notes document; null only while the document manager is replacing it.
     virtual TVelDocument* CurrentDocument() = 0;
     // The document manager's OpenPath(path, 0, view-only): an empty path shows the Open dialog,

@@ -3,15 +3,33 @@
 #include <memory>
 
 #include "dde/EditorTopic.h"
+#include "dde/ScriptNotes.h"
 #include "document/TVelDocument.h"
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
+#include "search/RegexProgram.h"
 #include "search/SearchOptions.h"
+#include "settings/Messages.h"
 
 namespace {
 
 TNotesScripting::TOutcome Refused(std::string reason)
 {
     return { TNotesScripting::TRefusal::Refused, std::move(reason) };
+}
+
+TNotesScripting::TOutcome NoSuchNote()
+{
+    return { TNotesScripting::TRefusal::NoSuchNote, "No such note" };
+}
+
+// The refusal of a title the dialogs would not take, or none.
+std::optional<TNotesScripting::TOutcome> BadTitle(std::string_view title)
+{
+    std::string problem = TitleProblem(title);
+    if (problem.empty())
+        return std::nullopt;
+    return Refused(std::move(problem));
 }
 
 } // namespace
@@ -21,11 +39,19 @@ int TNotesScripting::Find(std::string_view title) const
     const TVelDocument* doc = App.CurrentDocument();
     if (!doc)
         return -1;
-    const int count = int(doc->NoteCount());
-    for (int i = 0; i < count; ++i)
-        if (doc->GetNote(i)->Title() == title)
-            return i;
+    int position = 0;
+    for (const TVelNote* note : doc->GetNotes()) {
+        if (note->Title() == title)
+            return position;
+        ++position;
+    }
     return -1;
+}
+
+uint32_t TNotesScripting::IdOf(std::string_view title) const
+{
+    const int position = Find(title);
+    return position >= 0 ? App.CurrentDocument()->GetNote(position)->Serial() : 0;
 }
 
 std::vector<std::string> TNotesScripting::ListTitles() const
@@ -37,14 +63,38 @@ std::vector<std::string> TNotesScripting::ListTitles() const
     return titles;
 }
 
+std::vector<TNotesScripting::TListed> TNotesScripting::ListNotes() const
+{
+    std::vector<TListed> notes;
+    if (const TVelDocument* doc = App.CurrentDocument())
+        for (const TVelNote* note : doc->GetNotes())
+            notes.push_back({ note->Serial(), note->Title() });
+    return notes;
+}
+
+std::optional<std::string> TNotesScripting::TextAt(int position)
+{
+    if (position < 0)
+        return std::nullopt;
+    const TVelNote* note = App.CurrentDocument()->GetNote(position);
+    if (!note)
+        return std::nullopt;
+    const uint32_t id = note->Serial();
+    App.CommitNote(false);
+    const int now = FindNoteId(*App.CurrentDocument(), id);
+    return now >= 0 ? std::optional<std::string>(App.CurrentDocument()->GetNote(now)->Text())
+                    : std::nullopt;
+}
+
 std::optional<std::string> TNotesScripting::GetNote(std::string_view title)
 {
-    if (Find(title) < 0)
-        return std::nullopt;
-    App.CommitNote(false);
-    const int position = Find(title);
-    const TVelNote* note = position >= 0 ? App.CurrentDocument()->GetNote(position) : nullptr;
-    return note ? std::optional<std::string>(note->Text()) : std::nullopt;
+    return TextAt(Find(title));
+}
+
+std::optional<std::string> TNotesScripting::GetNoteById(uint32_t id)
+{
+    const TVelDocument* doc = App.CurrentDocument();
+    return TextAt(doc ? FindNoteId(*doc, id) : -1);
 }
 
 TVelDocument* TNotesScripting::Writable(TOutcome& outcome)
@@ -69,15 +119,26 @@ int TNotesScripting::Target(std::string_view title, TOutcome& outcome)
     return position;
 }
 
-TNotesScripting::TOutcome TNotesScripting::SetNote(std::string_view title, std::string text)
+int TNotesScripting::TargetId(uint32_t id, TOutcome& outcome)
 {
-    TOutcome outcome;
-    if (text.size() > EditorTextLimit)
-        return Refused("Refused: the text is too long");
-    const int position = Target(title, outcome);
+    TVelDocument* doc = Writable(outcome);
+    if (!doc)
+        return -1;
+    App.CommitNote(false);
+    const int position = FindNoteId(*doc, id);
+    if (position < 0)
+        outcome = NoSuchNote();
+    return position;
+}
+
+TNotesScripting::TOutcome TNotesScripting::SetAt(int position, std::string text, TOutcome outcome)
+{
     if (position < 0)
         return outcome;
     TVelDocument* doc = App.CurrentDocument();
+    text = WithCrLf(text);
+    if (text.size() > EditorTextLimit)
+        return Refused("Refused: the text is too long");
     if (doc->GetNote(position)->Text() == text)
         return outcome;
     doc->SetNoteText(position, std::move(text));
@@ -88,18 +149,42 @@ TNotesScripting::TOutcome TNotesScripting::SetNote(std::string_view title, std::
     return outcome;
 }
 
+TNotesScripting::TOutcome TNotesScripting::SetNote(std::string_view title, std::string text)
+{
+    if (text.size() > EditorTextLimit)
+        return Refused("Refused: the text is too long");
+    TOutcome outcome;
+    const int position = Target(title, outcome);
+    return SetAt(position, std::move(text), std::move(outcome));
+}
+
+TNotesScripting::TOutcome TNotesScripting::SetNoteById(uint32_t id, std::string text)
+{
+    if (text.size() > EditorTextLimit)
+        return Refused("Refused: the text is too long");
+    TOutcome outcome;
+    const int position = TargetId(id, outcome);
+    return SetAt(position, std::move(text), std::move(outcome));
+}
+
 TNotesScripting::TOutcome TNotesScripting::AddNote(std::string title, std::string text)
 {
-    TOutcome outcome;
-    if (title.size() > NoteTitleLimit || text.size() > EditorTextLimit)
+    if (std::optional<TOutcome> bad = BadTitle(title))
+        return *bad;
+    text = WithCrLf(text);
+    if (text.size() > EditorTextLimit)
         return Refused("Refused: the text is too long");
+    TOutcome outcome;
     TVelDocument* doc = Writable(outcome);
     if (!doc)
         return outcome;
     App.CommitNote(false);
-    outcome.Position = doc->AddNote(std::make_unique<TVelNote>(std::move(title), std::move(text)));
+    auto note = std::make_unique<TVelNote>(std::move(title), std::move(text));
+    const uint32_t id = note->Serial();
+    outcome.Position = doc->AddNote(std::move(note));
     if (outcome.Position < 0)
         return Refused("Refused: the note list is full");
+    outcome.Id = id;
     return outcome;
 }
 
@@ -112,39 +197,89 @@ TNotesScripting::TOutcome TNotesScripting::DeleteNote(std::string_view title)
     return outcome;
 }
 
-TNotesScripting::TOutcome TNotesScripting::RenameNote(
-    std::string_view oldTitle, std::string newTitle)
+TNotesScripting::TOutcome TNotesScripting::DeleteNoteById(uint32_t id)
 {
     TOutcome outcome;
-    if (newTitle.size() > NoteTitleLimit)
-        return Refused("Refused: the text is too long");
-    const int position = Target(oldTitle, outcome);
+    const int position = TargetId(id, outcome);
+    if (position >= 0)
+        App.CurrentDocument()->DeleteNote(position);
+    return outcome;
+}
+
+TNotesScripting::TOutcome TNotesScripting::RenameAt(
+    int position, std::string newTitle, TOutcome outcome)
+{
     if (position >= 0)
         outcome.Position = App.CurrentDocument()->RenameNote(position, std::move(newTitle));
     return outcome;
 }
 
-std::optional<std::vector<TNotesScripting::TMatch>> TNotesScripting::Search(
-    std::string_view pattern, bool regex, bool ignoreCase)
+TNotesScripting::TOutcome TNotesScripting::RenameNote(
+    std::string_view oldTitle, std::string newTitle)
 {
+    if (std::optional<TOutcome> bad = BadTitle(newTitle))
+        return *bad;
+    TOutcome outcome;
+    const int position = Target(oldTitle, outcome);
+    return RenameAt(position, std::move(newTitle), std::move(outcome));
+}
+
+TNotesScripting::TOutcome TNotesScripting::RenameNoteById(uint32_t id, std::string newTitle)
+{
+    if (std::optional<TOutcome> bad = BadTitle(newTitle))
+        return *bad;
+    TOutcome outcome;
+    const int position = TargetId(id, outcome);
+    return RenameAt(position, std::move(newTitle), std::move(outcome));
+}
+
+std::optional<TNotesScripting::TSearchResult> TNotesScripting::Search(
+    std::string_view pattern, bool regex, bool ignoreCase, std::string* refusal, size_t skip)
+{
+    const auto refuse = [refusal](std::string reason) {
+        if (refusal)
+            *refusal = "Refused: " + reason;
+        return std::nullopt;
+    };
+    if (regex && ignoreCase)
+        return refuse(LoadText(IdsRegexFlags));
+    // Every element takes at least one cell and at most two bytes, so a longer pattern is too
+    // long whatever it holds.
+    if (regex && pattern.size() > 2 * RegexMaxCells)
+        return refuse(LoadText(IdsRegexTooLong));
+    if (regex) {
+        // The compiler's own reason: illegal or in error.
+        TRegexProgram program;
+        if (const unsigned error = CompileRegex(pattern, program); error != 0)
+            return refuse(LoadText(error));
+    }
     // A script's bad expression is refused to the script, not shown to the user.
     TKDesktop* user = SetDesktop(nullptr);
     const std::unique_ptr<TKSearchString> search = MakeSearchString(std::string(pattern), regex);
     SetDesktop(user);
     if (!search->IsValid())
-        return std::nullopt;
+        return refuse(LoadText(IdsIllegalRegex));
     const int flags = ignoreCase ? sfIgnoreCase : 0;
-    std::vector<TMatch> matches;
+    TSearchResult result;
     App.CommitNote(false);
     const TVelDocument* doc = App.CurrentDocument();
     if (!doc)
-        return matches;
+        return result;
     int index = 0;
     for (const TVelNote* note : doc->GetNotes()) {
         const std::string& text = note->Text();
-        for (int p = search->Find(text, 0, flags); p >= 0; p = search->Find(text, p + 1, flags))
-            matches.push_back({ index, p, note->Title() });
+        for (int p = search->Find(text, 0, flags); p >= 0; p = search->Find(text, p + 1, flags)) {
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            if (result.Matches.size() == MaxMatches) {
+                result.Truncated = true;
+                return result;
+            }
+            result.Matches.push_back({ index, p, note->Title() });
+        }
         ++index;
     }
-    return matches;
+    return result;
 }

@@ -37,6 +37,24 @@ void Refuse(std::string_view text)
     ShowMessage(text, MB_ICONEXCLAMATION);
 }
 
+// False, with the rule shown, when the cipher of protection cannot take password.
+bool Fits(std::string_view password, TProtection protection)
+{
+    unsigned refusal = 0;
+    switch (CheckPassword(password, protection)) {
+    case TPasswordFit::Fits:
+        return true;
+    case TPasswordFit::TooLong:
+        refusal = protection == TProtection::Legacy ? IdsLegacyPasswordTooLong : IdsPasswordTooLong;
+        break;
+    case TPasswordFit::Unstorable:
+        refusal = protection == TProtection::Legacy ? IdsLegacyPasswordChars : IdsPasswordNotUtf8;
+        break;
+    }
+    Refuse(LoadText(refusal));
+    return false;
+}
+
 } // namespace
 
 void EncryptedClicked(TFileOptsDlgXfer& xfer)
@@ -69,6 +87,8 @@ bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc)
             ShowMessageId(IdsNullPassword, MB_ICONEXCLAMATION);
             return false;
         }
+        if (!Fits(xfer.Password, xfer.Protection))
+            return false;
     }
     doc.SetEncrypted(xfer.Encrypted);
     if (xfer.Encrypted) {
@@ -93,6 +113,8 @@ bool AskNewPassword(TPasswordForms& forms, std::string& password, TProtection pr
         Refuse(PasswordsDifferText);
         return false;
     }
+    if (!Fits(xfer.Password, protection))
+        return false;
     password = xfer.Password;
     return true;
 }
@@ -110,6 +132,8 @@ bool AskPassword(
         Refuse(NullPasswordText);
         return false;
     }
+    if (!Fits(xfer.Password, protection))
+        return false;
     password = xfer.Password;
     return true;
 }

@@ -8,12 +8,15 @@
 #include <string_view>
 
 #include "document/PasswordPrompts.h"
+#include "formats/PasswordRules.h"
 #include "formats/TProtection.h"
 #include "resources/TextIds.h"
 
 class TVelDocument;
 
-inline constexpr size_t PasswordLimit = 20; // characters an edit accepts
+// Characters a password edit accepts: room for the longest passphrase; the rules below refuse
+// what the file's cipher cannot take (formats/PasswordRules.h).
+inline constexpr size_t PasswordLimit = StrongPasswordLimit;
 inline constexpr unsigned FileOptsDlgHelpContext = 1016;
 
 // Texts of the password dialogs themselves.
@@ -21,6 +24,7 @@ inline constexpr std::string_view NullPasswordsText = "Null passwords are not al
 inline constexpr std::string_view PasswordsDifferText = "Passwords do not match";
 inline constexpr std::string_view NullPasswordText = "Null password entered";
 
+// Passwords in the records are UTF-8, as typed.
 struct TFileOptsDlgXfer {
     bool Encrypted = false;
     std::string Password;

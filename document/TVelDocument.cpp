@@ -1,8 +1,10 @@
 #include "document/TVelDocument.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -17,9 +19,12 @@
 #include "document/FileSafety.h"
 #include "document/MergeBaseStore.h"
 #include "document/PasswordPrompts.h"
+#include "document/ProtectionMemory.h"
 #include "formats/NativeLayout.h"
+#include "formats/PasswordRules.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "platform/TKDesktop.h"
 #include "platform/TKFileLock.h"
 #include "resources/TextIds.h"
@@ -51,7 +56,7 @@ std::string OpenFailureCause(const std::string& path)
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
-    else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd < 0)
+    else if (const int fd = OpenRegularForReading(path); fd < 0)
         error = errno;
     else
         ::close(fd);
@@ -74,6 +79,12 @@ TUtf8Text ReadErrorText(int result, const std::string& path)
         break;
     case frNewerVersion:
         cause = IdsNewerVersion;
+        break;
+    case frTooLarge:
+        cause = IdsTooLargeToRead;
+        break;
+    case frNoMemory:
+        cause = IdsNotEnoughMemory;
         break;
     default:
         break;
@@ -187,8 +198,10 @@ bool TVelDocument::Commit(bool force)
     // A file a sync tool carries may come back as a conflict copy: the versions written here
     // are remembered, so its merge has a base.
     RememberParent = LooksSynced(path);
+    const bool protectionChanged = ChangesProtection(path);
     if (!SaveUnderLock(path))
         return false;
+    SettleProtection(path, protectionChanged);
     Stamp = StampOf(path);
     if (RememberParent) {
         const std::vector<const TVelNote*> written(Notes.begin(), Notes.end());
@@ -219,7 +232,8 @@ bool TVelDocument::SaveUnderLock(const std::string& path)
         if (RememberParent && !WriteParent && HasBase && Stamp.Path == path && !Encrypted)
             WriteParent = BaseFingerprints();
         TSaveOptions options;
-        if (Wiring->Safety.MakeBackups)
+        // A backup of the file as it was would keep it under the protection being replaced.
+        if (Wiring->Safety.MakeBackups && !ChangesProtection(path))
             options.BackupName
                 = [](const std::string& target) { return ReplaceExtension(target, ".BAK"); };
         options.StillCurrent = [&path, &seen] { return StampOf(path) == seen; };
@@ -318,8 +332,11 @@ bool TVelDocument::InitDoc()
     Storage = TTextStorage::Oldest;
     KeepWindows1252 = false;
     Encrypted = 0;
+    GuardCore();
     Password.clear();
     Protection = TProtection::Strong;
+    FileLevel = TProtectionLevel::None;
+    PasswordChanged = false;
     KeyCosts = {};
     ReadOnly = 0;
     SetDirty(false);
@@ -373,9 +390,12 @@ void TVelDocument::SetNoteText(int position, std::string text)
     if (!GetNote(position))
         return;
     SetDirty(true);
-    if (GetNote(position)->Text() != text)
+    const bool changed = GetNote(position)->Text() != text;
+    if (changed)
         LeaveBase(position);
     Notes.Edit(position)->SetText(std::move(text));
+    if (changed)
+        NotifyViews(vnNoteChanged, position);
     NotifyViews(vnDirtyChanged, 1);
 }
 
@@ -443,21 +463,40 @@ int TVelDocument::ReadQuietly(TVelFile& file, const std::string& path, bool ownP
     // The reader knows the file's cipher before it asks, so the question can say a legacy
     // file is weak.
     file.AskPassword = [this, &file, &path, &offerOwn](std::string& password) {
+        if (!CoreGuard)
+            CoreGuard.emplace(); // the notes are decrypted from here on
         if (offerOwn) {
             password = Password;
             return true;
         }
         return AskThrough(Wiring->Passwords.FilePassword, password, { file.Protection, path });
     };
-    int result = ReadByKind(file, path);
+    // Out of memory fails the read alone: the document and the file stay as they were.
+    const auto read = [&] {
+        try {
+            return ReadByKind(file, path);
+        } catch (const std::bad_alloc&) {
+            file.Notes.Flush();
+            return int(frNoMemory);
+        }
+    };
+    int result = read();
     if (result == frBadPassword && offerOwn) {
         // Another writer gave the file another password: ask for it once.
         offerOwn = false;
         file.Notes.Flush();
         file.Password.clear();
-        result = ReadByKind(file, path);
+        result = read();
     }
     return result;
+}
+
+void TVelDocument::GuardCore()
+{
+    if (!Encrypted)
+        CoreGuard.reset();
+    else if (!CoreGuard)
+        CoreGuard.emplace();
 }
 
 bool TVelDocument::Read(const std::string& path)
@@ -466,9 +505,13 @@ bool TVelDocument::Read(const std::string& path)
     TVelFile file;
     LastResult = ReadQuietly(file, path, false);
     if (LastResult == frOk)
+        WarnOfWeakerProtection(file, path);
+    if (LastResult == frOk)
         file.GiveNotesTo(Notes);
     if (LastResult != frOk) {
         // What a failed reader left in its list goes with the file object.
+        file.Notes.Flush();
+        GuardCore();
         PostError(ReadErrorText(LastResult, path), ErrorStyle);
         return false;
     }
@@ -476,20 +519,78 @@ bool TVelDocument::Read(const std::string& path)
     return true;
 }
 
+// The file's cipher is not taken over: a legacy file is saved strong unless the user chooses
+// the legacy cipher again.
 void TVelDocument::ApplyFileFlags(const TVelFile& file)
 {
     SetEncrypted(file.Encrypted != 0);
-    if (Encrypted) {
+    if (Encrypted)
         SetPassword(file.Password);
-        SetProtection(file.Protection);
-        if (file.Protection == TProtection::Strong && file.KeyCosts.Work() > KeyCosts.Work())
-            KeyCosts = file.KeyCosts;
-    }
+    FileLevel = LevelOf(file.Encrypted != 0, file.Protection);
+    PasswordChanged = false;
     SetReadOnly(file.ReadOnly != 0);
     if (FileKind() == TFileKind::Native) {
         Storage = file.Storage;
         KeepWindows1252 = false;
     }
+}
+
+namespace {
+
+unsigned LevelText(TProtectionLevel level)
+{
+    switch (level) {
+    case TProtectionLevel::Strong:
+        return IdsLevelStrong;
+    case TProtectionLevel::Legacy:
+        return IdsLevelLegacy;
+    case TProtectionLevel::None:
+        break;
+    }
+    return IdsLevelNone;
+}
+
+} // namespace
+
+// Said before any note of the file is shown: a file swapped for a weaker one must not pass as
+// the user's own.
+void TVelDocument::WarnOfWeakerProtection(const TVelFile& file, const std::string& path)
+{
+    const std::optional<TProtectionLevel> remembered = RememberedProtection(path);
+    const TProtectionLevel found = LevelOf(file.Encrypted != 0, file.Protection);
+    if (!remembered || *remembered <= found)
+        return;
+    ShowMessage(TUtf8Text { FormatText(Cp1252ToUtf8(LoadText(IdsProtectionDropped)),
+                    FileNameToUtf8(path), Cp1252ToUtf8(LoadText(LevelText(*remembered))),
+                    Cp1252ToUtf8(LoadText(LevelText(found)))) },
+        MB_OK | MB_ICONEXCLAMATION);
+}
+
+TProtectionLevel TVelDocument::WrittenLevel() const
+{
+    return FileKind() == TFileKind::Native ? LevelOf(Encrypted != 0, Protection)
+                                           : TProtectionLevel::None;
+}
+
+bool TVelDocument::ChangesProtection(const std::string& path) const
+{
+    return Stamp.Path == path && (WrittenLevel() != FileLevel || PasswordChanged);
+}
+
+void TVelDocument::SettleProtection(const std::string& path, bool changed)
+{
+    if (changed) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        const std::string backup = ReplaceExtension(resolved ? resolved : path, ".BAK");
+        std::free(resolved);
+        struct stat st { };
+        if (::lstat(backup.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+            && ::unlink(backup.c_str()) == 0)
+            ShowFileMessage(IdsOldBackupRemoved, backup, MB_OK | MB_ICONINFORMATION);
+    }
+    FileLevel = WrittenLevel();
+    PasswordChanged = false;
+    RememberProtection(path, FileLevel);
 }
 
 // Autosave copies are always native, whatever the document's format: recovery opens them with
@@ -534,6 +635,17 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
             return false;
         }
     }
+    // A password chosen for the strong cipher may not fit the legacy one chosen since.
+    if (Protection == TProtection::Legacy) {
+        const TPasswordFit fit = CheckPassword(Password, TProtection::Legacy);
+        if (fit != TPasswordFit::Fits) {
+            PostError(
+                fit == TPasswordFit::TooLong ? IdsLegacyPasswordTooLong : IdsLegacyPasswordChars,
+                ErrorStyle);
+            LastResult = frBadPassword;
+            return false;
+        }
+    }
     // An autosave copy is protected as the document's own file would be.
     file.Encrypted = 1;
     file.Protection = Protection;
@@ -569,13 +681,19 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
         TakePendingText(file, pending);
     PrepareTextStorage(file, mode);
     const TTextStorage asked = file.Storage;
-    LastResult = WriteByKind(file, path, mode);
-    if (LastResult == frWriteError && file.Refusal
-        && MayLeaveWindows1252(file, asked, path, mode)) {
-        file.Refusal = {};
+    try {
         LastResult = WriteByKind(file, path, mode);
+        if (LastResult == frWriteError && file.Refusal
+            && MayLeaveWindows1252(file, asked, path, mode)) {
+            file.Refusal = {};
+            LastResult = WriteByKind(file, path, mode);
+        }
+        SaveError = file.SaveError;
+    } catch (const std::bad_alloc&) {
+        // The safe save gave its temporary file up on the way out: the target is as it was.
+        LastResult = frWriteError;
+        SaveError = { ENOMEM, TSaveError::TRefusal::None, path };
     }
-    SaveError = file.SaveError;
     if (file.Refusal) {
         SaveError = { 0, TSaveError::TRefusal::NotesNotStorable, path, 0,
             NoteRefusalCause(file.Refusal) };
@@ -801,6 +919,7 @@ void TVelDocument::SetEncrypted(bool encrypted)
     if (encrypted == (Encrypted != 0))
         return;
     Encrypted = encrypted;
+    GuardCore();
     Password.clear();
     // A document encrypted from now on gets the strong cipher; only a file read as legacy
     // keeps the legacy one.
@@ -813,6 +932,7 @@ void TVelDocument::SetPassword(std::string_view password)
 {
     if (password == Password)
         return;
+    PasswordChanged = true;
     Password = password;
     SetDirty(true);
     NotifyViews(vnDirtyChanged, 1);
@@ -849,12 +969,35 @@ bool TVelDocument::ReloadFromDisk()
     TVelFile file;
     const TDiskStamp seen = StampOf(path);
     const int result = ReadQuietly(file, path, true);
-    if (result != frOk)
+    if (result != frOk) {
+        GuardCore();
         return false;
-    TNoteArray fresh;
-    file.GiveNotesTo(fresh);
-    Notes.Flush();
-    Notes.TakeAll(fresh); // cannot fail: an empty list takes another's storage whole
+    }
+    // A file now weaker than this program last wrote it is no reload: the next save merges it
+    // and keeps the document's protection.
+    const std::optional<TProtectionLevel> remembered = RememberedProtection(path);
+    if (remembered && *remembered > LevelOf(file.Encrypted != 0, file.Protection)) {
+        file.Notes.Flush();
+        GuardCore();
+        return false;
+    }
+    // The file's version taken in as a merge against the notes held, which are the base: the
+    // result is the file's notes, and a note the other writer left alone stays the same note
+    // (its caret, its id for scripts, the keys that name it).
+    TNoteArray theirs;
+    file.GiveNotesTo(theirs);
+    std::vector<const TVelNote*> held(Notes.begin(), Notes.end());
+    std::vector<const TVelNote*> other(theirs.begin(), theirs.end());
+    std::vector<TNoteFingerprint> base;
+    base.reserve(held.size());
+    for (const TVelNote* note : held)
+        base.push_back(FingerprintOf(*note));
+    TMergeInput input;
+    input.Base = base;
+    input.HasBase = true;
+    input.Ours = held;
+    input.Theirs = other;
+    (void)ApplyMerge(MergeNotes(input), theirs); // what it took out goes with it
     const bool readOnly = ReadOnly != 0;
     ApplyFileFlags(file);
     SetReadOnly(readOnly || file.ReadOnly != 0);

@@ -23,6 +23,7 @@
 #include "formats/TSecret.h"
 #include "formats/TVelFile.h"
 #include "model/TNoteArray.h"
+#include "platform/TKCoreGuard.h"
 #include "platform/TKSafeSave.h"
 
 // What a document asks of the program around it: the password questions and the options of
@@ -53,6 +54,7 @@ public:
         vnNotesReloaded, // item: 0; the whole list changed
         vnReadOnlyChanged, // item: the new read-only flag
         vnPendingText, // item: address of a TPendingText the view fills in; changes nothing
+        vnNoteChanged, // item: the position of a note given another text
     };
     struct TNoteMove {
         int32_t Old;
@@ -84,6 +86,8 @@ public:
         TDocTemplate* Template; // not owned
         TProtection Protection;
         TDiskStamp Stamp = {};
+        TProtectionLevel FileLevel = TProtectionLevel::None;
+        bool PasswordChanged = false;
     };
 
     enum class TWriteMode { Document, Autosave };
@@ -147,9 +151,11 @@ public:
     bool IsReadOnly() const { return ReadOnly != 0; }
     bool IsEncrypted() const { return Encrypted != 0; }
     std::string_view GetPassword() const { return Password; }
-    // The cipher an encrypted native save uses: legacy for a file read that way until the user
-    // upgrades it, strong for a document encrypted here.
+    // The cipher an encrypted native save uses: strong unless the user chose the legacy one for
+    // this document; a file read as legacy is saved strong.
     TProtection GetProtection() const { return Protection; }
+    // The protection of the file as this document last read or wrote it.
+    TProtectionLevel GetFileProtection() const { return FileLevel; }
     int32_t GetSaveTime() const { return SaveTime; }
 
     void SetReadOnly(bool readOnly);
@@ -224,6 +230,7 @@ private:
     // first when ownPasswordFirst. Shows nothing.
     int ReadQuietly(TVelFile& file, const std::string& path, bool ownPasswordFirst);
     void ApplyFileFlags(const TVelFile& file);
+    void WarnOfWeakerProtection(const TVelFile& file, const std::string& path);
     void MarkClean();
     // The save of Commit under the file's lock: merges another writer's save in first.
     bool SaveUnderLock(const std::string& path);
@@ -254,6 +261,12 @@ private:
     bool RememberParent = false;
     std::optional<std::vector<TNoteFingerprint>> WriteParent;
     void RemoveAutosave();
+    // What a save of this document writes, and whether that changes the protection of the file
+    // at path as this document last read or wrote it.
+    TProtectionLevel WrittenLevel() const;
+    bool ChangesProtection(const std::string& path) const;
+    // After a save to path: a backup of the old protection goes, and the level is remembered.
+    void SettleProtection(const std::string& path, bool changed);
     bool WriteCopy(const std::string& name);
     void KeepLeftCopy(const std::string& name, const std::string& canonical);
     void AdoptCopy(const std::string& copy);
@@ -261,14 +274,20 @@ private:
     // wrote it and the user does not want it replaced.
     bool MayOverwrite(const std::string& path);
 
+    // Held while the document is encrypted or reading an encrypted file; declared before the
+    // notes so they go while it still holds.
+    std::optional<TKCoreGuard> CoreGuard;
+    void GuardCore();
     TNoteArray Notes;
     TSecret Password;
     uint32_t Encrypted = 0;
     TProtection Protection = TProtection::Strong;
     TTextStorage Storage = TTextStorage::Oldest;
     bool KeepWindows1252 = false; // the user declined the move to UTF-8
-    // A strong save derives its key at least this dearly: a file from a later version that
-    // raised the costs keeps them.
+    TProtectionLevel FileLevel = TProtectionLevel::None;
+    bool PasswordChanged = false; // since the file was last read or written
+    // What a strong save derives its key with; a file's own costs are not taken over, so a file
+    // written with the dearest costs a reader accepts does not make every later save as dear.
     TKeyCosts KeyCosts;
     uint32_t ReadOnly = 0;
     int32_t SaveTime = 0;

@@ -109,8 +109,9 @@ bool TVelDocument::SetProperty(int index, const void* src)
 
 void TVelDocument::SaveState()
 {
-    SavedState = std::make_unique<TState>(TState { GetDocPath(), Encrypted, Password, ReadOnly,
-        SaveTime, IsDirty() ? 1u : 0u, GetTemplate(), Protection, Stamp });
+    SavedState
+        = std::make_unique<TState>(TState { GetDocPath(), Encrypted, Password, ReadOnly, SaveTime,
+            IsDirty() ? 1u : 0u, GetTemplate(), Protection, Stamp, FileLevel, PasswordChanged });
 }
 
 void TVelDocument::RestoreState()
@@ -130,6 +131,8 @@ void TVelDocument::RestoreState()
     }
     SaveTime = state.SaveTime;
     Stamp = state.Stamp;
+    FileLevel = state.FileLevel;
+    PasswordChanged = state.PasswordChanged;
     SetDirty(state.Dirty != 0);
     SetReadOnly(state.ReadOnly != 0);
     SavedState.reset();

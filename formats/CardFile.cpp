@@ -378,6 +378,10 @@ int TVelFile::ReadCardFile(const std::string& path)
     auto in = OpenInStream(*this, path, TStreamMode::Binary);
     if (!in)
         return frCannotOpen;
+    if (in->FileBuf().FileSize() > MaxCardFileSize) {
+        (void)in->FileBuf().Close();
+        return frTooLarge;
+    }
     const std::optional<std::string> bytes = ReadWholeFile(in->FileBuf());
     (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything
     if (!bytes)

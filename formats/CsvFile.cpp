@@ -3,11 +3,11 @@
 // read did; a quoted field runs to its closing quote, across line ends, and keeps its bytes, so
 // a title with a line break or a text line holding a lone CR or LF reads back as written. A
 // quote left open to the end of the file ends with its line instead, as it always did. Reading
-// is lenient and never fails once the file is open: whatever the bytes, they make some notes
-// or none. A file with a UTF-8 byte-order
-// mark, or whose bytes are all valid UTF-8, is read as UTF-8, any other as Windows-1252; the
-// notes are written in Windows-1252 when it holds them all (as files always were), else in
-// UTF-8 after a byte-order mark.
+// is lenient and fails once the file is open only for a field or note too large: whatever the
+// bytes, they make some notes or none. A file with a UTF-8 byte-order mark, or whose bytes are
+// all valid UTF-8, is read as UTF-8, any other as Windows-1252; the notes are written in
+// Windows-1252 when it holds them all (as files always were), else in UTF-8 after a byte-order
+// mark.
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -64,7 +64,10 @@ public:
         return true;
     }
 
-    // Appends characters to field up to the first one for which stop is true, or the end.
+    bool TooLarge = false; // set once, after which the input reads as ended
+
+    // Appends characters to field up to the first one for which stop is true, or the end. A
+    // field that would pass MaxCsvText bytes is not taken further: TooLarge says so.
     template <typename TStop> void TakeUntil(std::string& field, TStop stop)
     {
         while (Peek() != EndOfFile) {
@@ -73,6 +76,12 @@ public:
             const char* end = Window.get() + End;
             while (p != end && !stop(*p) && !(DropCr && *p == '\r'))
                 ++p;
+            if (static_cast<size_t>(p - from) > MaxCsvText - field.size()) {
+                TooLarge = true;
+                Start = End;
+                Ended = true;
+                return;
+            }
             field.append(from, p);
             Start += static_cast<size_t>(p - from);
             if (p != end && !(DropCr && *p == '\r'))
@@ -139,6 +148,7 @@ public:
     // False when the record is at its end: a line feed (consumed) or the end of the file.
     bool ReadField(std::string& field);
     bool SkipByteOrderMark() { return In.SkipByteOrderMark(); }
+    bool TooLarge() const { return In.TooLarge; }
 
 private:
     void ReadQuoted(std::string& field);
@@ -197,7 +207,7 @@ void TCsvReader::ReadQuoted(std::string& field)
         if (c == EndOfFile) {
             // Never closed: the field ends with its line, which is left for the next read.
             In.DropCr = true;
-            if (lineEnd != std::string::npos && In.SeekTo(lineEndOffset))
+            if (lineEnd != std::string::npos && !In.TooLarge && In.SeekTo(lineEndOffset))
                 field.resize(lineEnd);
             std::erase(field, '\r');
             return;
@@ -263,11 +273,21 @@ int TVelFile::ReadCsv(const std::string& path)
     uint32_t count = 0;
     while (reader.ReadField(title)) {
         std::string text;
-        while (reader.ReadField(field)) {
+        while (reader.ReadField(field) && !reader.TooLarge()) {
+            if (field.size() + 2 > MaxCsvText - text.size()) {
+                text.clear();
+                field.clear();
+                (void)in->FileBuf().Close();
+                return frTooLarge;
+            }
             text += field;
             text += "\r\n";
         }
-        utf8 = utf8 && (marked || (IsValidUtf8(title) && IsValidUtf8(text)));
+        if (reader.TooLarge()) {
+            (void)in->FileBuf().Close();
+            return frTooLarge;
+        }
+        utf8 = utf8 && (marked || (IsUtf8(title) && IsUtf8(text)));
         records.push_back(std::make_unique<TVelNote>(std::move(title), std::move(text)));
         progress.Update(++count);
     }

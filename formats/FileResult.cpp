@@ -23,6 +23,10 @@ std::string_view FileResultText(int result)
         return "the output file cannot be created";
     case frBadPassword:
         return "password not given, or wrong";
+    case frTooLarge:
+        return "the file holds a field, note or card larger than can be read";
+    case frNoMemory:
+        return "not enough memory to read the file";
     default:
         return "unknown error";
     }

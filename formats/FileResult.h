@@ -14,6 +14,8 @@ enum TFileResult : int {
     frPicturesSkipped = 7, // card file read, its pictures were not loaded
     frCannotCreate = 8, // the output file cannot be created
     frBadPassword = 9, // password not given, or wrong
+    frTooLarge = 10, // a field, note or file above what the reader takes (TVelFile.h)
+    frNoMemory = 11, // not enough memory to read the file
 };
 
 // A short English explanation of a result code, for command-line messages.

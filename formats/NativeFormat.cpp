@@ -11,6 +11,7 @@
 #include "formats/FileStreams.h"
 #include "formats/LittleEndian.h"
 #include "formats/NativeLayout.h"
+#include "formats/PasswordRules.h"
 #include "formats/StrongFormat.h"
 #include "formats/TKCipher.h"
 #include "formats/TKProgress.h"
@@ -163,6 +164,7 @@ private:
     TVelFile& File;
     TInput In;
     TKCipher Cipher;
+    TSecret Key; // the password as the legacy cipher keys with it
     bool PasswordAsked = false;
     bool Unicode = false; // version 7
     std::string Stored; // a version-5 field as stored, on its way to UTF-8
@@ -254,6 +256,8 @@ bool TNativeReader::AskPassword()
         else
             File.Password.clear();
         WipeBytes(entered.data(), entered.size());
+        if (!LegacyKeyBytes(File.Password, Key))
+            File.Password.clear(); // no password of the legacy rule opens a legacy file
     }
     return !File.Password.empty();
 }
@@ -271,7 +275,7 @@ int TNativeReader::ChunkedNote()
         uint8_t header[TKCipher::HeaderSize];
         if (!In.Read(header, sizeof header))
             return frReadError;
-        if (!Cipher.TestNote(File.Password, checkValue, header) && TrustChecks)
+        if (!Cipher.TestNote(Key, checkValue, header) && TrustChecks)
             return frBadPassword;
     }
     // The window only moves on a refill, so the title is converted out before the text is
@@ -309,6 +313,8 @@ int TNativeReader::UnicodeNote(uint32_t length)
     const uint32_t checkValue = Get32(fields + 8);
     if (uint64_t { titleLength } + textLength != length - sizeof fields)
         return frBadChunk;
+    if (titleLength > MaxCsvText || textLength > MaxCsvText)
+        return frTooLarge; // more than any writer stores: refused before it is allocated
     std::string titleBytes, textBytes;
     if (!In.ReadInto(titleBytes, titleLength) || !In.ReadInto(textBytes, textLength))
         return frReadError;
@@ -414,11 +420,14 @@ private:
     TVelFile& File;
     TOutput Out;
     TKCipher Cipher;
+    TSecret Key;
     bool Unicode = File.Storage == TTextStorage::Utf8;
 };
 
 bool TNativeWriter::Write()
 {
+    if (File.Encrypted && !LegacyKeyBytes(File.Password, Key))
+        return false;
     TKProgress progress("Writing", File.ToWrite.size());
     progress.Update(0);
     const uint16_t tag = Unicode ? UnicodeChunkTag : ChunkTag;
@@ -496,7 +505,7 @@ bool TNativeWriter::Note(const TVelNote& note)
     p = Put32(p, checkValue);
     if (headerSize != 0) {
         // Title and text are encrypted in place, one key stream after the header's.
-        Cipher.BeginNote(File.Password, checkValue,
+        Cipher.BeginNote(Key, checkValue,
             std::span<uint8_t, TKCipher::HeaderSize>(reinterpret_cast<uint8_t*>(p), headerSize));
         Cipher.EncryptBytes({ bytes, size_t { titleLength } + textLength });
     }
@@ -537,9 +546,6 @@ bool SkipStrongHeader(TKFileBuf& buf)
     return false;
 }
 
-// A version-7 note chunk's length field has 32 bits.
-constexpr uint64_t MaxUnicodeNote = 0xFFFFFFFFu - UnicodeNoteFields;
-
 TNoteRefusal FindUtf8FieldRefusal(std::span<const TVelNote* const> notes, size_t fieldLimit)
 {
     TNoteRefusal refusal;
@@ -556,33 +562,42 @@ TNoteRefusal FindUtf8FieldRefusal(std::span<const TVelNote* const> notes, size_t
     return refusal;
 }
 
-TNoteRefusal FindUnicodeRefusal(std::span<const TVelNote* const> notes)
+} // namespace
+
+namespace {
+
+int ReadNativeOnce(TVelFile& file, const std::string& path)
 {
-    TNoteRefusal refusal;
-    for (const TVelNote* note : notes) {
-        const uint64_t size = note->Title().size() + note->Text().size();
-        if (size > MaxUnicodeNote) {
-            refusal.Kind = TNoteRefusal::TKind::TooLong;
-            refusal.Title = note->Title();
-            refusal.Bytes = size;
-            refusal.Limit = MaxUnicodeNote;
-            break;
-        }
-    }
-    return refusal;
+    auto in = OpenInStream(file, path, TStreamMode::Binary);
+    if (!in)
+        return frCannotOpen;
+    const bool strong = file.NewestVersion >= StrongVersion && SkipStrongHeader(in->FileBuf());
+    const int result = strong ? ReadStrongNative(file, in->FileBuf())
+                              : TNativeReader(file, in->FileBuf()).Read();
+    (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything
+    return result;
 }
 
 } // namespace
 
 int TVelFile::ReadNative(const std::string& path)
 {
-    auto in = OpenInStream(*this, path, TStreamMode::Binary);
-    if (!in)
-        return frCannotOpen;
-    const bool strong = NewestVersion >= StrongVersion && SkipStrongHeader(in->FileBuf());
-    const int result = strong ? ReadStrongNative(*this, in->FileBuf())
-                              : TNativeReader(*this, in->FileBuf()).Read();
-    (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything
+    int result = ReadNativeOnce(*this, path);
+    // Strong files written while passwords followed the legacy rule keyed with the
+    // Windows-1252 bytes: the typed password in that form is tried once, and kept as typed.
+    if (result != frBadPassword || !Encrypted || Protection != TProtection::Strong)
+        return result;
+    TSecret older;
+    if (!LegacyKeyBytes(Password, older) || older.View() == Password.View())
+        return result;
+    const TSecret typed = Password;
+    const std::function<bool(std::string&)> ask = std::move(AskPassword);
+    AskPassword = [&older](std::string& password) { return password = older, true; };
+    Notes.Flush();
+    result = ReadNativeOnce(*this, path);
+    AskPassword = ask;
+    if (result == frOk)
+        Password = typed;
     return result;
 }
 
@@ -624,6 +639,7 @@ int TVelFile::WriteNative(const std::string& path)
         Refusal = {};
         Storage = TTextStorage::Utf8;
     }
-    Refusal = FindUnicodeRefusal(ToWrite);
+    // Version 7 stores what its readers take: a title or text up to MaxCsvText.
+    Refusal = FindUtf8FieldRefusal(ToWrite, MaxCsvText);
     return Refusal ? frWriteError : write();
 }

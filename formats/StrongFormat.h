@@ -18,7 +18,13 @@ inline constexpr uint16_t ctStrongStreamHeader = 1004;
 inline constexpr uint16_t ctStrongRecord = 1005;
 inline constexpr uint16_t Windows1252 = 1252; // the text-encoding field's value for legacy text
 inline constexpr uint16_t Utf8Text = 65001; // and for UTF-8, when a note needs it
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzz inputs are a few KiB: with small records the reader and writer run their pipelines,
+// which start above one record, on them too.
+inline constexpr size_t StrongRecordSize = 256;
+#else
 inline constexpr size_t StrongRecordSize = 64 * 1024; // plain bytes per record, at most
+#endif
 
 // Whether the 6 bytes are the header of a version-6 native file.
 bool IsStrongHeader(std::span<const char, 6> header);

@@ -6,3 +6,13 @@
 #include <cstdint>
 
 enum class TProtection : uint8_t { Legacy, Strong };
+
+// How well a file keeps its notes, weakest first: plain, legacy cipher, strong cipher.
+enum class TProtectionLevel : uint8_t { None, Legacy, Strong };
+
+constexpr TProtectionLevel LevelOf(bool encrypted, TProtection protection)
+{
+    if (!encrypted)
+        return TProtectionLevel::None;
+    return protection == TProtection::Strong ? TProtectionLevel::Strong : TProtectionLevel::Legacy;
+}

@@ -43,6 +43,12 @@ struct TNoteRefusal {
 TNoteRefusal FindWindows1252Refusal(std::span<const TVelNote* const> notes, size_t fieldLimit,
     std::vector<size_t>* sizes = nullptr);
 
+// What the readers take at most, so that a huge or hostile file gives an error, not an
+// exhausted machine. Versions 5 and 6 bound their notes by 16-bit length fields; version 7
+// takes a title or text up to MaxCsvText, and its writer stores no more.
+inline constexpr size_t MaxCsvText = size_t(64) << 20;
+inline constexpr int64_t MaxCardFileSize = int64_t(256) << 20;
+
 class TVelFile {
 public:
     TVelFile();
@@ -58,10 +64,12 @@ public:
 
     [[nodiscard]] int ReadNative(const std::string& path);
     [[nodiscard]] int WriteNative(const std::string& path);
-    // Card files: both layouts are read ("MGC" and "RRG"), the "MGC" layout is written.
+    // Card files: both layouts are read ("MGC" and "RRG"), the "MGC" layout is written. A file
+    // above MaxCardFileSize bytes is refused (frTooLarge) before it is read.
     [[nodiscard]] int ReadCardFile(const std::string& path);
     [[nodiscard]] int WriteCardFile(const std::string& path);
     // Comma-separated text: one record per note, title first, then one field per text line.
+    // A field or a note's text above MaxCsvText bytes is refused (frTooLarge) as it is read.
     [[nodiscard]] int ReadCsv(const std::string& path);
     [[nodiscard]] int WriteCsv(const std::string& path);
 

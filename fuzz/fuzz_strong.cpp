@@ -2,12 +2,15 @@
 // file, for the checks before and between the records. With it odd, the rest is records of
 // plain bytes (each a length byte, then that many bytes), sealed under the fuzzer's password so
 // that the reader gets past authentication to the notes inside. Whatever reads is written back
-// and must read again.
+// and must read again. The fuzz build's records are small (StrongFormat.h), so inputs of a few
+// records already run the pipelined reader and writer.
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "formats/StrongFormat.h"
 #include "formats/TVelFile.h"
 #include "fuzz/TFuzzScratch.h"
 #include "tests/formats/TStrongFileBuilder.h"
@@ -56,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TVelFile file;
     const int result = Read(file, scratch.Input);
-    if (result != frOk && file.Notes.Count() != 0)
+    // Only a version-6 stream hands on nothing when it fails; the older layouts keep the notes
+    // read before the damage, as they always have.
+    const bool strong
+        = input.size() >= 6 && IsStrongHeader(std::span<const char, 6>(input.data(), 6));
+    if (strong && result != frOk && file.Notes.Count() != 0)
         std::abort(); // a failed stream must hand on no note
     if (result == frOk) {
         file.KeyCosts = CheapKeyCosts;

@@ -230,6 +230,18 @@ std::string CodePointName(char32_t c)
     return name;
 }
 
+std::string CodePointAndName(char32_t u)
+{
+    const std::string code = CodePointName(u);
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length
+        = u_charName(static_cast<UChar32>(u), U_EXTENDED_CHAR_NAME, name, sizeof name, &status);
+    if (U_FAILURE(status) || length <= 0 || name[0] == '<')
+        return code;
+    return code + " " + std::string(name, static_cast<size_t>(length));
+}
+
 std::string CharacterName(char32_t u)
 {
     const std::string code = CodePointName(u);
@@ -298,7 +310,7 @@ std::vector<char32_t> CharactersOutsideCp1252(std::string_view utf8)
     return outside;
 }
 
-bool IsValidUtf8(std::string_view bytes)
+bool IsUtf8(std::string_view bytes)
 {
     size_t i = 0;
     while ((i = AsciiUntil(bytes, i)) < bytes.size()) {

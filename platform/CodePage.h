@@ -29,6 +29,9 @@ struct TCodePageResult {
     bool Ok() const { return Unrepresentable.empty(); }
 };
 
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsUtf8(std::string_view text);
+
 // Malformed UTF-8 sequences count as unrepresentable U+FFFD.
 TCodePageResult Utf8ToCp1252(std::string_view utf8);
 
@@ -53,8 +56,9 @@ char* CopyUtf8AsCp1252(std::string_view utf8, char* out);
 // Every character of utf8 Windows-1252 cannot hold, each once, in order; U+FFFD stands for a
 // malformed sequence.
 std::vector<char32_t> CharactersOutsideCp1252(std::string_view utf8);
-bool IsValidUtf8(std::string_view bytes);
 // The UTF-8 bytes of one code point.
 std::string Utf8Character(char32_t u);
 // CharacterName of each, joined by separator.
 std::string CharacterNameList(const std::vector<char32_t>& characters, std::string_view separator);
+// The same, code point first, as automation refusals name it: "U+1F600 GRINNING FACE".
+std::string CodePointAndName(char32_t u);

@@ -51,33 +51,6 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, bool keepOld, 
     return saved;
 }
 
-bool IsUtf8(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1
-            : (c >> 5) == 6      ? 2
-            : (c >> 4) == 14     ? 3
-            : (c >> 3) == 30     ? 4
-                                 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        char32_t u = length == 1 ? c : c & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            u = (u << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t Smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (u < Smallest[length] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string UserConfigDir()

@@ -78,6 +78,24 @@ TOsHandle OpenOsFile(const std::string& name, uint32_t mode, int64_t& position)
     return fd;
 }
 
+std::string SpecialFileKind(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return {};
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "a device";
+}
+
+int OpenRegularForReading(const std::string& path)
+{
+    int64_t position = 0;
+    return OpenOsFile(path, ofRead, position);
+}
+
 int64_t SeekOsFile(TOsHandle handle, int64_t distance, int method)
 {
     static constexpr int whence[] = { SEEK_SET, SEEK_CUR, SEEK_END };

@@ -32,6 +32,13 @@ constexpr TOsHandle InvalidOsHandle = -1;
 // Opens and positions the file (at the end for ofAtEnd/ofAppend, else at the start). A mode with
 // ofRead refuses anything but a regular file, so a FIFO or device never blocks a reader.
 [[nodiscard]] TOsHandle OpenOsFile(const std::string& name, uint32_t mode, int64_t& position);
+// What path names when it is neither a regular file nor a directory ("a FIFO", "a device", "a
+// socket"), found without opening it, so nothing waits on it; empty otherwise, also when there
+// is nothing there.
+std::string SpecialFileKind(const std::string& path);
+// Opens an existing file for reading without waiting on it: anything but a regular file is
+// refused (errno EISDIR for a directory, EINVAL for the rest). A descriptor or -1.
+[[nodiscard]] int OpenRegularForReading(const std::string& path);
 // method 0 from the start, 1 from the current position, 2 from the end; the new position or -1.
 int64_t SeekOsFile(TOsHandle handle, int64_t distance, int method);
 // Reads until count bytes or the end of the file; the number read (0 at the end) or -1.

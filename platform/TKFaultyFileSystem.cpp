@@ -18,10 +18,19 @@ void TKFaultyFileSystem::Reset()
     Refusals = {};
     FaultAt = 0;
     Fired = false;
+    Calls.clear();
 }
 
-bool TKFaultyFileSystem::Fails(TCall kind)
+const std::string& TKFaultyFileSystem::PathOf(int fd) const
 {
+    static const std::string unknown;
+    const auto found = OpenPaths.find(fd);
+    return found == OpenPaths.end() ? unknown : found->second;
+}
+
+bool TKFaultyFileSystem::Fails(TCall kind, const std::string& path)
+{
+    Calls.push_back({ kind, path });
     const int n = ++Counts[static_cast<size_t>(kind)];
     if (const int refusal = Refusals[static_cast<size_t>(kind)]) {
         errno = refusal;
@@ -36,12 +45,17 @@ bool TKFaultyFileSystem::Fails(TCall kind)
 
 int TKFaultyFileSystem::Open(const std::string& path, int flags, mode_t mode)
 {
-    return Fails(TCall::Open) ? -1 : Real.Open(path, flags, mode);
+    if (Fails(TCall::Open, path))
+        return -1;
+    const int fd = Real.Open(path, flags, mode);
+    if (fd >= 0)
+        OpenPaths[fd] = path;
+    return fd;
 }
 
 ssize_t TKFaultyFileSystem::Write(int fd, const void* bytes, size_t count)
 {
-    return Fails(TCall::Write) ? -1 : Real.Write(fd, bytes, count);
+    return Fails(TCall::Write, PathOf(fd)) ? -1 : Real.Write(fd, bytes, count);
 }
 
 ssize_t TKFaultyFileSystem::Read(int fd, void* buffer, size_t count)
@@ -51,13 +65,15 @@ ssize_t TKFaultyFileSystem::Read(int fd, void* buffer, size_t count)
 
 int TKFaultyFileSystem::Fsync(int fd)
 {
-    return Fails(TCall::Fsync) ? -1 : Real.Fsync(fd);
+    return Fails(TCall::Fsync, PathOf(fd)) ? -1 : Real.Fsync(fd);
 }
 
 int TKFaultyFileSystem::Close(int fd)
 {
     // A failing close still releases the descriptor, as Linux does.
-    if (Fails(TCall::Close)) {
+    const bool fails = Fails(TCall::Close, PathOf(fd));
+    OpenPaths.erase(fd);
+    if (fails) {
         const int error = errno;
         (void)Real.Close(fd);
         errno = error;
@@ -68,17 +84,17 @@ int TKFaultyFileSystem::Close(int fd)
 
 int TKFaultyFileSystem::Rename(const std::string& from, const std::string& to)
 {
-    return Fails(TCall::Rename) ? -1 : Real.Rename(from, to);
+    return Fails(TCall::Rename, to) ? -1 : Real.Rename(from, to);
 }
 
 int TKFaultyFileSystem::Link(const std::string& existing, const std::string& name)
 {
-    return Fails(TCall::Link) ? -1 : Real.Link(existing, name);
+    return Fails(TCall::Link, name) ? -1 : Real.Link(existing, name);
 }
 
 int TKFaultyFileSystem::Unlink(const std::string& path)
 {
-    return Fails(TCall::Unlink) ? -1 : Real.Unlink(path);
+    return Fails(TCall::Unlink, path) ? -1 : Real.Unlink(path);
 }
 
 int TKFaultyFileSystem::Fchmod(int fd, mode_t mode)

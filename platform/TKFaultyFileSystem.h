@@ -6,6 +6,9 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/TKFileSystem.h"
 
@@ -29,6 +32,15 @@ public:
     // Whether the fault has been injected since it was set.
     bool Injected() const { return Fired; }
 
+    // Every call since the last Reset, in order, with the path it concerned: the one named, or
+    // the one a descriptor was opened with. Shows what a save did in which order.
+    struct TLoggedCall {
+        TCall Kind;
+        std::string Path;
+        bool operator==(const TLoggedCall&) const = default;
+    };
+    const std::vector<TLoggedCall>& Log() const { return Calls; }
+
     int Open(const std::string& path, int flags, mode_t mode) override;
     ssize_t Write(int fd, const void* bytes, size_t count) override;
     ssize_t Read(int fd, void* buffer, size_t count) override;
@@ -45,8 +57,9 @@ public:
     int AccessWrite(const std::string& path) override;
 
 private:
-    // Counts the call; true when it is the one to fail (errno is then set).
-    bool Fails(TCall kind);
+    // Counts and logs the call; true when it is the one to fail (errno is then set).
+    bool Fails(TCall kind, const std::string& path = {});
+    const std::string& PathOf(int fd) const;
 
     TKFileSystem& Real;
     std::array<int, CallKinds> Counts {};
@@ -55,4 +68,6 @@ private:
     int FaultAt = 0; // 0: no fault
     int FaultErrno = 0;
     bool Fired = false;
+    std::vector<TLoggedCall> Calls;
+    std::map<int, std::string> OpenPaths;
 };

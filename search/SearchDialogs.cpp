@@ -37,6 +37,11 @@ void MakePattern(TSearchConfig& c, const std::string& text)
     c.CurrentPattern = MakeSearchString(text, c.RegularExpression != 0);
 }
 
+TKHistoryList::TKeep Keep(const TSearchConfig& config)
+{
+    return config.EntriesPrivate ? TKHistoryList::TKeep::MemoryOnly : TKHistoryList::TKeep::Stored;
+}
+
 } // namespace
 
 TSearchBoxEnables ApplyRegexRule(int regexBox, int& forwardBox, int& backwardBox)
@@ -72,7 +77,7 @@ bool TSearchDialogs::ExecuteFind(std::string_view initialText)
     const std::string text = x.FindData.Selection;
     if (RefuseEmpty(text))
         return false;
-    Config.FindHistory->Add(text);
+    Config.FindHistory->Add(text, Keep(Config));
     StoreOptionBoxes(
         Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });
     MakePattern(Config, text);
@@ -101,8 +106,8 @@ bool TSearchDialogs::ExecuteReplace(std::string_view initialText)
     const std::string text = x.FindData.Selection;
     if (RefuseEmpty(text))
         return false;
-    Config.FindHistory->Add(text);
-    Config.ReplaceHistory->Add(x.ReplaceData.Selection);
+    Config.FindHistory->Add(text, Keep(Config));
+    Config.ReplaceHistory->Add(x.ReplaceData.Selection, Keep(Config));
     Config.ReplaceText = x.ReplaceData.Selection;
     StoreOptionBoxes(
         Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });

@@ -24,6 +24,9 @@ public:
     virtual std::string_view NoteTitle(int index) const = 0;
     virtual std::string_view NoteText(int index) const = 0;
     virtual bool IsReadOnly() const = 0;
+    // Whether the notes are secret (an encrypted document): what is typed to search them is
+    // then kept in memory only, never in the settings file.
+    virtual bool HoldsSecrets() const { return false; }
 
     // Index of the note the editor shows, or -1.
     virtual int CurrentNote() const = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/StringCase.h"
 #include "platform/TKDesktop.h"
+#include "platform/TScopedValue.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 
@@ -168,6 +169,7 @@ void TSearchCommands::CmFind()
     if (initial.empty() && State.CurrentPattern)
         initial = State.CurrentPattern->GetPattern();
     State.CurrentPattern.reset();
+    const TScopedValue<bool> secret(State.EntriesPrivate, Target.HoldsSecrets());
     if (!Dialogs.ExecuteFind(initial) || !State.CurrentPattern)
         return;
     if (!State.CurrentPattern->IsValid()) {
@@ -195,6 +197,7 @@ void TSearchCommands::CmReplace()
         initial = State.CurrentPattern->GetPattern();
     State.CurrentPattern.reset();
     State.ReplaceText.clear();
+    const TScopedValue<bool> secret(State.EntriesPrivate, Target.HoldsSecrets());
     if (!Dialogs.ExecuteReplace(initial) || !State.CurrentPattern)
         return;
     if (!State.CurrentPattern->IsValid()) {
@@ -495,6 +498,7 @@ void TSearchCommands::CmGoto()
     if (!entered)
         return;
     State.GotoText = *entered;
+    State.GotoPrivate = Target.HoldsSecrets();
     SetStringCaseMode(TCaseMode::Insensitive);
     const int count = Target.NoteCount();
     const int current = Target.CurrentNote();

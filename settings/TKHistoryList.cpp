@@ -29,17 +29,22 @@ TKHistoryList::TKHistoryList(uint32_t capacity, bool allowEmpty)
 {
 }
 
-bool TKHistoryList::Add(std::string_view text)
+bool TKHistoryList::Add(std::string_view text, TKeep keep)
 {
     if ((text.empty() && !AllowEmpty) || Capacity == 0)
         return false;
     auto same = std::find_if(Entries.begin(), Entries.end(),
         [&](const std::string& entry) { return StringsEqual(entry, text); });
-    if (same != Entries.end())
+    if (same != Entries.end()) {
+        MemoryOnly.erase(MemoryOnly.begin() + (same - Entries.begin()));
         Entries.erase(same);
-    if (Entries.size() >= Capacity)
+    }
+    if (Entries.size() >= Capacity) {
         Entries.resize(Capacity - 1);
+        MemoryOnly.resize(Capacity - 1);
+    }
     Entries.insert(Entries.begin(), std::string(text));
+    MemoryOnly.insert(MemoryOnly.begin(), keep == TKeep::MemoryOnly);
     return true;
 }
 
@@ -63,9 +68,11 @@ void TKHistoryList::Load(TKConfigKey& key, unsigned nameId)
 
 void TKHistoryList::Save(TKConfigKey& key, std::string_view name) const
 {
-    key.WriteInt(CountKey(name), static_cast<uint32_t>(Entries.size()));
+    int32_t n = 0;
     for (size_t i = 0; i < Entries.size(); ++i)
-        key.WriteString(EntryKey(name, static_cast<int32_t>(i + 1)), Entries[i]);
+        if (!MemoryOnly[i])
+            key.WriteString(EntryKey(name, ++n), Entries[i]);
+    key.WriteInt(CountKey(name), static_cast<uint32_t>(n));
 }
 
 void TKHistoryList::Save(TKConfigKey& key, unsigned nameId) const

@@ -18,8 +18,10 @@ public:
     TKHistoryList(uint32_t capacity, bool allowEmpty);
     virtual ~TKHistoryList() = default;
 
-    // False when the text is empty and empty texts are not allowed (or the capacity is 0).
-    bool Add(std::string_view text);
+    enum class TKeep { Stored, MemoryOnly };
+    // False when the text is empty and empty texts are not allowed (or the capacity is 0). A
+    // memory-only entry (typed about secret notes) is never saved.
+    bool Add(std::string_view text, TKeep keep = TKeep::Stored);
     unsigned Count() const { return static_cast<unsigned>(Entries.size()); }
     // index 0 is the newest; index < Count().
     const std::string& Entry(unsigned index) const { return Entries[index]; }
@@ -36,6 +38,7 @@ private:
     uint32_t Capacity;
     bool AllowEmpty;
     std::vector<std::string> Entries;
+    std::vector<bool> MemoryOnly; // beside Entries
 };
 
 // Empties data, then adds every entry newest first with the newest selected.

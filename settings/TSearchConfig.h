@@ -29,6 +29,9 @@ public:
     int32_t IgnoreCase = 1;
     std::string GotoText;
     int32_t ReplaceAll = 0;
+    // Set while a command of an encrypted document asks: what it is given stays in memory.
+    bool EntriesPrivate = false;
+    bool GotoPrivate = false; // GotoText was typed there and is not saved
 };
 
 extern TSearchConfig SearchConfig;

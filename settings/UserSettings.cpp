@@ -65,7 +65,8 @@ void WriteAll(TKConfigKey& key)
         key.WriteString(DialDeviceKeys[i], AutodialConfig.DialDevice[i]);
     SearchConfig.FindHistory->Save(key, skFind);
     SearchConfig.ReplaceHistory->Save(key, skReplace);
-    key.WriteString(skGotoString, SearchConfig.GotoText);
+    if (!SearchConfig.GotoPrivate) // the file keeps the text stored before
+        key.WriteString(skGotoString, SearchConfig.GotoText);
     if (RecentFiles)
         RecentFiles->Save(key, RecentFilesKey);
 }

@@ -1,6 +1,8 @@
 #include "shell/app/CommandLine.h"
 
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
 #include "resources/Version.h"
 
@@ -30,6 +32,22 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::s
         line.File = path.lexically_normal().string();
     }
     return line;
+}
+
+bool MayWriteScreenshot(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error == std::errc::no_such_file_or_directory
+        || status.type() == std::filesystem::file_type::not_found)
+        return !std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+    if (!std::filesystem::is_regular_file(status))
+        return false;
+    static constexpr char Signature[] = "\x89PNG\r\n\x1a\n";
+    char head[sizeof Signature - 1] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(head, sizeof head)
+        && std::string_view(head, sizeof head) == std::string_view(Signature, sizeof head);
 }
 
 std::string UsageText()

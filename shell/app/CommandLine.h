@@ -18,6 +18,10 @@ struct TCommandLine {
 // args: the arguments after the program's name, as the file system's bytes.
 TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& cwd);
 
+// Whether --screenshot may write path: no file is there yet, or a PNG image is. Any other file
+// (a notes file named by a file called "--screenshot=notes.vel", say) is never written over.
+bool MayWriteScreenshot(const std::string& path);
+
 // The answers of --help and --version.
 std::string UsageText();
 std::string VersionText();

@@ -7,6 +7,8 @@
 #include "document/AutosaveSchedule.h"
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
+#include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "resources/TextIds.h"
@@ -250,8 +252,25 @@ bool KDocManager::IsBusy() const
         || (View && !View->findChildren<QDialog*>().isEmpty());
 }
 
+namespace {
+
+// A FIFO, device or socket is refused before anything opens it, so nothing waits on it.
+bool RefusedAsSpecial(const std::string& path)
+{
+    const std::string kind = SpecialFileKind(path);
+    if (kind.empty())
+        return false;
+    ShowMessage(TUtf8Text { FormatText(LoadText(IdsSpecialFile), FileNameToUtf8(path), kind) },
+        DocErrorStyle);
+    return true;
+}
+
+} // namespace
+
 TVelDocument* KDocManager::ReplaceDoc(TDocTemplate& docTemplate, const std::string& path, int flags)
 {
+    if (!path.empty() && RefusedAsSpecial(path))
+        return nullptr;
     // A dialog parented to the view would outlive it.
     if (IsBusy())
         return nullptr;
@@ -326,6 +345,8 @@ bool KDocManager::OpenPath(const std::string& path, int flags, bool viewOnly)
         return CreateAnyDoc({}, flags) != nullptr;
     }
     const std::string absolute = Absolute(path);
+    if (RefusedAsSpecial(absolute))
+        return false;
     TDocTemplate* chosen = &VelTemplate;
     for (TDocTemplate* t : DocTemplates())
         if (t->MatchesPath(absolute)) {

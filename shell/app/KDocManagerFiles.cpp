@@ -5,6 +5,7 @@
 #include "document/DocTemplates.h"
 #include "platform/TKDesktop.h"
 #include "resources/TextIds.h"
+#include "settings/Messages.h"
 #include "shell/app/KDocManager.h"
 #include "shell/app/TFileChooser.h"
 
@@ -88,17 +89,24 @@ TDocTemplate* KDocManager::SelectAnySave(TVelDocument& doc)
     const int index = SelectDocPath(visible, path, true, proposed);
     if (index == 0)
         return nullptr;
+    TDocTemplate* chosen = visible[index - 1];
+    // A plain copy of an encrypted document is asked for once: the box cleared, or a format
+    // that cannot be encrypted.
+    const bool plainCopy = doc.IsEncrypted() && (!EncryptChoice || chosen != &VelTemplate);
+    if (plainCopy && ShowMessageId(IdsCopyNotEncrypted, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        return nullptr;
     doc.SetDocPath(path);
     doc.SetReadOnly(false);
     doc.SetEncrypted(EncryptChoice);
-    return visible[index - 1];
+    return chosen;
 }
 
 bool KDocManager::SaveAsDialog(TVelDocument& doc)
 {
     ShowOnlyFileTypes(true, false);
     doc.SaveState();
-    EncryptChoice = doc.GetDocPath().empty() ? doc.IsEncrypted() : false;
+    // A copy keeps the document's protection unless the user clears the box.
+    EncryptChoice = doc.IsEncrypted();
     TDocTemplate* chosen = SelectAnySave(doc);
     if (chosen && chosen != doc.GetTemplate())
         doc.SetTemplate(chosen);
@@ -127,7 +135,7 @@ void KDocManager::CmWrite()
     doc->NotifyViews(vnCommit, 0);
     ShowOnlyFileTypes(true, false);
     doc->SaveState();
-    EncryptChoice = doc->GetDocPath().empty() ? doc->IsEncrypted() : false;
+    EncryptChoice = doc->IsEncrypted();
     if (TDocTemplate* chosen = SelectAnySave(*doc)) {
         if (chosen != doc->GetTemplate())
             doc->SetTemplate(chosen);

@@ -1,6 +1,7 @@
 #include "shell/app/VelApp.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "document/HtxExport.h"
 #include "document/PasswordDialogs.h"
 #include "platform/CodePage.h"
+#include "platform/TKSafeSave.h"
 #include "resources/CommandIds.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
@@ -477,10 +479,22 @@ void VelApp::EmergencyAutosave()
 
 void VelApp::TakeScreenshot()
 {
-    const QString path = QString::fromStdString(Line.Screenshot);
-    const bool saved = MainFrame->grab().save(path, "PNG");
-    std::fprintf(saved ? stdout : stderr, "%s: %s\n",
-        saved ? "screenshot" : "cannot write screenshot", Line.Screenshot.c_str());
+    const bool allowed = MayWriteScreenshot(Line.Screenshot);
+    bool saved = false;
+    if (allowed) {
+        // Through the safe save, so a failure leaves whatever was there.
+        QByteArray png;
+        QBuffer buffer(&png);
+        TKSafeSave save(Line.Screenshot, {});
+        saved = buffer.open(QIODevice::WriteOnly) && MainFrame->grab().save(&buffer, "PNG")
+            && save.Begin() && save.Write({ png.constData(), size_t(png.size()) }) && save.Commit();
+    }
+    if (!allowed)
+        std::fprintf(
+            stderr, "%s\n", FormatFileTextId(IdsScreenshotRefused, Line.Screenshot).Bytes.c_str());
+    else
+        std::fprintf(saved ? stdout : stderr, "%s: %s\n",
+            saved ? "screenshot" : "cannot write screenshot", Line.Screenshot.c_str());
     std::fflush(stdout);
     // Nothing was changed by this run: end without the save prompt.
     CloseConfirmed = true;

@@ -49,6 +49,8 @@ public:
     void CmCommandLine();
     void OpenDropped(const std::string& path);
     bool CanClose();
+    // The user's answer let the program end: the document's changes were settled.
+    bool CloseIsConfirmed() const { return CloseConfirmed; }
     void TermInstance();
     // Stores the settings; a failure is shown with its cause.
     void SaveSettingsReporting();

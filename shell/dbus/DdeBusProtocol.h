@@ -26,6 +26,8 @@ inline constexpr const char* DdeBusBusy = "org.kestrel.Vel.Error.Busy";
 inline constexpr const char* DdeBusNoConversation = "org.kestrel.Vel.Error.NoConversation";
 // The program refused the change; the message says why ("Refused: no current note").
 inline constexpr const char* DdeBusRefused = "org.kestrel.Vel.Error.Refused";
+// The user confirmed closing Vel (or the document is being replaced): the change was not made.
+inline constexpr const char* DdeBusClosing = "org.kestrel.Vel.Error.Closing";
 // A note title of the scripting interface that no note has.
 inline constexpr const char* DdeBusNoSuchNote = "org.kestrel.Vel.Error.NoSuchNote";
 

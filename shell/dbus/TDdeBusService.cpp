@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "dde/DdeServer.h"
 #include "dde/EditorTopic.h"
+#include "dde/TKDdeApplication.h"
 #include "platform/CodePage.h"
 #include "platform/TDdeStringTable.h"
 
@@ -29,6 +31,25 @@ QString FileNameText(std::string_view bytes)
     return QString::fromStdString(FileNameToUtf8(bytes));
 }
 
+// QtDBus reads on a thread of its own and hands each message to this one. libdbus stops reading
+// once the messages read and not yet freed pass the connection's receive limit (63 MiB), and
+// resumes when they are freed; but they are freed here, on another thread than the connection's,
+// and the read watch is then never switched on again: one big message or a flood would leave
+// the program deaf for good. The bus itself holds each message to its own limit, so the
+// connection's is lifted; the library is the one QtDBus loaded, asked for by name.
+void LiftReceiveLimit(const QDBusConnection& bus)
+{
+    void* connection = bus.internalPointer();
+    void* library = ::dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD);
+    if (!connection || !library)
+        return;
+    using TSetLimit = void (*)(void*, long);
+    if (auto set
+        = reinterpret_cast<TSetLimit>(::dlsym(library, "dbus_connection_set_max_received_size")))
+        set(connection, 0x7FFFFFFFL);
+    ::dlclose(library);
+}
+
 } // namespace
 
 TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString baseName)
@@ -37,11 +58,16 @@ TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString b
     , BaseName(std::move(baseName))
     , Watcher(new QDBusServiceWatcher(this))
     , HeldTimer(new QTimer(this))
+    , ServeTimer(new QTimer(this))
 {
     // Checks whether the user is done; the dialogs themselves say nothing when they close.
     HeldTimer->setInterval(50);
     connect(HeldTimer, &QTimer::timeout, this, [this] { ServeHeld(); });
+    ServeTimer->setSingleShot(true);
+    ServeTimer->setInterval(0);
+    connect(ServeTimer, &QTimer::timeout, this, [this] { ServeHeld(); });
     RegisterDdeBusTypes();
+    LiftReceiveLimit(Bus);
     Watcher->setConnection(Bus);
     Watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(Watcher, &QDBusServiceWatcher::serviceUnregistered, this,
@@ -52,10 +78,14 @@ TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString b
 
 TDdeBusService::~TDdeBusService()
 {
-    for (THeldCall& held : Held)
-        Bus.send(held.Call.createErrorReply(
-            QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing.")));
-    Held.clear();
+    for (auto& [sender, calls] : Queues)
+        for (THeldCall& held : calls)
+            Bus.send(held.Call.createErrorReply(
+                QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing.")));
+    Queues.clear();
+    Turns.clear();
+    QueuedChanges = 0;
+    HeldChanged();
     TDdeInstance* library = TDdeInstance::Find(Instance);
     // The owners hear of the end while the name still leads to this program.
     bool told = false;
@@ -134,57 +164,180 @@ QDBusMessage BusyReply(const QDBusMessage& call)
         QString::fromLatin1(DdeBusBusy), QStringLiteral("a dialog is open"));
 }
 
+QDBusMessage ClosingReply(const QDBusMessage& call)
+{
+    return call.createErrorReply(QString::fromLatin1(DdeBusClosing),
+        QStringLiteral("Vel is closing: the change was not made."));
+}
+
+std::optional<QDBusMessage> TDdeBusService::Try(const QDBusMessage& call, const TAttempt& attempt)
+{
+    if (App && App->IsClosing())
+        return ClosingReply(call);
+    if (!App)
+        return attempt();
+    App->BeginOutsideChange();
+    std::optional<QDBusMessage> reply = attempt();
+    App->EndOutsideChange();
+    return reply;
+}
+
+void TDdeBusService::HeldChanged()
+{
+    SetHeldChanges(QueuedChanges);
+}
+
 bool TDdeBusService::MayCall(const QDBusMessage& call)
 {
     const QString name = call.service();
-    if (name.isEmpty() || name == Bus.baseService() || Clients.contains(name) || IsOwnUser(name))
+    if (name.isEmpty() || name == Bus.baseService() || Allowed.contains(name))
         return true;
+    // Asked of the bus once per caller; the answer holds until the name leaves the bus.
+    if (Clients.contains(name) || IsOwnUser(name)) {
+        Allowed.insert(name);
+        if (!Clients.contains(name))
+            WatchName(name);
+        return true;
+    }
     call.setDelayedReply(true);
     Bus.send(call.createErrorReply(QDBusError::AccessDenied,
         QStringLiteral("Only programs of the user running Vel may drive it.")));
     return false;
 }
 
-void TDdeBusService::Hold(const QDBusMessage& call, TAttempt attempt)
+bool TDdeBusService::UserBusy() const
 {
-    // Later calls wait behind earlier ones, so changes are served in the order they came.
-    if (Held.empty() && !Serving) {
-        if (std::optional<QDBusMessage> reply = attempt()) {
+    return App && BusyReason([this] { return App->IsBusy(); });
+}
+
+void TDdeBusService::Hold(const QDBusMessage& call, TAttempt attempt, TKind kind)
+{
+    const QString sender = call.service();
+    auto queue = Queues.find(sender);
+    const bool first = queue == Queues.end() || queue->second.empty();
+    // Served at once while nothing waits and this turn of the event loop has time left (a
+    // read even under a change's dialog); the program's own calls always, since it cannot
+    // wait for itself.
+    const bool timeLeft = !TurnStarted || std::chrono::steady_clock::now() < TurnEnds;
+    const bool now = first
+        && (sender == Bus.baseService()
+            || (timeLeft && (kind == TKind::Read || (Turns.empty() && !Serving))));
+    if (now) {
+        if (!TurnStarted) {
+            TurnStarted = true;
+            TurnEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            ServeTimer->start();
+        }
+        THeldCall held { call, std::move(attempt), kind,
+            std::chrono::steady_clock::now() + HoldLimit };
+        if (std::optional<QDBusMessage> reply = Serve(held)) {
+            if (held.Waited)
+                --Waiting;
             Bus.send(*reply);
             return;
         }
+        queue = Queues.try_emplace(sender).first;
+        Turns.push_back(sender);
+        queue->second.push_back(std::move(held));
+        ++QueuedChanges;
+        HeldChanged();
+        HeldTimer->start();
+        return;
     }
-    if (Held.size() >= MaxHeld || HoldLimit.count() <= 0) {
+    // A change that would only wait behind a dialog, with no room or time to wait, is busy now.
+    if (kind == TKind::Change && UserBusy() && (HoldLimit.count() <= 0 || Waiting >= MaxHeld)) {
         Bus.send(BusyReply(call));
         return;
     }
-    Held.push_back({ call, std::move(attempt), std::chrono::steady_clock::now() + HoldLimit });
-    HeldTimer->start();
+    // The rest waits its turn: a flood of one caller's is taken off the event queue as it
+    // comes and served in turn with the others', each caller's calls in the order they came.
+    if (first)
+        Turns.push_back(sender);
+    queue = Queues.try_emplace(sender).first;
+    queue->second.push_back(
+        { call, std::move(attempt), kind, std::chrono::steady_clock::now() + HoldLimit });
+    if (kind == TKind::Change) {
+        ++QueuedChanges;
+        HeldChanged();
+    }
+    ServeTimer->start();
+}
+
+std::optional<QDBusMessage> TDdeBusService::Serve(THeldCall& held)
+{
+    if (held.Kind == TKind::Read)
+        return held.Attempt();
+    std::optional<QDBusMessage> reply = Try(held.Call, held.Attempt);
+    if (reply)
+        return reply;
+    // The user is busy: the change waits, within the limits.
+    if (!held.Waited) {
+        held.Waited = true;
+        ++Waiting;
+        if (HoldLimit.count() <= 0 || Waiting > MaxHeld)
+            return BusyReply(held.Call);
+    }
+    if (std::chrono::steady_clock::now() >= held.Deadline)
+        return BusyReply(held.Call);
+    return std::nullopt;
 }
 
 void TDdeBusService::ServeHeld()
 {
-    // A held call that opens a dialog itself runs a nested loop; the rest waits for it.
-    if (Serving)
-        return;
+    using TClock = std::chrono::steady_clock;
+    // A new turn of the event loop: calls may be served at once again for a while.
+    TurnStarted = false;
+    TurnEnds = TClock::now() + std::chrono::milliseconds(20);
+    // A change that opens a dialog itself runs a nested loop: meanwhile only reads are served,
+    // and the changes wait for it.
+    const bool nested = Serving;
+    const bool wasServing = Serving;
     Serving = true;
-    while (!Held.empty()) {
-        THeldCall held = std::move(Held.front());
-        Held.pop_front();
-        if (std::optional<QDBusMessage> reply = held.Attempt()) {
-            Bus.send(*reply);
-            continue;
+    const TClock::time_point until = TClock::now() + std::chrono::milliseconds(20);
+    bool progressed = true;
+    while (progressed && !Turns.empty() && TClock::now() < until) {
+        progressed = false;
+        for (size_t n = Turns.size(); n > 0 && !Turns.empty(); --n) {
+            const QString sender = Turns.front();
+            Turns.pop_front();
+            auto queue = Queues.find(sender);
+            if (queue == Queues.end() || queue->second.empty()) {
+                if (queue != Queues.end())
+                    Queues.erase(queue);
+                continue;
+            }
+            THeldCall& head = queue->second.front();
+            std::optional<QDBusMessage> reply;
+            if (!nested || head.Kind == TKind::Read)
+                reply = Serve(head);
+            // The nested loop may have served this caller's reads; the head is still the same.
+            queue = Queues.find(sender);
+            if (reply) {
+                THeldCall done = std::move(queue->second.front());
+                queue->second.pop_front();
+                if (done.Kind == TKind::Change) {
+                    --QueuedChanges;
+                    if (done.Waited)
+                        --Waiting;
+                    HeldChanged();
+                }
+                Bus.send(*reply);
+                progressed = true;
+            }
+            if (queue->second.empty())
+                Queues.erase(queue);
+            else
+                Turns.push_back(sender);
         }
-        if (std::chrono::steady_clock::now() >= held.Deadline) {
-            Bus.send(BusyReply(held.Call));
-            continue;
-        }
-        Held.push_front(std::move(held));
-        break;
     }
-    Serving = false;
-    if (Held.empty())
+    Serving = wasServing;
+    if (Turns.empty()) {
         HeldTimer->stop();
+    } else if (progressed) {
+        ServeTimer->start(); // more to do: after the events that came meanwhile
+    } else {
+        HeldTimer->start(); // every caller waits for the user
+    }
 }
 
 TDdeInstance* TDdeBusService::Library()
@@ -211,7 +364,7 @@ TDdeClient TDdeBusService::Caller()
         return TDdeClient::None;
     }
     const bool self = name == Bus.baseService();
-    if (!self && !IsOwnUser(name)) {
+    if (!self && !Allowed.contains(name) && !IsOwnUser(name)) {
         sendErrorReply(QDBusError::AccessDenied,
             QStringLiteral("Only programs of the user running Vel may drive it."));
         return TDdeClient::None;
@@ -220,7 +373,7 @@ TDdeClient TDdeBusService::Caller()
         = library->OpenClient(self ? TDdeClientKind::Self : TDdeClientKind::Other);
     Clients.emplace(name, client);
     Owners.emplace(client, name);
-    if (!self)
+    if (!self && !Allowed.contains(name))
         WatchName(name);
     return client;
 }
@@ -251,9 +404,13 @@ void TDdeBusService::WatchName(const QString& name)
 
 void TDdeBusService::Forget(const QString& name)
 {
+    const bool allowed = Allowed.erase(name) > 0;
     auto found = Clients.find(name);
-    if (found == Clients.end())
+    if (found == Clients.end()) {
+        if (allowed)
+            Watcher->removeWatchedService(name);
         return;
+    }
     const TDdeClient client = found->second;
     Clients.erase(found);
     Owners.erase(client);
@@ -276,7 +433,7 @@ std::optional<std::string> TDdeBusService::ToCodePage(const QString& text, size_
     if (!converted.Ok()) {
         sendErrorReply(QString::fromLatin1(DdeBusUnconvertible),
             QStringLiteral("The character %1 cannot be held in Windows-1252.")
-                .arg(QString::fromStdString(CodePointName(converted.Unrepresentable.front()))));
+                .arg(QString::fromStdString(CodePointAndName(converted.Unrepresentable.front()))));
         return std::nullopt;
     }
     return std::move(converted.Bytes);
@@ -293,9 +450,14 @@ void TDdeBusService::NotProcessed()
             QStringLiteral("The transaction was not processed."));
 }
 
-QDBusMessage TDdeBusService::Refusal(const QDBusMessage& call, const TDdeInstance& library) const
+QDBusMessage TDdeBusService::Refusal(
+    const QDBusMessage& call, const TDdeInstance& library, bool noteGone, bool unconvertible) const
 {
     const QString reason = QString::fromStdString(Cp1252ToUtf8(library.LastReason()));
+    if (noteGone)
+        return call.createErrorReply(QString::fromLatin1(DdeBusNoSuchNote), reason);
+    if (unconvertible)
+        return call.createErrorReply(QString::fromLatin1(DdeBusUnconvertible), reason);
     switch (library.GetLastError()) {
     case DMLERR_BUSY:
         return call.createErrorReply(QString::fromLatin1(DdeBusBusy),
@@ -364,10 +526,14 @@ QString TDdeBusService::Request(uint conversation, const QString& item, uint for
     const TDdeClient client = name ? Caller() : TDdeClient::None;
     if (client == TDdeClient::None)
         return {};
+    TDdeInstance* library = TDdeInstance::Find(Instance);
+    BindHeldNote(std::nullopt); // clears what an earlier transaction was refused for
     const std::optional<std::string> bytes
-        = TDdeInstance::Find(Instance)->Request(client, THConv { conversation }, *name, format);
+        = library->Request(client, THConv { conversation }, *name, format);
     if (!bytes) {
-        NotProcessed();
+        // A note's text beyond Windows-1252 is refused as Unconvertible, with its characters.
+        if (calledFromDBus())
+            Bus.send(Refusal(message(), *library, false, RefusedUnconvertible()));
         return {};
     }
     return IsFileNameItem(*name) ? FileNameText(CfTextOf(*bytes)) : Unicode(CfTextOf(*bytes));
@@ -386,16 +552,21 @@ void TDdeBusService::Poke(uint conversation, const QString& item, uint format, c
     setDelayedReply(true);
     Hold(message(),
         [this, call = message(), client, conv = THConv { conversation }, item = *name, format,
-            data = std::move(*bytes)]() -> std::optional<QDBusMessage> {
+            data = std::move(*bytes), note = HeldNoteId()]() -> std::optional<QDBusMessage> {
             TDdeInstance* library = TDdeInstance::Find(Instance);
             if (!library)
                 return call.createErrorReply(
                     QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing."));
-            if (library->Poke(client, conv, item, format, data))
+            BindHeldNote(note);
+            const bool poked = library->Poke(client, conv, item, format, data);
+            const bool gone = HeldNoteGone();
+            const bool unconvertible = RefusedUnconvertible();
+            BindHeldNote(std::nullopt);
+            if (poked)
                 return call.createReply();
             if (library->GetLastError() == DMLERR_BUSY)
                 return std::nullopt;
-            return Refusal(call, *library);
+            return Refusal(call, *library, gone, unconvertible);
         });
 }
 
@@ -414,17 +585,22 @@ void TDdeBusService::Execute(uint conversation, const QString& command)
         return;
     setDelayedReply(true);
     Hold(message(),
-        [this, call = message(), client, conv = THConv { conversation },
-            text = std::move(bytes)]() -> std::optional<QDBusMessage> {
+        [this, call = message(), client, conv = THConv { conversation }, text = std::move(bytes),
+            note = HeldNoteId()]() -> std::optional<QDBusMessage> {
             TDdeInstance* library = TDdeInstance::Find(Instance);
             if (!library)
                 return call.createErrorReply(
                     QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing."));
-            if (library->Execute(client, conv, text))
+            BindHeldNote(note);
+            const bool executed = library->Execute(client, conv, text);
+            const bool gone = HeldNoteGone();
+            const bool unconvertible = RefusedUnconvertible();
+            BindHeldNote(std::nullopt);
+            if (executed)
                 return call.createReply();
             if (library->GetLastError() == DMLERR_BUSY)
                 return std::nullopt;
-            return Refusal(call, *library);
+            return Refusal(call, *library, gone, unconvertible);
         });
 }
 

@@ -19,12 +19,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/TDdeInstance.h"
 #include "shell/dbus/DdeBusProtocol.h"
 
 class QDBusServiceWatcher;
+class TKDdeApplication;
 class QTimer;
 
 class TDdeBusService : public QObject, protected QDBusContext, public TDdeClientEvents {
@@ -67,8 +69,9 @@ public:
     // A held call's next try: the reply to send, or nullopt while the program is still busy.
     using TAttempt = std::function<std::optional<QDBusMessage>()>;
 
-    // Held calls at most; more are answered busy at once.
+    // Changes waiting for the user at most; more are answered busy at once.
     static constexpr size_t MaxHeld = 64;
+    enum class TKind { Read, Change };
     // A held call is answered busy after this long, within the callers' usual 30 s time-out.
     static constexpr std::chrono::milliseconds DefaultHoldLimit { 25000 };
 
@@ -88,14 +91,22 @@ public:
     bool OwnsBaseName() const { return !OwnedName.isEmpty() && OwnedName == BaseName; }
     // Unique bus names with a client of the instance.
     size_t ClientCount() const { return Clients.size(); }
-    size_t HeldCount() const { return Held.size(); }
+    // Changes queued or waiting for the user.
+    size_t HeldCount() const { return QueuedChanges; }
     void SetHoldLimit(std::chrono::milliseconds limit) { HoldLimit = limit; }
+    // The application the changes go to (not owned): they are refused once it is closing, and
+    // its view keeps the user's place while they run. Null: neither.
+    void SetApplication(TKDdeApplication* application) { App = application; }
 
-    // Tries call at once, or holds it (delayed reply) while attempt says busy; served in
-    // arrival order across all callers.
-    void Hold(const QDBusMessage& call, TAttempt attempt);
-    // The same-user check of every caller; sends the refusal itself when false.
+    // Queues call (its reply delayed) and serves it in turn: each caller's calls in the order
+    // they came, the callers round-robin. A change is held while attempt says busy; a read's
+    // attempt always answers, and reads are served even while a change shows a dialog.
+    void Hold(const QDBusMessage& call, TAttempt attempt, TKind kind = TKind::Change);
+    // The same-user check of every caller, asked of the bus once per caller; sends the refusal
+    // itself when false.
     bool MayCall(const QDBusMessage& call);
+    // The callers that passed the check and are still on the bus: the only ones told of notes.
+    const std::set<QString>& Callers() const { return Allowed; }
     void Send(const QDBusMessage& message) { Bus.send(message); }
 
     // TDdeClientEvents
@@ -123,10 +134,15 @@ private:
     // Windows-1252 bytes of text of at most limit characters, or nullopt after an error reply.
     std::optional<std::string> ToCodePage(const QString& text, size_t limit);
     void NotProcessed();
-    // The error reply for a transaction the library did not process, with its reason.
-    QDBusMessage Refusal(const QDBusMessage& call, const TDdeInstance& library) const;
+    // The error reply for a transaction the library did not process, with its reason;
+    // NoSuchNote when the note it was made for is gone, Unconvertible for a character.
+    QDBusMessage Refusal(const QDBusMessage& call, const TDdeInstance& library,
+        bool noteGone = false, bool unconvertible = false) const;
     void SendToOwner(TDdeClient client, const char* member, const QVariantList& arguments);
     void ServeHeld();
+    // One try of a change: refused once the program is closing, else attempt's answer.
+    std::optional<QDBusMessage> Try(const QDBusMessage& call, const TAttempt& attempt);
+    void HeldChanged();
     void NameAcquired(const QString& name);
 
     QDBusConnection Bus;
@@ -138,16 +154,31 @@ private:
     QDBusServiceWatcher* Watcher;
     std::map<QString, TDdeClient> Clients;
     std::map<TDdeClient, QString> Owners;
+    std::set<QString> Allowed;
     struct THeldCall {
         QDBusMessage Call;
         TAttempt Attempt;
+        TKind Kind;
         std::chrono::steady_clock::time_point Deadline;
+        bool Waited = false; // found the user busy once
     };
-    std::deque<THeldCall> Held;
+    std::optional<QDBusMessage> Serve(THeldCall& held);
+    bool UserBusy() const;
+    // Calls are served as they come until this, then queued till the event loop turns.
+    std::chrono::steady_clock::time_point TurnEnds = std::chrono::steady_clock::now();
+    bool TurnStarted = false;
+    std::map<QString, std::deque<THeldCall>> Queues; // by sender
+    std::deque<QString> Turns; // the senders with calls queued, next first
+    size_t QueuedChanges = 0;
+    size_t Waiting = 0;
     QTimer* HeldTimer;
+    QTimer* ServeTimer;
     std::chrono::milliseconds HoldLimit = DefaultHoldLimit;
     bool Serving = false;
+    TKDdeApplication* App = nullptr;
 };
 
 // The error reply that says the program is busy.
 QDBusMessage BusyReply(const QDBusMessage& call);
+// The error reply to a change that came after the user confirmed closing.
+QDBusMessage ClosingReply(const QDBusMessage& call);

@@ -24,6 +24,7 @@ std::unique_ptr<TVelAutomation> TVelAutomation::Start(VelApp& app, QDBusConnecti
         return nullptr;
     automation->Running = true;
     automation->Service = std::make_unique<TDdeBusService>(bus, DdeInstanceId());
+    automation->Service->SetApplication(&automation->Application);
     // A long execute string lets the window repaint between its commands; the user's input
     // waits, so no dialog opens under it.
     ServerState().Yield

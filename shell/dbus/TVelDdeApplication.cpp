@@ -1,5 +1,6 @@
 #include "shell/dbus/TVelDdeApplication.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <string>
@@ -17,6 +18,28 @@ TVelView* TVelDdeApplication::View() const
 bool TVelDdeApplication::IsBusy() const
 {
     return App.DocManager().IsBusy();
+}
+
+bool TVelDdeApplication::IsClosing() const
+{
+    return App.CloseIsConfirmed();
+}
+
+void TVelDdeApplication::BeginOutsideChange()
+{
+    TVelView* view = View();
+    if (view)
+        view->BeginOutsideChange();
+    Outside.emplace_back(view);
+}
+
+void TVelDdeApplication::EndOutsideChange()
+{
+    if (Outside.empty())
+        return;
+    if (TVelView* view = Outside.back())
+        view->EndOutsideChange();
+    Outside.pop_back();
 }
 
 TVelDocument* TVelDdeApplication::CurrentDocument()
@@ -54,6 +77,20 @@ void TVelDdeApplication::PostExit()
     // Queued: the command runs once the execute transaction has returned to its client.
     if (TVelFrame* frame = App.Frame())
         QTimer::singleShot(0, frame, [frame] { frame->ProcessCommand(CM_EXIT); });
+}
+
+void TVelDdeApplication::ShowNotice(std::string_view text)
+{
+    TVelFrame* frame = App.Frame();
+    if (!frame)
+        return;
+    // Not modal and not over the view: the program stays free for the user and the scripts.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vel"),
+        QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok, frame);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setObjectName(QStringLiteral("AutomationNotice"));
+    QTimer::singleShot(0, box, [box] { box->show(); });
 }
 
 int TVelDdeApplication::CurrentNote() const

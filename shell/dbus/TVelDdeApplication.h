@@ -3,6 +3,9 @@
 // command, so its messages and its question about unsaved changes appear as usual.
 #pragma once
 
+#include <QPointer>
+#include <vector>
+
 #include "dde/TKDdeApplication.h"
 
 class TVelView;
@@ -16,11 +19,15 @@ public:
     }
 
     bool IsBusy() const override;
+    bool IsClosing() const override;
+    void BeginOutsideChange() override;
+    void EndOutsideChange() override;
     TVelDocument* CurrentDocument() override;
     bool OpenPath(std::string_view path, TOpenMode mode) override;
     bool FileNew() override;
     bool SaveDocAs(std::string_view path, bool encrypt) override;
     void PostExit() override;
+    void ShowNotice(std::string_view text) override;
 
     int CurrentNote() const override;
     void CommitNote(bool force) override;
@@ -39,4 +46,7 @@ private:
     TVelView* View() const;
 
     VelApp& App;
+    // The views told of each outside change, to end it on the same view even after the
+    // change replaced the document.
+    std::vector<QPointer<TVelView>> Outside;
 };

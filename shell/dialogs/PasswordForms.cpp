@@ -17,10 +17,18 @@ namespace {
 
 QLineEdit* PasswordEdit(const std::string& text)
 {
-    auto* edit = SetUpEdit(new QLineEdit, PasswordLimit);
+    // No character filter: a strong passphrase takes any text, and the rules refuse what a
+    // legacy password cannot hold.
+    auto* edit = new QLineEdit;
+    edit->setMaxLength(PasswordLimit);
     edit->setEchoMode(QLineEdit::Password);
-    edit->setText(ToQt(text));
+    edit->setText(QString::fromStdString(text)); // passwords are UTF-8, not Windows-1252
     return edit;
+}
+
+std::string PasswordText(const QLineEdit& edit)
+{
+    return edit.text().toStdString();
 }
 
 // The edits in a grid beside their labels, the buttons in a row below.
@@ -89,12 +97,12 @@ TFileOptsDlg::TFileOptsDlg(QWidget* parent, TFileOptsDlgXfer& xfer, TDialogHelp 
 
 void TFileOptsDlg::EncryptedToggled()
 {
-    TFileOptsDlgXfer edits { Encrypted->isChecked(), FromQt(Password->text()),
-        FromQt(Confirm->text()), ReadOnly->isChecked(),
+    TFileOptsDlgXfer edits { Encrypted->isChecked(), PasswordText(*Password),
+        PasswordText(*Confirm), ReadOnly->isChecked(),
         Legacy->isChecked() ? TProtection::Legacy : TProtection::Strong };
     EncryptedClicked(edits);
-    Password->setText(ToQt(edits.Password));
-    Confirm->setText(ToQt(edits.Confirm));
+    Password->setText(QString::fromStdString(edits.Password));
+    Confirm->setText(QString::fromStdString(edits.Confirm));
     (edits.Protection == TProtection::Legacy ? Legacy : Strong)->setChecked(true);
     EnablePasswords();
 }
@@ -111,8 +119,8 @@ void TFileOptsDlg::EnablePasswords()
 void TFileOptsDlg::accept()
 {
     Xfer.Encrypted = Encrypted->isChecked();
-    Xfer.Password = FromQt(Password->text());
-    Xfer.Confirm = FromQt(Confirm->text());
+    Xfer.Password = PasswordText(*Password);
+    Xfer.Confirm = PasswordText(*Confirm);
     Xfer.ReadOnly = ReadOnly->isChecked();
     Xfer.Protection = Legacy->isChecked() ? TProtection::Legacy : TProtection::Strong;
     QDialog::accept();
@@ -136,8 +144,8 @@ TSetPasswordDlg::TSetPasswordDlg(QWidget* parent, TSetPasswordDlgXfer& xfer)
 
 void TSetPasswordDlg::accept()
 {
-    Xfer.Password = FromQt(Password->text());
-    Xfer.Confirm = FromQt(Confirm->text());
+    Xfer.Password = PasswordText(*Password);
+    Xfer.Confirm = PasswordText(*Confirm);
     QDialog::accept();
 }
 
@@ -164,7 +172,7 @@ TGetPasswordDlg::TGetPasswordDlg(QWidget* parent, TGetPasswordDlgXfer& xfer)
 
 void TGetPasswordDlg::accept()
 {
-    Xfer.Password = FromQt(Password->text());
+    Xfer.Password = PasswordText(*Password);
     QDialog::accept();
 }
 

@@ -400,6 +400,11 @@ bool TVelView::IsReadOnly() const
     return Doc.IsReadOnly();
 }
 
+bool TVelView::HoldsSecrets() const
+{
+    return Doc.IsEncrypted();
+}
+
 TKSearchTarget::TSelection TVelView::Selection() const
 {
     const std::string bytes = EditorBytes();
@@ -593,6 +598,15 @@ void TVelView::SetCurrent(int index)
     CurrentKey = Doc.KeyOf(index);
 }
 
+void TVelView::KeepCurrent()
+{
+    {
+        const TScopedValue updating(Updating, true);
+        List->SetSelectedIndex(RowOf(Current));
+    }
+    WritePosition();
+}
+
 void TVelView::NoteAdded(int position)
 {
     CommitMoved(Current >= position ? Current + 1 : Current);
@@ -600,12 +614,16 @@ void TVelView::NoteAdded(int position)
         const TScopedValue updating(Updating, true);
         Model->NoteInserted(position);
     }
-    SelectNote(position);
+    if (OutsideChanges > 0 && Current >= 0)
+        KeepCurrent();
+    else
+        SelectNote(position);
     SetModifiedIndicator(true);
 }
 
 void TVelView::NoteDeleted(int position)
 {
+    const bool keep = OutsideChanges > 0 && Current >= 0 && Current != position;
     if (Current != position)
         CommitMoved(Current > position ? Current - 1 : Current);
     {
@@ -613,7 +631,9 @@ void TVelView::NoteDeleted(int position)
         Model->NoteRemoved(position);
     }
     const int count = NoteCount();
-    if (count > 0)
+    if (keep)
+        KeepCurrent();
+    else if (count > 0)
         SelectNote(ShownNear(position < count ? position : position - 1));
     else
         SelectNote(-1);
@@ -622,6 +642,7 @@ void TVelView::NoteDeleted(int position)
 
 void TVelView::NoteMoved(int oldPosition, int newPosition)
 {
+    const bool keep = OutsideChanges > 0 && Current >= 0;
     if (Current == oldPosition) {
         CommitMoved(newPosition);
     } else if (Current >= 0) {
@@ -633,7 +654,11 @@ void TVelView::NoteMoved(int oldPosition, int newPosition)
         Model->NoteRemoved(oldPosition);
         Model->NoteInserted(newPosition);
     }
-    SelectNote(newPosition);
+    // The renamed note's text is unchanged, so even the current one needs no reload.
+    if (keep)
+        KeepCurrent();
+    else
+        SelectNote(newPosition);
     SetModifiedIndicator(true);
 }
 

@@ -64,6 +64,10 @@ public:
     void PasteText();
     void ShowWarning(std::string_view text);
     void ShowInfo(std::string_view text);
+    // Between these, changes to the notes come from another program: the user's note stays
+    // current with its caret, scroll and focus, and the list updates around it.
+    void BeginOutsideChange() { ++OutsideChanges; }
+    void EndOutsideChange() { --OutsideChanges; }
     // After a confirmed Editor Setup: tab stops, layout, then the pending fonts take over.
     void ApplyEditorSettings();
 
@@ -86,6 +90,7 @@ public:
     std::string_view NoteTitle(int index) const override;
     std::string_view NoteText(int index) const override;
     bool IsReadOnly() const override;
+    bool HoldsSecrets() const override;
     int CurrentNote() const override { return Current; }
     void Commit() override { CommitNote(false); }
     void MakeCurrent(int index) override { SelectNote(index); }
@@ -123,6 +128,8 @@ private:
     // Commits the current note when it now sits at position (after a change of the set of
     // notes that no command committed first, as from automation).
     void CommitMoved(int position);
+    // After a change from outside: the list's selection and the position follow the current note.
+    void KeepCurrent();
     void NoteAdded(int position);
     void NoteDeleted(int position);
     void NoteMoved(int oldPosition, int newPosition);
@@ -155,6 +162,7 @@ private:
     // The current note, to find it again once the document's notes were replaced.
     TNoteKey CurrentKey;
     bool ModifiedShown = false;
+    int OutsideChanges = 0;
     bool Updating = false; // list changes made by the program, not the user
     std::string LoadedBytes; // the note's text as loaded, for an exact round trip
 };

@@ -9,10 +9,12 @@
 
 #include "dde/DdeServer.h"
 #include "document/FileSafety.h"
+#include "formats/TVelFile.h"
 #include "platform/TDdeInstance.h"
 #include "platform/TKDesktop.h"
 #include "platform/TKScriptedDesktop.h"
 #include "tests/dde/TTestDdeApplication.h"
+#include "tests/formats/TestFiles.h"
 
 namespace {
 
@@ -212,6 +214,28 @@ TEST_F(EditorTopic, FileCommandsGoThroughTheDocumentManager)
     App.OpenSucceeds = App.SaveSucceeds = false;
     EXPECT_FALSE(Run("[FileOpen(a)]"));
     EXPECT_FALSE(Run("[FileSaveAs(a)]"));
+}
+
+TEST_F(EditorTopic, CopiesOfAnEncryptedDocumentStayEncrypted)
+{
+    App.AddNotes({ "a" });
+    App.Doc->SetEncrypted(true);
+    App.Doc->SetPassword("pw");
+    EXPECT_TRUE(Run("[FileSaveAs(\"/x/b.vel\")]"));
+    EXPECT_EQ(App.Calls, (std::vector<std::string> { "SaveDocAs(/x/b.vel, encrypted)" }));
+    // No one can agree to a plain copy: a format that cannot be encrypted is refused.
+    for (const char* plain : { "/x/b.csv", "/x/b.crd" })
+        EXPECT_FALSE(Run("[FileSaveAs(\"" + std::string(plain) + "\")]")) << plain;
+    EXPECT_EQ(App.Calls.size(), 1u);
+
+    const std::string copy = Scratch + "copy.vel";
+    EXPECT_TRUE(Run("[FileWrite(\"" + copy + "\")]"));
+    TVelFile file;
+    file.AskPassword = [](std::string& pw) { return pw = "pw", true; };
+    ASSERT_EQ(file.ReadNative(copy), frOk);
+    file.Notes.Flush();
+    EXPECT_EQ(file.Protection, TProtection::Strong);
+    EXPECT_EQ(ReadBytes(copy).find("text of a"), std::string::npos);
 }
 
 TEST_F(EditorTopic, FileWriteWritesACopyAndLeavesTheDocumentItsOwnFile)

@@ -216,8 +216,11 @@ TEST_F(ManyWriters, ACleanDocumentReloadsInPlace)
     theirs->SetNoteText(PositionOf(*theirs, "Gamma"), "three, changed there");
     ASSERT_TRUE(theirs->Commit(false));
     ASSERT_TRUE(mine->ChangedOnDisk());
+    const uint32_t alpha = mine->GetNote(PositionOf(*mine, "Alpha"))->Serial();
     ASSERT_TRUE(mine->ReloadFromDisk());
     EXPECT_EQ(NotesOf(*mine), OnDisk());
+    EXPECT_EQ(mine->GetNote(PositionOf(*mine, "Alpha"))->Serial(), alpha)
+        << "a note the other writer left alone stays the same note";
     EXPECT_FALSE(mine->IsDirty());
     EXPECT_FALSE(mine->ChangedOnDisk());
 

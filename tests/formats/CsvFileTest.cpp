@@ -156,3 +156,43 @@ TEST(CsvFile, OverlongNoteOpensAndSavesNativelyAsVersion7ButNotAsCards)
     EXPECT_EQ(doc.LastFileResult(), frWriteError);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("big.crd")));
 }
+
+// A field, a note or a card file past the stated limits is refused as it is met, so a huge file
+// costs the limit's memory at most. The files are sparse: their bytes cost no disk.
+TEST(CsvFile, FieldsNotesAndCardFilesPastTheirLimitsAreRefused)
+{
+    TTempDir dir;
+    const auto sparse = [&dir](const std::string& name, uint64_t size, const std::string& head) {
+        const std::string path = dir.Path(name);
+        WriteBytes(path, head);
+        std::filesystem::resize_file(path, size);
+        return path;
+    };
+    struct TCase {
+        const char* Name;
+        TFileOperation Reader;
+        uint64_t Size;
+        std::string Head;
+        int Result;
+    };
+    const TCase cases[] = {
+        { "field.csv", &TVelFile::ReadCsv, uint64_t(2) << 30, "title,", frTooLarge },
+        { "title.csv", &TVelFile::ReadCsv, MaxCsvText + 1, "", frTooLarge },
+        { "fits.csv", &TVelFile::ReadCsv, MaxCsvText, "", frOk },
+        { "cards.crd", &TVelFile::ReadCardFile, uint64_t(2) << 30, "MGC", frTooLarge },
+    };
+    for (const TCase& c : cases) {
+        const auto [result, notes] = ReadWith(c.Reader, sparse(c.Name, c.Size, c.Head));
+        EXPECT_EQ(result, c.Result) << c.Name;
+        if (c.Result != frOk)
+            EXPECT_TRUE(notes.empty()) << c.Name;
+    }
+    // Many fields that make one note too large.
+    std::string line(1 << 20, 'x');
+    line += ',';
+    std::string record = "title,";
+    for (size_t i = 0; i <= MaxCsvText >> 20; ++i)
+        record += line;
+    WriteBytes(dir.Path("note.csv"), record + "\n");
+    EXPECT_EQ(ReadWith(&TVelFile::ReadCsv, dir.Path("note.csv")).first, frTooLarge);
+}

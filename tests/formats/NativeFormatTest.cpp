@@ -242,6 +242,10 @@ TEST(NativeFormat, WritesAndReadsVersion7)
     huge.replace(26, 4, "\xFF\xFF\xFF\x7F");
     huge.replace(30, 4, "\xE7\xFF\xFF\x7F");
     WriteBytes(dir.Path("h.vel"), huge);
+    EXPECT_EQ(Read(dir.Path("h.vel")).Result, frTooLarge); // above what any writer stores
+    huge.replace(26, 4, "\x58\x42\x0F\x00"s);
+    huge.replace(30, 4, "\x40\x42\x0F\x00"s); // a million bytes the file does not hold
+    WriteBytes(dir.Path("h.vel"), huge);
     EXPECT_EQ(Read(dir.Path("h.vel")).Result, frReadError);
 }
 

@@ -127,6 +127,32 @@ TEST_F(StrongFormat, WrongOrMissingPasswordGivesNoNotes)
     }
 }
 
+TEST_F(StrongFormat, PassphrasesAreUtf8OfAnyLengthUpToTheLimit)
+{
+    std::string passphrase;
+    while (passphrase.size() < 1500)
+        passphrase += "caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80 ";
+    ASSERT_EQ(WriteStrong(Path, { { "t", "long secret" } }, passphrase.c_str()), frOk);
+    EXPECT_EQ(Read(Path, passphrase.c_str()).Notes, (TNotes { { "t", "long secret" } }));
+    // Its first twenty characters, the legacy rule's cut, are another password.
+    EXPECT_EQ(Read(Path, passphrase.substr(0, 20).c_str()).Result, frBadPassword);
+    EXPECT_EQ(ReadBytes(Path).find("long secret"), std::string::npos);
+}
+
+// Strong files from before passphrases were UTF-8 keyed with the Windows-1252 bytes of the
+// password; they open with the password as typed, which later saves then use.
+TEST_F(StrongFormat, FilesKeyedWithWindows1252PasswordsStillOpen)
+{
+    ASSERT_EQ(WriteStrong(Path, { { "t", "older" } }, "caf\xe9"), frOk);
+    TVelFile file;
+    file.AskPassword = [](std::string& entered) { return entered = "caf\xc3\xa9", true; };
+    ASSERT_EQ(file.ReadNative(Path), frOk);
+    EXPECT_EQ(file.Notes.Count(), 1u);
+    EXPECT_EQ(file.Password.View(), "caf\xc3\xa9");
+    file.Notes.Flush();
+    EXPECT_EQ(Read(Path, "cafe").Result, frBadPassword);
+}
+
 TEST_F(StrongFormat, EveryChangedOrMissingByteIsRefused)
 {
     for (size_t at = 0; at < Bytes.size(); ++at) {

@@ -2,11 +2,13 @@
 // whole-file reads and writes of raw bytes, and notes read or written by one of the readers.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,20 @@ inline std::string ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// Every regular file under dir whose bytes hold text: where a secret leaked to.
+inline std::vector<std::string> FilesHolding(
+    const std::filesystem::path& dir, std::string_view text)
+{
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ignored))
+        if (entry.is_regular_file()
+            && ReadBytes(entry.path().string()).find(text) != std::string::npos)
+            found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)

@@ -74,6 +74,27 @@ protected:
     std::string Dir;
 };
 
+// Durability is in the order of the calls: the new file synced before it is renamed over the
+// document, and the folder synced after the rename, or a power cut could lose the rename.
+TEST_F(SafeSave, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt)
+{
+    const std::string doc = Dir + "notes.vel";
+    WriteText(doc, "old", 0644);
+    TKFaultyFileSystem fs;
+    ASSERT_TRUE(Save(doc, "new", {}, fs));
+    const auto& log = fs.Log();
+    const auto renamed = std::find_if(log.begin(), log.end(),
+        [&](const auto& call) { return call.Kind == TCall::Rename && call.Path == doc; });
+    ASSERT_NE(renamed, log.end());
+    const auto syncOf = [&](auto from, auto to, const std::string& path) {
+        return std::any_of(from, to, [&](const auto& call) {
+            return call.Kind == TCall::Fsync && call.Path.rfind(path, 0) == 0;
+        });
+    };
+    EXPECT_TRUE(syncOf(log.begin(), renamed, Dir + ".vel-")) << "the temporary file, before";
+    EXPECT_TRUE(syncOf(renamed, log.end(), DirectoryOfPath(doc))) << "the folder, after";
+}
+
 // Every call of every kind a save makes fails once, in each way of keeping a backup: the
 // document is always the old file or the new one, whole, with its mode; no temporary file stays;
 // a failure names the system's reason; a finished save left the old contents as the backup.

@@ -8,6 +8,8 @@
 
 #include "platform/StringCase.h"
 #include "platform/TKScriptedDesktop.h"
+#include "settings/UserSettings.h"
+#include "tests/settings/ScratchConfig.h"
 
 namespace {
 
@@ -170,6 +172,54 @@ TEST(SearchDialogs, ReplaceShowsLastReplacementAndAcceptsAnEmptyOne)
     f.Forms.Replace = [](KReplaceDialogXfer&) { return IDCANCEL; };
     EXPECT_FALSE(f.Dialogs.ExecuteReplace(""));
     EXPECT_EQ(f.Config.ReplaceAll, 0);
+}
+
+// Each back end: what was given about an encrypted document's notes stays in memory; the file
+// keeps what it held before.
+TEST(SearchDialogs, EntriesGivenAboutSecretNotesNeverReachTheSettingsFile)
+{
+    for (const char* backEnd : { "registry", "profile" }) {
+        TScratchConfig scratch;
+        ::setenv("VEL_SETTINGS", backEnd, 1);
+        ResetSettings();
+        TKScriptedDesktop desktop;
+        TScriptedForms forms;
+        TSearchDialogs dialogs(forms, SearchConfig);
+        const auto find = [&](const char* text) {
+            forms.Find = [text](KSearchDialogXfer& x) { return x.FindData.Selection = text, IDOK; };
+            return dialogs.ExecuteFind("");
+        };
+        ASSERT_TRUE(find("plain-find"));
+        SearchConfig.GotoText = "plain-goto";
+        ASSERT_TRUE(SaveSettingsChecked());
+
+        SearchConfig.EntriesPrivate = true;
+        ASSERT_TRUE(find("secret-find"));
+        forms.Replace = [](KReplaceDialogXfer& x) {
+            x.FindData.Selection = "secret-what";
+            x.ReplaceData.Selection = "secret-with";
+            return IDOK;
+        };
+        ASSERT_TRUE(dialogs.ExecuteReplace(""));
+        SearchConfig.EntriesPrivate = false;
+        SearchConfig.GotoText = "secret-goto";
+        SearchConfig.GotoPrivate = true;
+        EXPECT_EQ(SearchConfig.FindHistory->Count(), 3u) << "offered again while Vel runs";
+        ASSERT_TRUE(SaveSettingsChecked());
+
+        const std::string file
+            = std::string(backEnd) == "registry" ? scratch.RegistryFile() : scratch.ProfileFile();
+        const std::string saved = TScratchConfig::Read(file);
+        EXPECT_EQ(saved.find("secret-"), std::string::npos) << saved;
+        ResetSettings();
+        LoadSettings();
+        ASSERT_EQ(SearchConfig.FindHistory->Count(), 1u) << backEnd;
+        EXPECT_EQ(SearchConfig.FindHistory->Entry(0), "plain-find");
+        EXPECT_EQ(SearchConfig.ReplaceHistory->Count(), 0u);
+        EXPECT_EQ(SearchConfig.GotoText, "plain-goto");
+    }
+    ::unsetenv("VEL_SETTINGS");
+    ResetSettings();
 }
 
 TEST(SearchDialogs, RegexRule)

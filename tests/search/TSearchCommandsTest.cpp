@@ -34,6 +34,7 @@ public:
     std::string_view NoteTitle(int i) const override { return Notes[i].Title; }
     std::string_view NoteText(int i) const override { return Notes[i].Text; }
     bool IsReadOnly() const override { return ReadOnly; }
+    bool HoldsSecrets() const override { return Secret; }
     int CurrentNote() const override { return Current; }
     void Commit() override
     {
@@ -89,6 +90,7 @@ public:
     TSelection Sel { 0, 0 };
     bool Modified = false;
     bool ReadOnly = false;
+    bool Secret = false;
     int Commits = 0;
     size_t Capacity = 1000;
     mutable int EditorReads = 0;
@@ -133,12 +135,14 @@ public:
     std::deque<TAnswer> Answers;
     std::deque<std::optional<std::string>> Inputs;
     std::vector<std::string> Initials;
+    std::vector<bool> AskedPrivately; // whether each dialog's entries were to stay in memory
     std::vector<std::string> Prompts;
 
 private:
     bool Run(std::string_view initial)
     {
         Initials.emplace_back(initial);
+        AskedPrivately.push_back(State.EntriesPrivate);
         const TAnswer answer = Answers.front();
         Answers.pop_front();
         LastReplacement = answer.Replacement;
@@ -577,6 +581,22 @@ TEST(TSearchCommands, GotoTable)
     f.State.GotoText = "kept";
     f.Commands.CmGoto();
     EXPECT_EQ(f.State.GotoText, "kept");
+}
+
+TEST(TSearchCommands, EntriesAboutSecretNotesAreToStayInMemory)
+{
+    for (const bool secret : { false, true }) {
+        TFixture f({ { "a", "text" } });
+        f.Target.Secret = secret;
+        f.Dialogs.Answers = { { "text" }, { "text", false, "new" } };
+        f.Commands.CmFind();
+        f.Commands.CmReplace();
+        EXPECT_EQ(f.Dialogs.AskedPrivately, (std::vector { secret, secret }));
+        EXPECT_FALSE(f.State.EntriesPrivate) << "only while the dialog asks";
+        f.Dialogs.Inputs.push_back(std::string("a"));
+        f.Commands.CmGoto();
+        EXPECT_EQ(f.State.GotoPrivate, secret);
+    }
 }
 
 } // namespace

@@ -110,6 +110,36 @@ TEST(GrepCommand, TitlesCountsLinesAndContext)
         "d-8-eight\nd:9:nine x x\nd-10-ten\n");
 }
 
+// A title or line holding a line break or a terminal sequence cannot forge a line of output or
+// reach the terminal raw; JSON output escapes as JSON does.
+TEST(GrepCommand, TextOutputEscapesControlCharacters)
+{
+    TGrep grep;
+    grep.Notes.Flush();
+    grep.Notes.Add(std::make_unique<TVelNote>("t\r\nforged:1:x",
+        "x \x1b]0;owned\x07 \xC2\x81"
+        "31m back\\slash\r\nx\t\x7f"));
+    TGrepRequest r;
+    r.Pattern = "x";
+    r.Text = true;
+    // clang-format off
+    const struct { TGrepReport Report; const char* Expected; } cases[] = {
+        { TGrepReport::Titles, "t\\r\\nforged:1:x\n" },
+        { TGrepReport::Counts, "t\\r\\nforged:1:x:2\n" },
+        { TGrepReport::Matches,
+          "t\\r\\nforged:1:x:1:x \\x1b]0;owned\\a \\xc2\\x8131m back\\slash\n"
+          "t\\r\\nforged:1:x:2:x\\t\\x7f\n" },
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        r.Report = c.Report;
+        EXPECT_EQ(grep.Run(r), c.Expected);
+    }
+    r.Text = false;
+    r.Report = TGrepReport::Titles;
+    EXPECT_EQ(grep.Run(r), "{\"note\":1,\"title\":\"t\\r\\nforged:1:x\"}\n");
+}
+
 TEST(GrepCommand, OptionsErrorsAndExitStatus)
 {
     TKScriptedDesktop desktop;

@@ -52,4 +52,20 @@ TEST(SettingsCommand, PrintsEveryKeyInTableOrderAndResets)
     ResetSettings();
 }
 
+TEST(SettingsCommand, ControlCharactersInValuesAreEscapedNotPrinted)
+{
+    TScratchConfig scratch;
+    ResetSettings();
+    TScratchConfig::Write(scratch.RegistryFile(),
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kestrel\\Vel\\1.0]\n"
+        "\"Header\"=\"a\\nMake-Backups=1\"\n\"Footer\"=\"\x1b]0;title\x07 \\\\ kept\"\n");
+    std::string out;
+    ASSERT_EQ(RunSettings({}, out), 0);
+    EXPECT_NE(out.find("\nHeader=a\\nMake-Backups=1\nFooter=\\x1b]0;title\\a \\ kept\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nMake-Backups=0\n"), std::string::npos);
+    ResetSettings();
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -186,11 +187,15 @@ TEST_F(Velctl, ConvertEncryptsStronglyUnlessTheLegacyCipherIsAsked)
         std::string::npos);
     EXPECT_TRUE(RunVelctl("list --password-stdin " + strong, "pw\\n").Err.empty());
 
-    // Without either flag a legacy input stays legacy; --encrypt upgrades it.
+    // A legacy input is written strong unless --legacy-cipher asks for the legacy cipher again.
     const TRun kept
         = RunVelctl("convert --password-stdin " + legacy + " " + InDir("k.vel"), "pw\\n");
     ASSERT_EQ(kept.Status, 0) << kept.Err;
-    EXPECT_EQ(version(InDir("k.vel")), 5);
+    EXPECT_EQ(version(InDir("k.vel")), 6);
+    const TRun asked = RunVelctl(
+        "convert --password-stdin --legacy-cipher " + legacy + " " + InDir("l.vel"), "pw\\n");
+    ASSERT_EQ(asked.Status, 0) << asked.Err;
+    EXPECT_EQ(version(InDir("l.vel")), 5);
     const TRun upgraded
         = RunVelctl("convert --password-stdin --encrypt " + legacy + " " + InDir("u.vel"), "pw\\n");
     ASSERT_EQ(upgraded.Status, 0) << upgraded.Err;
@@ -208,7 +213,7 @@ TEST_F(Velctl, ConvertEncryptsStronglyUnlessTheLegacyCipherIsAsked)
     const TRun plain = RunVelctl("passwd --upgrade " VEL_SAMPLES "/sample.vel");
     EXPECT_EQ(plain.Status, 1);
     EXPECT_NE(plain.Err.find("is not encrypted: nothing to upgrade"), std::string::npos);
-    for (const char* name : { "strong.vel", "legacy.vel", "u.vel" })
+    for (const char* name : { "strong.vel", "legacy.vel", "k.vel", "l.vel", "u.vel" })
         EXPECT_EQ(RunVelctl(std::string("list --password-stdin ") + InDir(name), "pw\\n").Out,
             RunVelctl("list " VEL_SAMPLES "/sample.vel").Out)
             << name;
@@ -251,6 +256,8 @@ TEST_F(Velctl, EveryCommandHasHelp)
 TEST_F(Velctl, NamesThatAreNoNotesFile)
 {
     std::ofstream(InDir("plain.txt")) << "just text";
+    // A FIFO with no writer would hold any open of it for good.
+    ASSERT_EQ(::mkfifo(InDir("pipe.vel").c_str(), 0600), 0);
     struct TCase {
         std::string Args;
         int Status;
@@ -264,6 +271,10 @@ TEST_F(Velctl, NamesThatAreNoNotesFile)
         { "list " + Dir.string(), 1, "is a directory" },
         { "titles " + InDir("plain.txt"), 1, "plain.txt: not a notes file" },
         { "list " + InDir("missing.vel"), 1, "missing.vel: No such file or directory" },
+        { "list " + InDir("pipe.vel"), 1, "pipe.vel: is a FIFO, not a file" },
+        { "titles " + InDir("pipe.vel"), 1, "pipe.vel: is a FIFO, not a file" },
+        { "grep x " + InDir("pipe.vel"), 2, "pipe.vel: is a FIFO, not a file" }, // as grep(1)
+        { "list /dev/null", 1, "/dev/null: is a device, not a file" },
     };
     for (const TCase& c : cases) {
         const TRun r = RunVelctl(c.Args);
@@ -408,6 +419,95 @@ TEST_F(Velctl, PasswdSetsChangesAndRemovesThePassword)
 
     const TRun csv = RunVelctl("passwd --new-password-stdin " + InDir("p.csv"), "x\\n");
     EXPECT_EQ(csv.Status, 1);
+}
+
+TEST_F(Velctl, PasswdRemovesTheOldBackupAndAWeakerFileIsTold)
+{
+    const std::string file = InDir("b.vel");
+    const std::string backup = InDir("b.BAK");
+    const std::string state = "XDG_STATE_HOME=" + InDir("state") + " ";
+    const auto holding = [this](const std::string& text) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(Dir)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes { std::istreambuf_iterator<char>(in), {} };
+            if (bytes.find(text) != std::string::npos)
+                found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + file).Status, 0);
+    fs::copy_file(file, backup); // a backup an earlier save made
+    const TRun set = RunVelctl("passwd --new-password-stdin " + file, "one\\n", state);
+    ASSERT_EQ(set.Status, 0) << set.Err;
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_NE(set.Err.find(backup + " was removed: it was the backup under the old protection."),
+        std::string::npos)
+        << set.Err;
+    EXPECT_EQ(holding("Milk"), std::vector<std::string> {});
+
+    // The file swapped for a plain one: said on standard error, the command still succeeds.
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + InDir("plain.vel")).Status, 0);
+    fs::rename(InDir("plain.vel"), file);
+    const TRun swapped = RunVelctl("list " + file, "", state);
+    EXPECT_EQ(swapped.Status, 0);
+    EXPECT_NE(swapped.Err.find(file
+                  + " is less protected than when it was last saved here: it was "
+                    "saved strongly encrypted and is not encrypted now."),
+        std::string::npos)
+        << swapped.Err;
+    EXPECT_EQ(swapped.Out, RunVelctl("list " VEL_SAMPLES "/sample.vel").Out);
+}
+
+TEST_F(Velctl, HugeFieldsAndCardFilesAreRefusedWithExitOne)
+{
+    for (const char* name : { "huge.csv", "huge.crd" }) {
+        const std::string path = InDir(name);
+        std::ofstream(path) << (std::string(name).ends_with(".crd") ? "MGC" : "title,");
+        fs::resize_file(path, uint64_t(2) << 30); // sparse
+        const TRun run = RunVelctl("convert " + path + " " + InDir("out.vel"));
+        EXPECT_EQ(run.Status, 1) << name;
+        EXPECT_NE(run.Err.find("larger than Vel reads"), std::string::npos) << run.Err;
+        EXPECT_FALSE(fs::exists(InDir("out.vel"))) << name;
+    }
+}
+
+TEST_F(Velctl, TitlesEscapeTerminalSequencesAndJsonStaysJson)
+{
+    const std::string csv = InDir("t.csv");
+    std::ofstream(csv, std::ios::binary) << "\x1b]0;owned\x07,text\n";
+    const TRun text = RunVelctl("titles " + csv);
+    EXPECT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out, "\\x1b]0;owned\\a\n");
+    EXPECT_EQ(RunVelctl("titles --json " + csv).Out,
+        "{\"note\":1,\"title\":\"\\u001b]0;owned\\u0007\"}\n");
+}
+
+TEST_F(Velctl, PassphrasesAreAnyUtf8AndLegacyPasswordsKeepTheirRule)
+{
+    std::string passphrase;
+    while (passphrase.size() < 1100)
+        passphrase += "caf\xc3\xa9 \xe4\xb8\xad ";
+    const std::string file = InDir("long.vel");
+    ASSERT_EQ(RunVelctl("convert " VEL_SAMPLES "/sample.vel " + file).Status, 0);
+    const TRun set = RunVelctl("passwd --new-password-stdin " + file, passphrase + "\\n");
+    ASSERT_EQ(set.Status, 0) << set.Err;
+    EXPECT_EQ(RunVelctl("list --password-stdin " + file, passphrase + "\\n").Out,
+        RunVelctl("list " VEL_SAMPLES "/sample.vel").Out);
+    EXPECT_EQ(
+        RunVelctl("list --password-stdin " + file, passphrase.substr(0, 20) + "\\n").Status, 1);
+
+    // The legacy cipher: at most 20 Windows-1252 characters.
+    const TRun longLegacy = RunVelctl(
+        "convert --legacy-cipher --new-password-stdin " VEL_SAMPLES "/sample.vel " + InDir("l.vel"),
+        "abcdefghijklmnopqrstu\\n");
+    EXPECT_EQ(longLegacy.Status, 1);
+    EXPECT_NE(longLegacy.Err.find("A password for legacy protection has at most 20 characters"),
+        std::string::npos)
+        << longLegacy.Err;
+    EXPECT_FALSE(fs::exists(InDir("l.vel")));
 }
 
 TEST_F(Velctl, GrepExitsAsGrepAndPrintsText)

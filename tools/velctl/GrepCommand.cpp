@@ -13,6 +13,7 @@
 #include "tools/velctl/CommandLine.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/Json.h"
+#include "tools/velctl/LineEscape.h"
 #include "tools/velctl/NoteText.h"
 
 namespace {
@@ -175,7 +176,7 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
     switch (Request.Report) {
     case TGrepReport::Titles:
         if (Request.Text) {
-            Buffer += note.Title;
+            AppendNoteEscaped(Buffer, note.Title);
         } else {
             NoteHead(number, note);
             Buffer += '}';
@@ -187,7 +188,7 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
         for (int p = first; p >= 0; p = search.Find(text, p + 1, Request.Flags))
             ++count;
         if (Request.Text) {
-            Buffer += note.Title;
+            AppendNoteEscaped(Buffer, note.Title);
             Buffer += ':';
             AppendNumber(count);
         } else {
@@ -265,11 +266,11 @@ void TGrepWriter::JsonMatch(TKSearchString& search, int pos, TLineCursor& lines)
 
 void TGrepWriter::TextLine(const TNoteView& note, int line, std::string_view text, char separator)
 {
-    Buffer += note.Title;
+    AppendNoteEscaped(Buffer, note.Title);
     Buffer += separator;
     AppendNumber(line);
     Buffer += separator;
-    Buffer += text;
+    AppendNoteEscaped(Buffer, text);
     Buffer += '\n';
     Out.Drain();
 }
@@ -391,7 +392,7 @@ int RunGrepCommand(int argc, char** argv, const TGrepLoader& load)
         request.Context = *n;
     }
     // The notes and the command line are both UTF-8.
-    if (!IsValidUtf8(*pattern))
+    if (!IsUtf8(*pattern))
         return UsageError(GrepUsage, Utf8Text(IdsPatternUnstorable, CharacterNames({ 0xFFFD })));
     request.Pattern = *pattern;
     const std::string& file = args.Operands.back();

@@ -13,6 +13,7 @@
 #include "formats/NativeLayout.h"
 #include "model/TitleOrder.h"
 #include "platform/Crc32.h"
+#include "platform/OsFile.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ bool TNativeScan::Open(const std::string& path)
         ::munmap(Map, MapSize);
     Map = nullptr;
     Views.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularForReading(path);
     if (fd < 0)
         return false;
     struct stat st;

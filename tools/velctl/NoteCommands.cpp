@@ -26,6 +26,7 @@
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/Json.h"
+#include "tools/velctl/LineEscape.h"
 #include "tools/velctl/NativeScan.h"
 #include "tools/velctl/NoteText.h"
 #include "tools/velctl/NotesFile.h"
@@ -72,6 +73,23 @@ std::unique_ptr<TVelDocument> OpenForChange(
         return nullptr;
     }
     return doc;
+}
+
+// The document of a command that adds notes: FILE opened for a change, or a new document in
+// the format of its name when there is no such file; null after the failure was reported.
+std::unique_ptr<TVelDocument> OpenOrCreate(
+    const TCommand& command, const std::string& file, int& status, TDocumentWiring& wiring)
+{
+    if (file.empty() || file == "-" || FileExists(file))
+        return OpenForChange(command, file, status, wiring);
+    TDocTemplate* docTemplate = TemplateForName(file);
+    if (!docTemplate || docTemplate == &AutosaveTemplate) {
+        ReportError(Utf8Text(IdsNoFormatForNew, file));
+        status = 1;
+        return nullptr;
+    }
+    PrepareSaving(wiring);
+    return NewNotesFile(file, *docTemplate, wiring);
 }
 
 // Parses and checks the operand count; none to go on, else the status to end with.
@@ -157,20 +175,9 @@ int RunAdd(int argc, char** argv)
     TDocumentWiring wiring { PromptsOver(passwords), {} };
     AnswerUpgrade(wiring, args.Has("upgrade"));
     int status = 0;
-    std::unique_ptr<TVelDocument> doc;
-    if (!file.empty() && file != "-" && !FileExists(file)) {
-        TDocTemplate* docTemplate = TemplateForName(file);
-        if (!docTemplate || docTemplate == &AutosaveTemplate) {
-            ReportError(Utf8Text(IdsNoFormatForNew, file));
-            return 1;
-        }
-        PrepareSaving(wiring);
-        doc = NewNotesFile(file, *docTemplate, wiring);
-    } else {
-        doc = OpenForChange(AddUsage, file, status, wiring);
-        if (!doc)
-            return status;
-    }
+    const std::unique_ptr<TVelDocument> doc = OpenOrCreate(AddUsage, file, status, wiring);
+    if (!doc)
+        return status;
     std::optional<std::string> text = TextFromStandardInput();
     if (!text)
         return 1;
@@ -284,7 +291,7 @@ int RunTitles(int argc, char** argv)
             AppendJsonString(buffer, note.Title);
             buffer += '}';
         } else {
-            buffer += note.Title;
+            AppendNoteEscaped(buffer, note.Title);
         }
         buffer += '\n';
         out.Drain();
@@ -350,7 +357,7 @@ int RunPasswd(int argc, char** argv)
         ReportError(Utf8Text(IdsNothingToUpgrade, file));
         return 1;
     }
-    if (change == TPasswordChange::Upgrade && doc->GetProtection() == TProtection::Strong)
+    if (change == TPasswordChange::Upgrade && doc->GetFileProtection() == TProtectionLevel::Strong)
         return 0; // already strong; the file stays as it is
     if (!ApplyPasswordChange(*doc, change, wiring.Passwords))
         return 1;
@@ -546,20 +553,9 @@ int RunImport(int argc, char** argv)
     TDocumentWiring wiring { PromptsOver(passwords), {} };
     AnswerUpgrade(wiring, args.Has("upgrade"));
     int status = 0;
-    std::unique_ptr<TVelDocument> doc;
-    if (!file.empty() && file != "-" && !FileExists(file)) {
-        TDocTemplate* docTemplate = TemplateForName(file);
-        if (!docTemplate || docTemplate == &AutosaveTemplate) {
-            ReportError(Utf8Text(IdsNoFormatForNew, file));
-            return 1;
-        }
-        PrepareSaving(wiring);
-        doc = NewNotesFile(file, *docTemplate, wiring);
-    } else {
-        doc = OpenForChange(ImportUsage, file, status, wiring);
-        if (!doc)
-            return status;
-    }
+    const std::unique_ptr<TVelDocument> doc = OpenOrCreate(ImportUsage, file, status, wiring);
+    if (!doc)
+        return status;
     const std::optional<std::string> input = ReadStandardInput();
     if (!input)
         return 1;

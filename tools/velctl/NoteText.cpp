@@ -75,7 +75,7 @@ std::optional<std::string> ReadStandardInput()
 
 std::optional<std::string> NoteTextFromUtf8(std::string_view utf8)
 {
-    if (!IsValidUtf8(utf8)) {
+    if (!IsUtf8(utf8)) {
         RefuseMalformed();
         return std::nullopt;
     }
@@ -92,7 +92,7 @@ std::optional<std::string> NoteTextFromUtf8(std::string_view utf8)
 
 std::optional<std::string> TitleFromUtf8(std::string_view utf8)
 {
-    if (!IsValidUtf8(utf8)) {
+    if (!IsUtf8(utf8)) {
         RefuseMalformed();
         return std::nullopt;
     }

@@ -13,6 +13,7 @@
 #include "document/FileSafety.h"
 #include "formats/FileResult.h"
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
@@ -38,7 +39,7 @@ std::string ShownName(const std::string& path)
 std::string Head(const std::string& path, size_t count)
 {
     std::string bytes(count, '\0');
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularForReading(path);
     if (fd < 0)
         return {};
     const ssize_t n = ::read(fd, bytes.data(), count);
@@ -180,6 +181,9 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
     } else if (struct stat st; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         ReportError(Utf8Text(IdsIsDirectory, path));
         return nullptr;
+    } else if (const std::string kind = SpecialFileKind(path); !kind.empty()) {
+        ReportError(Utf8Text(IdsSpecialFile, path, kind));
+        return nullptr;
     }
     TDocTemplate* docTemplate = ReadingTemplate(readPath, path, from);
     std::unique_ptr<TVelDocument> doc;
@@ -279,7 +283,7 @@ bool LooksLikeFormat(const std::string& path, TNotesFormat format)
 
 bool CopyToStandardOutput(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularForReading(path);
     if (fd < 0) {
         ReportError(Utf8Text(IdsCannotRead, path, std::strerror(errno)));
         return false;

@@ -14,6 +14,7 @@
 #include "settings/UserSettings.h"
 #include "tools/velctl/Commands.h"
 #include "tools/velctl/ConsoleStream.h"
+#include "tools/velctl/LineEscape.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ constexpr TOption SettingsOptions[] = {
 void PrintLine(std::string_view key, std::string_view cp1252Value)
 {
     std::string& out = StandardOutput().Pending();
-    AppendCp1252AsUtf8(out, key);
+    AppendCp1252Escaped(out, key);
     out += '=';
-    AppendCp1252AsUtf8(out, cp1252Value);
+    AppendCp1252Escaped(out, cp1252Value);
     out += '\n';
     StandardOutput().Drain();
 }

@@ -23,9 +23,14 @@ void Complain(const char* text)
     TConsoleDesktop::SkipNextMessage();
 }
 
+constexpr size_t MaxLine = 4096 + 1; // longer than any passphrase the rules take
+
+// Reads into room reserved up front, so no copy of a password is left behind by a growing
+// string.
 bool ReadLine(int fd, std::string& line)
 {
     line.clear();
+    line.reserve(MaxLine + 1);
     char c;
     while (true) {
         const ssize_t n = ::read(fd, &c, 1);
@@ -36,7 +41,7 @@ bool ReadLine(int fd, std::string& line)
         if (c == '\n')
             return true;
         line += c;
-        if (line.size() > 4096) // nobody types this; stop reading a stream that is not a line
+        if (line.size() >= MaxLine) // nobody types this; stop reading a stream that is not a line
             return true;
     }
 }
@@ -97,9 +102,11 @@ std::optional<std::string> TConsolePasswordForms::FromStdin(TAnswer& answer)
     TAnswer& from = OneLine ? Current : answer;
     if (!from.Read) {
         from.Read = true;
-        std::string line;
-        if (ReadLine(STDIN_FILENO, line))
-            from.Line = line;
+        from.Line.emplace();
+        if (!ReadLine(STDIN_FILENO, *from.Line)) {
+            WipeBytes(from.Line->data(), from.Line->size());
+            from.Line.reset();
+        }
     }
     return from.Line;
 }
@@ -118,16 +125,7 @@ std::optional<std::string> TConsolePasswordForms::Obtain(TAnswer& answer, const 
     }
     if (!utf8->empty() && utf8->back() == '\r')
         utf8->pop_back();
-    TCodePageResult bytes = Utf8ToCp1252(*utf8);
-    if (!bytes.Ok()) {
-        Complain("The password holds characters a notes file cannot store");
-        return std::nullopt;
-    }
-    if (bytes.Bytes.size() > PasswordLimit) {
-        Complain("The password is longer than 20 characters");
-        return std::nullopt;
-    }
-    return bytes.Bytes;
+    return utf8; // the rules of the file's cipher are checked by the question asking
 }
 
 bool TConsolePasswordForms::RunGetPasswordDlg(TGetPasswordDlgXfer& xfer)
@@ -138,6 +136,7 @@ bool TConsolePasswordForms::RunGetPasswordDlg(TGetPasswordDlgXfer& xfer)
     if (!pw)
         return false;
     xfer.Password = *pw;
+    WipeBytes(pw->data(), pw->size());
     return true;
 }
 
@@ -147,8 +146,9 @@ bool TConsolePasswordForms::RunSetPasswordDlg(TSetPasswordDlgXfer& xfer)
     if (!pw)
         return false;
     xfer.Password = *pw;
+    WipeBytes(pw->data(), pw->size());
     if (Fresh.Source == TSource::Stdin) {
-        xfer.Confirm = *pw;
+        xfer.Confirm = xfer.Password;
         return true;
     }
     TAnswer confirm { TSource::Terminal };
@@ -156,5 +156,6 @@ bool TConsolePasswordForms::RunSetPasswordDlg(TSetPasswordDlgXfer& xfer)
     if (!again)
         return false;
     xfer.Confirm = *again;
+    WipeBytes(again->data(), again->size());
     return true;
 }

@@ -26,7 +26,7 @@ public:
     bool RunGetPasswordDlg(TGetPasswordDlgXfer& xfer) override;
 
 private:
-    // The password as Windows-1252 bytes, or none after a refusal was reported.
+    // The password as typed (UTF-8), or none after a refusal was reported.
     struct TAnswer {
         TSource Source;
         std::optional<std::string> Line; // from standard input: read once, then reused

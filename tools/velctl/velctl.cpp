@@ -1,8 +1,10 @@
 // velctl: notes files from the command line, built on the same core as the program.
 
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "resources/TextIds.h"
 #include "resources/Version.h"
 #include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/Commands.h"
@@ -122,6 +124,12 @@ int main(int argc, char** argv)
 {
     BeginCommandProcess();
     int writeFailure = 1;
-    const int status = Run(argc, argv, writeFailure);
+    int status = 1;
+    try {
+        status = Run(argc, argv, writeFailure);
+    } catch (const std::bad_alloc&) {
+        // Files are replaced only through the safe save, so nothing is lost on the way out.
+        ReportError(Utf8Text(IdsNotEnoughMemory));
+    }
     return EndCommandProcess(status, writeFailure);
 }

@@ -6,6 +6,7 @@
 #include "document/FileSafety.h"
 #include "resources/CommandIds.h"
 #include "settings/TEditorConfig.h"
+#include "tests/formats/TestFiles.h"
 #include "tests/shell/ModalScript.h"
 
 using namespace apptest;
@@ -161,7 +162,60 @@ TEST_F(KDocManagerTest, EncryptBoxStartsFromTheDocument)
     OpenNotes();
     Doc()->SetEncrypted(true);
     Docs().CmFileSaveAs();
-    EXPECT_FALSE(Chooser.Seen[1].Encrypt) << "with a path: clear";
+    EXPECT_TRUE(Chooser.Seen[1].Encrypt) << "with a path too: a copy keeps the protection";
+    Doc()->SetEncrypted(false);
+    Docs().CmWrite();
+    EXPECT_FALSE(Chooser.Seen[2].Encrypt);
+}
+
+TEST_F(KDocManagerTest, CopiesOfAnEncryptedDocumentAreEncryptedUnlessAPlainOneIsAgreedTo)
+{
+    OpenNotes();
+    Doc()->SetNoteText(0, "the plaintext");
+    Doc()->SetEncrypted(true);
+    Doc()->SetPassword("pw");
+    ASSERT_TRUE(Doc()->Commit(false));
+    const auto readsWith = [](const std::string& path, const char* password) {
+        TVelFile file;
+        file.AskPassword = [&](std::string& pw) { return pw = password, true; };
+        const int result = file.ReadNative(path);
+        file.Notes.Flush();
+        return result == frOk && file.Encrypted && file.Protection == TProtection::Strong;
+    };
+    // Write and Save As with the box as shown: encrypted, same password, strong.
+    Chooser.Answers = { { Scratch.Path("written.vel"), 0 } };
+    Docs().CmWrite();
+    EXPECT_TRUE(readsWith(Scratch.Path("written.vel"), "pw"));
+    Chooser.Answers = { { Scratch.Path("saved.vel"), 0 } };
+    Docs().CmFileSaveAs();
+    EXPECT_EQ(Doc()->GetDocPath(), Scratch.Path("saved.vel"));
+    EXPECT_TRUE(readsWith(Scratch.Path("saved.vel"), "pw"));
+    EXPECT_TRUE(Desktop.Messages.empty());
+
+    // The box cleared, or a format without encryption: asked once; Cancel writes nothing.
+    struct TCase {
+        std::string Name;
+        int Selected;
+        std::optional<bool> Encrypt;
+    };
+    for (const TCase& c : { TCase { "plain.vel", 0, false }, TCase { "plain.csv", 2, {} } }) {
+        const std::string path = Scratch.Path(c.Name);
+        Desktop.Messages.clear();
+        Desktop.Answers = { IDCANCEL };
+        Chooser.Answers = { { path, c.Selected, false, c.Encrypt } };
+        Docs().CmWrite();
+        ASSERT_EQ(Desktop.Messages.size(), 1u) << c.Name;
+        EXPECT_EQ(Desktop.Messages[0].Text,
+            "The copy will not be encrypted: anyone who can read the file can read its notes.");
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.Name;
+        Desktop.Answers = { IDOK };
+        Chooser.Answers = { { path, c.Selected, false, c.Encrypt } };
+        Docs().CmWrite();
+        EXPECT_TRUE(std::filesystem::exists(path)) << c.Name;
+        EXPECT_TRUE(Doc()->IsEncrypted()) << "a written copy leaves the document as it was";
+    }
+    EXPECT_EQ(FilesHolding(Scratch.Path(""), "the plaintext"),
+        (std::vector { Scratch.Path("plain.csv"), Scratch.Path("plain.vel") }));
 }
 
 TEST_F(KDocManagerTest, OpenDialogReadOnlyBoxAndFailedOpen)

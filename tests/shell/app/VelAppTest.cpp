@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <tuple>
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "formats/TVelFile.h"
 #include "resources/CommandIds.h"
 #include "shell/app/CommandLine.h"
 #include "shell/app/CommandTable.h"
@@ -63,6 +65,43 @@ TEST(CommandLineTest, OnlyADashStartsASwitch)
     EXPECT_TRUE(line.Help && line.Version);
     EXPECT_EQ(line.Screenshot, "/tmp/s.png");
     EXPECT_EQ(VersionText(), "Vel 1.2\n");
+}
+
+// "vel *" in a folder holding a file named "--screenshot=notes.vel" must not write a picture
+// over the notes: a screenshot replaces nothing but a PNG image.
+TEST(CommandLineTest, AScreenshotNeverReplacesAFileThatIsNoPngImage)
+{
+    TScratch scratch;
+    const std::string notes = scratch.Path("notes.vel");
+    {
+        TNoteArray list;
+        list.Add(std::make_unique<TVelNote>("kept", "the notes"));
+        TVelFile file;
+        file.TakeNotesFrom(list);
+        ASSERT_EQ(file.WriteNative(notes), frOk);
+        list.Flush();
+    }
+    const std::string before = ReadFile(notes);
+    const auto vel = [&](const std::string& args) {
+        const std::string command = "cd '" + scratch.Path("") + "' && '" VEL_PATH "' " + args
+            + " >/dev/null 2>'" + scratch.Path("err") + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(vel("--screenshot=notes.vel notes.vel"), 1);
+    EXPECT_EQ(ReadFile(notes), before);
+    EXPECT_NE(ReadFile(scratch.Path("err")).find("is not a PNG image"), std::string::npos);
+
+    EXPECT_EQ(vel("--screenshot=shot.png"), 0);
+    EXPECT_EQ(ReadFile(scratch.Path("shot.png")).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(vel("--screenshot=shot.png"), 0) << "an earlier screenshot is replaced";
+
+    std::filesystem::create_directory(scratch.Path("dir"));
+    std::ofstream(scratch.Path("empty")).flush();
+    for (const char* refused : { "notes.vel", "dir", "empty" })
+        EXPECT_FALSE(MayWriteScreenshot(scratch.Path(refused))) << refused;
+    for (const char* allowed : { "shot.png", "new.png" })
+        EXPECT_TRUE(MayWriteScreenshot(scratch.Path(allowed))) << allowed;
 }
 
 TEST(FileTypeRegistrationTest, WritesTheTypeAndKeepsAnExistingDefault)

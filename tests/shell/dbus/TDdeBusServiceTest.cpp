@@ -272,8 +272,11 @@ TEST_F(DdeBus, TextCrossesAsUnicodeAndWhatWindows1252CannotHoldIsRefused)
         Outcome(a->Call("Execute", { conv, QStringLiteral("[NoteAdd(\"%1\")]").arg(japanese) })),
         "ok");
     EXPECT_EQ(App.Doc->NoteCount(), 4u);
-    EXPECT_EQ(
-        Outcome(a->Call("Request", { conv, QStringLiteral("NoteTitle"), DdeBusText })), "Refused");
+    const QDBusMessage asText
+        = a->Call("Request", { conv, QStringLiteral("NoteTitle"), DdeBusText });
+    EXPECT_EQ(Outcome(asText), "Unconvertible");
+    EXPECT_TRUE(asText.errorMessage().contains(QStringLiteral("U+65E5 CJK UNIFIED IDEOGRAPH-65E5")))
+        << asText.errorMessage().toStdString();
 }
 
 TEST_F(DdeBus, MalformedCallsAndCommandStringsAreAnsweredAndChangeNothing)
@@ -389,10 +392,11 @@ TEST_F(DdeBus, ChangesWaitForTheUserInOrderAndReadsDoNot)
     EXPECT_EQ(Outcome(first.reply()), "ok");
     EXPECT_EQ(Outcome(second.reply()), "ok");
     EXPECT_EQ(Outcome(third.reply()), "ok");
-    // In order: the added note was there to be selected, and the selected one was renamed.
+    // In order: the added note was there to be selected; the poke renamed the note that was
+    // current when it came, not the one b selected before it was served.
     EXPECT_EQ(App.Doc->NoteCount(), 4u);
-    EXPECT_EQ(App.Doc->GetNote(App.CurrentNote())->Title(), "renamed");
-    EXPECT_EQ(App.Doc->GetNote(0)->Title(), "one");
+    EXPECT_EQ(App.Doc->GetNote(0)->Title(), "renamed") << "was one";
+    EXPECT_EQ(App.Doc->GetNote(3)->Title(), "zulu");
 
     App.Busy = true;
     Service->SetHoldLimit(std::chrono::milliseconds(0));

@@ -133,8 +133,9 @@ TEST_F(VelDdeApplication, SaveAsOpenAndExitGoThroughTheDocumentManagerAndTheFram
     EXPECT_EQ(Ask("FileChanged"), "no");
 
     EXPECT_FALSE(Run("[FileOpen(\"" + path + "\")]"));
-    ASSERT_FALSE(Desktop.Messages.empty());
-    EXPECT_EQ(Desktop.Messages.back().Text, "Document already loaded.");
+    // The script hears why; the user is told without being made to answer.
+    EXPECT_TRUE(Desktop.Messages.empty());
+    EXPECT_EQ(Library->LastReason(), "Refused: the file was not opened: Document already loaded.");
     const std::string other = MakeNotesFile("other.vel", { "x", "y" });
     EXPECT_TRUE(Run("[FileView(\"" + other + "\")]"));
     EXPECT_EQ(Ask("FileWritable"), "no");

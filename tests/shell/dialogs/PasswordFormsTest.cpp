@@ -31,7 +31,7 @@ TEST_F(PasswordForms, FileOptionsShowsTheDocumentAndOkAtOnceChangesNothing)
         EXPECT_EQ(password->text(), "01234567890123456789");
         EXPECT_EQ(confirm->text(), "01234567890123456789");
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(password->maxLength(), 20);
+        EXPECT_EQ(password->maxLength(), int(PasswordLimit));
         EXPECT_TRUE(password->isEnabled());
         EXPECT_TRUE(Button(d, "&Encrypted")->isEnabled());
         EXPECT_FALSE(Button(d, "&Read-Only")->isEnabled());
@@ -104,26 +104,54 @@ TEST_F(PasswordForms, CancelChangesNothing)
     EXPECT_FALSE(Doc.IsDirty());
 }
 
-TEST_F(PasswordForms, SetPasswordTakesTwentyCharactersThatFileOptionsShowsWhole)
+TEST_F(PasswordForms, SetPasswordTakesLongPassphrasesAndLegacyKeepsItsTwentyCharacters)
 {
     std::string password;
     WhenModal([](QDialog& d) {
         QLineEdit* edit = Field(d, "&Password");
         EXPECT_TRUE(edit->text().isEmpty());
-        QTest::keyClicks(edit, "abcdefghijklmnopqrstuvwxyz"); // 26 typed, 20 kept
-        QTest::keyClicks(Field(d, "&Confirm"), "abcdefghijklmnopqrst");
+        QTest::keyClicks(edit, "abcdefghijklmnopqrstuvwxyz");
+        QTest::keyClicks(Field(d, "&Confirm"), "abcdefghijklmnopqrstuvwxyz");
         Click(d, "OK");
     });
     ASSERT_TRUE(AskNewPassword(Forms, password));
-    EXPECT_EQ(password, "abcdefghijklmnopqrst");
+    EXPECT_EQ(password, "abcdefghijklmnopqrstuvwxyz");
 
     MakeEncrypted(password);
     WhenModal([](QDialog& d) {
-        EXPECT_EQ(Field(d, "&Password:")->text(), "abcdefghijklmnopqrst");
+        EXPECT_EQ(Field(d, "&Password:")->text(), "abcdefghijklmnopqrstuvwxyz");
         Click(d, "OK");
     });
     EXPECT_TRUE(RunFileOptions(Forms, Doc));
-    EXPECT_EQ(Doc.GetPassword(), "abcdefghijklmnopqrst");
+    EXPECT_EQ(Doc.GetPassword(), "abcdefghijklmnopqrstuvwxyz");
+
+    // For the legacy cipher: twenty characters of Windows-1252, as before.
+    struct TCase {
+        const char* Typed;
+        bool Taken;
+        const char* Refusal;
+    };
+    const TCase cases[] = {
+        { "abcdefghijklmnopqrstuvwxyz", false,
+            "A password for legacy protection has at most 20 characters" },
+        { "caf\u00e9\u4e2d", false,
+            "A password for legacy protection holds only characters of the Western "
+            "(Windows-1252) set" },
+        { "abcdefghijklmnopqrs\u00e9", true, "" },
+    };
+    for (const TCase& c : cases) {
+        Desk.Messages.clear();
+        password = "unchanged";
+        WhenModal([&c](QDialog& d) {
+            Type(Field(d, "&Password"), QString::fromUtf8(c.Typed));
+            Type(Field(d, "&Confirm"), QString::fromUtf8(c.Typed));
+            Click(d, "OK");
+        });
+        EXPECT_EQ(AskNewPassword(Forms, password, TProtection::Legacy), c.Taken) << c.Typed;
+        EXPECT_EQ(password, c.Taken ? c.Typed : "unchanged");
+        EXPECT_EQ(MessageTexts(),
+            c.Taken ? std::vector<std::string> {} : std::vector<std::string> { c.Refusal });
+    }
 }
 
 TEST_F(PasswordForms, SetPasswordRefusesMismatchAndEmpty)
@@ -153,21 +181,13 @@ TEST_F(PasswordForms, GetPasswordByKeyboardAndItsRefusals)
         EXPECT_EQ(d.windowTitle(), "Password");
         QLineEdit* edit = Field(d, "&Password");
         EXPECT_TRUE(edit->hasFocus());
-        Type(edit, QString::fromUtf8("caf\u00e9\u4e2d\U0001F600")); // the last two are refused
-        EXPECT_EQ(edit->text(), QString::fromUtf8("caf\u00e9"));
-        // The refusals are shown once the keys have been handled.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return Desk.Messages.size() == 3; }));
+        Type(edit, QString::fromUtf8("caf\u00e9\u4e2d\U0001F600"));
+        EXPECT_EQ(edit->text(), QString::fromUtf8("caf\u00e9\u4e2d\U0001F600"));
         QTest::keyClick(edit, Qt::Key_Return);
     });
     ASSERT_TRUE(AskPassword(Forms, password));
-    EXPECT_EQ(password, "caf\xe9"); // Windows-1252
-    ASSERT_EQ(Desk.Messages.size(), 3u);
-    const std::string reason = "\n\nOnly Western European text (Windows-1252) can be stored here.";
-    EXPECT_EQ(Desk.Messages[1].Text,
-        "A note cannot hold these characters:\nCJK UNIFIED IDEOGRAPH-4E2D (U+4E2D)" + reason);
-    // An emoji is one character, not the halves of its UTF-16 form.
-    EXPECT_EQ(Desk.Messages[2].Text,
-        "A note cannot hold these characters:\nGRINNING FACE (U+1F600)" + reason);
+    EXPECT_EQ(password, "caf\u00e9\u4e2d\U0001F600"); // UTF-8, any character
+    EXPECT_EQ(Desk.Messages.size(), 1u);
 
     WhenModal([](QDialog& d) {
         QTest::keyClicks(Field(d, "&Password"), "typed");
