@@ -89,6 +89,18 @@ TEST_F(TitleOrder, FollowsTheChosenLocale)
     }
 }
 
+// Letters of other scripts keep their alphabet's order and their case rule.
+TEST_F(TitleOrder, OrdersOtherScriptsByTheirAlphabets)
+{
+    ASSERT_TRUE(SelectTitleLocale("C"));
+    EXPECT_LT(CompareTitles("\xCE\xB1", "\xCE\xB2"), 0); // alpha before beta
+    EXPECT_GT(
+        CompareTitles("\xCE\xB1\xCF\x89", "\xCE\x91\xCE\xB2"), 0); // letters decide before case
+    EXPECT_LT(CompareTitles("\xCE\xB1", "\xCE\x91"), 0); // lower case first
+    EXPECT_LT(CompareTitles("\xD0\xB0", "\xD0\xB1"), 0); // Cyrillic a before be
+    EXPECT_LT(CompareTitles("z", "\xCE\xB1"), 0); // Latin before Greek in the root order
+}
+
 TEST_F(TitleOrder, SortKeysOrderAsTheComparisonDoes)
 {
     // Keys compared as bytes, then the titles as bytes, must agree with CompareTitles on every
@@ -100,6 +112,11 @@ TEST_F(TitleOrder, SortKeysOrderAsTheComparisonDoes)
     }
     for (int b = 1; b < 256; ++b)
         titles.push_back("a" + std::string(1, static_cast<char>(b)) + "b");
+    // Greek, Cyrillic, a combining accent, an emoji, CJK, and bytes that are not UTF-8.
+    for (const char* t : { "\xCE\xBA\xCE\xB1\xCE\xBB\xCE\xAE", "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xAE",
+             "\xD0\xBC\xD0\xB8\xD1\x80", "e\xCC\x81t\xC3\xA9", "\xC3\xA9t\xC3\xA9",
+             "\xF0\x9F\x98\x80", "\xE6\x97\xA5\xE6\x9C\xAC", "a\xFF", "a\xE9", "a\xC3" })
+        titles.push_back(t);
     const auto keyed = [](const std::string& x, const std::string& y) {
         const int order = TitleSortKey(x).compare(TitleSortKey(y));
         return order ? Sign(order) : Sign(x.compare(y));

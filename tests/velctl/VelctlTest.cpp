@@ -80,6 +80,22 @@ TEST_F(Velctl, ConvertRoundTripsThroughTheSave)
     EXPECT_EQ(RunVelctl("list " + copy).Out, RunVelctl("list " VEL_SAMPLES "/sample.vel").Out);
     // Nothing but the written file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+
+    // A version-5 file stays version 5 byte for byte; --to native7 asks for version 7.
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string again = InDir("again.vel");
+    ASSERT_EQ(RunVelctl("convert " + copy + " " + again).Status, 0);
+    EXPECT_EQ(bytesOf(again), bytesOf(copy));
+    EXPECT_EQ(bytesOf(copy).substr(4, 2), std::string("\x05\x00", 2));
+    const std::string seven = InDir("seven.vel");
+    ASSERT_EQ(RunVelctl("convert --to native7 " + copy + " " + seven).Status, 0);
+    EXPECT_EQ(bytesOf(seven).substr(4, 2), std::string("\x07\x00", 2));
+    EXPECT_EQ(RunVelctl("list " + seven).Out, RunVelctl("list " + copy).Out);
+    ASSERT_EQ(RunVelctl("convert -f " + seven + " " + again).Status, 0);
+    EXPECT_EQ(bytesOf(again).substr(4, 2), std::string("\x07\x00", 2)); // it keeps its version
 }
 
 TEST_F(Velctl, ConvertsBetweenEveryFormat)
