@@ -552,15 +552,13 @@ bool TStrongWriter::WriteAll()
         return false;
     uint32_t written = 0;
     const bool utf8 = File.Storage == TTextStorage::Utf8;
-    std::string stored, storedTitle, storedText; // a note's Windows-1252 bytes, wiped below
-    const auto wipe = [&] {
-        for (std::string* bytes : { &stored, &storedTitle, &storedText })
-            WipeBytes(bytes->data(), bytes->size());
-    };
-    struct TWipe {
-        decltype(wipe)& Wipe;
-        ~TWipe() { Wipe(); }
-    } wiper { wipe };
+    // A note's Windows-1252 bytes, for a file marked 1252: plain text, wiped whenever the buffer
+    // is left for a larger one, and when the writer ends.
+    std::string stored;
+    struct TWipeOnExit {
+        std::string& Bytes;
+        ~TWipeOnExit() { WipeBytes(Bytes.data(), Bytes.size()); }
+    } wipe { stored };
     const auto last = File.ToWrite.end();
     for (auto it = File.ToWrite.begin(); it != last; ++it) {
         // Notes lie scattered on the heap; fetch the next ones early so the copy does not wait.
@@ -568,23 +566,24 @@ bool TStrongWriter::WriteAll()
             __builtin_prefetch(it[4]);
         if (last - it > 1)
             __builtin_prefetch(it[1]->Text().data());
-        const std::string* title = &(*it)->Title();
-        const std::string* text = &(*it)->Text();
+        std::string_view title = (*it)->Title();
+        std::string_view text = (*it)->Text();
         if (!utf8) {
             // Found to fit before the file was opened.
-            stored.resize(title->size() + text->size());
-            char* split = CopyUtf8AsCp1252(*title, stored.data());
-            char* end = CopyUtf8AsCp1252(*text, split);
-            storedTitle.assign(stored.data(), split);
-            storedText.assign(split, end);
-            title = &storedTitle;
-            text = &storedText;
+            if (title.size() + text.size() > stored.size()) {
+                WipeBytes(stored.data(), stored.size());
+                stored.assign(title.size() + text.size(), '\0');
+            }
+            char* split = CopyUtf8AsCp1252(title, stored.data());
+            char* end = CopyUtf8AsCp1252(text, split);
+            title = { stored.data(), static_cast<size_t>(split - stored.data()) };
+            text = { split, static_cast<size_t>(end - split) };
         }
         uint8_t lengths[4];
-        Put16(Put16(lengths, static_cast<uint16_t>(title->size())),
-            static_cast<uint16_t>(text->size()));
-        if (!Append(lengths, sizeof lengths) || !Append(title->data(), title->size())
-            || !Append(text->data(), text->size()))
+        Put16(Put16(lengths, static_cast<uint16_t>(title.size())),
+            static_cast<uint16_t>(text.size()));
+        if (!Append(lengths, sizeof lengths) || !Append(title.data(), title.size())
+            || !Append(text.data(), text.size()))
             return false;
         progress.Update(++written);
     }
