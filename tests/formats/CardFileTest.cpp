@@ -223,6 +223,34 @@ TEST(CardFile, RefusesWhatTheLayoutCannotHoldBeforeWriting)
     EXPECT_EQ(Write("/dev/full", {}), frCannotCreate); // a device is never replaced
 }
 
+// A card file holds Windows-1252: a character outside it is refused by name and nothing is
+// written; accented text is stored as its Windows-1252 bytes.
+TEST(CardFile, RefusesCharactersWindows1252LacksByNameAndWritesNothing)
+{
+    TKScriptedDesktop desktop;
+    TTempDir dir;
+    const std::string path = dir.Path("f.crd");
+    TVelDocument doc(&CardfileTemplate);
+    doc.SetDocPath(path);
+    doc.InitDoc();
+    doc.AddNote(std::make_unique<TVelNote>("Caf\xC3\xA9", "cr\xC3\xA8me"));
+    ASSERT_TRUE(doc.Commit(true));
+    const std::string before = ReadBytes(path);
+    EXPECT_NE(before.find("Caf\xE9"), std::string::npos);
+    EXPECT_NE(before.find("cr\xE8me"), std::string::npos);
+
+    doc.AddNote(std::make_unique<TVelNote>("Greek", "\xCE\xB1 and \xF0\x9F\x98\x80"));
+    EXPECT_FALSE(doc.Commit(true));
+    EXPECT_EQ(doc.LastFileResult(), frWriteError);
+    ASSERT_EQ(desktop.Messages.size(), 1u);
+    EXPECT_EQ(desktop.Messages[0].Text,
+        "Error writing file\n" + path
+            + ": the note 'Greek' holds characters this file cannot store: GREEK SMALL LETTER "
+              "ALPHA (U+03B1), GRINNING FACE (U+1F600)");
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(doc.HoldsAnyText());
+}
+
 TEST(CardFile, DocumentOpensACardFileWithPicturesAfterAWarning)
 {
     TKScriptedDesktop desktop;

@@ -52,6 +52,16 @@ TEST(TEdit64Test, TakesGreekAndEmojiAndRefusesWhatAWindows1252FileCannotHold)
     EXPECT_EQ(h.Editor().Text(),
         u"ab\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \U0001F600 caf\u00E9"_qs);
     EXPECT_TRUE(h.Desktop.Messages.empty());
+    // Pasted whole, and stored in the note as UTF-8.
+    QGuiApplication::clipboard()->setText(
+        u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \U0001F600 caf\u00E9"_qs);
+    h.Editor().setPlainText(QString());
+    h.Command(CM_EDITPASTE);
+    h.Command(CM_NOTENEXT);
+    EXPECT_EQ(h.Text(0),
+        "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 \xF0\x9F\x98\x80 "
+        "caf\xC3\xA9");
+    EXPECT_TRUE(h.Desktop.Messages.empty());
     h.Editor().setPlainText(u"ab"_qs);
     // A card file (or a file the user kept in Windows-1252) refuses the rest by name.
     h.Editor().HoldsAnyText = [] { return false; };
