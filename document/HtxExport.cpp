@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr char EndMark = '`';
 constexpr size_t ParagraphWindow = 255;
 constexpr std::string_view DefinitionsTitle = "!!DEFINITIONS";
 

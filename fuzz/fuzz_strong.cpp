@@ -23,7 +23,8 @@ std::string SealedRecords(const uint8_t* data, size_t size, uint8_t flags)
 {
     std::vector<std::string> records;
     for (size_t at = 0; at < size;) {
-        const size_t n = std::min<size_t>(data[at++], size - at);
+        const size_t length = data[at++];
+        const size_t n = std::min<size_t>(length, size - at);
         records.emplace_back(reinterpret_cast<const char*>(data + at), n);
         at += n;
     }

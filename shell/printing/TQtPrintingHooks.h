@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "shell/app/TPrintingHooks.h"
+#include "shell/base/TPrintingHooks.h"
 #include "shell/dialogs/DialogHelp.h"
 
 class KPrinter;
