@@ -7,6 +7,8 @@
 
 #include <unicode/utf8.h>
 
+#include "platform/CodePage.h"
+
 namespace {
 
 // What each ASCII byte becomes inside a JSON string: itself, or an escape for quotes,
@@ -314,24 +316,7 @@ private:
         }
         return value;
     }
-    static void AppendUtf8(std::string& out, char32_t c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    static void AppendUtf8(std::string& out, char32_t c) { out += Utf8Character(c); }
 
     std::string_view Text;
     size_t Pos = 0;
