@@ -1,8 +1,9 @@
 // Searching every note of a 100,000-note file as Find Next does (each note's text from 0),
 // against memmem of a missing pattern over the same note texts, pair by pair: plain patterns
 // that are nowhere (exact, letter case ignored, whole words), regular expressions, and memmem
-// against itself as the check of the method. Replace All per match over the model only, a string
-// standing in for the editor (bench_view runs it through the real view and editor).
+// against itself as the check of the method; then the same searches over texts with accented
+// letters in UTF-8 against the same texts in Windows-1252. Replace All per match over the model
+// only, a string standing in for the editor (bench_view runs it through the real view and editor).
 #include <cstring>
 #include <random>
 #include <string>
@@ -46,6 +47,29 @@ const std::vector<std::string>& Texts()
     return texts;
 }
 
+// The same texts with some letters accented (about one in sixty), as Windows-1252 bytes and
+// as UTF-8: the search over the second against the first.
+const std::vector<std::string>& AccentedTexts(bool utf8)
+{
+    static const auto make = [](const char* accented) {
+        std::vector<std::string> all;
+        all.reserve(NoteCount);
+        for (const std::string& t : Texts()) {
+            std::string text;
+            text.reserve(t.size() + t.size() / 32);
+            for (size_t i = 0; i < t.size(); ++i)
+                if (t[i] == 'e' && i % 3 == 0)
+                    text += accented;
+                else
+                    text += t[i];
+            all.push_back(std::move(text));
+        }
+        return all;
+    };
+    static const std::vector<std::string> cp1252 = make("\xE9"), utf8Texts = make("\xC3\xA9");
+    return utf8 ? utf8Texts : cp1252;
+}
+
 void MemmemPass()
 {
     int hits = 0;
@@ -55,12 +79,23 @@ void MemmemPass()
     Keep(hits);
 }
 
-void SearchPass(TKSearchString& pattern, int flags)
+void SearchPass(TKSearchString& pattern, int flags, const std::vector<std::string>& texts = Texts())
 {
     int hits = 0;
-    for (const std::string& t : Texts())
+    for (const std::string& t : texts)
         hits += pattern.Find(t, 0, flags) >= 0;
     Keep(hits);
+}
+
+void EncodingRow(const std::string& name, TKSearchString& pattern, int flags)
+{
+    const auto& utf8 = AccentedTexts(true);
+    const auto& cp1252 = AccentedTexts(false);
+    Row(name + ", UTF-8 / Windows-1252",
+        Pairs(
+            9, [&] { SearchPass(pattern, flags, utf8); },
+            [&] { SearchPass(pattern, flags, cp1252); }),
+        1.2, TGoal::AtMost, "the same texts, one letter in sixty accented");
 }
 
 void SearchRow(const std::string& name, TKSearchString& pattern, int flags, double target)
@@ -173,9 +208,21 @@ int main(int argc, char** argv)
     SearchRow("plain search speed / memmem", plain, 0, 0.9);
     SearchRow("plain, ignore case, speed / memmem", plain, sfIgnoreCase, 0.9);
     SearchRow("plain, ignore case, whole words / memmem", plain, sfIgnoreCase | sfWholeWords, 0.9);
+    // Other characters fold to s and k (the long s, the Kelvin sign): searched byte by byte
+    // all the same while the text is ASCII.
+    TKSimpleSearchString withS("sunset zephyr");
+    SearchRow("plain, ignore case, with s or k, speed / memmem", withS, sfIgnoreCase, 0.9);
     for (const char* expression : { "ab*c[0-9]+x", "[A-Z][0-9]q", "x[0-9]*y.z", "foo.*bar" }) {
         TKRegexSearchString regex(expression);
         SearchRow(std::string("regex ") + expression + " speed / memmem", regex, 0, 0.3);
+    }
+    AccentedTexts(true);
+    EncodingRow("plain search", plain, 0);
+    EncodingRow("plain, ignore case", plain, sfIgnoreCase);
+    EncodingRow("plain, ignore case, with s or k", withS, sfIgnoreCase);
+    for (const char* expression : { "[A-Z][0-9]q", "foo.*bar" }) {
+        TKRegexSearchString regex(expression);
+        EncodingRow(std::string("regex ") + expression, regex, 0);
     }
     return 0;
 }

@@ -1,12 +1,18 @@
 #include "search/PlainSearch.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "platform/StringCase.h"
+#include "platform/TextScan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
+
+constexpr size_t NoMatchPos = static_cast<size_t>(-1);
 
 inline unsigned char FoldAscii(unsigned char c)
 {
@@ -18,6 +24,11 @@ inline unsigned char UpperAscii(unsigned char c)
     return (c >= 'a' && c <= 'z') ? c - 32 : c;
 }
 
+inline bool IsContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
 bool EqualFolded(const unsigned char* a, const unsigned char* b, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
@@ -27,18 +38,30 @@ bool EqualFolded(const unsigned char* a, const unsigned char* b, size_t n)
     return true;
 }
 
-bool HasLetter(std::string_view s)
+// Candidates are positions whose first and last bytes match in either case; only those are
+// compared in full. Sixteen candidates are tested per step with SSE2. With stops the search
+// ends where a character may begin that folds to an ASCII letter (stops->Count pairs of its
+// first two bytes, or with no pairs any byte from 128 up): *stop is set to that position, and
+// only earlier candidates were tried.
+struct TStopBytes {
+    std::array<unsigned char, 2> Lead {}, Second {};
+    int Count = 0;
+};
+
+inline bool StopsAt(const unsigned char* hay, size_t i, size_t len, const TStopBytes& stops)
 {
-    for (unsigned char c : s) {
-        if (FoldAscii(c) != UpperAscii(c))
+    if (hay[i] < 0x80)
+        return false;
+    if (stops.Count == 0)
+        return true;
+    for (int k = 0; k < stops.Count; ++k)
+        if (hay[i] == stops.Lead[size_t(k)] && i + 1 < len && hay[i + 1] == stops.Second[size_t(k)])
             return true;
-    }
     return false;
 }
 
-// Candidates are positions whose first and last bytes match in either case; only those are
-// compared in full. Sixteen candidates are tested per step with SSE2.
-size_t FindFolded(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n)
+size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n,
+    const TStopBytes* stops, size_t* stop)
 {
     const size_t last = len - n; // highest candidate
     const unsigned char first0 = FoldAscii(pat[0]), first1 = UpperAscii(pat[0]);
@@ -49,26 +72,68 @@ size_t FindFolded(const unsigned char* hay, size_t len, const unsigned char* pat
     const __m128i f1 = _mm_set1_epi8(static_cast<char>(first1));
     const __m128i e0 = _mm_set1_epi8(static_cast<char>(end0));
     const __m128i e1 = _mm_set1_epi8(static_cast<char>(end1));
+    __m128i lead[2], second[2];
+    for (size_t k = 0; k < 2; ++k) {
+        lead[k] = _mm_set1_epi8(static_cast<char>(stops ? stops->Lead[k] : 0));
+        second[k] = _mm_set1_epi8(static_cast<char>(stops ? stops->Second[k] : 0));
+    }
     for (; i + 15 <= last; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + n - 1));
         const __m128i firsts = _mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1));
         const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(b, e0), _mm_cmpeq_epi8(b, e1));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firsts, ends)));
+        unsigned high = 0;
+        if (stops) {
+            high = static_cast<unsigned>(_mm_movemask_epi8(a));
+            if (high != 0 && stops->Count > 0 && i + 17 <= len) {
+                const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + 1));
+                __m128i pairs
+                    = _mm_and_si128(_mm_cmpeq_epi8(a, lead[0]), _mm_cmpeq_epi8(a1, second[0]));
+                if (stops->Count > 1)
+                    pairs = _mm_or_si128(pairs,
+                        _mm_and_si128(_mm_cmpeq_epi8(a, lead[1]), _mm_cmpeq_epi8(a1, second[1])));
+                high = static_cast<unsigned>(_mm_movemask_epi8(pairs));
+            } else if (high != 0 && stops->Count > 0) { // the block ends the text
+                unsigned pairs = 0;
+                for (unsigned rest = high; rest != 0; rest &= rest - 1) {
+                    const unsigned bit = static_cast<unsigned>(__builtin_ctz(rest));
+                    if (StopsAt(hay, i + bit, len, *stops))
+                        pairs |= 1u << bit;
+                }
+                high = pairs;
+            }
+        }
+        if (high != 0) // only the candidates before the first stop
+            mask &= (1u << __builtin_ctz(high)) - 1;
         while (mask != 0) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
             if (EqualFolded(hay + i + bit, pat, n))
                 return i + bit;
             mask &= mask - 1;
         }
+        if (high != 0) {
+            *stop = i + static_cast<size_t>(__builtin_ctz(high));
+            return NoMatchPos;
+        }
     }
 #endif
     for (; i <= last; ++i) {
+        if (stops && StopsAt(hay, i, len, *stops)) {
+            *stop = i;
+            return NoMatchPos;
+        }
         const unsigned char c = hay[i];
         if ((c == first0 || c == first1) && EqualFolded(hay + i, pat, n))
             return i;
     }
-    return NoMatch;
+    if (stops) // the last n - 1 bytes begin no match of ASCII alone, but maybe one other
+        for (; i < len; ++i)
+            if (StopsAt(hay, i, len, *stops)) {
+                *stop = i;
+                return NoMatchPos;
+            }
+    return NoMatchPos;
 }
 
 // Whether a candidate whose first and last bytes match holds the rest of the pattern: the few
@@ -83,7 +148,7 @@ inline bool EqualInner(const unsigned char* a, const unsigned char* b, size_t n)
 
 // The exact search filtered the same way, one byte value each at the first and last place: on
 // short patterns this beats memmem, whose set-up is paid again at each of many matches a note.
-size_t FindExact(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n)
+size_t FindExactBytes(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n)
 {
     const size_t last = len - n; // highest candidate
     size_t i = 0;
@@ -106,57 +171,283 @@ size_t FindExact(const unsigned char* hay, size_t len, const unsigned char* pat,
     for (; i <= last; ++i)
         if (hay[i] == pat[0] && std::memcmp(hay + i, pat, n) == 0)
             return i;
-    return NoMatch;
+    return NoMatchPos;
 }
 
-} // namespace
-
-size_t FindForward(std::string_view text, size_t start, std::string_view pattern, TLetterCase mode)
+// The lowest p >= start at which the pattern's bytes occur, or NoMatchPos.
+size_t FindBytes(std::string_view text, size_t start, std::string_view pattern)
 {
     const size_t n = pattern.size();
-    if (n == 0 || start > text.size() || text.size() - start < n)
-        return NoMatch;
+    if (start > text.size() || text.size() - start < n)
+        return NoMatchPos;
     const auto* hay = reinterpret_cast<const unsigned char*>(text.data()) + start;
     const auto* pat = reinterpret_cast<const unsigned char*>(pattern.data());
     const size_t len = text.size() - start;
-    if (mode == TLetterCase::Fold && HasLetter(pattern)) {
-        const size_t p = FindFolded(hay, len, pat, n);
-        return p == NoMatch ? NoMatch : start + p;
-    }
     // Up to this length the filter's worst case (every candidate compared in full) stays a small
     // multiple of the text; memmem's is linear for any pattern.
     constexpr size_t FilteredLength = 32;
     if (n <= FilteredLength) {
-        const size_t p = FindExact(hay, len, pat, n);
-        return p == NoMatch ? NoMatch : start + p;
+        const size_t p = FindExactBytes(hay, len, pat, n);
+        return p == NoMatchPos ? NoMatchPos : start + p;
     }
     const void* hit = memmem(hay, len, pat, n);
     return hit ? start + static_cast<size_t>(static_cast<const unsigned char*>(hit) - hay)
-               : NoMatch;
+               : NoMatchPos;
 }
 
-size_t FindBackward(std::string_view text, size_t end, std::string_view pattern, TLetterCase mode)
+// The lowest p >= start whose byte is in the set, testing sixteen bytes a step against up to
+// four values; NoMatchPos when there is none.
+size_t FindFirstByte(std::string_view text, size_t start, const std::array<bool, 256>& bytes,
+    const std::array<unsigned char, 4>& values, int count)
 {
-    const size_t n = pattern.size();
-    end = end < text.size() ? end : text.size();
-    if (n == 0 || end < n)
-        return NoMatch;
     const auto* hay = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* pat = reinterpret_cast<const unsigned char*>(pattern.data());
-    const bool fold = mode == TLetterCase::Fold;
-    for (size_t p = end - n + 1; p-- > 0;) {
-        if (fold ? EqualFolded(hay + p, pat, n) : std::memcmp(hay + p, pat, n) == 0)
-            return p;
+    const size_t size = text.size();
+    size_t i = start;
+#if defined(__SSE2__)
+    if (count > 0) {
+        __m128i v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm_set1_epi8(static_cast<char>(values[static_cast<size_t>(k < count ? k : 0)]));
+        for (; i + 16 <= size; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+            const __m128i hits
+                = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, v[0]), _mm_cmpeq_epi8(a, v[1])),
+                    _mm_or_si128(_mm_cmpeq_epi8(a, v[2]), _mm_cmpeq_epi8(a, v[3])));
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            if (mask != 0)
+                return i + static_cast<size_t>(__builtin_ctz(mask));
+        }
     }
-    return NoMatch;
+#endif
+    for (; i < size; ++i)
+        if (bytes[hay[i]])
+            return i;
+    return NoMatchPos;
 }
 
-bool EqualBytes(std::string_view a, std::string_view b, TLetterCase mode)
+} // namespace
+
+TPlainFinder::TPlainFinder(std::string_view pattern, TLetterCase mode)
+    : Pattern(pattern)
 {
-    if (a.size() != b.size())
+    bool valid = true, ascii = true, asciiVariantsOnly = true, letter = false;
+    for (size_t i = 0; i < pattern.size();) {
+        const TTextUnit u = DecodeUnit(pattern, i);
+        const char32_t folded = FoldCharacter(u.Value);
+        valid = valid && u.Value < InvalidByteUnit;
+        ascii = ascii && u.Value < 0x80;
+        if (mode == TLetterCase::Fold) {
+            letter = letter || folded != u.Value || !CaseVariants(folded).empty();
+            for (const char32_t v : CaseVariants(folded))
+                asciiVariantsOnly = asciiVariantsOnly && v < 0x80;
+        }
+        Folded.push_back(folded);
+        UnitLengths.push_back(u.Length);
+        i += u.Length;
+    }
+    if (mode == TLetterCase::Exact || !letter) {
+        Path = valid ? TPath::Exact : TPath::ExactUnits;
+    } else if (ascii && asciiVariantsOnly) {
+        Path = TPath::AsciiFolded;
+    } else {
+        Path = ascii ? TPath::AsciiVariants : TPath::Folded;
+        // A match begins with the first byte of the pattern's first character or of a variant.
+        std::string lead;
+        AppendUnit(lead, Folded[0]);
+        FirstBytes[static_cast<unsigned char>(lead[0])] = true;
+        for (const char32_t v : CaseVariants(Folded[0])) {
+            lead.clear();
+            AppendUnit(lead, v);
+            FirstBytes[static_cast<unsigned char>(lead[0])] = true;
+        }
+        for (unsigned b = 0; b < 256; ++b) {
+            if (!FirstBytes[b])
+                continue;
+            if (FirstCount == 4 || FirstCount < 0) {
+                FirstCount = -1;
+                continue;
+            }
+            FirstSet[static_cast<size_t>(FirstCount++)] = static_cast<unsigned char>(b);
+        }
+        FirstCount = FirstCount < 0 ? 0 : FirstCount;
+        // The first two bytes of the characters other than ASCII that fold to the pattern's.
+        for (const char32_t f : Folded)
+            for (const char32_t v : CaseVariants(f)) {
+                if (v < 0x80 || !ascii)
+                    continue;
+                lead.clear();
+                AppendUnit(lead, v);
+                const auto b0 = static_cast<unsigned char>(lead[0]);
+                const auto b1 = static_cast<unsigned char>(lead[1]);
+                bool known = false;
+                for (int k = 0; k < StopCount; ++k)
+                    known = known || (StopLead[size_t(k)] == b0 && StopSecond[size_t(k)] == b1);
+                if (known)
+                    continue;
+                if (StopCount == 2 || StopCount < 0) {
+                    StopCount = -1; // too many: stop at every byte from 128 up
+                    continue;
+                }
+                StopLead[size_t(StopCount)] = b0;
+                StopSecond[size_t(StopCount)] = b1;
+                ++StopCount;
+            }
+        StopCount = StopCount < 0 ? 0 : StopCount;
+    }
+    if (Path != TPath::Folded && Path != TPath::AsciiVariants)
+        Folded.clear();
+    if (Path != TPath::ExactUnits)
+        UnitLengths.clear();
+}
+
+// Whether the pattern's bytes at p are the same characters in the text.
+bool TPlainFinder::AlignedAt(std::string_view text, size_t p) const
+{
+    if (!IsUnitStart(text, p))
         return false;
-    if (mode == TLetterCase::Exact)
-        return a == b;
-    return EqualFolded(reinterpret_cast<const unsigned char*>(a.data()),
-        reinterpret_cast<const unsigned char*>(b.data()), a.size());
+    for (const unsigned length : UnitLengths) {
+        if (DecodeUnit(text, p).Length != length)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+// The end of the match that begins at p, or nullopt.
+std::optional<size_t> TPlainFinder::FoldedEndAt(std::string_view text, size_t p) const
+{
+    for (const char32_t folded : Folded) {
+        if (p >= text.size())
+            return std::nullopt;
+        const TTextUnit u = DecodeUnit(text, p);
+        if (FoldCharacter(u.Value) != folded)
+            return std::nullopt;
+        p += u.Length;
+    }
+    return p;
+}
+
+std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t start) const
+{
+    const size_t n = Pattern.size();
+    if (n == 0 || start > text.size())
+        return std::nullopt;
+    switch (Path) {
+    case TPath::Exact: {
+        // A valid pattern begins with a character's first byte, so it cannot match inside one.
+        const size_t p = FindBytes(text, start, Pattern);
+        return p == NoMatchPos ? std::nullopt : std::optional<TPlainMatch>({ p, p + n });
+    }
+    case TPath::ExactUnits:
+        for (size_t from = UnitStartAtOrAfter(text, start);;) {
+            const size_t p = FindBytes(text, from, Pattern);
+            if (p == NoMatchPos)
+                return std::nullopt;
+            if (AlignedAt(text, p))
+                return TPlainMatch { p, p + n };
+            from = p + 1;
+        }
+    case TPath::AsciiFolded: {
+        if (text.size() - start < n)
+            return std::nullopt;
+        const size_t p = FindAsciiFolded(
+            reinterpret_cast<const unsigned char*>(text.data()) + start, text.size() - start,
+            reinterpret_cast<const unsigned char*>(Pattern.data()), n, nullptr, nullptr);
+        return p == NoMatchPos ? std::nullopt
+                               : std::optional<TPlainMatch>({ start + p, start + p + n });
+    }
+    case TPath::AsciiVariants:
+        break;
+    case TPath::Folded:
+        return FoldedScan(text, UnitStartAtOrAfter(text, start), text.size());
+    }
+    // ASCII text is searched byte by byte; a stretch around other bytes character by character.
+    TStopBytes stops;
+    stops.Count = StopCount;
+    for (int k = 0; k < StopCount; ++k) {
+        stops.Lead[size_t(k)] = StopLead[size_t(k)];
+        stops.Second[size_t(k)] = StopSecond[size_t(k)];
+    }
+    for (size_t pos = UnitStartAtOrAfter(text, start);;) {
+        if (text.size() - pos < n) // a match has at least a byte per character
+            return std::nullopt;
+        size_t stop = NoMatchPos;
+        const size_t p = FindAsciiFolded(reinterpret_cast<const unsigned char*>(text.data()) + pos,
+            text.size() - pos, reinterpret_cast<const unsigned char*>(Pattern.data()), n, &stops,
+            &stop);
+        if (p != NoMatchPos)
+            return TPlainMatch { pos + p, pos + p + n };
+        if (stop == NoMatchPos)
+            return std::nullopt;
+        const size_t at = pos + stop;
+        const size_t reach = 4 * n; // the most bytes a match can have
+        const size_t from = std::max(pos, at + 1 > reach ? at + 1 - reach : 0);
+        const size_t to = std::min(text.size(), at + StretchBytes);
+        if (const std::optional<TPlainMatch> m = FoldedScan(text, from, to))
+            return m;
+        pos = to;
+    }
+}
+
+// The first match character by character that starts in [from, to).
+std::optional<TPlainMatch> TPlainFinder::FoldedScan(
+    std::string_view text, size_t from, size_t to) const
+{
+    const std::string_view starts = text.substr(0, to);
+    while (from < to) {
+        const size_t p = FindFirstByte(starts, from, FirstBytes, FirstSet, FirstCount);
+        if (p == NoMatchPos)
+            return std::nullopt;
+        if (!IsContinuation(static_cast<unsigned char>(text[p])) || IsUnitStart(text, p))
+            if (const std::optional<size_t> end = FoldedEndAt(text, p))
+                return TPlainMatch { p, *end };
+        from = p + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<TPlainMatch> TPlainFinder::Backward(std::string_view text, size_t end) const
+{
+    const size_t n = Pattern.size();
+    if (n == 0)
+        return std::nullopt;
+    end = end < text.size() ? end : text.size();
+    const auto* hay = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* pat = reinterpret_cast<const unsigned char*>(Pattern.data());
+    if (Path == TPath::Folded || Path == TPath::AsciiVariants) {
+        for (size_t p = end; p-- > 0;) {
+            if (!FirstBytes[hay[p]] || (IsContinuation(hay[p]) && !IsUnitStart(text, p)))
+                continue;
+            if (const std::optional<size_t> e = FoldedEndAt(text, p); e && *e <= end)
+                return TPlainMatch { p, *e };
+        }
+        return std::nullopt;
+    }
+    if (end < n)
+        return std::nullopt;
+    for (size_t p = end - n + 1; p-- > 0;) {
+        const bool equal = Path == TPath::AsciiFolded ? EqualFolded(hay + p, pat, n)
+                                                      : std::memcmp(hay + p, pat, n) == 0;
+        if (equal && (Path != TPath::ExactUnits || AlignedAt(text, p)))
+            return TPlainMatch { p, p + n };
+    }
+    return std::nullopt;
+}
+
+bool TPlainFinder::Equals(std::string_view text) const
+{
+    switch (Path) {
+    case TPath::Exact:
+    case TPath::ExactUnits:
+        return text == Pattern;
+    case TPath::AsciiFolded:
+        return text.size() == Pattern.size()
+            && EqualFolded(reinterpret_cast<const unsigned char*>(text.data()),
+                reinterpret_cast<const unsigned char*>(Pattern.data()), text.size());
+    case TPath::AsciiVariants:
+    case TPath::Folded:
+        break;
+    }
+    const std::optional<size_t> end = FoldedEndAt(text, 0);
+    return end && *end == text.size();
 }

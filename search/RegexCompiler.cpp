@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,62 +15,89 @@ bool IsOctal(char c)
     return c >= '0' && c <= '7';
 }
 
-// Reads the escape after a backslash at text[i - 1]; advances i past it. A result of 0 ends
-// the expression, as a zero byte ends the typed text.
-unsigned char ReadEscape(std::string_view text, size_t& i)
+// Reads the escape after a backslash at text[i - 1]; advances i past it. Codes are code
+// points: \xE9, \351 and \^) are U+00E9. A result of 0 ends the expression, as a zero byte
+// ends the typed text.
+char32_t ReadEscape(std::string_view text, size_t& i)
 {
     if (i >= text.size())
         return '\\';
-    const char c = text[i++];
+    const char c = text[i];
     // clang-format off
     switch (c | 0x20) { // the letter escapes in either case
-    case 'b': return 8;
-    case 'e': return 27;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 's': return 32;
-    case 't': return 9;
+    case 'b': ++i; return 8;
+    case 'e': ++i; return 27;
+    case 'f': ++i; return 12;
+    case 'n': ++i; return 10;
+    case 'r': ++i; return 13;
+    case 's': ++i; return 32;
+    case 't': ++i; return 9;
     default: break;
     }
     // clang-format on
     if (c == 'x' || c == 'X') {
+        ++i;
         unsigned value = 0;
         for (int k = 0; k < 3 && i < text.size() && HexDigitValue(text[i]) >= 0; ++k)
             value = value * 16 + static_cast<unsigned>(HexDigitValue(text[i++]));
-        return static_cast<unsigned char>(value);
+        return value & 0xFF;
     }
-    if (c == '^' && i < text.size()) {
-        unsigned char d = static_cast<unsigned char>(text[i++]);
-        if (d >= 'a' && d <= 'z')
-            d -= 32;
-        return static_cast<unsigned char>(d - 64);
+    if (c == '^' && i + 1 < text.size()) {
+        ++i;
+        const TTextUnit d = DecodeUnit(text, i);
+        i += d.Length;
+        char32_t u = d.Value >= InvalidByteUnit ? d.Value - InvalidByteUnit : d.Value;
+        if (u >= 'a' && u <= 'z')
+            u -= 32;
+        // Within U+0000-U+00FF the code wraps round as a byte's does.
+        return u < 0x100 ? (u - 64) & 0xFF : u - 64;
     }
     if (IsOctal(c)) {
+        ++i;
         unsigned value = static_cast<unsigned>(c - '0');
         for (int k = 1; k < 3 && i < text.size() && IsOctal(text[i]); ++k)
             value = value * 8 + static_cast<unsigned>(text[i++] - '0');
-        return static_cast<unsigned char>(value);
+        return value & 0xFF;
     }
-    return static_cast<unsigned char>(c);
+    const TTextUnit u = DecodeUnit(text, i);
+    i += u.Length;
+    return u.Value;
 }
 
 // One class member, escaped or not; nullopt when an escape ends the expression.
-std::optional<unsigned char> ReadMember(std::string_view text, size_t& i)
+std::optional<char32_t> ReadMember(std::string_view text, size_t& i)
 {
-    const unsigned char c = static_cast<unsigned char>(text[i++]);
-    if (c != '\\')
-        return c;
-    const unsigned char e = ReadEscape(text, i);
-    return e == 0 ? std::nullopt : std::optional<unsigned char>(e);
+    if (text[i] != '\\') {
+        const TTextUnit u = DecodeUnit(text, i);
+        i += u.Length;
+        return u.Value;
+    }
+    ++i;
+    const char32_t e = ReadEscape(text, i);
+    return e == 0 ? std::nullopt : std::optional<char32_t>(e);
 }
 
-void AddToSet(TRegexElement& e, unsigned first, unsigned last)
+void AddToSet(TRegexElement& e, char32_t first, char32_t last)
 {
-    for (unsigned c = first; c <= last; ++c) {
-        const unsigned b = c & 127u;
-        e.Set[b >> 6] |= uint64_t { 1 } << (b & 63);
+    for (char32_t c = first; c <= last && c < 0x100; ++c)
+        e.Latin[c >> 6] |= uint64_t { 1 } << (c & 63);
+    if (last >= 0x100)
+        e.Ranges.emplace_back(first < 0x100 ? 0x100 : first, last);
+}
+
+// The ranges above U+00FF sorted and merged, for the matcher's ordered walk.
+void MergeRanges(TRegexElement& e)
+{
+    auto& r = e.Ranges;
+    std::sort(r.begin(), r.end());
+    size_t kept = 0;
+    for (size_t k = 0; k < r.size(); ++k) {
+        if (kept > 0 && r[k].first <= r[kept - 1].second + 1)
+            r[kept - 1].second = std::max(r[kept - 1].second, r[k].second);
+        else
+            r[kept++] = r[k];
     }
+    r.resize(kept);
 }
 
 // Parses a class from just after '['. A class left open runs to the end of the expression;
@@ -94,14 +122,65 @@ bool ParseClass(std::string_view text, size_t& i, TRegexElement& e)
             const auto last = ReadMember(text, i);
             if (!last)
                 return false;
-            AddToSet(e, *first < *last ? *first : *last, *first < *last ? *last : *first);
+            AddToSet(e, std::min(*first, *last), std::max(*first, *last));
         } else {
             AddToSet(e, *first, *first);
         }
     }
     if (i < text.size())
         ++i; // the closing ']'
+    MergeRanges(e);
     return true;
+}
+
+// The first bytes of the units an element can match, added to bytes; whether it can match a
+// unit of more than one byte.
+bool AddLeadBytes(const TRegexElement& e, std::array<bool, 256>& bytes)
+{
+    const auto lead = [](char32_t u) {
+        if (u >= InvalidByteUnit)
+            return static_cast<unsigned>(u - InvalidByteUnit);
+        std::string encoded;
+        AppendUnit(encoded, u);
+        return static_cast<unsigned>(static_cast<unsigned char>(encoded[0]));
+    };
+    for (unsigned b = 0; b < 0x80; ++b)
+        bytes[b] = bytes[b] || e.Matches(b);
+    switch (e.Op) {
+    case TRegexOp::Char:
+        bytes[lead(e.Char)] = true;
+        return e.Char >= 0x80 && e.Char < InvalidByteUnit;
+    case TRegexOp::Any:
+    case TRegexOp::NotClass:
+        for (unsigned b = 0x80; b < 0x100; ++b)
+            bytes[b] = true;
+        return true;
+    case TRegexOp::Class:
+        break;
+    default:
+        return false;
+    }
+    bool multiByte = false;
+    for (char32_t u = 0x80; u < 0x100; ++u)
+        if (e.InClass(u)) {
+            bytes[lead(u)] = true;
+            multiByte = true;
+        }
+    for (const auto& [low, high] : e.Ranges) {
+        // The first bytes of valid characters rise with the code point, without gaps.
+        if (low <= 0x10FFFF) {
+            const char32_t top = std::min<char32_t>(high, 0x10FFFF);
+            const char32_t from = low >= 0xD800 && low <= 0xDFFF ? 0xE000 : low;
+            const char32_t to = top >= 0xD800 && top <= 0xDFFF ? 0xD7FF : top;
+            for (unsigned b = lead(from); from <= to && b <= lead(to); ++b)
+                bytes[b] = true;
+            multiByte = true;
+        }
+        for (char32_t u = std::max(low, InvalidByteUnit); u <= high && u < InvalidByteUnit + 0x100;
+             ++u)
+            bytes[u - InvalidByteUnit] = true;
+    }
+    return multiByte;
 }
 
 bool IsClosure(char c)
@@ -123,10 +202,7 @@ void ComputeFirstBytes(TRegexProgram& program)
             continue;
         if (e.Op == TRegexOp::EndAnchor)
             break;
-        for (unsigned c = 0; c < 256; ++c) {
-            if (e.Matches(static_cast<unsigned char>(c)))
-                program.FirstBytes[c] = true;
-        }
+        AddLeadBytes(e, program.FirstBytes);
         if (e.Closure == TRegexClosure::None || e.Closure == TRegexClosure::Plus) {
             program.CanMatchEmpty = false;
             break;
@@ -226,18 +302,24 @@ void ComputePrefilter(TRegexProgram& program)
     if (Consumers(program, afterOne, second)) {
         program.SecondBytes.fill(true);
     } else {
+        // The second byte continues the first character, or begins the second one.
+        std::array<bool, 256> firstBytes {};
+        bool multiByte = false;
+        for (const TConsumer& c : first)
+            multiByte = AddLeadBytes(program.Elements[c.Element], firstBytes) || multiByte;
+        if (multiByte)
+            for (unsigned b = 0x80; b < 0xC0; ++b)
+                program.SecondBytes[b] = true;
         for (const TConsumer& c : second)
-            for (unsigned b = 0; b < 256; ++b)
-                if (program.Elements[c.Element].Matches(static_cast<unsigned char>(b)))
-                    program.SecondBytes[b] = true;
+            AddLeadBytes(program.Elements[c.Element], program.SecondBytes);
     }
     program.FirstRanges = RangesOf(program.FirstBytes);
     program.SecondRanges = RangesOf(program.SecondBytes);
 
     std::string run;
     for (const TRegexElement& e : program.Elements) {
-        if (e.Op == TRegexOp::Byte && e.Closure == TRegexClosure::None) {
-            run += static_cast<char>(e.Byte);
+        if (e.Op == TRegexOp::Char && e.Closure == TRegexClosure::None) {
+            AppendUnit(run, e.Char);
             if (run.size() > program.RequiredLiteral.size() && run.size() >= 2)
                 program.RequiredLiteral = run;
         } else {
@@ -253,12 +335,14 @@ unsigned Compile(std::string_view text, TRegexProgram& program)
         return IdsIllegalRegex;
     size_t i = 0;
     if (text[0] == '^') {
-        program.Elements.push_back({ TRegexOp::StartAnchor });
+        TRegexElement anchor;
+        anchor.Op = TRegexOp::StartAnchor;
+        program.Elements.push_back(anchor);
         program.Anchored = true;
         program.Cells = 1;
         i = 1;
     }
-    bool closureAllowed = false; // a closure needs a byte element without one of its own
+    bool closureAllowed = false; // a closure needs a character element without one of its own
     while (i < text.size()) {
         const char c = text[i];
         if (IsClosure(c)) {
@@ -280,11 +364,13 @@ unsigned Compile(std::string_view text, TRegexProgram& program)
                 if (!more)
                     i = text.size();
             } else if (c == '\\') {
-                e.Byte = ReadEscape(text, i);
-                if (e.Byte == 0)
+                e.Char = ReadEscape(text, i);
+                if (e.Char == 0)
                     break;
             } else {
-                e.Byte = static_cast<unsigned char>(c);
+                const TTextUnit u = DecodeUnit(text, i - 1);
+                e.Char = u.Value;
+                i += u.Length - 1;
             }
             const bool isClass = e.Op == TRegexOp::Class || e.Op == TRegexOp::NotClass;
             program.Cells += isClass ? RegexClassCells : 1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/TextScan.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -44,8 +46,8 @@ void TRegexMatcher::AddState(std::vector<TThread>& list, unsigned state, size_t 
             list.push_back({ element, enterNext, start });
             return;
         case TRegexClosure::Optional:
-            // Takes the byte whenever it can; the choice is never revisited.
-            if (pos < Text.size() && e.Matches(static_cast<unsigned char>(Text[pos]))) {
+            // Takes the character whenever it can; the choice is never revisited.
+            if (pos < Text.size() && e.Matches(DecodeUnit(Text, pos).Value)) {
                 list.push_back({ element, enterNext, start });
                 return;
             }
@@ -86,8 +88,20 @@ __m128i InRanges(__m128i x, const TByteRanges& r)
 } // namespace
 
 // The next position whose byte can begin a match and whose following byte can continue it:
-// sixteen positions a step where both sets are a few ranges, a table lookup otherwise.
+// sixteen positions a step where both sets are a few ranges, a table lookup otherwise. Only a
+// character's start is a candidate.
 size_t TRegexMatcher::NextCandidate(size_t pos) const
+{
+    while (true) {
+        pos = NextCandidateByte(pos);
+        if (pos == std::string_view::npos || (static_cast<unsigned char>(Text[pos]) & 0xC0) != 0x80
+            || IsUnitStart(Text, pos))
+            return pos;
+        pos = UnitStartAtOrAfter(Text, pos);
+    }
+}
+
+size_t TRegexMatcher::NextCandidateByte(size_t pos) const
 {
     const TRegexProgram& p = *Program;
     const size_t size = Text.size();
@@ -127,6 +141,7 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
 {
     if (start > text.size() || program.Elements.empty())
         return std::nullopt;
+    start = UnitStartAtOrAfter(text, start);
     const std::string& literal = program.RequiredLiteral;
     if (!literal.empty()
         && !memmem(text.data() + start, text.size() - start, literal.data(), literal.size()))
@@ -138,7 +153,7 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     Current.clear();
     const uint16_t matched = static_cast<uint16_t>(program.Elements.size());
     std::optional<TMatch> match;
-    for (size_t pos = start;; ++pos) {
+    for (size_t pos = start;;) {
         if (!match && (!program.Anchored || pos == start)) {
             if (Current.empty() && !program.CanMatchEmpty) {
                 pos = NextCandidate(pos);
@@ -148,9 +163,11 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
             // A thread starting here has the lowest priority: every earlier start goes first.
             AddState(Current, 0, pos, static_cast<uint32_t>(pos));
         }
+        const TTextUnit unit = pos < text.size() ? DecodeUnit(text, pos) : TTextUnit { 0, 1 };
         if (Current.empty()) {
             if (match || program.Anchored || pos >= text.size())
                 break;
+            pos += unit.Length;
             continue;
         }
         Next.clear();
@@ -159,13 +176,13 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
                 match = TMatch { t.Start, pos }; // threads after it have lower priority
                 break;
             }
-            if (pos < text.size()
-                && program.Elements[t.Element].Matches(static_cast<unsigned char>(text[pos])))
-                AddState(Next, t.Next, pos + 1, t.Start);
+            if (pos < text.size() && program.Elements[t.Element].Matches(unit.Value))
+                AddState(Next, t.Next, pos + unit.Length, t.Start);
         }
         if (pos >= text.size())
             break;
         std::swap(Current, Next);
+        pos += unit.Length;
     }
     return match;
 }

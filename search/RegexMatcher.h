@@ -1,7 +1,9 @@
 // Runs a compiled expression over a text: the leftmost match, and from that position the one
 // a backtracking matcher would take first (greedy closures that give back one repetition at a
 // time, '?' that never revisits). Simulated with ordered thread lists instead of backtracking,
-// so time is linear in the text for a given expression and nothing recurses.
+// so time is linear in the text for a given expression and nothing recurses. The text is UTF-8
+// and stepped through by unit (TextScan.h); positions are byte offsets, and a match begins and
+// ends between characters (a start inside a character counts from its end).
 #pragma once
 
 #include <cstddef>
@@ -25,12 +27,13 @@ public:
 private:
     struct TThread {
         uint16_t Element; // == element count: the thread has matched
-        uint16_t Next; // state entered after consuming one byte
+        uint16_t Next; // state entered after consuming one unit
         uint32_t Start;
     };
 
     void AddState(std::vector<TThread>& list, unsigned state, size_t pos, uint32_t start);
     size_t NextCandidate(size_t pos) const;
+    size_t NextCandidateByte(size_t pos) const;
 
     // Scratch of the search in progress; kept between searches to avoid allocating per note.
     const TRegexProgram* Program = nullptr;

@@ -1,36 +1,51 @@
-// The compiled form of a regular expression: a sequence of single-byte elements and anchors,
-// each with an optional closure, plus the byte set a match can begin with. Made by
-// CompileRegex, run by the matcher; it counts its size in the cells of the 127-cell limit.
+// The compiled form of a regular expression: a sequence of one-character elements and anchors,
+// each with an optional closure, plus the bytes a match can begin with. Elements match units
+// of UTF-8 text (TextScan.h: a character, or an invalid byte that only itself matches). Made
+// by CompileRegex, run by the matcher; it counts its size in the cells of the 127-cell limit.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-enum class TRegexOp : uint8_t { Byte, Any, Class, NotClass, StartAnchor, EndAnchor };
+enum class TRegexOp : uint8_t { Char, Any, Class, NotClass, StartAnchor, EndAnchor };
 enum class TRegexClosure : uint8_t { None, Star, Plus, Optional };
 
 struct TRegexElement {
-    TRegexOp Op = TRegexOp::Byte;
+    TRegexOp Op = TRegexOp::Char;
     TRegexClosure Closure = TRegexClosure::None;
-    unsigned char Byte = 0;
-    std::array<uint64_t, 2> Set {}; // classes: bytes 0-127; a byte from 128 up is tested less 128
+    char32_t Char = 0;
+    // Classes: members below U+0100 as bits, the others as sorted disjoint ranges.
+    std::array<uint64_t, 4> Latin {};
+    std::vector<std::pair<char32_t, char32_t>> Ranges;
 
-    bool Matches(unsigned char c) const
+    bool InClass(char32_t u) const
+    {
+        if (u < 0x100)
+            return (Latin[u >> 6] >> (u & 63)) & 1u;
+        for (const auto& [low, high] : Ranges) {
+            if (u < low)
+                return false;
+            if (u <= high)
+                return true;
+        }
+        return false;
+    }
+
+    bool Matches(char32_t u) const
     {
         switch (Op) {
-        case TRegexOp::Byte:
-            return c == Byte;
+        case TRegexOp::Char:
+            return u == Char;
         case TRegexOp::Any:
-            return c != '\n';
+            return u != '\n';
         case TRegexOp::Class:
-        case TRegexOp::NotClass: {
-            const unsigned b = c & 127u;
-            const bool in = (Set[b >> 6] >> (b & 63)) & 1u;
-            return in == (Op == TRegexOp::Class);
-        }
+            return InClass(u);
+        case TRegexOp::NotClass:
+            return !InClass(u);
         default:
             return false;
         }
@@ -52,17 +67,18 @@ struct TRegexProgram {
     std::array<bool, 256> FirstBytes {};
     int FirstByteCount = 0;
     bool CanMatchEmpty = false;
-    // The bytes a match's second byte can be; every byte when a match may end after one.
+    // The bytes a match's second byte can be; every byte when a match may end after one unit.
     std::array<bool, 256> SecondBytes {};
     TByteRanges FirstRanges, SecondRanges;
-    // Bytes every match contains in this order (the longest run of plain bytes), when two or
-    // more: a text without them holds no match.
+    // Bytes every match contains in this order (the longest run of plain characters), when two
+    // or more: a text without them holds no match.
     std::string RequiredLiteral;
 };
 
 inline constexpr int RegexMaxCells = 127;
 inline constexpr int RegexClassCells = 17;
 
-// Compiles the typed expression. Returns 0, or the id of the message that explains the
-// failure (IdsIllegalRegex, IdsRegexTooLong, IdsRegexError); shows nothing.
+// Compiles the typed expression (UTF-8; an invalid byte stands for itself). Returns 0, or the
+// id of the message that explains the failure (IdsIllegalRegex, IdsRegexTooLong,
+// IdsRegexError); shows nothing.
 [[nodiscard]] unsigned CompileRegex(std::string_view expression, TRegexProgram& program);

@@ -1,6 +1,9 @@
 // A search pattern: what the Find and Replace dialogs make from the typed text, and what the
-// search commands ask for the next match in a note's text. Text is Windows-1252 bytes and
-// positions are byte offsets. The caller owns the pattern; the pattern owns its text, its
+// search commands ask for the next match in a note's text. Patterns and texts are UTF-8 and
+// searched by character; positions are byte offsets into the text (a match begins and ends
+// between characters, and a start inside a character counts from that character's end), which
+// callers that show positions convert to characters. An invalid byte is a character of its own
+// that only the same byte matches. The caller owns the pattern; the pattern owns its text, its
 // compiled form and the text of its last match.
 #pragma once
 
@@ -9,7 +12,7 @@
 
 // Search flags, a bit set passed to Find and MatchesWhole.
 enum : int {
-    sfIgnoreCase = 1, // ASCII letters only; bytes 128-255 always compare exactly
+    sfIgnoreCase = 1, // by FoldCharacter: A-Z and the letters beyond Windows-1252
     sfBackward = 2,
     sfWholeWords = 4,
 };
@@ -34,9 +37,3 @@ protected:
     int Valid = 1;
     std::string MatchText;
 };
-
-// ASCII letters and digits; the underscore and every byte from 128 up are not word characters.
-inline bool IsWordChar(unsigned char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}

@@ -1,7 +1,7 @@
 // What the search commands need of the notes view and its document: the notes in list order,
 // the current note, the editor's text and selection, committing and changing the current note.
 // The notes view implements it; tests use an in-memory one. Positions are byte offsets into
-// the editor's Windows-1252 text.
+// the editor's UTF-8 text (the notes view converts them to and from the editor's characters).
 #pragma once
 
 #include <cstddef>

@@ -1,28 +1,20 @@
 #include "search/TKSimpleSearchString.h"
 
 #include "platform/StringCase.h"
-#include "search/PlainSearch.h"
+#include "platform/TextScan.h"
 
 namespace {
-
-TLetterCase ApplyCaseMode(int flags)
-{
-    const bool fold = (flags & sfIgnoreCase) != 0;
-    SetStringCaseMode(fold ? TCaseMode::Insensitive : TCaseMode::Sensitive);
-    return fold ? TLetterCase::Fold : TLetterCase::Exact;
-}
 
 size_t ClampStart(int start)
 {
     return start < 0 ? 0 : static_cast<size_t>(start);
 }
 
-bool IsWholeWord(std::string_view text, size_t p, size_t n)
+bool IsWholeWord(std::string_view text, const TPlainMatch& m)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    if (p > 0 && IsWordChar(bytes[p - 1]))
+    if (m.Pos > 0 && IsWordCharacter(DecodeUnit(text, UnitStartBefore(text, m.Pos)).Value))
         return false;
-    return p + n >= text.size() || !IsWordChar(bytes[p + n]);
+    return m.End >= text.size() || !IsWordCharacter(DecodeUnit(text, m.End).Value);
 }
 
 } // namespace
@@ -32,37 +24,46 @@ TKSimpleSearchString::TKSimpleSearchString(std::string pattern)
 {
 }
 
+const TPlainFinder& TKSimpleSearchString::Finder(int flags)
+{
+    const bool fold = (flags & sfIgnoreCase) != 0;
+    SetStringCaseMode(fold ? TCaseMode::Insensitive : TCaseMode::Sensitive);
+    std::optional<TPlainFinder>& finder = fold ? FoldFinder : ExactFinder;
+    if (!finder)
+        finder.emplace(Pattern, fold ? TLetterCase::Fold : TLetterCase::Exact);
+    return *finder;
+}
+
 int TKSimpleSearchString::Find(std::string_view text, int start, int flags)
 {
     MatchText.clear();
     MatchPos = -1;
     if (Pattern.empty())
         return -1;
-    const TLetterCase mode = ApplyCaseMode(flags);
+    const TPlainFinder& finder = Finder(flags);
     const bool backward = (flags & sfBackward) != 0;
-    const size_t n = Pattern.size();
     size_t from = ClampStart(start);
     while (true) {
-        const size_t p = backward ? FindBackward(text, from, Pattern, mode)
-                                  : FindForward(text, from, Pattern, mode);
-        if (p == NoMatch)
+        const std::optional<TPlainMatch> m
+            = backward ? finder.Backward(text, from) : finder.Forward(text, from);
+        if (!m)
             return -1;
-        if (!(flags & sfWholeWords) || IsWholeWord(text, p, n)) {
-            MatchPos = static_cast<int>(p);
-            MatchText.assign(text.substr(p, n));
+        if (!(flags & sfWholeWords) || IsWholeWord(text, *m)) {
+            MatchPos = static_cast<int>(m->Pos);
+            MatchText.assign(text.substr(m->Pos, m->End - m->Pos));
             return MatchPos;
         }
         // Backwards the next candidate must end at or before the rejected one's start.
-        from = backward ? p : p + 1;
+        from = backward ? m->Pos : m->Pos + 1;
     }
 }
 
 bool TKSimpleSearchString::MatchesWhole(std::string_view text, int start, int flags)
 {
     MatchText.clear();
-    const TLetterCase mode = ApplyCaseMode(flags & sfIgnoreCase);
+    const TPlainFinder& finder = Finder(flags & sfIgnoreCase);
     const size_t from = ClampStart(start);
-    if (from > text.size() || !EqualBytes(text.substr(from), Pattern, mode))
+    if (from > text.size() || !finder.Equals(text.substr(from)))
         return false;
     MatchText.assign(text.substr(from));
     return true;

@@ -1,8 +1,11 @@
-// The plain pattern: the literal text, optionally with ASCII letters folded, as a whole word
-// only, forwards or backwards. It sets the process-wide case mode of string comparison from
-// sfIgnoreCase each time it compares.
+// The plain pattern: the literal text, optionally with letter case ignored (FoldCharacter), as
+// a whole word only (IsWordCharacter), forwards or backwards. It sets the process-wide case mode
+// of string comparison from sfIgnoreCase each time it compares.
 #pragma once
 
+#include <optional>
+
+#include "search/PlainSearch.h"
 #include "search/TKSearchString.h"
 
 class TKSimpleSearchString : public TKSearchString {
@@ -16,6 +19,10 @@ public:
     const std::string& GetPattern() const override { return Pattern; }
 
 private:
+    const TPlainFinder& Finder(int flags);
+
     std::string Pattern;
     int MatchPos = -1;
+    // Prepared on first use, one for each letter-case mode.
+    std::optional<TPlainFinder> ExactFinder, FoldFinder;
 };

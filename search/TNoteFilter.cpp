@@ -29,9 +29,9 @@ std::vector<std::string> SplitWords(std::string_view text)
     return words;
 }
 
-bool Contains(std::string_view text, std::string_view word)
+bool Contains(std::string_view text, const TPlainFinder& word)
 {
-    return word.size() <= text.size() && FindForward(text, 0, word, TLetterCase::Fold) != NoMatch;
+    return word.Forward(text, 0).has_value();
 }
 
 // Fewer notes than this per thread are not worth a thread.
@@ -85,7 +85,7 @@ std::vector<int> Select(
 bool TNoteFilter::Passes(const TKSearchTarget& notes, int index) const
 {
     const std::string_view title = notes.NoteTitle(index);
-    for (const std::string& word : Unproven) {
+    for (const TPlainFinder& word : Unproven) {
         if (Contains(title, word))
             continue;
         if (Scope == TFilterScope::Texts && Contains(notes.NoteText(index), word))
@@ -120,7 +120,7 @@ const std::vector<int>& TNoteFilter::Apply(
     Unproven.clear();
     for (const std::string& word : Words)
         if (!base || std::find(base->Words.begin(), base->Words.end(), word) == base->Words.end())
-            Unproven.push_back(word);
+            Unproven.emplace_back(word, TLetterCase::Fold);
     if (base) {
         Rows = base->Rows;
     } else {

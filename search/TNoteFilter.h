@@ -1,10 +1,10 @@
 // The filter of the title list: which notes a filter text lets through. Every word of the text
 // (words are split at blanks) must occur in the note's title or, with TFilterScope::Texts, in
-// its title or its text; ASCII letters match without regard to case, as Find does. The filter
-// keeps its latest results, so that typing on narrows one of them and erasing finds its result
-// again, instead of searching every note each time.
-// Apply reads the notes from several threads at once while the caller waits: nothing may change
-// them meanwhile (they belong to the user-interface thread, which is the caller).
+// its title or its text; letters match without regard to case, as Find does (FoldCharacter). The
+// filter keeps its latest results, so that typing on narrows one of them and erasing finds its
+// result again, instead of searching every note each time. Apply reads the notes from several
+// threads at once while the caller waits: nothing may change them meanwhile (they belong to the
+// user-interface thread, which is the caller).
 #pragma once
 
 #include <deque>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/PlainSearch.h"
 #include "search/TKSearchTarget.h"
 
 enum class TFilterScope { Titles, Texts };
@@ -42,7 +43,7 @@ private:
     TFilterScope Scope = TFilterScope::Titles;
     std::vector<std::string> Words;
     // The words the candidates of the search in hand are not yet known to hold.
-    std::vector<std::string> Unproven;
+    std::vector<TPlainFinder> Unproven;
     std::vector<int> Rows;
     std::deque<TResult> Recent; // the latest results, newest last
 };

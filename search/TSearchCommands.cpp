@@ -8,7 +8,9 @@
 #include "platform/StringCase.h"
 #include "platform/TKDesktop.h"
 #include "platform/TScopedValue.h"
+#include "platform/TextScan.h"
 #include "resources/TextIds.h"
+#include "search/PlainSearch.h"
 #include "settings/Messages.h"
 
 namespace {
@@ -24,27 +26,6 @@ void Warn(const std::string& text)
 void WarnNotFound(std::string_view sought)
 {
     Warn(FormatTextId(IdsTextNotFound, sought));
-}
-
-unsigned char FoldAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-}
-
-bool ContainsFolded(std::string_view text, std::string_view part)
-{
-    if (part.size() > text.size())
-        return false;
-    for (size_t p = 0; p + part.size() <= text.size(); ++p) {
-        size_t k = 0;
-        while (k < part.size()
-            && FoldAscii(static_cast<unsigned char>(text[p + k]))
-                == FoldAscii(static_cast<unsigned char>(part[k])))
-            ++k;
-        if (k == part.size())
-            return true;
-    }
-    return false;
 }
 
 // Text inserted by the replace run in hand, in the current note's coordinates: disjoint
@@ -259,7 +240,7 @@ void TSearchCommands::RunReplacements()
             insertedNote = Target.CurrentNote();
         }
         if (inserted.Overlaps(s, e)) {
-            const int next = backward || s == e ? s : s + 1;
+            const int next = backward || s == e ? s : CharacterAfter(s);
             SetSelection(next, next);
             continue;
         }
@@ -402,8 +383,9 @@ void TSearchCommands::TEditorCopy::Replace(size_t start, size_t end, std::string
     Head.append(Tail, TailPos, skipped);
     TailPos += skipped + (end - start);
     Head.append(text);
-    if (TailPos > 0 && !Head.empty())
-        Tail[TailPos - 1] = Head.back();
+    const size_t mirrored = std::min({ UnitContext, Head.size(), TailPos });
+    std::copy(Head.end() - static_cast<std::ptrdiff_t>(mirrored), Head.end(),
+        Tail.begin() + static_cast<std::ptrdiff_t>(TailPos - mirrored));
 }
 
 void TSearchCommands::LoadCopy()
@@ -424,15 +406,27 @@ TSearchCommands::TTextView TSearchCommands::EditorText(int from)
         return { Fetched, 0 };
     }
     LoadCopy();
-    // Contiguous from Head's last byte on, when that is far enough back.
+    // Contiguous from Head's last bytes on, when the search starts after them.
     const size_t head = Copy.Head.size();
     if (head == 0)
         return { std::string_view(Copy.Tail).substr(Copy.TailPos), 0 };
-    if (Copy.TailPos == 0 || from < static_cast<int>(head))
+    const size_t context = std::min(UnitContext, head);
+    if (Copy.TailPos < context || from < static_cast<int>(head))
         Copy.Join();
     if (Copy.Head.empty())
         return { Copy.Tail, 0 };
-    return { std::string_view(Copy.Tail).substr(Copy.TailPos - 1), static_cast<int>(head) - 1 };
+    return { std::string_view(Copy.Tail).substr(Copy.TailPos - context),
+        static_cast<int>(head - context) };
+}
+
+// Where the character at pos ends: the next place a selection may stand.
+int TSearchCommands::CharacterAfter(int pos)
+{
+    const TTextView view = EditorText(pos);
+    const auto at = static_cast<size_t>(pos - view.Base);
+    if (at >= view.Text.size())
+        return pos + 1;
+    return view.Base + static_cast<int>(UnitStartAtOrAfter(view.Text, at + 1));
 }
 
 TKSearchTarget::TSelection TSearchCommands::Selection()
@@ -504,9 +498,12 @@ void TSearchCommands::CmGoto()
     const int current = Target.CurrentNote();
     {
         TKWaitCursor wait;
+        std::optional<TPlainFinder> part; // none: an empty text is in every title
+        if (!State.GotoText.empty())
+            part.emplace(State.GotoText, TLetterCase::Fold);
         for (int i = 0; i < count; ++i) {
             const int index = (current + 1 + i) % count;
-            if (ContainsFolded(Target.NoteTitle(index), State.GotoText)) {
+            if (!part || part->Forward(Target.NoteTitle(index), 0)) {
                 Target.Commit();
                 Target.MakeCurrent(index);
                 return;

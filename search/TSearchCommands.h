@@ -64,9 +64,10 @@ private:
         std::string_view Text; // the editor's text from Base on
         int Base;
     };
-    // The editor's text from at most one byte before `from` on (a whole-word test looks at
-    // the byte before a match).
+    // The editor's text from at most UnitContext bytes before `from` on (a whole-word test
+    // reads the character before a match, and a start inside a character moves to its end).
     TTextView EditorText(int from);
+    int CharacterAfter(int pos);
     TKSearchTarget::TSelection Selection();
     void SetSelection(int start, int end);
     void ReplaceSelection(std::string_view text);
@@ -76,8 +77,10 @@ private:
     TKSearchDialogs& Dialogs;
     TSearchConfig& State;
     // The copy's text is Head followed by Tail from TailPos: replacing forwards appends to Head
-    // and moves TailPos on, so no step moves the rest of the note. Tail[TailPos - 1] repeats
-    // Head's last byte, so the text from one byte before the gap is contiguous.
+    // and moves TailPos on, so no step moves the rest of the note. The bytes of Tail before
+    // TailPos repeat Head's last UnitContext bytes (as many as fit), so the text from that far
+    // before the gap is contiguous.
+    static constexpr size_t UnitContext = 4; // the longest UTF-8 character
     struct TEditorCopy {
         bool Active = false;
         bool Loaded = false;

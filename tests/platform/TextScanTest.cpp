@@ -60,3 +60,54 @@ TEST(TextScan, LinesMarksAndHexDigits)
 }
 
 } // namespace
+
+namespace {
+
+// clang-format off
+const struct { std::string Text; char32_t Value; unsigned Length; } UnitCases[] = {
+    { "A",                  U'A',                   1 },
+    { "\xC3\xA9",           U'é',                   2 },
+    { "\xE2\x82\xAC",       U'€',                   3 },
+    { "\xF0\x9F\x98\x80",   U'😀',                  4 },
+    { "\xC3",               InvalidByteUnit + 0xC3, 1 },  // cut short
+    { "\xC3" "A",           InvalidByteUnit + 0xC3, 1 },
+    { "\xE2\x82" "A",       InvalidByteUnit + 0xE2, 1 },  // each byte of a broken sequence alone
+    { "\xA9",               InvalidByteUnit + 0xA9, 1 },
+    { "\xC0\xAF",           InvalidByteUnit + 0xC0, 1 },  // overlong
+    { "\xED\xA0\x80",       InvalidByteUnit + 0xED, 1 },  // surrogate
+    { "\xF4\x90\x80\x80",   InvalidByteUnit + 0xF4, 1 },  // above U+10FFFF
+    { "\xFF",               InvalidByteUnit + 0xFF, 1 },
+};
+// clang-format on
+
+TEST(TextScan, UnitsOfUtf8AndOfInvalidBytes)
+{
+    for (const auto& c : UnitCases) {
+        const TTextUnit u = DecodeUnit(c.Text, 0);
+        EXPECT_EQ(u.Value, c.Value) << c.Text;
+        EXPECT_EQ(u.Length, c.Length) << c.Text;
+        std::string encoded;
+        AppendUnit(encoded, u.Value);
+        EXPECT_EQ(encoded, c.Text.substr(0, c.Length));
+    }
+}
+
+TEST(TextScan, UnitBoundaries)
+{
+    const std::string text = "a\xF0\x9F\x98\x80\xA9\xC3\xA9"; // a, emoji, stray byte, é
+    const std::vector<size_t> starts = { 0, 1, 5, 6, 8 };
+    for (size_t pos = 0; pos <= text.size(); ++pos) {
+        const bool start = std::find(starts.begin(), starts.end(), pos) != starts.end();
+        EXPECT_EQ(IsUnitStart(text, pos), start) << pos;
+        const size_t next
+            = *std::find_if(starts.begin(), starts.end(), [&](size_t s) { return s >= pos; });
+        EXPECT_EQ(UnitStartAtOrAfter(text, pos), next) << pos;
+    }
+    EXPECT_EQ(UnitStartBefore(text, 1), 0u);
+    EXPECT_EQ(UnitStartBefore(text, 5), 1u);
+    EXPECT_EQ(UnitStartBefore(text, 6), 5u);
+    EXPECT_EQ(UnitStartBefore(text, 8), 6u);
+    EXPECT_EQ(UnitCount(text), 4u);
+}
+
+} // namespace

@@ -95,9 +95,10 @@ const TFindCase FindCases[] = {
     { "[-a]+",      "x-a-",           0, 0,            1, "-a-" },
     { "[a\\]]+",    "x]a]",           0, 0,            1, "]a]" },
     { "[ab",        "xxb",            0, 0,            2, "b" },   // an open class runs to the end
-    { "[\xE9]",     "i",              0, 0,            0, "i" },   // classes hold bytes 0-127 only
-    { "[i]",        "\xE9",           0, 0,            0, "\xE9" },
-    { "\xE9t\xE9",  "l'\xE9t\xE9",    0, 0,            2, "\xE9t\xE9" },
+    { "[é]",        "i",              0, 0,           -1, "" },    // a member is a character, not a byte less 128
+    { "[i]",        "é",              0, 0,           -1, "" },
+    { "[é-ë]+",     "iéêëì",          0, 0,            1, "éêë" },
+    { "été",        "l'été",          0, 0,            2, "été" },
     { "abc$",       "abc\r\nabc",     0, 0,            5, "abc" },  // CR comes before the line feed
     { "abc$",       "abc\nx",         0, 0,            0, "abc" },
     { "a$b",        "a$b",            0, 0,            0, "a$b" },

@@ -27,7 +27,7 @@ const TFindCase FindCases[] = {
     { "cat",  "concat cat",     0, 0,       3, "cat" },
     { "foo",  "foo_bar",        0, WW,      0, "foo" },
     { "foo",  "foo1 foo",       0, WW,      5, "foo" },
-    { "foo",  "x\xE9" "foo\xE9", 0, WW,     2, "foo" },  // bytes from 128 up are not word characters
+    { "foo",  "xéfooé",         0, WW,      3, "foo" },  // Windows-1252 letters beyond ASCII are not word characters
     { "abc",  "abcabc",         5, BW,      0, "abc" },
     { "abc",  "abcabc",         6, BW,      3, "abc" },
     { "abc",  "abcabc",         2, BW,     -1, "" },
@@ -37,7 +37,7 @@ const TFindCase FindCases[] = {
     { "ABC",  "xabc",           0, IC,      1, "abc" },
     { "ABC",  "xabc",           0, 0,      -1, "" },
     { "abc",  "xxABCabc",       8, IC | BW, 5, "abc" },
-    { "\xC9", "\xE9\xC9",       0, IC,      1, "\xC9" }, // É does not find é
+    { "É",    "éÉ",             0, IC,      2, "É" },    // É does not find é
     { "[1]",  "a[1]",           0, IC,      1, "[1]" },  // no letters: exact path
     { "abc",  "abcabc",         1, 0,       3, "abc" },
     { "abc",  "abcabc",         4, 0,      -1, "" },

@@ -33,8 +33,9 @@ public:
 const TNotes Sample({
     { "Alpha plan", "first steps" },
     { "beta", "Second PLAN\r\nline" },
-    { "Caf\xE9 list", "milk 50% off" },
+    { "Café list", "milk 50% off" },
     { "gamma ray", "" },
+    { "Καλημέρα κόσμε", "Привет, мир" },
 });
 
 TEST(TNoteFilter, EveryWordMustOccurInTheTitleOrWithTextsInTheText)
@@ -48,11 +49,15 @@ TEST(TNoteFilter, EveryWordMustOccurInTheTitleOrWithTextsInTheText)
         { "a  p",         Titles, { 0 } },          // every word, in any order
         { "ray gamma",    Titles, { 3 } },
         { "alpha beta",   Titles, { } },
-        { "caf\xE9",      Titles, { 2 } },
-        { "CAF\xC9",      Titles, { } },            // accented letters compare exactly
+        { "café",         Titles, { 2 } },
+        { "CAFÉ",         Titles, { } },            // Windows-1252's accented letters compare exactly
         { "50%",          Texts,  { 2 } },          // nothing but bytes: no pattern syntax
         { "line plan",    Texts,  { 1 } },
-        { "e",            Titles, { 1 } },          // \xE9 is not an e
+        { "e",            Titles, { 1 } },          // é is not an e
+        { "ΚΑΛΗΜΈΡΑ",     Titles, { 4 } },          // letters beyond Windows-1252 fold
+        { "κόσμε καλη",   Titles, { 4 } },
+        { "МИР",          Texts,  { 4 } },
+        { "ΚΑΛΗΜΕΡΑ",     Titles, { } },            // Ε is not Έ
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -474,6 +474,58 @@ TEST(TSearchCommands, ReplaceAllOnACopyEndsAsReplacingOneByOne)
     }
 }
 
+// The same over UTF-8 text: characters of one to four bytes meet the replacements, so the
+// search starts just after text the copy has already rewritten (whole words read the
+// character before a match, and a start inside a character moves on to its end).
+TEST(TSearchCommands, ReplaceAllOnACopyOfUtf8TextEndsAsReplacingOneByOne)
+{
+    auto run = [](const std::vector<TTestTarget::TNote>& notes, const std::string& pattern,
+                   bool regex, const std::string& replacement, int flags, bool prompt) {
+        TFixture f({}, -1);
+        const bool forward = (flags & sfBackward) == 0;
+        f.Target = TTestTarget(notes, forward ? 0 : static_cast<int>(notes.size()) - 1);
+        if (!forward) // from inside the last note's first character
+            f.Target.Sel = { 1, 1 };
+        f.State.PromptOnReplace = prompt;
+        f.State.AllNotes = 1;
+        f.State.Forward = forward;
+        f.State.WholeWords = (flags & sfWholeWords) != 0;
+        f.State.IgnoreCase = (flags & sfIgnoreCase) != 0;
+        f.Desktop.Answers.assign(500, IDYES);
+        f.Dialogs.Answers.push_back({ pattern, regex, replacement, true });
+        f.Commands.CmReplace();
+        f.Target.Commit();
+        std::vector<std::string> texts;
+        for (const auto& n : f.Target.Notes)
+            texts.push_back(n.Text);
+        texts.push_back(
+            std::to_string(f.Target.Sel.Start) + "-" + std::to_string(f.Target.Sel.End));
+        return texts;
+    };
+    const char* pieces[] = { "a", "é", "Α", "α", "😀", " ", "\n" };
+    const char* patterns[] = { "α", "a😀", "😀", "é ", " α", "Α" };
+    const char* expressions[] = { ".", "α+", "[^ ]😀", "😀*", "é$" };
+    const char* replacements[] = { "", "😀", "a", "αé", "%%", "x", "éα", "Α" };
+    std::mt19937 random(17);
+    for (int round = 0; round < 600; ++round) {
+        std::vector<TTestTarget::TNote> notes;
+        for (int n = 0; n < 3; ++n) {
+            std::string text;
+            for (int k = static_cast<int>(random() % 24); k > 0; --k)
+                text += pieces[random() % std::size(pieces)];
+            notes.push_back({ std::to_string(n), text });
+        }
+        const bool regex = random() % 3 == 0;
+        const std::string pattern = regex ? expressions[random() % std::size(expressions)]
+                                          : patterns[random() % std::size(patterns)];
+        const std::string replacement = replacements[random() % std::size(replacements)];
+        const int flags = regex ? 0 : static_cast<int>(random() % 8);
+        EXPECT_EQ(run(notes, pattern, regex, replacement, flags, false),
+            run(notes, pattern, regex, replacement, flags, true))
+            << pattern << " -> " << replacement << " flags " << flags;
+    }
+}
+
 TEST(TSearchCommands, ReplaceAllReadsTheEditorOncePerNote)
 {
     std::string text;

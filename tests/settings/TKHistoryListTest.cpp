@@ -49,7 +49,8 @@ TEST(TKHistoryList, EqualityFollowsTheProcessWideCaseMode)
     SetStringCaseMode(TCaseMode::Sensitive);
     EXPECT_EQ(Entries(list), (TList { "WORD", "Word" }));
     SetStringCaseMode(TCaseMode::Insensitive);
-    EXPECT_FALSE(StringsEqual("\xC9t\xE9", "\xE9T\xE9")); // only ASCII letters fold
+    EXPECT_FALSE(StringsEqual("Été", "éTé")); // Windows-1252's accented letters do not fold
+    EXPECT_TRUE(StringsEqual("ΚΑΛΗΜΈΡΑ", "Καλημέρα"));
     SetStringCaseMode(TCaseMode::Sensitive);
 }
 
