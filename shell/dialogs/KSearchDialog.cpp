@@ -28,17 +28,17 @@ QComboBox* HistoryCombo(const TComboBoxData& data)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(24);
-    SetUpEdit(combo->lineEdit(), 0);
+    // Find and replace texts are UTF-8, as the notes they are searched in: any character.
     for (const std::string& text : data.Strings)
-        combo->addItem(ToQt(text));
+        combo->addItem(QString::fromStdString(text));
     combo->setCurrentIndex(data.SelIndex);
-    combo->setEditText(ToQt(data.Selection));
+    combo->setEditText(QString::fromStdString(data.Selection));
     return combo;
 }
 
 void ReadCombo(const QComboBox& combo, TComboBoxData& data)
 {
-    data.Selection = FromQt(combo.currentText());
+    data.Selection = combo.currentText().toStdString();
     const int index = combo.currentIndex();
     data.SelIndex = index >= 0 && combo.itemText(index) == combo.currentText() ? index : -1;
 }
