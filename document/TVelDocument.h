@@ -39,6 +39,10 @@ struct TDocumentWiring {
     // the file and the first note that needs it. True to go on; empty or false keeps the file's
     // version, and the save then fails naming the note.
     std::function<bool(const std::string& path, const TNoteRefusal& why)> ConfirmUpgrade;
+    // Told when a save finds another writer holding the file's lock and starts to wait for it
+    // (waiting true; holderPid 0 when not known), and again when the wait ends (waiting false):
+    // the program cannot answer meanwhile, so it says why. May be empty.
+    std::function<void(const std::string& path, long holderPid, bool waiting)> WaitingForLock;
 };
 
 // Why a note cannot be stored, in words (UTF-8): its title and the characters or its size.

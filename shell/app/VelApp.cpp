@@ -154,6 +154,10 @@ void VelApp::InitMainWindow()
             FileNameToUtf8(path), NoteRefusalCause(why)) };
         return ShowMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
+    Wiring.Documents.WaitingForLock
+        = [notice = Merges.get()](const std::string& path, long holderPid, bool waiting) {
+              notice->ShowLockWait(path, holderPid, waiting);
+          };
     TCommandRouter& router = MainFrame->Router();
     Wiring.ContextFallback = &router.Tail();
     router.SetDocManager(Docs.get());
@@ -288,6 +292,7 @@ void VelApp::UnwireFrame()
     }
     if (Merges) {
         Wiring.Documents.Merged = {};
+        Wiring.Documents.WaitingForLock = {};
         Merges.reset();
     }
 }
