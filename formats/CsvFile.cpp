@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -265,6 +266,28 @@ void AppendRecord(std::string& out, const TVelNote& note)
     out += "\r\n";
 }
 
+// Whether the notes must be written as UTF-8: Windows-1252 cannot hold them, or their
+// Windows-1252 bytes would read back as other characters because they happen to be valid UTF-8
+// (the reader takes such a file as UTF-8).
+bool NeedsUtf8(std::span<const TVelNote* const> notes)
+{
+    if (FindWindows1252Refusal(notes, SIZE_MAX))
+        return true;
+    bool beyondAscii = false;
+    std::string stored;
+    for (const TVelNote* note : notes) {
+        for (const std::string* field : { &note->Title(), &note->Text() }) {
+            stored.resize(field->size());
+            stored.resize(
+                static_cast<size_t>(CopyUtf8AsCp1252(*field, stored.data()) - stored.data()));
+            if (!IsUtf8(stored))
+                return false;
+            beyondAscii = beyondAscii || stored.size() != field->size();
+        }
+    }
+    return beyondAscii;
+}
+
 } // namespace
 
 int TVelFile::ReadCsv(const std::string& path)
@@ -331,7 +354,7 @@ bool TVelFile::WriteCsvRecords(TKOutStream& out)
         pending.clear();
         return written;
     };
-    const bool utf8 = static_cast<bool>(FindWindows1252Refusal(ToWrite, SIZE_MAX));
+    const bool utf8 = NeedsUtf8(ToWrite);
     std::string pending(utf8 ? ByteOrderMark : std::string_view());
     bool written = true;
     uint32_t count = 0;

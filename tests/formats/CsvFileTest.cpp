@@ -119,6 +119,12 @@ TEST(CsvFile, WritesWindows1252OrUtf8AndKeepsEveryLineBreak)
     EXPECT_EQ(ReadBytes(path), "\"t\r\nu\",\"a\nb\"\r\n");
     EXPECT_EQ(Read(path).second, (TNotes { { "t\r\nu", "a\nb\r\n" } }));
 
+    // Text whose Windows-1252 bytes happen to be valid UTF-8 ("â€¹" is E2 80 B9, "‹") is
+    // written as UTF-8, or it would read back as other characters.
+    ASSERT_EQ(Write(path, { { "\xC3\xA2\xE2\x82\xAC\xC2\xB9", "" } }), frOk);
+    EXPECT_EQ(ReadBytes(path).substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(Read(path).second, (TNotes { { "\xC3\xA2\xE2\x82\xAC\xC2\xB9", "" } }));
+
     // Reading: a mark or valid UTF-8 is UTF-8, anything else Windows-1252.
     // clang-format off
     const std::pair<std::string, std::string> cases[] = {
