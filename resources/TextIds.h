@@ -91,6 +91,12 @@ enum : unsigned {
     IdsOfferConflictCopies = 10100,
     IdsConflictCopiesMerged = 10102,
     IdsConflictMergeLost = 10103,
+    // Notes a file's version or type cannot store, and the move to the Unicode version.
+    IdsNoteCharacters = 10110,
+    IdsNoteTooLarge = 10111,
+    IdsUpgradeQuestion = 10112,
+    IdsUpgradeHint = 10113,
+    IdsUpgradeOffer = 10114,
     // Protection kept at the edges: plain copies, weaker files, old backups, memory.
     IdsCopyNotEncrypted = 10120,
     IdsProtectionDropped = 10121,
@@ -146,6 +152,7 @@ enum : unsigned {
     IdsCannotGrow = 14043,
     IdsNothingToUpgrade = 14044,
     IdsUpgradeOrRemove = 14045,
+    IdsNeedsUpgrade = 14046,
     IdsSettingsReset = 14050,
     IdsCtlSettingsNotWritten = 14051,
     IdsCannotWrite = 14060,

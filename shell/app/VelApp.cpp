@@ -13,6 +13,7 @@
 #include "document/FileSafety.h"
 #include "document/HtxExport.h"
 #include "document/PasswordDialogs.h"
+#include "platform/CodePage.h"
 #include "platform/TKSafeSave.h"
 #include "resources/CommandIds.h"
 #include "resources/TextIds.h"
@@ -149,6 +150,11 @@ void VelApp::InitMainWindow()
     Merges = std::make_unique<TMergeNotice>(MainFrame.get(), MainFrame.get());
     Wiring.Documents.Merged = [notice = Merges.get()](const std::string& path,
                                   const TMergeCounts& counts) { notice->Show(path, counts); };
+    Wiring.Documents.ConfirmUpgrade = [](const std::string& path, const TNoteRefusal& why) {
+        const TUtf8Text question { FormatText(Cp1252ToUtf8(LoadText(IdsUpgradeQuestion)),
+            FileNameToUtf8(path), NoteRefusalCause(why)) };
+        return ShowMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
     Wiring.Documents.WaitingForLock
         = [notice = Merges.get()](const std::string& path, long holderPid, bool waiting) {
               notice->ShowLockWait(path, holderPid, waiting);

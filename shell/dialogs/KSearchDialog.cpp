@@ -31,14 +31,14 @@ QComboBox* HistoryCombo(const TComboBoxData& data)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(24);
-    SetUpEdit(combo->lineEdit(), 0);
+    // Find and replace texts are UTF-8, as the notes they are searched in: any character.
     // Qt's default completes inline and ignoring case, which changes what the user typed.
     combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
     combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
     for (const std::string& text : data.Strings)
-        combo->addItem(ToQt(text));
+        combo->addItem(QString::fromStdString(text));
     combo->setCurrentIndex(data.SelIndex);
-    combo->setEditText(ToQt(data.Selection));
+    combo->setEditText(QString::fromStdString(data.Selection));
     return combo;
 }
 
@@ -54,7 +54,7 @@ void FollowCase(QComboBox& combo, QCheckBox& caseSensitive)
 
 void ReadCombo(const QComboBox& combo, TComboBoxData& data)
 {
-    data.Selection = FromQt(combo.currentText());
+    data.Selection = combo.currentText().toStdString();
     const int index = combo.currentIndex();
     data.SelIndex = index >= 0 && combo.itemText(index) == combo.currentText() ? index : -1;
 }
@@ -247,8 +247,10 @@ TKInputDialog::TKInputDialog(QWidget* parent, std::string_view caption, std::str
     : QDialog(parent)
     , Edit(SetUpEdit(new QLineEdit, maxChars))
 {
+    // Titles (and goto numbers) are UTF-8 and may hold any character.
+    Edit->setValidator(nullptr);
     setWindowTitle(ToQt(caption));
-    Edit->setText(ToQt(initial));
+    Edit->setText(QString::fromUtf8(initial.data(), static_cast<qsizetype>(initial.size())));
     Edit->selectAll();
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(BuddyLabel(ToQt(prompt), Edit));
@@ -272,7 +274,7 @@ TKInputDialog::TKInputDialog(QWidget* parent, std::string_view caption, std::str
 
 std::string TKInputDialog::Text() const
 {
-    return FromQt(Edit->text());
+    return Edit->text().toStdString();
 }
 
 TQtSearchForms::TQtSearchForms(QWidget* parent, TDialogHelp help)

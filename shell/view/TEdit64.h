@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <functional>
+#include <vector>
 
 #include "shell/base/TCommandTarget.h"
 #include "shell/view/ContextMenu.h"
@@ -17,6 +18,13 @@
 class TEdit64 : public QPlainTextEdit, public TCommandTarget, public TContextMenuHolder {
     Q_OBJECT
 public:
+    // Whether the note's file can store any character; when it says no, text Windows-1252
+    // cannot hold is refused by name. Unset: any text is taken.
+    std::function<bool()> HoldsAnyText;
+    // Asked when such text comes in: true when the user moved the file to a version that holds
+    // it (the text then goes in). Unset: the characters are refused by name.
+    std::function<bool(const std::vector<char32_t>& characters)> OfferUpgrade;
+
     explicit TEdit64(QWidget* parent);
 
     // The editor's text with every line break as '\n'.
@@ -69,8 +77,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Whether text may replace the selection; refuses it (message or beep) otherwise.
-    bool AcceptInsertion(const QString& text);
+    enum class TRefused { Whole, LeaveOut };
+    // Whether text may replace the selection; refuses it (message or beep) otherwise. With
+    // LeaveOut, characters the file cannot hold are taken out of text and the rest may go in.
+    bool AcceptInsertion(QString& text, TRefused refused);
     // Whether text may replace the selection within the note's limit; says the limit otherwise.
     bool WithinLimit(const QString& text);
 

@@ -74,6 +74,19 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     , Steps(std::make_unique<TNotesHistory>(*this, doc, *Edit))
 {
     setObjectName(QStringLiteral("NotesView"));
+    Edit->HoldsAnyText = [this] { return Doc.HoldsAnyText(); };
+    Edit->OfferUpgrade = [this](const std::vector<char32_t>& characters) {
+        const std::string refusal = EditorText::RefusalText(characters);
+        if (!Doc.CanStoreUnicode()) {
+            ShowMessage(refusal, MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+        if (ShowMessage(FormatTextId(IdsUpgradeOffer, refusal), MB_YESNO | MB_ICONQUESTION)
+            != IDYES)
+            return false;
+        Doc.SetTextStorage(TTextStorage::Utf8);
+        return true;
+    };
     Shown->setSourceModel(Model);
     // The notes changed under the filter: new rows, but the notification's handler decides
     // which note is current (the current index may be stale until it has).

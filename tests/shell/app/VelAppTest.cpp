@@ -64,7 +64,7 @@ TEST(CommandLineTest, OnlyADashStartsASwitch)
         = ParseCommandLine({ "--version", "--screenshot=/tmp/s.png", "--help" }, "/");
     EXPECT_TRUE(line.Help && line.Version);
     EXPECT_EQ(line.Screenshot, "/tmp/s.png");
-    EXPECT_EQ(VersionText(), "Vel 1.0\n");
+    EXPECT_EQ(VersionText(), "Vel 1.2\n");
 }
 
 // "vel *" in a folder holding a file named "--screenshot=notes.vel" must not write a picture
@@ -209,7 +209,7 @@ TEST(AboutTest, ProductLineComesFromTheVersionInformation)
 {
     TestApplication();
     VelAboutDlg about(nullptr);
-    EXPECT_EQ(about.ProductLine(), "Vel Version 1.0");
+    EXPECT_EQ(about.ProductLine(), "Vel Version 1.2");
     EXPECT_FALSE(about.LegalNotice().isEmpty());
     EXPECT_TRUE(about.SpecialBuild().isEmpty());
 }

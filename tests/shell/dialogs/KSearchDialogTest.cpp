@@ -46,7 +46,7 @@ TEST_F(SearchForms, FindByKeyboardRecordsTheTextAndMakesThePattern)
         EXPECT_TRUE(Button(d, "&Forward")->isChecked());
         EXPECT_TRUE(Button(d, "Search &All Notes")->isChecked());
         Click(d, "Help");
-        Type(combo->lineEdit(), QString::fromUtf8("Caf\u00e9"));
+        Type(combo->lineEdit(), QString::fromUtf8("Caf\u00e9 \u03ba\u03b1\u03bb\u03ae"));
         QTest::keyClick(&d, Qt::Key_C, Qt::AltModifier); // Case Sensitive by its mnemonic
         // A mnemonic clicks with a short animation: the box is checked once it has run.
         EXPECT_TRUE(QTest::qWaitFor([&d] { return Button(d, "&Case Sensitive")->isChecked(); }));
@@ -54,8 +54,9 @@ TEST_F(SearchForms, FindByKeyboardRecordsTheTextAndMakesThePattern)
     });
     ASSERT_TRUE(Dialogs.ExecuteFind(""));
     EXPECT_EQ(Help.Contexts, std::vector<unsigned> { 1008 });
-    EXPECT_EQ(
-        History(*Config.FindHistory), (std::vector<std::string> { "Caf\xe9", "newest", "older" }));
+    EXPECT_EQ(History(*Config.FindHistory),
+        (std::vector<std::string> {
+            "Caf\xC3\xA9 \xCE\xBA\xCE\xB1\xCE\xBB\xCE\xAE", "newest", "older" }));
     EXPECT_EQ(Config.IgnoreCase, 0);
     ASSERT_TRUE(dynamic_cast<TKSimpleSearchString*>(Config.CurrentPattern.get()));
 }
