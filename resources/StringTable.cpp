@@ -150,6 +150,7 @@ constexpr TEntry Table[] = {
     { 10130, "The password is not UTF-8 text" },
     { 10131, "A field, note or card in the file is larger than Vel reads (64 MB of text, card files up to 256 MB)" },
     { 10132, "%1 exists and is not a PNG image: the screenshot does not replace it" },
+    { 10140, "%1\nhas no extension of a notes file type: it will be written as a Vel notes file (binary), which other programs will not read as text. Save it so?" },
     { 11001, "Okay to delete note:\n'%1' ?" },
     { 11002, "Dialing %1...\nPlease pick up the handset" },
     { 11003, "Replace\n'%1'\nwith\n'%2' ?" },

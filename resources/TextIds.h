@@ -111,6 +111,8 @@ enum : unsigned {
     IdsPasswordNotUtf8 = 10130,
     IdsTooLargeToRead = 10131,
     IdsScreenshotRefused = 10132,
+    // A native save under a name of no notes type.
+    IdsNativeUnderOtherName = 10140,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,

@@ -96,6 +96,16 @@ TDocTemplate* KDocManager::SelectAnySave(TVelDocument& doc)
     const bool plainCopy = doc.IsEncrypted() && (!EncryptChoice || chosen != &VelTemplate);
     if (plainCopy && ShowMessageId(IdsCopyNotEncrypted, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return nullptr;
+    // A native file under a name of no notes type ("notes.txt") would puzzle every other
+    // program that opens it by its name: said once, before it is written.
+    const bool foreignName = chosen == &VelTemplate
+        && std::none_of(visible.begin(), visible.end(),
+            [&](const TDocTemplate* t) { return t->MatchesPath(path); });
+    if (foreignName
+        && ShowMessage(
+               FormatFileTextId(IdsNativeUnderOtherName, path), MB_OKCANCEL | MB_ICONQUESTION)
+            != IDOK)
+        return nullptr;
     doc.SetDocPath(path);
     doc.SetReadOnly(false);
     doc.SetEncrypted(EncryptChoice);

@@ -62,6 +62,26 @@ TEST_F(KDocManagerTest, ConflictCopiesAreOfferedAndRemovedOnlyOnceSaved)
     EXPECT_EQ(check.NoteCount(), 3u);
 }
 
+TEST_F(KDocManagerTest, SaveAsANotesFileUnderAForeignNameAsksFirst)
+{
+    OpenNotes();
+    Chooser.Answers = { { Scratch.Path("notes.txt"), 0 } };
+    Desktop.Answers = { IDCANCEL };
+    Docs().CmFileSaveAs();
+    EXPECT_TRUE(Shown("it will be written as a Vel notes file"));
+    EXPECT_FALSE(std::filesystem::exists(Scratch.Path("notes.txt")));
+    EXPECT_EQ(Doc()->GetDocPath(), Path);
+    Desktop.Messages.clear();
+    Chooser.Answers = { { Scratch.Path("notes.txt"), 0 } };
+    Desktop.Answers = { IDOK };
+    Docs().CmFileSaveAs();
+    EXPECT_TRUE(std::filesystem::exists(Scratch.Path("notes.txt")));
+    Desktop.Messages.clear();
+    Chooser.Answers = { { Scratch.Path("plain.csv"), 0 } }; // a name of its own type: no question
+    Docs().CmFileSaveAs();
+    EXPECT_TRUE(Desktop.Messages.empty());
+}
+
 TEST_F(KDocManagerTest, FailedSaveAsPutsEveryPropertyBack)
 {
     OpenNotes();
