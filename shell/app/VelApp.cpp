@@ -197,6 +197,14 @@ void VelApp::CmCommandLine()
     }
     // The file's own left copy is offered as it opens; without a file, every other copy.
     if (Line.File) {
+        // A name in an existing folder with no file yet: a new document that saves there.
+        std::error_code error;
+        const std::filesystem::path named(*Line.File);
+        const std::filesystem::path folder
+            = named.has_parent_path() ? named.parent_path() : std::filesystem::path(".");
+        if (!std::filesystem::exists(std::filesystem::symlink_status(named, error))
+            && std::filesystem::is_directory(folder, error) && Docs->NewAt(*Line.File))
+            return;
         if (Docs->OpenPath(*Line.File, 0, false)) {
             AddToRecentFiles();
             return;

@@ -395,11 +395,17 @@ TEST_F(KDocManagerTest, CommandLineOpensItsFileOrANewDocument)
     EXPECT_EQ(Doc()->GetDocPath(), path);
     EXPECT_EQ(Frame()->windowTitle(), "Notes.VEL - Vel");
 
+    // A file still to be made: a new document that saves there, without an error box.
     App->SetCommandLine(ParseCommandLine({ "missing.vel" }, Scratch.Dir));
     App->CmCommandLine();
-    EXPECT_TRUE(Shown("Error reading file"));
+    EXPECT_FALSE(Shown("Error reading file"));
     ASSERT_NE(Doc(), nullptr);
-    EXPECT_EQ(Doc()->GetTitle(), "Untitled");
+    EXPECT_EQ(Doc()->GetTitle(), "missing.vel");
+    EXPECT_EQ(Doc()->NoteCount(), 0u);
+    // A folder that does not exist: nothing can be made there, so the read error says why.
+    App->SetCommandLine(ParseCommandLine({ "no/such/folder.vel" }, Scratch.Dir));
+    App->CmCommandLine();
+    EXPECT_TRUE(Shown("Error reading file"));
 }
 
 TEST_F(KDocManagerTest, AutosaveTickWritesOnlyADueChangedDocument)

@@ -292,6 +292,23 @@ TEST_F(VelAppTest, ALeftCopyNewerThanItsFileIsOfferedBeforeTheFileOpens)
     }
 }
 
+// `vel new.vel` for a file that does not exist yet starts a document that saves there.
+TEST_F(VelAppTest, AMissingFileOnTheCommandLineStartsADocumentThatSavesThere)
+{
+    const std::string file = Scratch.Path("new.vel");
+    TCommandLine line;
+    line.File = file;
+    App->SetCommandLine(line);
+    Frame()->ProcessCommand(CM_COMMANDLINE);
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetDocPath(), file);
+    EXPECT_EQ(Doc()->NoteCount(), 0u);
+    EXPECT_TRUE(Desktop.Messages.empty()) << "no error boxes for a file still to be made";
+    Doc()->AddNote(std::make_unique<TVelNote>("first", "text"));
+    ASSERT_TRUE(Doc()->Commit(false));
+    EXPECT_TRUE(FileExists(file));
+}
+
 // Two files named alike in two folders: each has its own copy, offered only as that file opens.
 TEST_F(VelAppTest, FilesNamedAlikeAreEachOfferedTheirOwnCopy)
 {
