@@ -7,6 +7,7 @@
 #include "document/AutosaveSchedule.h"
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
+#include "formats/FileResult.h"
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
 #include "platform/TKDesktop.h"
@@ -330,7 +331,9 @@ std::unique_ptr<TVelDocument> KDocManager::ReadDoc(
     // Open with the path already set: setting it again would delete the autosave copy of the
     // file being opened, which may be all that is left of the user's last session.
     if (!owned->Open(0)) {
-        owned->PostError(IdsCannotOpenDocument, DocErrorStyle);
+        // The read has said why in its own box; a second, vaguer one would only repeat it.
+        if (owned->LastFileResult() == frOk)
+            owned->PostError(IdsCannotOpenDocument, DocErrorStyle);
         return nullptr;
     }
     return owned;

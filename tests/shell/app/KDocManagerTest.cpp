@@ -278,7 +278,9 @@ TEST_F(KDocManagerTest, OpenDialogReadOnlyBoxAndFailedOpen)
         const TVelDocument* before = Doc();
         Desktop.Messages.clear();
         open(way);
-        EXPECT_TRUE(Shown("Unable to open document.")) << way;
+        EXPECT_TRUE(Shown("Error reading file")) << way;
+        EXPECT_FALSE(Shown("Unable to open document."))
+            << way << ": one box, the one that says why";
         ASSERT_EQ(Doc(), before) << way;
         EXPECT_EQ(Doc()->GetDocPath(), other);
         EXPECT_TRUE(Doc()->IsDirty()) << way;
@@ -311,7 +313,7 @@ TEST_F(KDocManagerTest, PasswordPromptNamesTheFileAndAWrongOneSaysSo)
     EXPECT_TRUE(named);
     EXPECT_TRUE(
         Shown("Error reading file\n" + locked + ": The password is wrong, or none was given"));
-    EXPECT_TRUE(Shown("Unable to open document."));
+    EXPECT_FALSE(Shown("Unable to open document.")) << "the one box said why";
     EXPECT_EQ(Doc(), before);
     EXPECT_EQ(Doc()->GetDocPath(), Path);
 }
