@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <optional>
 #include <string>
@@ -394,8 +395,11 @@ unsigned CompileRegex(std::string_view expression, TRegexProgram& program)
     program = TRegexProgram {};
     try {
         const unsigned id = Compile(expression, program);
+        static std::atomic<uint64_t> compilations { 0 };
         if (id != 0)
             program = TRegexProgram {};
+        else
+            program.Id = ++compilations;
         return id;
     } catch (const std::bad_alloc&) {
         program = TRegexProgram {};

@@ -90,24 +90,14 @@ __m128i InRanges(__m128i x, const TByteRanges& r)
 // The next position whose byte can begin a match and whose following byte can continue it:
 // sixteen positions a step where both sets are a few ranges, a table lookup otherwise. Only a
 // character's start is a candidate.
-size_t TRegexMatcher::NextCandidate(size_t pos) const
-{
-    while (true) {
-        pos = NextCandidateByte(pos);
-        if (pos == std::string_view::npos || (static_cast<unsigned char>(Text[pos]) & 0xC0) != 0x80
-            || IsUnitStart(Text, pos))
-            return pos;
-        pos = UnitStartAtOrAfter(Text, pos);
-    }
-}
+namespace {
 
-size_t TRegexMatcher::NextCandidateByte(size_t pos) const
+size_t NextCandidateByte(const TRegexProgram& p, std::string_view text, size_t pos)
 {
-    const TRegexProgram& p = *Program;
-    const size_t size = Text.size();
+    const size_t size = text.size();
     if (pos >= size || p.FirstByteCount == 0)
         return std::string_view::npos;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
 #if defined(__SSE2__)
     if (p.FirstRanges.Count > 0) {
         // A second set of many ranges is left to the table test of each hit.
@@ -136,6 +126,19 @@ size_t TRegexMatcher::NextCandidateByte(size_t pos) const
     return std::string_view::npos;
 }
 
+} // namespace
+
+size_t NextRegexCandidate(const TRegexProgram& program, std::string_view text, size_t pos)
+{
+    while (true) {
+        pos = NextCandidateByte(program, text, pos);
+        if (pos == std::string_view::npos || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80
+            || IsUnitStart(text, pos))
+            return pos;
+        pos = UnitStartAtOrAfter(text, pos);
+    }
+}
+
 std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     const TRegexProgram& program, std::string_view text, size_t start)
 {
@@ -149,6 +152,18 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     Program = &program;
     Text = text;
     SearchStart = start;
+    const TRegexDfa::TScan scan = Dfa.Scan(program, text, start);
+    if (!scan.GaveUp && !scan.Found)
+        return std::nullopt;
+    // Threads that begin before From all die before a match: the leftmost match begins after.
+    return Simulate(scan.GaveUp || program.Anchored ? start : scan.From);
+}
+
+std::optional<TRegexMatcher::TMatch> TRegexMatcher::Simulate(size_t from)
+{
+    const TRegexProgram& program = *Program;
+    const std::string_view text = Text;
+    const size_t start = from;
     Visited.assign(program.Elements.size() * 2 + 1, 0);
     Current.clear();
     const uint16_t matched = static_cast<uint16_t>(program.Elements.size());
@@ -156,7 +171,7 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     for (size_t pos = start;;) {
         if (!match && (!program.Anchored || pos == start)) {
             if (Current.empty() && !program.CanMatchEmpty) {
-                pos = NextCandidate(pos);
+                pos = NextRegexCandidate(program, text, pos);
                 if (pos == std::string_view::npos)
                     break;
             }
