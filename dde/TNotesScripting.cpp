@@ -268,7 +268,8 @@ std::optional<TNotesScripting::TSearchResult> TNotesScripting::Search(
     int index = 0;
     for (const TVelNote* note : doc->GetNotes()) {
         const std::string& text = note->Text();
-        for (int p = search->Find(text, 0, flags); p >= 0; p = search->Find(text, p + 1, flags)) {
+        for (int p = search->FindStart(text, 0, flags); p >= 0;
+             p = search->FindStart(text, p + 1, flags)) {
             if (skip > 0) {
                 --skip;
                 continue;

@@ -151,7 +151,7 @@ size_t NextRegexCandidate(const TRegexProgram& program, std::string_view text, s
 }
 
 std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
-    const TRegexProgram& program, std::string_view text, size_t start)
+    const TRegexProgram& program, std::string_view text, size_t start, TRegexBounds bounds)
 {
     if (start > text.size() || program.Elements.empty())
         return std::nullopt;
@@ -167,10 +167,10 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     if (!scan.GaveUp && !scan.Found)
         return std::nullopt;
     // Threads that begin before From all die before a match: the leftmost match begins after.
-    return Simulate(scan.GaveUp || program.Anchored ? start : scan.From);
+    return Simulate(scan.GaveUp || program.Anchored ? start : scan.From, bounds);
 }
 
-std::optional<TRegexMatcher::TMatch> TRegexMatcher::Simulate(size_t from)
+std::optional<TRegexMatcher::TMatch> TRegexMatcher::Simulate(size_t from, TRegexBounds bounds)
 {
     const TRegexProgram& program = *Program;
     const std::string_view text = Text;
@@ -198,6 +198,9 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Simulate(size_t from)
         }
         Next.clear();
         for (const TThread& t : Current) {
+            // Only an earlier start can change where the match begins.
+            if (match && bounds == TRegexBounds::StartOnly && t.Start >= match->Pos)
+                continue;
             if (t.Element == matched) {
                 match = TMatch { t.Start, pos }; // threads after it have lower priority
                 break;

@@ -16,6 +16,10 @@
 #include "search/RegexDfa.h"
 #include "search/RegexProgram.h"
 
+// StartOnly: the caller needs where the leftmost match begins, not where it ends, so the
+// search stops as soon as that is known (End is then some end of a match from there).
+enum class TRegexBounds { Both, StartOnly };
+
 class TRegexMatcher {
 public:
     struct TMatch {
@@ -24,7 +28,8 @@ public:
     };
 
     // The leftmost match in text[start, end), where '^' holds only at start.
-    std::optional<TMatch> Search(const TRegexProgram& program, std::string_view text, size_t start);
+    std::optional<TMatch> Search(const TRegexProgram& program, std::string_view text, size_t start,
+        TRegexBounds bounds = TRegexBounds::Both);
 
 private:
     struct TThread {
@@ -34,7 +39,7 @@ private:
     };
 
     void AddState(std::vector<TThread>& list, unsigned state, size_t pos, uint32_t start);
-    std::optional<TMatch> Simulate(size_t from);
+    std::optional<TMatch> Simulate(size_t from, TRegexBounds bounds);
 
     // Scratch of the search in progress; kept between searches to avoid allocating per note.
     const TRegexProgram* Program = nullptr;

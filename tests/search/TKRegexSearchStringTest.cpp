@@ -216,6 +216,10 @@ TEST(TRegexMatcher, AgreesWithBacktrackingOnRandomCases)
             EXPECT_EQ(got->Pos, expected->Pos) << expression << " in " << text;
             EXPECT_EQ(got->End, expected->End) << expression << " in " << text;
         }
+        const auto startOnly = matcher.Search(program, text, start, TRegexBounds::StartOnly);
+        ASSERT_EQ(startOnly.has_value(), expected.has_value()) << expression << " in " << text;
+        if (startOnly)
+            EXPECT_EQ(startOnly->Pos, expected->Pos) << expression << " in " << text;
     }
 }
 
