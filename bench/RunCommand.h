@@ -32,12 +32,16 @@ inline bool Installed(const std::string& program)
 }
 
 // Any exit status but 0 is a failure (grep's 1 for no match too: a row's pattern always matches).
-inline void RunCommand(const std::vector<std::string>& command, const std::string& output)
+// Standard input comes from the file input when one is named.
+inline void RunCommand(const std::vector<std::string>& command, const std::string& output,
+    const std::string& input = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(
         &actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!input.empty())
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     std::vector<char*> argv;
     for (const std::string& a : command)
         argv.push_back(const_cast<char*>(a.c_str()));

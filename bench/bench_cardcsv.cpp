@@ -3,7 +3,9 @@
 // reader's notes are (bench/ReadBaseline.h), writing against the
 // durable write of bench/DurableWrite.h (on disk). The CSV reader is also measured against libcsv
 // parsing the same file (read in 1 MiB pieces) into the same notes, title first and one text line
-// per further field. CSV uses 100,000 notes of about 1 KB, the card file 10,000 cards.
+// per further field. CSV uses 100,000 notes of about 1 KB, the card file 10,000 cards. The import
+// of a CSV file in no title order scales with the count of notes: a million against 100,000
+// notes of the same size, read and put in title order.
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -18,6 +20,7 @@
 #include "bench/BenchPairs.h"
 #include "bench/DurableWrite.h"
 #include "bench/ReadBaseline.h"
+#include "bench/ShuffledCsv.h"
 #include "formats/TVelFile.h"
 
 using namespace Bench;
@@ -190,6 +193,34 @@ void Rows(TFixture& f, const std::string& kind)
         2.0, TGoal::AtMost);
 }
 
+// Both files are read and their notes put in title order, as an open does; freed outside the
+// clock.
+void ImportRow()
+{
+    TScratchDirectory directory { "/tmp" };
+    const std::string small = directory / "100k.csv", large = directory / "1M.csv";
+    for (const auto& [path, count] :
+        { std::pair { small, 100'000 }, std::pair { large, 1'000'000 } }) {
+        const std::string bytes = ShuffledCsv(count);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()
+            || std::fclose(f) != 0)
+            std::abort();
+    }
+    const auto import = [](const std::string& path, unsigned count) {
+        return [path, count] {
+            TVelFile file;
+            if (file.ReadCsv(path) != frOk || file.Notes.Count() != count)
+                std::abort();
+            file.GiveNotesTo(HeldNotes); // the title order settled on the way
+        };
+    };
+    UseClock(TClockKind::ProcessCpu);
+    Row("CSV import of 1M notes / of 100k, out of order",
+        Pairs(5, import(large, 1'000'000), import(small, 100'000), TGoal::AtMost, Free), 11.0,
+        TGoal::AtMost, "notes of ~150 bytes");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -207,5 +238,7 @@ int main(int argc, char** argv)
     }
     TFixture cards(TKind::Cards, 10'000);
     Rows(cards, "card file");
+    if (Wanted("CSV import"))
+        ImportRow();
     return 0;
 }

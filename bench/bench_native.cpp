@@ -33,7 +33,7 @@ constexpr int NoteCount = 100'000;
 constexpr int SmallCount = 10'000;
 constexpr int PairCount = 15; // pairs per row: this machine is shared, so many more than five
 constexpr int DiskPairCount = 25; // a write that waits for the disk varies most
-const std::string Password = "a fairly long password";
+const std::string Password = "a fair password"; // the legacy cipher takes 20 characters at most
 
 std::string RandomLetters(std::mt19937& random, size_t n)
 {

@@ -4,7 +4,7 @@
 // reader and writer run the cipher on a worker thread beside the notes, and the user waits for
 // the overlapped whole, which process CPU time would count twice; the interleaved pairs keep a
 // loaded machine fair to both. The key derivation at the default costs is timed on its own: it
-// runs once per open and per save, and is tuned to take a quarter to half a second on a desktop.
+// runs once per open and per save, and must keep that wait under half a second.
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
                     std::abort();
             }));
         Row("key derivation at the default costs, s", Summarise(seconds), 0.5, TGoal::AtMost,
-            "five runs; tuned to 0.25-0.5 s on a desktop");
+            "five runs, wall time");
     }
     return 0;
 }

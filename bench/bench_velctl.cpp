@@ -22,6 +22,7 @@
 #include "bench/BenchPairs.h"
 #include "bench/DurableWrite.h"
 #include "bench/RunCommand.h"
+#include "bench/ShuffledCsv.h"
 #include "formats/TVelFile.h"
 #include "model/TNoteArray.h"
 #include "tools/velctl/ConsoleStream.h"
@@ -116,10 +117,12 @@ size_t ScanAll(const TFixture& f)
 struct TOutsideFixture {
     std::string File;
     std::string Csv; // the file's notes as velctl writes them, to copy
+    std::string Strong; // strongly encrypted under StrongPassword, at the cheapest derivation
 
-    TOutsideFixture(std::string file, std::string csv)
+    TOutsideFixture(std::string file, std::string csv, std::string strong)
         : File(std::move(file))
         , Csv(std::move(csv))
+        , Strong(std::move(strong))
     {
         const char* words[] = { "the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog",
             "caf\xE9", "cr\xE8me", "na\xEFve", "r\xE9sum\xE9", "\x93quoted\x94", "price", "\x80",
@@ -147,6 +150,12 @@ struct TOutsideFixture {
         velFile.TakeNotesFrom(notes);
         if (velFile.WriteNative(File) != frOk || velFile.WriteCsv(Csv) != frOk)
             std::abort();
+        velFile.Encrypted = 1;
+        velFile.Protection = TProtection::Strong;
+        velFile.Password = "benchmark";
+        velFile.KeyCosts = CheapKeyCosts;
+        if (velFile.WriteNative(Strong) != frOk)
+            std::abort();
     }
 };
 
@@ -169,19 +178,21 @@ void OutsideRows()
         return FailRow("velctl from outside", "no velctl built beside this program");
     // The fixture's files, named before they are made.
     TScratchDirectory disk("/tmp"), memory("/dev/shm");
-    const std::string in = disk / "big.vel", csv = disk / "big.csv";
+    const std::string in = disk / "big.vel", csv = disk / "big.csv", strong = disk / "strong.vel";
     std::optional<TOutsideFixture> made; // only when a row is wanted
     const auto fixture = [&]() -> const TOutsideFixture& {
         if (!made)
-            made.emplace(in, csv);
+            made.emplace(in, csv, strong);
         return *made;
     };
     UseClock(TClockKind::Wall);
     // Standard output goes to a file on tmpfs: GNU grep stops at the first match when it sees
     // /dev/null.
     const std::string sink = memory / "stdout";
-    const auto run = [&](std::vector<std::string> command) {
-        return [command = std::move(command), &sink] { RunCommand(command, sink); };
+    const auto run = [&](std::vector<std::string> command, std::string input = {}) {
+        return [command = std::move(command), input = std::move(input), &sink] {
+            RunCommand(command, sink, input);
+        };
     };
     const auto row = [&](
                          const std::string& name, const std::function<void()>& ours,
@@ -230,6 +241,36 @@ void OutsideRows()
             },
             2.0, removeOutputs);
     }
+    // An import in no title order scales with the count of notes (bench/ShuffledCsv.h), the
+    // native output on tmpfs.
+    if (Wanted("velctl convert of a CSV file")) {
+        const std::string small = disk / "100k.csv", large = disk / "1M.csv";
+        for (const auto& [path, count] :
+            { std::pair { small, 100'000 }, std::pair { large, 1'000'000 } }) {
+            const std::string bytes = ShuffledCsv(count);
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()
+                || std::fclose(f) != 0)
+                std::abort();
+        }
+        const std::string imported = memory / "imported.vel";
+        Row("velctl convert of a CSV file, 1M notes / 100k, out of order (outside)",
+            Pairs(5, run({ velctl, "convert", large, imported }),
+                run({ velctl, "convert", small, imported }), TGoal::AtMost,
+                [&] { unlink(imported.c_str()); }),
+            11.0, TGoal::AtMost, "notes of ~150 bytes, wall time");
+    }
+    // The strong file read against the plain one, both written out as CSV: the stream's cost
+    // (the key derivation is timed in bench_strong), the output on tmpfs so that no device hides
+    // it.
+    const std::string password = memory / "password", converted = memory / "converted.csv";
+    if (FILE* f = std::fopen(password.c_str(), "w");
+        !f || std::fputs("benchmark\n", f) < 0 || std::fclose(f) != 0)
+        std::abort();
+    row("velctl convert --to csv, strong IN / plain IN, tmpfs",
+        run({ velctl, "convert", "--to", "csv", "--password-stdin", strong, converted }, password),
+        run({ velctl, "convert", "--to", "csv", in, converted }), 1.3,
+        [&] { unlink(converted.c_str()); });
 }
 
 } // namespace

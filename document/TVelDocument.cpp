@@ -170,7 +170,15 @@ bool TVelDocument::Commit(bool force)
     }
     MergeCounts = {};
     TKFileLock lock;
-    if (lock.Acquire(path, Wiring->Safety.LockWait) == TKFileLock::TStatus::TimedOut) {
+    TKFileLock::TStatus locked = lock.Acquire(path, std::chrono::milliseconds(0));
+    if (locked == TKFileLock::TStatus::TimedOut) {
+        if (Wiring->WaitingForLock)
+            Wiring->WaitingForLock(path, lock.HolderPid(), true);
+        locked = lock.Acquire(path, Wiring->Safety.LockWait);
+        if (Wiring->WaitingForLock)
+            Wiring->WaitingForLock(path, lock.HolderPid(), false);
+    }
+    if (locked == TKFileLock::TStatus::TimedOut) {
         LastResult = frWriteError;
         SaveError = { 0, TSaveError::TRefusal::Locked, path, lock.HolderPid() };
         PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);

@@ -35,6 +35,10 @@ struct TDocumentWiring {
     // Told what a save or a reload merged in from another writer's version of the file (path);
     // the program shows it (status bar, or a message when a conflict was kept). May be empty.
     std::function<void(const std::string& path, const TMergeCounts& counts)> Merged;
+    // Told when a save finds another writer holding the file's lock and starts to wait for it
+    // (waiting true; holderPid 0 when not known), and again when the wait ends (waiting false):
+    // the program cannot answer meanwhile, so it says why. May be empty.
+    std::function<void(const std::string& path, long holderPid, bool waiting)> WaitingForLock;
 };
 
 class TVelDocument : public TDocument {

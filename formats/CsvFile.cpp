@@ -179,10 +179,19 @@ void AppendRecord(std::string& out, const TVelNote& note)
 {
     AppendQuoted(out, note.Title());
     std::string_view text = note.Text();
+    // Most texts hold no quote: one look at the whole text spares one at every line.
+    const bool quotes = text.find('"') != std::string_view::npos;
     while (!text.empty()) {
         const size_t end = text.find("\r\n");
+        const std::string_view line = text.substr(0, end);
         out.push_back(',');
-        AppendQuoted(out, text.substr(0, end));
+        if (quotes) {
+            AppendQuoted(out, line);
+        } else {
+            out.push_back('"');
+            out.append(line);
+            out.push_back('"');
+        }
         if (end == std::string_view::npos)
             break;
         text.remove_prefix(end + 2);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -217,12 +218,18 @@ private:
     uint64_t Left;
 };
 
-// The records are read and opened one slot ahead of the notes: a worker thread reads record
-// n + 1 and checks and decrypts it in place while the reader takes the notes of record n from
-// the same bytes. A note cut short at the end of one record is copied in before the plain bytes
-// of the next, so every note is taken from one run of bytes.
+// The records are read and opened ahead of the notes by a few worker threads: each in turn reads
+// the next record into a slot of its own (one read call a record), then checks and decrypts it
+// in place beside the others, while the reader takes the notes of the records in file order. A
+// record's stream state is guessed before the one ahead of it is opened (moved on by that one's
+// stored tag); a record opened under a wrong guess is opened again in order, under the true
+// state. A note cut short at the end of one record is copied in before the plain bytes of the
+// next, so every note is taken from one run of bytes.
 constexpr size_t ReadPlainAt = (MaxNote + 63) / 64 * 64; // room for a note cut short
 constexpr size_t ReadSlotSize = ReadPlainAt - 1 + MaxSealed + 8; // record, next chunk header
+constexpr size_t ReadSlotCount = 16;
+constexpr size_t MaxOpeners = 4;
+constexpr size_t StateSize = TKStrongCipher::StateSize;
 
 class TStrongReader {
 public:
@@ -231,6 +238,7 @@ public:
         , In(buf)
     {
     }
+    ~TStrongReader() { StopOpeners(); }
 
     int Read()
     {
@@ -238,23 +246,24 @@ public:
         try {
             result = ReadAll();
         } catch (...) {
-            Worker.Stop();
+            StopOpeners();
             File.Notes.Flush();
             throw;
         }
-        Worker.Stop();
+        StopOpeners();
         if (result != frOk)
             File.Notes.Flush();
         return result;
     }
 
 private:
-    // What the worker found in a record; filled in before the slot is handed on.
+    // What was found in a record; filled in before the record is marked ready.
     struct TRecord {
-        int Result = frOk;
-        size_t PlainLength = 0; // at ReadPlainAt
+        int Result = frOk; // of reading it; opening it is Opened
+        size_t Length = 0; // sealed, at ReadPlainAt - 1
+        bool Opened = false; // under the state guessed for it
         bool Final = false;
-        bool EndFollows = false; // the end chunk, and nothing after it
+        bool EndAfter = false; // the end chunk, and nothing after it
     };
 
     int ReadAll();
@@ -262,10 +271,20 @@ private:
     int CheckBoundChunk(uint16_t type, const uint8_t* payload, uint32_t length);
     bool AskPassword();
     int ReadRecords();
-    bool OpenRecord(size_t n);
-    static void Work(void* reader);
+    bool StartOpeners();
+    void StopOpeners();
+    bool ReadRecord(size_t n);
+    void OpenRecord(size_t n);
+    void Open();
     size_t TakeNotes(const uint8_t* p, size_t n);
-    uint8_t* Slot(size_t n) const { return Slots.get() + n % TSlotRing::Count * ReadSlotSize; }
+    uint8_t* Slot(size_t n) const { return Slots.get() + n % ReadSlotCount * ReadSlotSize; }
+    uint8_t* Sealed(size_t n) const { return Slot(n) + ReadPlainAt - 1; }
+    // The guarded stream states: before and after each slot's record, the next record's guess,
+    // and the true state before the record whose notes are taken next.
+    uint8_t* Before(size_t n) const { return States + n % ReadSlotCount * 2 * StateSize; }
+    uint8_t* After(size_t n) const { return Before(n) + StateSize; }
+    uint8_t* Guess() const { return States + ReadSlotCount * 2 * StateSize; }
+    uint8_t* TrueState() const { return Guess() + StateSize; }
 
     TVelFile& File;
     TStrongInput In;
@@ -276,13 +295,27 @@ private:
     uint8_t StreamHeader[TKStrongCipher::HeaderSize] = {};
     bool SeenFileHeader = false;
     bool SeenKeyDerivation = false;
-    TPlainBuffer Slots { TSlotRing::Count * ReadSlotSize };
-    TRecord Records[TSlotRing::Count];
-    uint8_t NextChunk[8] = {}; // the worker's: the chunk header after the last record read
+    TPlainBuffer Slots { ReadSlotCount * ReadSlotSize };
+    TSecret StateBytes;
+    uint8_t* States = nullptr; // in StateBytes
+    TRecord Records[ReadSlotCount];
     uint32_t Count = 0;
     std::unique_ptr<TKProgress> Progress;
-    TSlotRing Ring;
-    TWorker Worker { Ring }; // last: stopped before the rest goes
+    // Shared with the openers. Under InputLock, held by one opener at a time while it reads: In,
+    // NextChunk, the guess, NextRead, InputEnded. Under Lock: which records are ready, TakenUpTo
+    // and who waits for them.
+    std::mutex InputLock;
+    uint8_t NextChunk[8] = {}; // the chunk header after the last record read
+    size_t NextRead = 0; // the record read next
+    bool InputEnded = false; // a record could not be read
+    std::mutex Lock;
+    std::condition_variable RecordReady, SlotFree;
+    size_t Ready[ReadSlotCount] = {}; // one more than the number of the last record ready there
+    size_t TakenUpTo = 0; // the records before it are done with, their slots free
+    size_t Awaited = SIZE_MAX; // the record the reader waits for
+    bool SlotAwaited = false;
+    std::atomic<bool> Stopped = false;
+    std::vector<std::thread> Openers;
 };
 
 int TStrongReader::ReadAll()
@@ -370,76 +403,150 @@ bool TStrongReader::AskPassword()
 
 // Nothing may stand between the records: a chunk there would not be authenticated. The notes
 // are taken in file order, and the first record that fails decides the result, so the outcome
-// is the same whether or not the worker runs ahead.
+// is the same whether or not the openers run ahead.
 int TStrongReader::ReadRecords()
 {
+    States = StateBytes.Reserve((ReadSlotCount + 1) * 2 * StateSize);
+    Cipher.CopyState(Guess());
+    Cipher.CopyState(TrueState());
     if (!In.Read(NextChunk, sizeof NextChunk))
         return frReadError;
     // With a single record there is nothing to overlap; it is opened here, as is everything
     // when no thread can be had.
-    const bool ahead
-        = In.BytesLeft() > MaxSealed + sizeof NextChunk && Worker.Start(&TStrongReader::Work, this);
+    const bool ahead = In.BytesLeft() > MaxSealed + sizeof NextChunk && StartOpeners();
     const uint8_t* cut = nullptr; // a note cut short at the end of the last record
     size_t cutLength = 0;
     for (size_t n = 0;; ++n) {
-        if (ahead)
-            (void)Ring.WaitFilled(n); // only this side stops the ring
-        else
-            (void)OpenRecord(n);
-        const TRecord& record = Records[n % TSlotRing::Count];
+        TRecord& record = Records[n % ReadSlotCount];
+        if (ahead) {
+            std::unique_lock lock(Lock);
+            Awaited = n;
+            RecordReady.wait(lock, [&] { return Ready[n % ReadSlotCount] == n + 1; });
+            Awaited = SIZE_MAX;
+        } else {
+            if (ReadRecord(n))
+                OpenRecord(n);
+        }
         if (record.Result != frOk)
             return record.Result;
+        if (std::memcmp(Before(n), TrueState(), StateSize) != 0) {
+            std::memcpy(Before(n), TrueState(), StateSize);
+            OpenRecord(n);
+        }
+        if (!record.Opened)
+            return n == 0 ? frBadPassword : frReadError; // at the first record, the key is wrong
+        std::memcpy(TrueState(), After(n), StateSize);
         if (n == 0 && Encoding != Windows1252)
             return frNewerVersion; // genuine, but written for another text encoding
         uint8_t* start = Slot(n) + ReadPlainAt - cutLength;
         if (cutLength > 0)
             std::memcpy(start, cut, cutLength);
-        if (ahead && n > 0)
-            Ring.Given(n - 1);
-        const size_t length = cutLength + record.PlainLength;
+        if (ahead && n > 0) {
+            std::unique_lock lock(Lock);
+            TakenUpTo = n;
+            if (SlotAwaited) {
+                lock.unlock();
+                SlotFree.notify_one();
+            }
+        }
+        const size_t length = cutLength + record.Length - TKStrongCipher::TagSize;
         const size_t taken = TakeNotes(start, length);
         cut = start + taken;
         cutLength = length - taken;
         if (record.Final)
-            return cutLength == 0 && record.EndFollows ? frOk : frReadError;
+            return cutLength == 0 && record.EndAfter ? frOk : frReadError;
     }
 }
 
-// Reads record n with the chunk header after it (one read call a record) and opens it in place:
-// the plain bytes land at ReadPlainAt, one byte after the sealed record's start. False when the
-// stream ends here, by its final record or a failure.
-bool TStrongReader::OpenRecord(size_t n)
+bool TStrongReader::StartOpeners()
 {
-    TRecord& record = Records[n % TSlotRing::Count];
+    const size_t wanted
+        = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, MaxOpeners + 1) - 1;
+    for (size_t i = 0; i < wanted; ++i) {
+        try {
+            Openers.emplace_back(&TStrongReader::Open, this);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return !Openers.empty();
+}
+
+void TStrongReader::StopOpeners()
+{
+    {
+        std::lock_guard lock(Lock);
+        Stopped = true;
+    }
+    SlotFree.notify_all();
+    for (std::thread& opener : Openers)
+        opener.join();
+    Openers.clear();
+}
+
+// Reads record n with the chunk header after it into its slot, and moves the guess on past it.
+// False when no record can be read here; the input then ends.
+bool TStrongReader::ReadRecord(size_t n)
+{
+    TRecord& record = Records[n % ReadSlotCount];
     record = {};
     record.Result = frReadError;
+    InputEnded = true;
     if (Get16(NextChunk) != StrongChunkTag || Get16(NextChunk + 2) != ctStrongRecord)
         return false;
     const uint32_t length = Get32(NextChunk + 4);
-    uint8_t* sealed = Slot(n) + ReadPlainAt - 1;
+    uint8_t* sealed = Sealed(n);
     if (length < TKStrongCipher::TagSize || length > MaxSealed
         || !In.Read(sealed, length + sizeof NextChunk))
         return false;
     std::memcpy(NextChunk, sealed + length, sizeof NextChunk);
-    if (!Cipher.Open({ sealed, length }, Associated, sealed + 1, record.Final)) {
-        if (n == 0)
-            record.Result = frBadPassword; // at the first record, the key is wrong
-        return false;
-    }
+    InputEnded = false;
     record.Result = frOk;
-    record.PlainLength = length - TKStrongCipher::TagSize;
-    record.EndFollows = record.Final && IsEndChunk(NextChunk) && In.AtEnd();
-    return !record.Final;
+    record.Length = length;
+    record.EndAfter = IsEndChunk(NextChunk) && In.AtEnd();
+    std::memcpy(Before(n), Guess(), StateSize);
+    TKStrongCipher::PassRecord(Guess(), { sealed, length });
+    return true;
 }
 
-void TStrongReader::Work(void* reader)
+// Opens record n in place under the state before it: the plain bytes land at ReadPlainAt, one
+// byte after the sealed record's start.
+void TStrongReader::OpenRecord(size_t n)
 {
-    auto& self = *static_cast<TStrongReader*>(reader);
-    for (size_t n = 0; self.Ring.WaitFree(n); ++n) {
-        const bool more = self.OpenRecord(n);
-        self.Ring.Filled(n);
-        if (!more)
+    TRecord& record = Records[n % ReadSlotCount];
+    std::memcpy(After(n), Before(n), StateSize);
+    record.Opened = TKStrongCipher::OpenAt(
+        After(n), { Sealed(n), record.Length }, Associated, Sealed(n) + 1, record.Final);
+}
+
+// An opener's loop: read the next record while holding the input, open it without. The one
+// holding the input waits for the record's slot to be free; the others wait for the input.
+void TStrongReader::Open()
+{
+    for (;;) {
+        std::unique_lock input(InputLock);
+        if (Stopped || InputEnded)
             return;
+        const size_t n = NextRead;
+        {
+            std::unique_lock lock(Lock);
+            SlotAwaited = true;
+            SlotFree.wait(lock, [&] { return Stopped || n < TakenUpTo + ReadSlotCount; });
+            SlotAwaited = false;
+            if (Stopped)
+                return;
+        }
+        ++NextRead;
+        const bool read = ReadRecord(n);
+        input.unlock();
+        if (read)
+            OpenRecord(n);
+        std::unique_lock lock(Lock);
+        Ready[n % ReadSlotCount] = n + 1;
+        if (Awaited == n) {
+            lock.unlock();
+            RecordReady.notify_one();
+        }
     }
 }
 

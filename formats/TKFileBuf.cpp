@@ -189,17 +189,26 @@ bool TKFileBuf::FlushOutput()
     const char* p = pbase();
     const size_t n = static_cast<size_t>(pptr() - pbase());
     setp(DataStart(), DataStart());
-    if (!Text())
-        return WriteAll(p, n);
-    // Each LF becomes CR LF; one write for the whole block.
+    return Text() ? WriteTranslated(p, n) : WriteAll(p, n);
+}
+
+// Each LF becomes CR LF, the runs between them copied whole; one write for at most a block.
+bool TKFileBuf::WriteTranslated(const char* p, size_t n)
+{
     char* translated = Translated.get();
-    size_t length = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == LF)
-            translated[length++] = CR;
-        translated[length++] = p[i];
+    const char* const end = p + n;
+    while (p < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, LF, static_cast<size_t>(end - p)));
+        const char* runEnd = lf ? lf : end;
+        std::memcpy(translated, p, static_cast<size_t>(runEnd - p));
+        translated += runEnd - p;
+        if (!lf)
+            break;
+        *translated++ = CR;
+        *translated++ = LF;
+        p = lf + 1;
     }
-    return WriteAll(translated, length);
+    return WriteAll(Translated.get(), static_cast<size_t>(translated - Translated.get()));
 }
 
 int64_t TKFileBuf::UnreadFileBytes() const
@@ -279,10 +288,24 @@ std::streamsize TKFileBuf::xsgetn(char* s, std::streamsize n)
 
 std::streamsize TKFileBuf::xsputn(const char* s, std::streamsize n)
 {
-    if (!Block || Text() || n < BlockSize || !(FileMode & ofWrite) || !IsOpen())
+    if (!Block || n < BlockSize || !(FileMode & ofWrite) || !IsOpen())
         return std::streambuf::xsputn(s, n);
     if (sync() != 0)
         return 0;
     EmptyAreas();
-    return WriteAll(s, static_cast<size_t>(n)) ? n : 0;
+    if (!Text())
+        return WriteAll(s, static_cast<size_t>(n)) ? n : 0;
+    // Translated straight from the caller's bytes, a block at a time, the blocks growing as
+    // they would through the buffer.
+    std::streamsize done = 0;
+    while (done < n) {
+        const auto take = std::min<std::streamsize>(n - done, DataSize());
+        if (!WriteTranslated(s + done, static_cast<size_t>(take)))
+            break;
+        done += take;
+        if (take == DataSize())
+            GrowTextBlock(0);
+    }
+    EmptyAreas();
+    return done;
 }

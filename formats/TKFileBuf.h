@@ -46,7 +46,8 @@ protected:
     pos_type seekoff(
         off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
     pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
-    // Large binary transfers go straight between the caller and the handle.
+    // Large transfers go straight between the caller and the handle (output translated on the
+    // way in text mode).
     std::streamsize xsgetn(char* s, std::streamsize n) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
 
@@ -58,6 +59,7 @@ private:
     int_type UnbufferedUnderflow();
     int_type UnbufferedOverflow(int_type c);
     bool FlushOutput();
+    bool WriteTranslated(const char* p, size_t n);
     bool WriteAll(const char* p, size_t n);
     void GrowTextBlock(int keep);
     int64_t UnreadFileBytes() const;

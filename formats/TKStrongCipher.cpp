@@ -1,5 +1,6 @@
 #include "formats/TKStrongCipher.h"
 
+#include <cstring>
 #include <new>
 
 #include <sodium.h>
@@ -14,6 +15,12 @@ constexpr uint64_t MaxMemoryKiB = 1024 * 1024;
 static_assert(TKStrongCipher::SaltSize == crypto_pwhash_SALTBYTES);
 static_assert(TKStrongCipher::HeaderSize == crypto_secretstream_xchacha20poly1305_HEADERBYTES);
 static_assert(TKStrongCipher::TagSize == crypto_secretstream_xchacha20poly1305_ABYTES);
+static_assert(TKStrongCipher::StateSize == sizeof(TStream));
+// The stream's nonce: a record counter, then bytes that take in every record's stored tag.
+constexpr size_t CounterSize = 4;
+constexpr size_t MixedSize = 8;
+static_assert(CounterSize + MixedSize == sizeof(TStream::nonce));
+constexpr size_t MacSize = crypto_onetimeauth_poly1305_BYTES;
 
 } // namespace
 
@@ -79,11 +86,37 @@ bool TKStrongCipher::BeginRead(std::span<const uint8_t, HeaderSize> header)
 bool TKStrongCipher::Open(std::span<const uint8_t> sealed, std::span<const uint8_t> associated,
     uint8_t* plain, bool& final)
 {
+    return OpenAt(static_cast<uint8_t*>(State), sealed, associated, plain, final);
+}
+
+void TKStrongCipher::CopyState(uint8_t* to) const
+{
+    std::memcpy(to, State, StateSize);
+}
+
+// As a successful pull moves the state on (libsodium's secretstream): the stored tag mixed into
+// the nonce, the counter up by one, a new key when it wraps.
+void TKStrongCipher::PassRecord(uint8_t* state, std::span<const uint8_t> sealed)
+{
+    if (sealed.size() < TagSize)
+        return;
+    auto* stream = reinterpret_cast<TStream*>(state);
+    const uint8_t* mac = sealed.data() + sealed.size() - MacSize;
+    for (size_t i = 0; i < MixedSize; ++i)
+        stream->nonce[CounterSize + i] ^= mac[i];
+    sodium_increment(stream->nonce, CounterSize);
+    if (sodium_is_zero(stream->nonce, CounterSize))
+        crypto_secretstream_xchacha20poly1305_rekey(stream);
+}
+
+bool TKStrongCipher::OpenAt(uint8_t* state, std::span<const uint8_t> sealed,
+    std::span<const uint8_t> associated, uint8_t* plain, bool& final)
+{
     if (sealed.size() < TagSize)
         return false;
     unsigned char tag = 0;
-    if (crypto_secretstream_xchacha20poly1305_pull(static_cast<TStream*>(State), plain, nullptr,
-            &tag, sealed.data(), sealed.size(), associated.data(), associated.size())
+    if (crypto_secretstream_xchacha20poly1305_pull(reinterpret_cast<TStream*>(state), plain,
+            nullptr, &tag, sealed.data(), sealed.size(), associated.data(), associated.size())
         != 0)
         return false;
     final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;

@@ -66,6 +66,17 @@ public:
     [[nodiscard]] bool Open(std::span<const uint8_t> sealed, std::span<const uint8_t> associated,
         uint8_t* plain, bool& final);
 
+    // Records opened several at once, out of order: the stream's state copied out (into guarded
+    // memory the caller holds), moved on past a record by its stored tag alone, and used in
+    // place of the cipher's own. Moving on guesses that the record asks for no new key; opening
+    // the next record under a wrong guess fails, and leaves its bytes for another try.
+    static constexpr size_t StateSize = 52;
+    void CopyState(uint8_t* to) const;
+    static void PassRecord(uint8_t* state, std::span<const uint8_t> sealed);
+    // Open under state, which then stands after the record; true and final as Open gives them.
+    [[nodiscard]] static bool OpenAt(uint8_t* state, std::span<const uint8_t> sealed,
+        std::span<const uint8_t> associated, uint8_t* plain, bool& final);
+
 private:
     TSecret Key;
     TSecret StateBytes; // the stream state holds key material too

@@ -1,6 +1,8 @@
 #include "model/TNoteArray.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -8,23 +10,29 @@
 
 namespace {
 
+bool NotesLeftToExit = false;
+
 bool PointerTitleLess(const TVelNote* a, const TVelNote* b)
 {
     return TitleLess(*a, *b);
 }
 
+// Below this many notes a sort collates at each comparison; from here it collates each title once.
+constexpr size_t KeyedFrom = 64;
+
 // A stable sort in title order. Many titles are collated once each, into keys compared as
 // bytes: collating at every comparison makes a large import pay the collator n log n times.
 void SortByTitle(std::vector<TVelNote*>& notes)
 {
-    constexpr size_t KeyedFrom = 64;
     if (notes.size() < KeyedFrom) {
         std::stable_sort(notes.begin(), notes.end(), PointerTitleLess);
         return;
     }
     // The keys lie in one buffer: a million small strings would cost as much to allocate and
-    // free as the sort itself.
+    // free as the sort itself. Each key's first bytes travel with it, so most comparisons read
+    // nothing else.
     struct TKeyed {
+        uint64_t Head; // the first 8 bytes, big-endian, 0 after a shorter key's end
         size_t Offset;
         size_t Length;
         TVelNote* Note;
@@ -34,11 +42,16 @@ void SortByTitle(std::vector<TVelNote*>& notes)
     keyed.reserve(notes.size());
     for (TVelNote* note : notes) {
         const std::string key = TitleSortKey(note->Title());
-        keyed.push_back({ keys.size(), key.size(), note });
+        uint64_t head = 0;
+        for (size_t i = 0; i < 8; ++i)
+            head = head << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);
+        keyed.push_back({ head, keys.size(), key.size(), note });
         keys += key;
     }
     const char* base = keys.data();
     std::stable_sort(keyed.begin(), keyed.end(), [base](const TKeyed& a, const TKeyed& b) {
+        if (a.Head != b.Head)
+            return a.Head < b.Head;
         const int order = std::string_view(base + a.Offset, a.Length)
                               .compare(std::string_view(base + b.Offset, b.Length));
         if (order)
@@ -84,7 +97,31 @@ template <typename T> void ReserveOneMore(std::vector<T>& v)
 
 TNoteArray::~TNoteArray()
 {
-    Flush();
+    if (NotesLeftToExit)
+        Abandon();
+    else
+        Flush();
+}
+
+void TNoteArray::LeaveNotesToExit()
+{
+    NotesLeftToExit = true;
+}
+
+// The blocks move, the notes stay where they are.
+void TNoteArray::Abandon() noexcept
+{
+    static auto* const kept = new std::vector<std::vector<TVelNote*>>; // never freed
+    static std::mutex lock;
+    try {
+        std::lock_guard guard(lock);
+        kept->reserve(kept->size() + Blocks.size() + 1);
+        for (std::vector<TVelNote*>& block : Blocks)
+            kept->push_back(std::move(block));
+        kept->push_back(std::move(Tail));
+    } catch (const std::bad_alloc&) {
+    }
+    Flush(); // whatever could not be kept
 }
 
 void TNoteArray::Add(TOwned note)
@@ -159,11 +196,21 @@ void TNoteArray::Merge() const
     // Stable sorting keeps equal titles of the tail in arrival order, and the merge puts them
     // after the equal titles already placed: the classic backward-scanning insertion's order.
     // Should what follows fail, a sorted tail is as good as any.
-    SortByTitle(Tail);
     std::vector<TVelNote*> order;
     order.reserve(Sorted + Tail.size());
-    std::merge(TMutable(Blocks.data(), 0), TMutable(Blocks.data() + Blocks.size(), 0), Tail.begin(),
-        Tail.end(), std::back_inserter(order), PointerTitleLess);
+    if (Tail.size() >= KeyedFrom && Tail.size() >= Sorted) {
+        // A large arrival: merging would collate at each of its steps, where sorting the placed
+        // notes in with it (they come first, so they stay first among equals) collates each
+        // title once.
+        std::copy(TMutable(Blocks.data(), 0), TMutable(Blocks.data() + Blocks.size(), 0),
+            std::back_inserter(order));
+        order.insert(order.end(), Tail.begin(), Tail.end());
+        SortByTitle(order);
+    } else {
+        SortByTitle(Tail);
+        std::merge(TMutable(Blocks.data(), 0), TMutable(Blocks.data() + Blocks.size(), 0),
+            Tail.begin(), Tail.end(), std::back_inserter(order), PointerTitleLess);
+    }
     Rebuild(order, nullptr);
 }
 

@@ -120,6 +120,12 @@ public:
     // Frees every note.
     void Flush();
 
+    // For a process whose work ends with it (velctl): lists destroyed from here on leave their
+    // notes to the process's exit, which gives all its memory back at once, where freeing a
+    // million notes one by one costs more than reading them did. The notes stay reachable, so
+    // a leak checker finds nothing lost.
+    static void LeaveNotesToExit();
+
     // Iteration in title order.
     TIterator begin() const
     {
@@ -157,6 +163,7 @@ private:
     void Shift(size_t fromBlock, std::ptrdiff_t by);
     void SplitIfFull(size_t b);
     void SwapStorage(TNoteArray& other) noexcept;
+    void Abandon() noexcept;
 
     // The list owns every note of Blocks and Tail. Plain pointers, so that a block's insert
     // is one memmove.

@@ -68,6 +68,7 @@ enum : unsigned {
     IdsOpenCopy = 10070,
     IdsDiscardCopy = 10071,
     IdsLaterCopy = 10072,
+    IdsCopyOfFileChoices = 10074,
     // The title of their version of a note both sides changed.
     IdsChangedElsewhere = 10073,
     // Several writers of one file: a lock held too long, a file replaced during a save, and
@@ -77,6 +78,8 @@ enum : unsigned {
     IdsChangedMeanwhile = 10082,
     IdsMergeCounts = 10083,
     IdsMergeConflicts = 10084,
+    IdsWaitingForLockBy = 10085,
+    IdsWaitingForLock = 10086,
     // Following the document's file while other writers change it.
     IdsChangedWhileEdited = 10090,
     IdsFileGone = 10091,

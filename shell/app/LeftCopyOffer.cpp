@@ -29,7 +29,8 @@ TLeftCopyChoice AskAboutLeftCopy(QWidget* owner, const TLeftCopy& copy)
     QMessageBox box(QMessageBox::Question, QStringLiteral("Vel"),
         Text(known ? IdsCopyOfFile : IdsCopyOfUnknown).arg(name, written), QMessageBox::NoButton,
         owner);
-    box.setInformativeText(Text(IdsCopyChoices));
+    // A copy put off is asked about again as its file opens; one of no known file at a start.
+    box.setInformativeText(Text(known ? IdsCopyOfFileChoices : IdsCopyChoices));
     QPushButton* open = box.addButton(Text(IdsOpenCopy), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(Text(IdsDiscardCopy), QMessageBox::DestructiveRole);
     QPushButton* later = box.addButton(Text(IdsLaterCopy), QMessageBox::RejectRole);

@@ -1,5 +1,7 @@
 #include "shell/app/TMergeNotice.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 
 #include "platform/CodePage.h"
@@ -25,6 +27,8 @@ TMergeNotice::TMergeNotice(QWidget* owner, TStatusGadgets* gadgets)
 TMergeNotice::~TMergeNotice()
 {
     delete Open.data();
+    if (Waiting)
+        QApplication::restoreOverrideCursor();
 }
 
 QString TMergeNotice::StatusText(const TMergeCounts& counts)
@@ -61,4 +65,23 @@ void TMergeNotice::Show(const std::string&, const TMergeCounts& counts)
     }
     Open->setText(conflicts);
     Open->show();
+}
+
+void TMergeNotice::ShowLockWait(const std::string&, long holderPid, bool waiting)
+{
+    if (waiting == Waiting)
+        return;
+    Waiting = waiting;
+    if (waiting)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    if (!Gadgets)
+        return;
+    if (!waiting)
+        Gadgets->ShowNotice({});
+    else if (holderPid > 0)
+        Gadgets->ShowNotice(Utf8(FormatTextId(IdsWaitingForLockBy, std::to_string(holderPid))));
+    else
+        Gadgets->ShowNotice(Utf8(LoadText(IdsWaitingForLock)));
 }

@@ -179,6 +179,8 @@ void TVelFrame::BuildStatusBar()
     Automation = new QLabel(bar);
     Automation->hide();
     bar->addWidget(Automation, 1);
+    // A notice longer than the room left of the gadgets is cut off: its whole text is a hover away.
+    connect(bar, &QStatusBar::messageChanged, bar, &QWidget::setToolTip);
 }
 
 void TVelFrame::SetAutomationText(const QString& text)

@@ -148,6 +148,10 @@ void VelApp::InitMainWindow()
     Merges = std::make_unique<TMergeNotice>(MainFrame.get(), MainFrame.get());
     Wiring.Documents.Merged = [notice = Merges.get()](const std::string& path,
                                   const TMergeCounts& counts) { notice->Show(path, counts); };
+    Wiring.Documents.WaitingForLock
+        = [notice = Merges.get()](const std::string& path, long holderPid, bool waiting) {
+              notice->ShowLockWait(path, holderPid, waiting);
+          };
     TCommandRouter& router = MainFrame->Router();
     Wiring.ContextFallback = &router.Tail();
     router.SetDocManager(Docs.get());
@@ -282,6 +286,7 @@ void VelApp::UnwireFrame()
     }
     if (Merges) {
         Wiring.Documents.Merged = {};
+        Wiring.Documents.WaitingForLock = {};
         Merges.reset();
     }
 }

@@ -151,10 +151,19 @@ TEST_F(ManyWriters, AWriterHoldingTheLockTooLongIsNamed)
 {
     auto mine = OpenDoc();
     Wiring.Safety.LockWait = std::chrono::milliseconds(50);
+    // The program cannot paint while a save waits: it is told before the wait and after it.
+    std::vector<std::pair<long, bool>> waits;
+    Wiring.WaitingForLock = [&](const std::string& path, long holder, bool waiting) {
+        EXPECT_EQ(path, Path);
+        waits.emplace_back(holder, waiting);
+    };
     TKFileLock held; // another open file description: as good as another process
     ASSERT_EQ(held.Acquire(Path, std::chrono::milliseconds(0)), TKFileLock::TStatus::Held);
     mine->AddNote(std::make_unique<TVelNote>("Mine", ""));
     EXPECT_FALSE(mine->Commit(false));
+    const std::vector<std::pair<long, bool>> around { { long(::getpid()), true },
+        { long(::getpid()), false } };
+    EXPECT_EQ(waits, around);
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_NE(Desktop.Messages[0].Text.find("(process " + std::to_string(::getpid()) + ")"),
         std::string::npos)
@@ -164,6 +173,7 @@ TEST_F(ManyWriters, AWriterHoldingTheLockTooLongIsNamed)
 
     held.Release();
     EXPECT_TRUE(mine->Commit(false));
+    EXPECT_EQ(waits.size(), 2u) << "a free lock is taken without a word";
     EXPECT_EQ(OnDisk().size(), 4u);
     EXPECT_FALSE(std::filesystem::exists(TKFileLock::LockFileOf(Path))) << "no lock file stays";
 }

@@ -301,6 +301,41 @@ TEST_F(StrongFormat, LargeFilesFailAsWholesWhereverTheyAreDamaged)
     }
 }
 
+// Records are opened several at once, each under the state its predecessor's stored tag leads
+// to; after a record that asks for a new key that guess is wrong, and every later record must
+// still open, in order, or fail as a whole.
+TEST_F(StrongFormat, RecordsThatAskForANewKeyOpenInOrder)
+{
+    TNotes notes;
+    std::string plain;
+    for (int i = 0; i < 300; ++i) {
+        notes.emplace_back("note " + std::to_string(1000 + i),
+            std::string(1000 + static_cast<size_t>(i), static_cast<char>('a' + i % 26)));
+        plain += TStrongFileBuilder::PlainNote(notes.back().first, notes.back().second);
+    }
+    std::vector<std::string> records; // large enough that they are opened ahead
+    for (size_t at = 0; at < plain.size(); at += 40'000)
+        records.push_back(plain.substr(at, 40'000));
+    ASSERT_GT(records.size(), 5u);
+    for (const std::set<size_t>& rekeyed :
+        { std::set<size_t> {}, std::set<size_t> { 0 }, std::set<size_t> { 1, 3 } }) {
+        SCOPED_TRACE(testing::Message() << rekeyed.size() << " records asking for a new key");
+        TStrongFileBuilder builder;
+        builder.Rekeyed = rekeyed;
+        std::string file = builder.Build(records);
+        WriteBytes(Path, file);
+        TRead read = Read(Path);
+        EXPECT_EQ(read.Result, frOk);
+        std::sort(read.Notes.begin(), read.Notes.end());
+        EXPECT_TRUE(read.Notes == notes); // (too long to print)
+        file[file.size() - 1000] ^= 0x20; // inside the last record
+        WriteBytes(Path, file);
+        read = Read(Path);
+        EXPECT_EQ(read.Result, frReadError);
+        EXPECT_TRUE(read.Notes.empty());
+    }
+}
+
 TEST_F(StrongFormat, InsaneKeyCostsAreRefusedBeforeAnyWork)
 {
     auto patched = [&](size_t offset, uint32_t value, int size = 4) {

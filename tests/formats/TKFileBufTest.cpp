@@ -102,6 +102,7 @@ TEST_P(TKFileBufBlocks, WritesLineFeedsAsCarriageReturnLineFeedInTextMode)
     struct TCase { std::string Written; uint32_t Mode; std::string File; };
     const TCase cases[] = {
         { "a\nb",                TextWrite,   "a\r\nb" },
+        { "\n\na\n",             TextWrite,   "\r\n\r\na\r\n" },
         { "a\r\nb",              BinaryWrite, "a\r\nb" },
         { std::string(600, '\n'), TextWrite,  [] { std::string s; for (int i = 0; i < 600; ++i) s += "\r\n"; return s; }() },
         { WithoutCarriageReturns(LongText()), TextWrite, LongText() },

@@ -1,11 +1,14 @@
 // Builds version-6 files record by record, apart from the writer, so tests and the fuzz target
 // can make files the writer never would: any plain bytes in any records, another text encoding,
-// a stream that ends without its final record.
+// a stream that ends without its final record, records that ask for a new key.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sodium.h>
 
 #include "formats/StrongFormat.h"
 #include "formats/TKStrongCipher.h"
@@ -15,6 +18,7 @@ struct TStrongFileBuilder {
     TKeyCosts Costs = CheapKeyCosts;
     uint16_t Encoding = Windows1252;
     bool MarkFinal = true; // the last record carries the final tag
+    std::set<size_t> Rekeyed; // records whose tag asks for a new key after them
 
     // The file whose records hold these plain bytes, one string a record.
     std::string Build(const std::vector<std::string>& records) const
@@ -36,13 +40,22 @@ struct TStrongFileBuilder {
         cipher.BeginWrite(header);
         Chunk(file, 1004, std::string(reinterpret_cast<const char*>(header), sizeof header));
         const std::string associated = file;
+        // The cipher's stream, copied out, so that a record may carry any tag.
+        crypto_secretstream_xchacha20poly1305_state state;
+        cipher.CopyState(reinterpret_cast<uint8_t*>(&state));
         for (size_t i = 0; i < records.size(); ++i) {
             std::string sealed(records[i].size() + TKStrongCipher::TagSize, '\0');
-            cipher.Seal({ reinterpret_cast<const uint8_t*>(records[i].data()), records[i].size() },
-                { reinterpret_cast<const uint8_t*>(associated.data()), associated.size() },
-                MarkFinal && i + 1 == records.size(), reinterpret_cast<uint8_t*>(sealed.data()));
+            const unsigned char tag = MarkFinal && i + 1 == records.size()
+                ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+                : Rekeyed.contains(i) ? crypto_secretstream_xchacha20poly1305_TAG_REKEY
+                                      : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
+            crypto_secretstream_xchacha20poly1305_push(&state,
+                reinterpret_cast<unsigned char*>(sealed.data()), nullptr,
+                reinterpret_cast<const unsigned char*>(records[i].data()), records[i].size(),
+                reinterpret_cast<const unsigned char*>(associated.data()), associated.size(), tag);
             Chunk(file, 1005, sealed);
         }
+        sodium_memzero(&state, sizeof state);
         Chunk(file, 0, {});
         return file;
     }

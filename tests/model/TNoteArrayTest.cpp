@@ -112,6 +112,24 @@ TEST(TNoteArray, RemoveHandsTheNoteBackAndFlushFreesAll)
     EXPECT_EQ(list.begin(), list.end());
 }
 
+// The flag holds for the rest of the process; ctest runs each test in a process of its own.
+// The sanitizer build stops at a note read after it was freed, and its leak checker at the
+// exit reports notes that nothing reaches any more.
+TEST(TNoteArray, NotesLeftToExitOutliveTheirListUnreported)
+{
+    TNoteArray::LeaveNotesToExit();
+    const TVelNote* sorted = nullptr;
+    const TVelNote* tail = nullptr;
+    {
+        TNoteArray list;
+        Put(list, "a");
+        sorted = Put(list, "b");
+        tail = Put(list, "0"); // out of order: not merged in yet
+    }
+    EXPECT_EQ(sorted->Title(), "b");
+    EXPECT_EQ(tail->Title(), "0");
+}
+
 // The reference order: the classic backward-scanning insertion, one note after another.
 void InsertByScan(TList& reference, const TVelNote* n)
 {
@@ -155,6 +173,28 @@ TEST(TNoteArray, LazyOrderMatchesSequentialInsertion)
 // Thousands of notes under a handful of titles, so that runs of equal titles cross block
 // boundaries and blocks split and empty: every insert, rename and removal must leave the order
 // a plain list would have, and every position must find its note.
+// A large arrival is sorted in with the notes already placed, a small one merged with them:
+// either way equal titles keep the order of one insertion after another.
+TEST(TNoteArray, ArrivalsLargeOrSmallKeepTheOrderOfSequentialInsertion)
+{
+    const char* titles[] = { "", "a", "A", "b", "B", "ab", "aB", "\xE9", "\xC9", "z" };
+    for (const size_t placed : { 150u, 300u, 500u }) {
+        SCOPED_TRACE(testing::Message() << placed << " placed of 600");
+        std::mt19937 rng(static_cast<unsigned>(placed));
+        TNoteArray list;
+        TList reference;
+        for (size_t i = 0; i < 600; ++i) {
+            auto note
+                = std::make_unique<TVelNote>(titles[rng() % std::size(titles)], std::to_string(i));
+            InsertByScan(reference, note.get());
+            list.Add(std::move(note));
+            if (i + 1 == placed)
+                (void)list.At(0);
+        }
+        EXPECT_EQ(Positions(list), reference);
+    }
+}
+
 TEST(TNoteArray, BlocksKeepTheOrderOfOneList)
 {
     std::mt19937 rng(3);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "document/FileSafety.h"
+#include "model/TNoteArray.h"
 #include "resources/TextIds.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/NotesFile.h"
@@ -74,6 +75,7 @@ void BeginCommandProcess()
 {
     // A closed pipe shows as EPIPE on the write, so the run can end as other tools do.
     std::signal(SIGPIPE, SIG_IGN);
+    TNoteArray::LeaveNotesToExit(); // the run ends with its process
     struct sigaction action { };
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);

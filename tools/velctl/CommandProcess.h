@@ -1,7 +1,8 @@
 // One velctl command run as a process, shared by velctl and its Qt-linked helper programs
 // (velctl-print, velctl-dde): the console desktop and private temporary directory of the run,
 // standard output checked to the end, SIGPIPE ending the run as other tools end, and on
-// SIGINT, SIGTERM or SIGHUP the terminal restored and the run's temporary files removed.
+// SIGINT, SIGTERM or SIGHUP the terminal restored and the run's temporary files removed. Notes
+// are left to the process's exit (TNoteArray::LeaveNotesToExit).
 #pragma once
 
 #include <string>

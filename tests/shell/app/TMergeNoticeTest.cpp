@@ -1,5 +1,7 @@
 #include "shell/app/TMergeNotice.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QTest>
 
@@ -50,12 +52,38 @@ TEST_F(TMergeNoticeTest, SaveTellsWhatItMergedAndConflictsWaitForNoOne)
     QTRY_COMPARE(App->MergeNotice()->Box(), nullptr);
 }
 
+// A save waiting for another writer's lock blocks the window for up to its bound: before the
+// wait the status bar names the holder (when its lock file does) and the cursor shows the wait;
+// both go when it ends.
+TEST_F(TMergeNoticeTest, ASaveWaitingForTheLockSaysForWhom)
+{
+    ASSERT_TRUE(Wiring.Documents.WaitingForLock);
+    const std::string path = Scratch.Path("notes.vel");
+    for (const auto& [holder, text] :
+        { std::pair<long, QString> {
+              4242, u"Waiting for process 4242 to finish saving this file..."_qs },
+            { 0, u"Waiting for another program to finish saving this file..."_qs } }) {
+        Wiring.Documents.WaitingForLock(path, holder, true);
+        EXPECT_EQ(Frame()->StatusText(), text);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        Wiring.Documents.WaitingForLock(path, holder, false);
+        EXPECT_EQ(Frame()->StatusText(), QString());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    // A wait the application did not see end restores the cursor when the notice goes.
+    Wiring.Documents.WaitingForLock(path, 1, true);
+    App.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(TMergeNoticeTest, TheNoticeLeavesTheWiringWithTheApplication)
 {
     ASSERT_TRUE(Wiring.Documents.Merged);
     Wiring.Documents.Merged(Scratch.Path("notes.vel"), { 0, 0, 0, 1 });
     App.reset();
     EXPECT_FALSE(Wiring.Documents.Merged);
+    EXPECT_FALSE(Wiring.Documents.WaitingForLock);
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
+#include "settings/Messages.h"
 #include "settings/TEditorConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/app/TAcceleratorFilter.h"
@@ -83,6 +86,21 @@ TEST_F(TVelFrameTest, StatusGadgetsAreTheFrames)
     EXPECT_EQ(Frame()->PositionText(), "3/7");
     EXPECT_EQ(Frame()->ReadOnlyText(), "RO");
     EXPECT_EQ(Frame()->ModifiedText(), "#");
+}
+
+// The notices of other writers are longer than a window of the default width has room for.
+TEST_F(TVelFrameTest, ANoticeCutOffInTheStatusBarIsWholeInItsToolTip)
+{
+    Frame()->resize(500, 450);
+    Frame()->show();
+    QApplication::processEvents();
+    const QString notice = QString::fromStdString(LoadText(IdsNotReadAgain));
+    Wiring.StatusGadgets->ShowNotice(notice);
+    QStatusBar* bar = Frame()->statusBar();
+    ASSERT_GT(bar->fontMetrics().horizontalAdvance(notice), bar->width()) << "fits: no test";
+    EXPECT_EQ(bar->toolTip(), notice);
+    Wiring.StatusGadgets->ShowNotice({});
+    EXPECT_EQ(bar->toolTip(), QString());
 }
 
 TEST_F(TVelFrameTest, AutosaveTimerFollowsTheSchedule)

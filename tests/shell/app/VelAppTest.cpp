@@ -232,19 +232,25 @@ std::string LeaveCopy(const std::string& file, const std::string& typed)
     return doc.AutosaveCopyName(); // destroyed unclosed, as by a crash
 }
 
-// Answers the next questions in turn with buttons, recording what each asked.
-void AnswerEach(std::deque<QString> buttons, QStringList& asked)
+// Answers the next questions in turn with buttons, recording what each asked (and, given
+// choices, what each said of its answers).
+void AnswerEach(std::deque<QString> buttons, QStringList& asked, QStringList* choices = nullptr)
 {
     if (buttons.empty())
         return;
-    WhenModal([buttons, &asked](QDialog& d) mutable {
+    WhenModal([buttons, &asked, choices](QDialog& d) mutable {
         asked << d.findChild<QLabel*>("qt_msgbox_label")->text();
+        if (choices)
+            *choices << d.findChild<QLabel*>("qt_msgbox_informativelabel")->text();
         const QString button = buttons.front();
         buttons.pop_front();
         Click(d, button);
-        AnswerEach(std::move(buttons), asked);
+        AnswerEach(std::move(buttons), asked, choices);
     });
 }
+
+const QString LaterAtOpen = u"Later keeps it and asks again the next time the file is opened."_qs;
+const QString LaterAtStart = u"Later keeps it and asks again at the next start."_qs;
 
 QString Asked(const std::string& file)
 {
@@ -316,11 +322,12 @@ TEST_F(VelAppTest, LaterAsksAgainWhenTheFileOpensNotAtEveryStart)
     const std::string copy = LeaveCopy(file, "typed");
     const std::string other = MakeNotesFile("other.vel", { "x" });
     App->SetCommandLine({});
-    QStringList asked;
-    AnswerEach({ "&Later" }, asked);
+    QStringList asked, choices;
+    AnswerEach({ "&Later" }, asked, &choices);
     Frame()->ProcessCommand(CM_COMMANDLINE);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].startsWith(Asked(file))) << asked[0].toStdString();
+    EXPECT_TRUE(choices[0].endsWith(LaterAtOpen)) << choices[0].toStdString();
     EXPECT_TRUE(Doc()->GetDocPath().empty()) << "a new document";
 
     Frame()->ProcessCommand(CM_COMMANDLINE); // the next start: a question would wait here
@@ -329,9 +336,11 @@ TEST_F(VelAppTest, LaterAsksAgainWhenTheFileOpensNotAtEveryStart)
 
     for (int opening = 0; opening < 2; ++opening) {
         asked.clear();
-        AnswerEach({ "&Later" }, asked);
+        choices.clear();
+        AnswerEach({ "&Later" }, asked, &choices);
         ASSERT_TRUE(Docs().OpenPath(file, 0, false));
         EXPECT_EQ(asked.size(), 1) << "opening " << opening;
+        EXPECT_TRUE(choices.value(0).endsWith(LaterAtOpen)) << choices.value(0).toStdString();
         EXPECT_EQ(Doc()->GetDocPath(), file);
         // Typing and an autosave in this session keep the copy put off, beside the new one.
         Doc()->AddNote(std::make_unique<TVelNote>("new", ""));
@@ -367,10 +376,12 @@ TEST_F(VelAppTest, AnOlderCopyIsNotOfferedAndOthersAreAtAPlainStart)
     ASSERT_EQ(legacy, LegacyAutosaveName(file));
     SetModified(legacy, -std::chrono::minutes(1));
     App->SetCommandLine({});
-    QStringList asked;
-    AnswerEach({ "&Later", "&Later" }, asked);
+    QStringList asked, choices;
+    AnswerEach({ "&Later", "&Later" }, asked, &choices);
     Frame()->ProcessCommand(CM_COMMANDLINE);
     ASSERT_EQ(asked.size(), 2);
+    for (const QString& said : choices)
+        EXPECT_TRUE(said.endsWith(LaterAtStart)) << said.toStdString();
     EXPECT_TRUE(asked[0].endsWith(QString::fromStdString(untitled))) << asked[0].toStdString();
     EXPECT_TRUE(asked[1].endsWith(QString::fromStdString(legacy))) << asked[1].toStdString();
     ASSERT_NE(Doc(), nullptr);
