@@ -316,6 +316,8 @@ void ComputePrefilter(TRegexProgram& program)
     }
     program.FirstRanges = RangesOf(program.FirstBytes);
     program.SecondRanges = RangesOf(program.SecondBytes);
+    program.FirstByteByMemchr = program.FirstByteCount == 1 && program.FirstRanges.Count == 1
+        && std::count(program.SecondBytes.begin(), program.SecondBytes.end(), true) >= 16;
 
     std::string run;
     for (const TRegexElement& e : program.Elements) {

@@ -98,8 +98,7 @@ size_t NextCandidateByte(const TRegexProgram& p, std::string_view text, size_t p
     if (pos >= size || p.FirstByteCount == 0)
         return std::string_view::npos;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    if (p.FirstByteCount == 1 && p.FirstRanges.Count == 1) {
-        // The C library's memchr is wider than the sixteen-byte test below.
+    if (p.FirstByteByMemchr) {
         const auto first = static_cast<int>(p.FirstRanges.Low[0]);
         while (const void* hit = memchr(bytes + pos, first, size - pos)) {
             pos = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);

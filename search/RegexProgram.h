@@ -70,6 +70,9 @@ struct TRegexProgram {
     // The bytes a match's second byte can be; every byte when a match may end after one unit.
     std::array<bool, 256> SecondBytes {};
     TByteRanges FirstRanges, SecondRanges;
+    // One first byte and a second that rules out few: the C library's memchr, wider than the
+    // sixteen-byte test of both, finds candidates faster.
+    bool FirstByteByMemchr = false;
     // Bytes every match contains in this order (the longest run of plain characters), when two
     // or more: a text without them holds no match.
     std::string RequiredLiteral;
