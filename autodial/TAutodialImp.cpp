@@ -1,9 +1,12 @@
 #include "autodial/TAutodialImp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -54,10 +57,39 @@ int MillisecondsLeft(TClock::time_point deadline)
 
 } // namespace
 
-std::string DialDevicePath(const TDialDevices& devices, int portIndex)
+TDialDevices DefaultDialDevices(const std::string& devDir)
+{
+    std::vector<std::pair<int, long>> found; // (kind, number)
+    const char* const kinds[] = { "ttyUSB", "ttyACM" };
+    if (DIR* dir = ::opendir(devDir.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            for (int kind = 0; kind < 2; ++kind) {
+                const std::string_view prefix = kinds[kind];
+                const std::string_view digits = name.substr(std::min(name.size(), prefix.size()));
+                if (name.starts_with(prefix) && !digits.empty() && digits.size() < 9
+                    && digits.find_first_not_of("0123456789") == std::string_view::npos)
+                    found.emplace_back(kind, std::stol(std::string(digits)));
+            }
+        }
+        ::closedir(dir);
+    }
+    std::sort(found.begin(), found.end());
+    TDialDevices devices;
+    size_t next = 0;
+    for (const auto& [kind, number] : found)
+        if (next < devices.size())
+            devices[next++] = devDir + "/" + kinds[kind] + std::to_string(number);
+    for (int serial = 0; next < devices.size(); ++serial)
+        devices[next++] = "/dev/ttyS" + std::to_string(serial);
+    return devices;
+}
+
+std::string DialDevicePath(const TDialDevices& devices, int portIndex, const std::string& devDir)
 {
     const std::string& configured = devices[static_cast<size_t>(portIndex)];
-    return configured.empty() ? "/dev/ttyS" + std::to_string(portIndex) : configured;
+    return configured.empty() ? DefaultDialDevices(devDir)[static_cast<size_t>(portIndex)]
+                              : configured;
 }
 
 TAutodialImp::TAutodialImp(TDialDevices devices, std::chrono::milliseconds writeTimeout)

@@ -13,7 +13,12 @@
 #include "platform/TUniqueFd.h"
 
 // The device behind a port index (already normalised to 0..3).
-std::string DialDevicePath(const TDialDevices& devices, int portIndex);
+// devDir: where the system's serial devices are looked for.
+std::string DialDevicePath(
+    const TDialDevices& devices, int portIndex, const std::string& devDir = "/dev");
+// The devices an unconfigured COM1..COM4 stands for: the USB and ACM modems present in devDir
+// (ttyUSB*, then ttyACM*, each by number), then /dev/ttyS0 on for the rest.
+TDialDevices DefaultDialDevices(const std::string& devDir = "/dev");
 
 class TAutodialImp {
 public:

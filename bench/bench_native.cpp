@@ -3,7 +3,7 @@
 // fresh, or both reused: bench/ReadBaseline.h), writing against the durable write of
 // bench/DurableWrite.h, on disk and on tmpfs; the encrypted file against the plain one; the CRC-32
 // against zlib's; one-by-one adds in random title order at 100,000 notes against the same at
-// 10,000; and the peak memory of a read.
+// 10,000; version 7 against version 5; and the peak memory of a read.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -97,10 +97,11 @@ struct TFixture {
     std::string Encrypted = Disk / "encrypted.vel";
     std::string Small = Disk / "10k.vel";
     std::string Copy = Disk / "copy.vel";
+    std::string Unicode = Disk / "notes7.vel"; // the same notes as version 7
     std::string MemoryCopy = Memory / "copy.vel";
     TNoteArray Notes;
     std::string Bytes;
-    TVelFile PlainFile, EncryptedFile; // borrow Notes, handed over once
+    TVelFile PlainFile, EncryptedFile, UnicodeFile; // borrow Notes, handed over once
 
     TFixture()
     {
@@ -113,6 +114,10 @@ struct TFixture {
         WriteNotes(Notes, Path, false);
         WriteNotes(Notes, Encrypted, true);
         WriteNotes(small, Small, false);
+        UnicodeFile.TakeNotesFrom(Notes);
+        UnicodeFile.Storage = TTextStorage::Utf8;
+        if (UnicodeFile.WriteNative(Unicode) != frOk)
+            std::abort();
         Bytes = ReadAll(Path);
         PlainFile.TakeNotesFrom(Notes);
         EncryptedFile.TakeNotesFrom(Notes);
@@ -244,6 +249,21 @@ void FileRows()
                 });
         },
         1.05, TGoal::AtMost, "a save with nothing to merge");
+    // Version 7 stores the notes' UTF-8 as it is; version 5 converts to Windows-1252 and back.
+    RowIf(
+        "version 7 read / version 5 read",
+        [&] {
+            return Pairs(
+                PairCount, [&] { ReadNative(f.Unicode); }, readPlain, TGoal::AtMost, Free);
+        },
+        1.1, TGoal::AtMost, "Windows-1252-range text");
+    RowIf(
+        "version 7 write / version 5 write",
+        [&] {
+            return Pairs(
+                PairCount, [&] { WriteNative(f.UnicodeFile, f.MemoryCopy); }, writePlain);
+        },
+        1.1, TGoal::AtMost, "tmpfs");
     RowIf(
         "encrypted read / plain read",
         [&] {

@@ -48,6 +48,21 @@ THData Reply(std::string_view text, THsz item, unsigned format)
     return library->CreateDataHandle(bytes, item, format);
 }
 
+// A note's title or text: CF_TEXT is Windows-1252 for the clients that read it, and refuses
+// by name what that cannot hold.
+THData NoteReply(std::string_view utf8, THsz item, unsigned format)
+{
+    const TCodePageResult converted = Utf8ToCp1252(utf8);
+    if (converted.Ok())
+        return Reply(converted.Bytes, item, format);
+    Unconvertible = true;
+    std::string names;
+    for (const char32_t c : CharactersOutsideCp1252(utf8))
+        names += (names.empty() ? "" : ", ") + CodePointAndName(c);
+    RefuseWith("The character " + names + " cannot be held in Windows-1252.");
+    return THData::None;
+}
+
 TVelDocument* Document()
 {
     return Application ? Application->CurrentDocument() : nullptr;
@@ -105,15 +120,13 @@ bool Fits(size_t size, size_t limit)
     return size <= limit;
 }
 
-// Execute strings arrive as UTF-8; note titles and texts are Windows-1252.
+// Execute strings arrive as UTF-8, as note titles and texts are held.
 std::optional<std::string> NoteTextArgument(std::string_view utf8)
 {
-    TCodePageResult converted = Utf8ToCp1252(utf8);
-    if (converted.Ok())
-        return std::move(converted.Bytes);
+    if (IsUtf8(utf8))
+        return std::string(utf8);
     Unconvertible = true;
-    RefuseWith("The character " + CodePointAndName(converted.Unrepresentable.front())
-        + " cannot be held in Windows-1252.");
+    RefuseWith("Refused: the text is not UTF-8");
     return std::nullopt;
 }
 
@@ -207,7 +220,7 @@ THData NoteCountValue(unsigned format, THsz, THsz item)
 THData NoteTitleValue(unsigned format, THsz, THsz item)
 {
     const TVelNote* note = CurrentNote();
-    return Reply(note ? note->Title() : "Error", item, format);
+    return note ? NoteReply(note->Title(), item, format) : Reply("Error", item, format);
 }
 
 THData NoteTextValue(unsigned format, THsz, THsz item)
@@ -216,7 +229,7 @@ THData NoteTextValue(unsigned format, THsz, THsz item)
         return Reply("Error", item, format);
     Application->CommitNote(false);
     const TVelNote* note = CurrentNote();
-    return Reply(note ? note->Text() : "Error", item, format);
+    return note ? NoteReply(note->Text(), item, format) : Reply("Error", item, format);
 }
 
 THData NoteCurrentValue(unsigned format, THsz, THsz item)
@@ -227,7 +240,7 @@ THData NoteCurrentValue(unsigned format, THsz, THsz item)
 
 bool PokeNoteTitle(unsigned, THsz, THsz, THData data)
 {
-    const std::string title = ServerDataText(data);
+    const std::string title = Cp1252ToUtf8(ServerDataText(data)); // CF_TEXT
     const int position = TargetNote();
     if (position < 0 || !FitsTitle(title))
         return false;
@@ -237,7 +250,7 @@ bool PokeNoteTitle(unsigned, THsz, THsz, THData data)
 
 bool PokeNoteText(unsigned, THsz, THsz, THData data)
 {
-    const std::string text = ServerDataText(data);
+    const std::string text = Cp1252ToUtf8(ServerDataText(data)); // CF_TEXT
     const int position = TargetNote();
     if (position < 0 || !Fits(text.size(), EditorTextLimit))
         return false;
@@ -590,10 +603,9 @@ uint32_t HeldNoteId()
 void BindHeldNote(std::optional<uint32_t> id)
 {
     Bound = id;
-    if (id) {
+    Unconvertible = false; // read, for the transaction before, ahead of this call
+    if (id)
         BoundGone = false;
-        Unconvertible = false;
-    }
 }
 
 bool HeldNoteGone()

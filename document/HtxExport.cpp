@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/FileSafety.h"
 #include "document/TAddOn.h"
@@ -10,6 +11,7 @@
 #include "formats/FileStreams.h"
 #include "formats/TKProgress.h"
 #include "formats/TVelFile.h"
+#include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "platform/TKSafeSave.h"
 #include "resources/TextIds.h"
@@ -19,6 +21,32 @@ namespace {
 
 constexpr size_t ParagraphWindow = 255;
 constexpr std::string_view DefinitionsTitle = "!!DEFINITIONS";
+
+// The export is Windows-1252, as the hypertext compiler that reads it expects: each note is
+// converted on its way to the writer, which counts its line lengths in those bytes.
+std::string ToCp1252(std::string_view utf8)
+{
+    std::string bytes(utf8.size(), '\0');
+    bytes.resize(static_cast<size_t>(CopyUtf8AsCp1252(utf8, bytes.data()) - bytes.data()));
+    return bytes;
+}
+
+TVelNote Cp1252Note(const TVelNote& note)
+{
+    return TVelNote(ToCp1252(note.Title()), ToCp1252(note.Text()));
+}
+
+// The first exported note Windows-1252 cannot hold.
+TNoteRefusal FindHtxRefusal(const TNoteArray& notes)
+{
+    std::vector<const TVelNote*> exported;
+    for (const TVelNote* note : notes) {
+        const std::string& title = note->Title();
+        if (!title.starts_with("!!") || title == DefinitionsTitle)
+            exported.push_back(note);
+    }
+    return FindWindows1252Refusal(exported, SIZE_MAX);
+}
 
 std::string_view StripSpaces(std::string_view s)
 {
@@ -115,7 +143,8 @@ void THtxWriter::Preamble(const std::string& path, const TNoteArray& notes)
         if (note->Title() != DefinitionsTitle)
             continue;
         // Its CR LF pairs become the file's own line ends rather than CR CR LF.
-        TLines lines(note->Text());
+        const std::string text = ToCp1252(note->Text());
+        TLines lines(text);
         while (const auto line = lines.Next())
             Line(*line);
         break;
@@ -224,6 +253,11 @@ bool ExportHtx(const TVelDocument& document, TKFileSystem& fs)
         ShowFileMessage(IdsWouldReplaceDocument, path, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    if (const TNoteRefusal refusal = FindHtxRefusal(notes)) {
+        ShowMessage(FileCauseText(IdsErrorWriting, path, NoteRefusalCause(refusal)),
+            MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     TKSafeSave save(path, {}, fs);
     auto out = OpenSaveStream(save, TStreamMode::Text);
     if (!out) {
@@ -244,7 +278,7 @@ bool ExportHtx(const TVelDocument& document, TKFileSystem& fs)
             const std::string& title = note->Title();
             if (title.size() >= 2 && title.starts_with("!!"))
                 continue;
-            if (!writer.Topic(*note)) {
+            if (!writer.Topic(Cp1252Note(*note))) {
                 ShowMessageId(IdsInvalidNote, MB_OK | MB_ICONSTOP);
                 break;
             }

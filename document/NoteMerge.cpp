@@ -300,9 +300,11 @@ std::string MarkedTitle(std::string_view title, std::string_view theirTime)
 {
     const std::string pattern = LoadText(IdsChangedElsewhere);
     const size_t frame = FormatText(pattern, "", theirTime).size();
-    const size_t room = frame < NoteTitleMaxBytes ? NoteTitleMaxBytes - frame : 0;
-    // One byte is one character in Windows-1252; UTF-8 titles must be cut at a character's
-    // first byte instead.
+    size_t room = frame < NoteTitleMaxBytes ? NoteTitleMaxBytes - frame : 0;
+    // Titles are UTF-8: the cut falls before a character, never inside one.
+    while (
+        room > 0 && room < title.size() && (static_cast<unsigned char>(title[room]) & 0xC0) == 0x80)
+        --room;
     return FormatText(pattern, title.substr(0, room), theirTime);
 }
 

@@ -20,6 +20,7 @@
 #include "document/MergeBaseStore.h"
 #include "document/PasswordPrompts.h"
 #include "document/ProtectionMemory.h"
+#include "formats/NativeLayout.h"
 #include "formats/PasswordRules.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
@@ -73,7 +74,6 @@ TUtf8Text ReadErrorText(int result, const std::string& path)
         cause = IdsWrongPassword;
         break;
     case frWrongFormat:
-    case frBadChunk:
         cause = IdsNotNotesFile;
         break;
     case frNewerVersion:
@@ -89,6 +89,15 @@ TUtf8Text ReadErrorText(int result, const std::string& path)
         break;
     }
     return FileCauseText(IdsErrorReading, path, Cp1252ToUtf8(LoadText(cause)));
+}
+
+// 65535 as "65,535": sizes are read by people.
+std::string Grouped(uint64_t n)
+{
+    std::string digits = std::to_string(n);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<size_t>(i), ",");
+    return digits;
 }
 
 int32_t Now()
@@ -115,6 +124,15 @@ int WriteCsv(TVelFile& file, const std::string& path)
 }
 
 } // namespace
+
+std::string NoteRefusalCause(const TNoteRefusal& refusal)
+{
+    if (refusal.Kind == TNoteRefusal::TKind::TooLong)
+        return FormatTextId(
+            IdsNoteTooLarge, refusal.Title, Grouped(refusal.Bytes), Grouped(refusal.Limit));
+    return FormatTextId(
+        IdsNoteCharacters, refusal.Title, CharacterNameList(refusal.Characters, ", "));
+}
 
 TVelDocument::TVelDocument(TDocTemplate* docTemplate)
     : TDocument(docTemplate)
@@ -318,6 +336,8 @@ void TVelDocument::SetDocPath(std::string_view path)
 
 bool TVelDocument::InitDoc()
 {
+    Storage = TTextStorage::Oldest;
+    KeepWindows1252 = false;
     Encrypted = 0;
     GuardCore();
     Password.clear();
@@ -516,6 +536,10 @@ void TVelDocument::ApplyFileFlags(const TVelFile& file)
     FileLevel = LevelOf(file.Encrypted != 0, file.Protection);
     PasswordChanged = false;
     SetReadOnly(file.ReadOnly != 0);
+    if (FileKind() == TFileKind::Native) {
+        Storage = file.Storage;
+        KeepWindows1252 = false;
+    }
 }
 
 namespace {
@@ -662,15 +686,97 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
     TVelNote pending;
     if (mode == TWriteMode::Autosave)
         TakePendingText(file, pending);
+    PrepareTextStorage(file, mode);
+    const TTextStorage asked = file.Storage;
     try {
         LastResult = WriteByKind(file, path, mode);
+        if (LastResult == frWriteError && file.Refusal
+            && MayLeaveWindows1252(file, asked, path, mode)) {
+            file.Refusal = {};
+            LastResult = WriteByKind(file, path, mode);
+        }
         SaveError = file.SaveError;
     } catch (const std::bad_alloc&) {
         // The safe save gave its temporary file up on the way out: the target is as it was.
         LastResult = frWriteError;
         SaveError = { ENOMEM, TSaveError::TRefusal::None, path };
     }
+    if (file.Refusal) {
+        SaveError = { 0, TSaveError::TRefusal::NotesNotStorable, path, 0,
+            NoteRefusalCause(file.Refusal) };
+        if (file.Refusal.Kind == TNoteRefusal::TKind::Characters && FileKind() == TFileKind::Native)
+            SaveError.Cause = FormatTextId(IdsUpgradeHint, SaveError.Cause);
+    }
+    if (LastResult == frOk && mode == TWriteMode::Document && FileKind() == TFileKind::Native) {
+        Storage = file.Storage;
+        if (Encrypted && file.Protection != Protection)
+            Protection = file.Protection; // a legacy file moved to the strong cipher
+    }
     return LastResult == frOk;
+}
+
+// A document's save keeps the file's text storage; an autosave copy takes whatever holds the
+// notes (it is read only here).
+void TVelDocument::PrepareTextStorage(TVelFile& file, TWriteMode mode) const
+{
+    if (mode == TWriteMode::Autosave || FileKind() != TFileKind::Native)
+        return;
+    file.Storage = KeepWindows1252 ? TTextStorage::Windows1252 : Storage;
+    if (file.Storage == TTextStorage::Utf8 && file.Encrypted)
+        file.Protection = TProtection::Strong; // asked for by SetTextStorage
+}
+
+// After a write refused a note Windows-1252 cannot hold: whether to write again in UTF-8. An
+// autosave copy of a legacy file takes the strong cipher; a document's file asks, once.
+bool TVelDocument::MayLeaveWindows1252(
+    TVelFile& file, TTextStorage asked, const std::string& path, TWriteMode mode)
+{
+    const bool legacyCipher = file.Encrypted && file.Protection == TProtection::Legacy;
+    if (mode == TWriteMode::Autosave) {
+        if (!legacyCipher)
+            return false;
+        file.Protection = TProtection::Strong;
+        file.Storage = TTextStorage::Oldest;
+        return true;
+    }
+    if (FileKind() != TFileKind::Native || KeepWindows1252
+        || (asked == TTextStorage::Utf8 && !legacyCipher))
+        return false;
+    if (!Wiring->ConfirmUpgrade || !Wiring->ConfirmUpgrade(path, file.Refusal)) {
+        KeepWindows1252 = true;
+        return false;
+    }
+    file.Storage = TTextStorage::Utf8;
+    if (legacyCipher)
+        file.Protection = TProtection::Strong;
+    return true;
+}
+
+void TVelDocument::SetTextStorage(TTextStorage storage)
+{
+    if (storage == Storage)
+        return;
+    Storage = storage;
+    KeepWindows1252 = false;
+    SetDirty(true);
+    NotifyViews(vnDirtyChanged, 1);
+}
+
+bool TVelDocument::CanStoreUnicode() const
+{
+    return FileKind() == TFileKind::Native;
+}
+
+bool TVelDocument::HoldsAnyText() const
+{
+    switch (FileKind()) {
+    case TFileKind::Cardfile:
+        return false;
+    case TFileKind::Native:
+        return !KeepWindows1252;
+    default:
+        return true;
+    }
 }
 
 // The copy holds what the editor shows; the note itself keeps its stored text, so the document's

@@ -21,11 +21,10 @@
 #include "formats/TKStrongCipher.h"
 #include "formats/TProtection.h"
 #include "formats/TSecret.h"
+#include "formats/TVelFile.h"
 #include "model/TNoteArray.h"
 #include "platform/TKCoreGuard.h"
 #include "platform/TKSafeSave.h"
-
-class TVelFile;
 
 // What a document asks of the program around it: the password questions and the options of
 // saving. Made once by the program (or a test), shared by its documents and outliving them.
@@ -35,11 +34,19 @@ struct TDocumentWiring {
     // Told what a save or a reload merged in from another writer's version of the file (path);
     // the program shows it (status bar, or a message when a conflict was kept). May be empty.
     std::function<void(const std::string& path, const TMergeCounts& counts)> Merged;
+    // Asked once before a save turns a file that stores Windows-1252 (version 5, the legacy
+    // cipher, version 6 marked 1252) into its Unicode form, which only Vel 1.2 and later read:
+    // the file and the first note that needs it. True to go on; empty or false keeps the file's
+    // version, and the save then fails naming the note.
+    std::function<bool(const std::string& path, const TNoteRefusal& why)> ConfirmUpgrade;
     // Told when a save finds another writer holding the file's lock and starts to wait for it
     // (waiting true; holderPid 0 when not known), and again when the wait ends (waiting false):
     // the program cannot answer meanwhile, so it says why. May be empty.
     std::function<void(const std::string& path, long holderPid, bool waiting)> WaitingForLock;
 };
+
+// Why a note cannot be stored, in words (UTF-8): its title and the characters or its size.
+std::string NoteRefusalCause(const TNoteRefusal& refusal);
 
 class TVelDocument : public TDocument {
 public:
@@ -161,6 +168,17 @@ public:
     // Marks the document dirty when the choice changes while it is encrypted.
     void SetProtection(TProtection protection);
 
+    // How the native file stores its text: as read, Oldest for a new document. A save keeps it,
+    // asking before it moves from Windows-1252 to UTF-8 (TDocumentWiring::ConfirmUpgrade).
+    TTextStorage GetTextStorage() const { return Storage; }
+    // Utf8 moves the file to its Unicode form at the next save (velctl --upgrade).
+    void SetTextStorage(TTextStorage storage);
+    // Whether the file's next save can store any character: false for a card file, and for a
+    // file kept in Windows-1252 when the user declined the move.
+    bool HoldsAnyText() const;
+    // Whether SetTextStorage(Utf8) can make it hold any text: a native file.
+    bool CanStoreUnicode() const;
+
     // For a new document at a path where no file is yet: a file another writer creates there
     // before this document's save is merged with, as a notes file that had no notes.
     void ExpectNewFile();
@@ -206,6 +224,9 @@ private:
     int ReadByKind(TVelFile& file, const std::string& path);
     int WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode);
     bool PrepareEncryption(TVelFile& file, TWriteMode mode);
+    void PrepareTextStorage(TVelFile& file, TWriteMode mode) const;
+    bool MayLeaveWindows1252(
+        TVelFile& file, TTextStorage asked, const std::string& path, TWriteMode mode);
     bool WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options);
     void TakePendingText(TVelFile& file, TVelNote& copy);
     bool Reload();
@@ -265,6 +286,8 @@ private:
     TSecret Password;
     uint32_t Encrypted = 0;
     TProtection Protection = TProtection::Strong;
+    TTextStorage Storage = TTextStorage::Oldest;
+    bool KeepWindows1252 = false; // the user declined the move to UTF-8
     TProtectionLevel FileLevel = TProtectionLevel::None;
     bool PasswordChanged = false; // since the file was last read or written
     // What a strong save derives its key with; a file's own costs are not taken over, so a file

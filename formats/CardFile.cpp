@@ -19,6 +19,7 @@
 #include "formats/LittleEndian.h"
 #include "formats/TKProgress.h"
 #include "formats/TVelFile.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -259,8 +260,10 @@ bool TCardReader::ReadCard(const TCard& card, std::string_view entries)
     const auto text = In.Take(length);
     if (!text)
         return false;
-    auto note = std::make_unique<TVelNote>(
-        CardTitle(entries.substr(card.Entry * EntrySize, EntrySize)), std::string(*text));
+    std::string title, body;
+    AppendCp1252AsUtf8(title, CardTitle(entries.substr(card.Entry * EntrySize, EntrySize)));
+    AppendCp1252AsUtf8(body, *text);
+    auto note = std::make_unique<TVelNote>(std::move(title), std::move(body));
     File.Notes.Add(std::move(note));
     return true;
 }
@@ -284,18 +287,27 @@ std::optional<std::string> ReadWholeFile(TKFileBuf& buf)
 }
 
 // A card text and the card count have 16-bit fields and the data offsets 32-bit ones; a file
-// that cannot hold the notes is refused before it exists.
+// that cannot hold the notes is refused before it exists. The texts are known to fit
+// Windows-1252 by then.
 bool FitsCardFields(std::span<const TVelNote* const> notes)
 {
     if (notes.size() > MaxField)
         return false;
     uint64_t end = MgcSignature.size() + 2 + uint64_t { notes.size() } * EntrySize;
     for (const TVelNote* note : notes) {
-        if (note->Text().size() > MaxField)
+        const size_t size = *Cp1252Size(note->Text());
+        if (size > MaxField)
             return false;
-        end += 4 + note->Text().size();
+        end += 4 + size;
     }
     return end <= UINT32_MAX;
+}
+
+std::string ToCp1252(std::string_view utf8)
+{
+    std::string bytes(utf8.size(), '\0');
+    bytes.resize(static_cast<size_t>(CopyUtf8AsCp1252(utf8, bytes.data()) - bytes.data()));
+    return bytes;
 }
 
 using LittleEndian::Put16;
@@ -339,18 +351,19 @@ bool TCardWriter::Write()
     for (const TVelNote* note : Notes) {
         std::memset(p, 0, EntrySize);
         Put32(p + EntryOffsetField, offset);
-        const std::string& title = note->Title();
+        const std::string title = ToCp1252(note->Title());
         std::memcpy(p + EntryTitleField, title.data(), std::min(title.size(), TitleSize));
         p += EntrySize;
-        offset += 4 + static_cast<uint32_t>(note->Text().size());
+        offset += 4 + static_cast<uint32_t>(*Cp1252Size(note->Text()));
         progress.Update(++done);
     }
     done = 0;
     for (const TVelNote* note : Notes) {
+        const std::string text = ToCp1252(note->Text());
         char head[4];
-        Put16(Put16(head, 0), static_cast<uint32_t>(note->Text().size())); // no picture
+        Put16(Put16(head, 0), static_cast<uint32_t>(text.size())); // no picture
         Pending.append(head, sizeof head);
-        Pending += note->Text();
+        Pending += text;
         if (Pending.size() >= FlushSize && !Flush())
             return false;
         progress.Update(++done);
@@ -378,6 +391,10 @@ int TVelFile::ReadCardFile(const std::string& path)
 
 int TVelFile::WriteCardFile(const std::string& path)
 {
+    // A card file holds Windows-1252 only; titles longer than a card's are cut, as always.
+    Refusal = FindWindows1252Refusal(ToWrite, SIZE_MAX);
+    if (Refusal)
+        return frWriteError;
     if (!FitsCardFields(ToWrite))
         return frWriteError;
     return WriteSafely(path, true,

@@ -1,5 +1,7 @@
 #include "formats/FileStreams.h"
 
+#include <sys/stat.h>
+
 #include "formats/TVelFile.h"
 #include "platform/TKSafeSave.h"
 
@@ -27,6 +29,10 @@ std::unique_ptr<TKInStream> OpenInStream(TVelFile& file, const std::string& path
         handle = OpenOsFile(path, openMode, position);
         if (handle == InvalidOsHandle)
             return nullptr;
+        file.ReadOnly = 1;
+    } else if (struct stat info {};
+               ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) {
+        // Opened for writing only because the user is root: a save would be refused anyway.
         file.ReadOnly = 1;
     }
     return std::make_unique<TKInStream>(handle, openMode, position);

@@ -1,10 +1,12 @@
-// The native notes file: the chunked layout (read and written) and the two older layouts
-// (read only). All numbers are little-endian.
+// The native notes file: the chunked layouts of versions 5 and 7 (read and written) and the two
+// older layouts (read only). All numbers are little-endian. Up to version 5 the text is
+// Windows-1252 on disk and converted here; version 7 stores the notes' UTF-8 as it is.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <span>
+#include <vector>
 
 #include "formats/FileStreams.h"
 #include "formats/LittleEndian.h"
@@ -14,6 +16,7 @@
 #include "formats/TKCipher.h"
 #include "formats/TKProgress.h"
 #include "formats/TVelFile.h"
+#include "platform/CodePage.h"
 #include "platform/Crc32.h"
 
 namespace {
@@ -27,7 +30,7 @@ using LittleEndian::Put32;
 constexpr uint16_t OldHeaderMagic = 0xD4F3;
 constexpr char OldMagic[3] = { 'V', 'E', 'L' };
 constexpr uint16_t OldRecordMark = 0xF000;
-constexpr uint32_t MaxField = 0xFFFF;
+constexpr uint32_t MaxField = MaxLegacyField;
 constexpr size_t OldHeaderSize = 64;
 
 // Reads and writes move through windows this large, so a file costs few system calls (one per
@@ -76,6 +79,23 @@ public:
         if (p)
             std::memcpy(to, p, n);
         return p != nullptr;
+    }
+
+    // The next n bytes into bytes, however many; false (nothing allocated) when the file holds
+    // fewer, so a length read from a damaged file costs no memory beyond the file's size.
+    [[nodiscard]] bool ReadInto(std::string& bytes, uint64_t n)
+    {
+        if (n > Available() + Left)
+            return false;
+        bytes.resize(static_cast<size_t>(n));
+        const size_t first = static_cast<size_t>(std::min<uint64_t>(n, Available()));
+        std::memcpy(bytes.data(), Window.get() + Start, first);
+        Start += first;
+        const auto rest = static_cast<std::streamsize>(n - first);
+        if (rest > 0 && Buf.sgetn(bytes.data() + first, rest) != rest)
+            return false;
+        Left -= static_cast<uint64_t>(rest);
+        return true;
     }
 
     [[nodiscard]] bool Skip(uint64_t n)
@@ -135,6 +155,7 @@ public:
 private:
     int Chunked();
     int ChunkedNote();
+    int UnicodeNote(uint32_t length);
     int OldLayout();
     int OldNote();
     bool AskPassword();
@@ -145,10 +166,13 @@ private:
     TKCipher Cipher;
     TSecret Key; // the password as the legacy cipher keys with it
     bool PasswordAsked = false;
+    bool Unicode = false; // version 7
+    std::string Stored; // a version-5 field as stored, on its way to UTF-8
 };
 
 int TNativeReader::Read()
 {
+    File.Storage = TTextStorage::Windows1252;
     char magic[OldHeaderSize];
     if (!In.Read(magic, 2))
         return frReadError;
@@ -176,35 +200,44 @@ int TNativeReader::Chunked()
         return frReadError;
     if (Get16(header) != FormatNumber)
         return frWrongFormat;
-    if (Get16(header + 2) > VersionNumber)
+    const uint16_t version = Get16(header + 2);
+    if (version > File.NewestVersion || (version > VersionNumber && version != UnicodeVersion))
         return frNewerVersion;
+    Unicode = version == UnicodeVersion;
+    const uint16_t tag = Unicode ? UnicodeChunkTag : ChunkTag;
 
     File.Encrypted = 0;
+    File.Storage = Unicode ? TTextStorage::Utf8 : TTextStorage::Windows1252;
     TKProgress progress("Notes Read", 0);
     uint32_t count = 0;
     for (;;) {
         char chunk[8];
         if (!In.Read(chunk, sizeof chunk))
             return frReadError;
-        if (Get16(chunk) != ChunkTag)
+        if (Get16(chunk) != tag)
             return frBadChunk;
         const uint16_t type = Get16(chunk + 2);
         const uint32_t length = Get32(chunk + 4);
         if (type == ctEnd)
             return frOk;
         if (type == ctFileHeader) {
-            char payload[4];
-            if (!In.Read(payload, sizeof payload))
+            char payload[UnicodeFileHeaderSize];
+            const uint32_t size = Unicode ? UnicodeFileHeaderSize : 4;
+            if (length < size || !In.Read(payload, size))
                 return frBadChunk;
+            // Version 7 is never encrypted (its encrypted form is version 6), and says UTF-8.
+            if (Unicode && (payload[3] != 0 || Get16(payload + 4) != Utf8Encoding))
+                return frNewerVersion;
             if (payload[3] != 0) {
                 File.Encrypted = 1;
                 if (!AskPassword())
                     return frBadPassword;
             }
-            if (length > 4 && !In.Skip(length - 4))
+            if (length > size && !In.Skip(length - size))
                 return frReadError;
         } else if (type == ctNote) {
-            if (const int result = ChunkedNote(); result != frOk)
+            const int result = Unicode ? UnicodeNote(length) : ChunkedNote();
+            if (result != frOk)
                 return result;
             progress.Update(++count);
         } else if (!In.Skip(length)) {
@@ -245,27 +278,48 @@ int TNativeReader::ChunkedNote()
         if (!Cipher.TestNote(Key, checkValue, header) && TrustChecks)
             return frBadPassword;
     }
-    // The window only moves on a refill, so the title is copied out before the text is taken.
-    // An encrypted field is decrypted on its way out of the window, in the same pass; the check
-    // value is then taken from the copy, which is still in the cache.
+    // The window only moves on a refill, so the title is converted out before the text is
+    // taken. An encrypted field is decrypted on its way out of the window; the check value is
+    // taken over the stored bytes, before they become UTF-8.
+    uint32_t actual = 0;
     const auto field = [&](uint16_t length, std::string& bytes) {
         const char* from = In.Take(length);
         if (!from)
             return false;
         if (encrypted) {
-            bytes.resize(length);
-            Cipher.DecryptInto({ from, length }, bytes.data());
-        } else {
-            bytes.assign(from, length);
+            Stored.resize(length);
+            Cipher.DecryptInto({ from, length }, Stored.data());
+            from = Stored.data();
         }
+        actual = Crc(actual, { from, length });
+        AppendCp1252AsUtf8(bytes, { from, length });
         return true;
     };
     std::string titleBytes, textBytes;
     if (!field(titleLength, titleBytes) || !field(textLength, textBytes))
         return frReadError;
-    const uint32_t actual = Crc(Crc(0, titleBytes), textBytes);
     if (actual == checkValue || !TrustChecks)
         Insert(std::move(titleBytes), std::move(textBytes)); // a damaged note goes without a word
+    return frOk;
+}
+
+int TNativeReader::UnicodeNote(uint32_t length)
+{
+    char fields[UnicodeNoteFields];
+    if (length < sizeof fields || !In.Read(fields, sizeof fields))
+        return frReadError;
+    const uint32_t titleLength = Get32(fields);
+    const uint32_t textLength = Get32(fields + 4);
+    const uint32_t checkValue = Get32(fields + 8);
+    if (uint64_t { titleLength } + textLength != length - sizeof fields)
+        return frBadChunk;
+    if (titleLength > MaxCsvText || textLength > MaxCsvText)
+        return frTooLarge; // more than any writer stores: refused before it is allocated
+    std::string titleBytes, textBytes;
+    if (!In.ReadInto(titleBytes, titleLength) || !In.ReadInto(textBytes, textLength))
+        return frReadError;
+    if (Crc(Crc(0, titleBytes), textBytes) == checkValue || !TrustChecks)
+        Insert(std::move(titleBytes), std::move(textBytes));
     return frOk;
 }
 
@@ -288,14 +342,17 @@ int TNativeReader::OldNote()
     char* title = In.Take(Get16(fields + 4));
     if (!title)
         return frReadError;
-    std::string titleBytes(title, Get16(fields + 4));
+    std::string titleBytes;
+    AppendCp1252AsUtf8(titleBytes, { title, Get16(fields + 4) });
     if (!In.Read(fields, 4))
         return frReadError;
     const uint16_t textLength = Get16(fields + 2);
     const char* text = In.Take(textLength);
     if (!text)
         return frReadError;
-    Insert(std::move(titleBytes), std::string(text, textLength));
+    std::string textBytes;
+    AppendCp1252AsUtf8(textBytes, { text, textLength });
+    Insert(std::move(titleBytes), std::move(textBytes));
     return frOk;
 }
 
@@ -358,11 +415,13 @@ public:
 
 private:
     bool Note(const TVelNote& note);
+    bool UnicodeNote(const TVelNote& note);
 
     TVelFile& File;
     TOutput Out;
     TKCipher Cipher;
     TSecret Key;
+    bool Unicode = File.Storage == TTextStorage::Utf8;
 };
 
 bool TNativeWriter::Write()
@@ -371,17 +430,20 @@ bool TNativeWriter::Write()
         return false;
     TKProgress progress("Writing", File.ToWrite.size());
     progress.Update(0);
-    char head[6 + 8 + 4];
+    const uint16_t tag = Unicode ? UnicodeChunkTag : ChunkTag;
+    char head[6 + 8 + UnicodeFileHeaderSize];
     char* p = Put16(head, ChunkedMagic);
     p = Put16(p, FormatNumber);
-    p = Put16(p, VersionNumber);
-    p = Put16(p, ChunkTag);
+    p = Put16(p, Unicode ? UnicodeVersion : VersionNumber);
+    p = Put16(p, tag);
     p = Put16(p, ctFileHeader);
-    p = Put32(p, 4);
+    p = Put32(p, Unicode ? UnicodeFileHeaderSize : 4);
     p = Put16(p, static_cast<uint16_t>(File.ToWrite.size() & 0xFFFF));
     *p++ = 0;
-    *p++ = File.Encrypted ? 1 : 0;
-    if (!Out.Put({ head, sizeof head }))
+    *p++ = File.Encrypted && !Unicode ? 1 : 0;
+    if (Unicode)
+        p = Put16(Put16(p, Utf8Encoding), 0);
+    if (!Out.Put({ head, static_cast<size_t>(p - head) }))
         return false;
     uint32_t written = 0;
     const auto last = File.ToWrite.end();
@@ -391,23 +453,33 @@ bool TNativeWriter::Write()
             __builtin_prefetch(it[4]);
         if (last - it > 1)
             __builtin_prefetch(it[1]->Text().data());
-        if (!Note(**it))
+        if (!(Unicode ? UnicodeNote(**it) : Note(**it)))
             return false;
         progress.Update(++written);
     }
     char end[8];
-    p = Put16(end, ChunkTag);
+    p = Put16(end, tag);
     p = Put16(p, ctEnd);
     Put32(p, 0);
     return Out.Put({ end, sizeof end }) && Out.Flush();
 }
 
+// A note version 5 cannot hold stops the write with File.Refusal set. Each note is checked as
+// it is copied, while its bytes are in the cache: a separate pass over every note before the
+// write would read a large file from memory twice.
 bool TNativeWriter::Note(const TVelNote& note)
 {
     const std::string& title = note.Title();
     const std::string& text = note.Text();
-    const auto titleLength = static_cast<uint16_t>(title.size());
-    const auto textLength = static_cast<uint16_t>(text.size());
+    const std::optional<size_t> titleSize = Cp1252Size(title);
+    const std::optional<size_t> textSize = titleSize ? Cp1252Size(text) : std::nullopt;
+    if (!textSize || *titleSize > MaxField || *textSize > MaxField) {
+        const TVelNote* one[] = { &note };
+        File.Refusal = FindWindows1252Refusal(one, MaxField);
+        return false;
+    }
+    const auto titleLength = static_cast<uint16_t>(*titleSize);
+    const auto textLength = static_cast<uint16_t>(*textSize);
     const size_t headerSize = File.Encrypted ? TKCipher::HeaderSize : 0;
     // The whole chunk goes into the window at once; the check value is taken from the copy
     // there, so the note's bytes are read from memory only once.
@@ -415,8 +487,15 @@ bool TNativeWriter::Note(const TVelNote& note)
     if (!chunk)
         return false;
     char* bytes = chunk + 16 + headerSize;
-    std::memcpy(bytes, title.data(), titleLength);
-    std::memcpy(bytes + titleLength, text.data(), textLength);
+    // A field as long as its UTF-8 is ASCII, the same bytes in both.
+    const auto put = [](const std::string& field, size_t size, char* to) {
+        if (size == field.size()) {
+            std::memcpy(to, field.data(), size);
+            return to + size;
+        }
+        return CopyUtf8AsCp1252(field, to);
+    };
+    put(text, textLength, put(title, titleLength, bytes));
     const uint32_t checkValue = Crc(0, { bytes, size_t { titleLength } + textLength });
     char* p = Put16(chunk, ChunkTag);
     p = Put16(p, ctNote);
@@ -433,6 +512,30 @@ bool TNativeWriter::Note(const TVelNote& note)
     return true;
 }
 
+// A note too large for the window goes out through it in pieces.
+bool TNativeWriter::UnicodeNote(const TVelNote& note)
+{
+    const std::string& title = note.Title();
+    const std::string& text = note.Text();
+    const size_t size = title.size() + text.size();
+    const uint32_t checkValue = Crc(Crc(0, title), text);
+    char head[8 + UnicodeNoteFields];
+    char* p = Put16(head, UnicodeChunkTag);
+    p = Put16(p, ctNote);
+    p = Put32(p, static_cast<uint32_t>(UnicodeNoteFields + size));
+    p = Put32(p, static_cast<uint32_t>(title.size()));
+    p = Put32(p, static_cast<uint32_t>(text.size()));
+    Put32(p, checkValue);
+    if (!Out.Put({ head, sizeof head }))
+        return false;
+    for (const std::string_view field : { std::string_view(title), std::string_view(text) }) {
+        for (size_t at = 0; at < field.size(); at += OutputWindowSize)
+            if (!Out.Put(field.substr(at, OutputWindowSize)))
+                return false;
+    }
+    return true;
+}
+
 // Reads the header when it is a version-6 one; otherwise leaves buf at the start of the file.
 bool SkipStrongHeader(TKFileBuf& buf)
 {
@@ -443,11 +546,20 @@ bool SkipStrongHeader(TKFileBuf& buf)
     return false;
 }
 
-bool FitsLengthFields(std::span<const TVelNote* const> notes)
+TNoteRefusal FindUtf8FieldRefusal(std::span<const TVelNote* const> notes, size_t fieldLimit)
 {
-    return std::all_of(notes.begin(), notes.end(), [](const TVelNote* note) {
-        return note->Title().size() <= MaxField && note->Text().size() <= MaxField;
-    });
+    TNoteRefusal refusal;
+    for (const TVelNote* note : notes) {
+        const size_t size = std::max(note->Title().size(), note->Text().size());
+        if (size > fieldLimit) {
+            refusal.Kind = TNoteRefusal::TKind::TooLong;
+            refusal.Title = note->Title();
+            refusal.Bytes = size;
+            refusal.Limit = fieldLimit;
+            break;
+        }
+    }
+    return refusal;
 }
 
 } // namespace
@@ -491,13 +603,43 @@ int TVelFile::ReadNative(const std::string& path)
 
 int TVelFile::WriteNative(const std::string& path)
 {
-    // A longer title or text cannot be stored in its 16-bit length field; refuse before the
-    // output exists, so no damaged file appears.
-    if (!FitsLengthFields(ToWrite))
-        return frWriteError;
-    return WriteSafely(path, true, [this](TKOutStream& out) {
-        return Encrypted && Protection == TProtection::Strong
-            ? WriteStrongNative(*this, out.FileBuf())
-            : TNativeWriter(*this, out.FileBuf()).Write();
-    });
+    // What the chosen layout cannot store is refused, and the file left as it was: version 7's
+    // lengths and a strong file's encoding are settled before the output exists; a note
+    // version 5 cannot hold abandons that write, and one that may take version 7 is written so
+    // again. The legacy cipher stores Windows-1252 only.
+    const bool strong = Encrypted && Protection == TProtection::Strong;
+    if (Encrypted && !strong)
+        Storage = TTextStorage::Windows1252;
+    Refusal = {};
+    if (strong) {
+        if (Storage != TTextStorage::Utf8) {
+            Refusal = FindWindows1252Refusal(ToWrite, MaxField);
+            if (Refusal && Storage == TTextStorage::Windows1252)
+                return frWriteError;
+            Storage = Refusal ? TTextStorage::Utf8 : TTextStorage::Windows1252;
+        }
+        // Version 6 keeps its 16-bit lengths in UTF-8 too.
+        Refusal = Storage == TTextStorage::Utf8 ? FindUtf8FieldRefusal(ToWrite, MaxField)
+                                                : TNoteRefusal {};
+        if (Refusal)
+            return frWriteError;
+        return WriteSafely(path, true,
+            [this](TKOutStream& out) { return WriteStrongNative(*this, out.FileBuf()); });
+    }
+    const auto write = [this, &path] {
+        return WriteSafely(path, true,
+            [this](TKOutStream& out) { return TNativeWriter(*this, out.FileBuf()).Write(); });
+    };
+    if (Storage != TTextStorage::Utf8) {
+        const bool mayMove = Storage == TTextStorage::Oldest;
+        Storage = TTextStorage::Windows1252;
+        const int result = write();
+        if (!Refusal || !mayMove)
+            return result;
+        Refusal = {};
+        Storage = TTextStorage::Utf8;
+    }
+    // Version 7 stores what its readers take: a title or text up to MaxCsvText.
+    Refusal = FindUtf8FieldRefusal(ToWrite, MaxCsvText);
+    return Refusal ? frWriteError : write();
 }

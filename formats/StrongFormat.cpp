@@ -1,7 +1,7 @@
 // The version-6 native file, after its 6-byte header (all numbers little-endian):
 //
 //   file header chunk (1001, 8):  0 reserved (2), 0 reserved (1), protection 2 (1),
-//                                 text encoding 1252 (2), 0 reserved (2)
+//                                 text encoding 1252 or 65001 (2), 0 reserved (2)
 //   key derivation chunk (1003):  algorithm 2 = Argon2id v1.3 (2), lanes (2), passes (4),
 //                                 memory in KiB (4), salt length 16 (2), 0 (2), salt
 //   stream header chunk (1004):   the 24-byte header of the secret stream
@@ -10,7 +10,8 @@
 //   end chunk (0, 0)              and nothing after it
 //
 // The plain bytes of the records, taken together, are the notes in list order, each as title
-// length (2), text length (2), title, text; a note may run on from one record into the next.
+// length (2), text length (2), title, text, in Windows-1252 (1252) or UTF-8 (65001); a note
+// may run on from one record into the next.
 // The note count stays inside, so the clear bytes tell no more than the file's size.
 #include "formats/StrongFormat.h"
 
@@ -32,6 +33,7 @@
 #include "formats/TKProgress.h"
 #include "formats/TKStrongCipher.h"
 #include "formats/TVelFile.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -436,8 +438,10 @@ int TStrongReader::ReadRecords()
         if (!record.Opened)
             return n == 0 ? frBadPassword : frReadError; // at the first record, the key is wrong
         std::memcpy(TrueState(), After(n), StateSize);
-        if (n == 0 && Encoding != Windows1252)
+        if (n == 0 && Encoding != Windows1252 && Encoding != Utf8Text)
             return frNewerVersion; // genuine, but written for another text encoding
+        if (n == 0)
+            File.Storage = Encoding == Utf8Text ? TTextStorage::Utf8 : TTextStorage::Windows1252;
         uint8_t* start = Slot(n) + ReadPlainAt - cutLength;
         if (cutLength > 0)
             std::memcpy(start, cut, cutLength);
@@ -560,8 +564,15 @@ size_t TStrongReader::TakeNotes(const uint8_t* p, size_t n)
         if (n - at < 4 + titleLength + textLength)
             break;
         const char* title = reinterpret_cast<const char*>(p + at + 4);
-        auto note = std::make_unique<TVelNote>(
-            std::string(title, titleLength), std::string(title + titleLength, textLength));
+        std::string titleBytes, textBytes;
+        if (Encoding == Utf8Text) {
+            titleBytes.assign(title, titleLength);
+            textBytes.assign(title + titleLength, textLength);
+        } else {
+            AppendCp1252AsUtf8(titleBytes, { title, titleLength });
+            AppendCp1252AsUtf8(textBytes, { title + titleLength, textLength });
+        }
+        auto note = std::make_unique<TVelNote>(std::move(titleBytes), std::move(textBytes));
         File.Notes.Add(std::move(note));
         at += 4 + titleLength + textLength;
         Progress->Update(++Count);
@@ -647,6 +658,14 @@ bool TStrongWriter::WriteAll()
     if (!Begin())
         return false;
     uint32_t written = 0;
+    const bool utf8 = File.Storage == TTextStorage::Utf8;
+    // A note's Windows-1252 bytes, for a file marked 1252: plain text, wiped whenever the buffer
+    // is left for a larger one, and when the writer ends.
+    std::string stored;
+    struct TWipeOnExit {
+        std::string& Bytes;
+        ~TWipeOnExit() { WipeBytes(Bytes.data(), Bytes.size()); }
+    } wipe { stored };
     const auto last = File.ToWrite.end();
     for (auto it = File.ToWrite.begin(); it != last; ++it) {
         // Notes lie scattered on the heap; fetch the next ones early so the copy does not wait.
@@ -654,8 +673,19 @@ bool TStrongWriter::WriteAll()
             __builtin_prefetch(it[4]);
         if (last - it > 1)
             __builtin_prefetch(it[1]->Text().data());
-        const std::string& title = (*it)->Title();
-        const std::string& text = (*it)->Text();
+        std::string_view title = (*it)->Title();
+        std::string_view text = (*it)->Text();
+        if (!utf8) {
+            // Found to fit before the file was opened.
+            if (title.size() + text.size() > stored.size()) {
+                WipeBytes(stored.data(), stored.size());
+                stored.assign(title.size() + text.size(), '\0');
+            }
+            char* split = CopyUtf8AsCp1252(title, stored.data());
+            char* end = CopyUtf8AsCp1252(text, split);
+            title = { stored.data(), static_cast<size_t>(split - stored.data()) };
+            text = { split, static_cast<size_t>(end - split) };
+        }
         uint8_t lengths[4];
         Put16(Put16(lengths, static_cast<uint16_t>(title.size())),
             static_cast<uint16_t>(text.size()));
@@ -686,7 +716,7 @@ bool TStrongWriter::Begin()
     p = Put16(p, 0);
     *p++ = 0;
     *p++ = StrongProtectionByte;
-    p = Put16(Put16(p, Windows1252), 0);
+    p = Put16(Put16(p, File.Storage == TTextStorage::Utf8 ? Utf8Text : Windows1252), 0);
     p = PutChunkHeader(p, ctStrongKeyDerivation, KeyDerivationSize);
     p = Put16(Put16(p, Argon2id13), static_cast<uint16_t>(costs.Lanes));
     p = Put32(Put32(p, costs.Passes), costs.MemoryKiB);

@@ -16,7 +16,8 @@ inline constexpr uint16_t StrongChunkTag = 0x0601;
 inline constexpr uint16_t ctStrongKeyDerivation = 1003;
 inline constexpr uint16_t ctStrongStreamHeader = 1004;
 inline constexpr uint16_t ctStrongRecord = 1005;
-inline constexpr uint16_t Windows1252 = 1252; // the text-encoding field's value for today's notes
+inline constexpr uint16_t Windows1252 = 1252; // the text-encoding field's value for legacy text
+inline constexpr uint16_t Utf8Text = 65001; // and for UTF-8, when a note needs it
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // Fuzz inputs are a few KiB: with small records the reader and writer run their pipelines,
 // which start above one record, on them too.

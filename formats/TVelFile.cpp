@@ -1,6 +1,7 @@
 #include "formats/TVelFile.h"
 
 #include "formats/FileStreams.h"
+#include "platform/CodePage.h"
 
 TVelFile::TVelFile() = default;
 TVelFile::~TVelFile() = default;
@@ -32,4 +33,32 @@ int TVelFile::WriteSafely(
     save.Abandon();
     SaveError = save.Error();
     return frWriteError;
+}
+
+TNoteRefusal FindWindows1252Refusal(
+    std::span<const TVelNote* const> notes, size_t fieldLimit, std::vector<size_t>* sizes)
+{
+    TNoteRefusal refusal;
+    if (sizes)
+        sizes->reserve(2 * notes.size());
+    for (const TVelNote* note : notes) {
+        for (const std::string* field : { &note->Title(), &note->Text() }) {
+            const std::optional<size_t> size = Cp1252Size(*field);
+            if (size && sizes)
+                sizes->push_back(*size);
+            if (!size) {
+                refusal.Kind = TNoteRefusal::TKind::Characters;
+                refusal.Characters = CharactersOutsideCp1252(*field);
+            } else if (*size > fieldLimit) {
+                refusal.Kind = TNoteRefusal::TKind::TooLong;
+                refusal.Bytes = *size;
+                refusal.Limit = fieldLimit;
+            } else {
+                continue;
+            }
+            refusal.Title = note->Title();
+            return refusal;
+        }
+    }
+    return refusal;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,34 @@
 
 class TKOutStream;
 
+// How a native file stores its notes' text. Writing: what to write (Oldest picks the first
+// that holds every note); reading: what the file held.
+enum class TTextStorage : uint8_t {
+    Oldest,
+    Windows1252, // version 5 (and older), the legacy cipher, version 6 marked 1252
+    Utf8, // version 7, version 6 marked 65001
+};
+
+// The first note a write could not store, found before anything was written.
+struct TNoteRefusal {
+    enum class TKind : uint8_t { None, Characters, TooLong };
+    TKind Kind = TKind::None;
+    std::string Title; // the note's title (UTF-8)
+    std::vector<char32_t> Characters; // Characters: each one the format cannot hold, once
+    size_t Bytes = 0; // TooLong: the size of the title or text as stored
+    size_t Limit = 0; // TooLong: the most the format stores
+    explicit operator bool() const { return Kind != TKind::None; }
+};
+
+// The first of notes that Windows-1252 storage cannot hold: a character outside the code page,
+// or a title or text longer than fieldLimit bytes once converted. sizes, when given, receives
+// each note's title and text size in Windows-1252, two entries a note.
+TNoteRefusal FindWindows1252Refusal(std::span<const TVelNote* const> notes, size_t fieldLimit,
+    std::vector<size_t>* sizes = nullptr);
+
 // What the readers take at most, so that a huge or hostile file gives an error, not an
-// exhausted machine. The native formats' 16-bit length fields bound their notes already.
+// exhausted machine. Versions 5 and 6 bound their notes by 16-bit length fields; version 7
+// takes a title or text up to MaxCsvText, and its writer stores no more.
 inline constexpr size_t MaxCsvText = size_t(64) << 20;
 inline constexpr int64_t MaxCardFileSize = int64_t(256) << 20;
 
@@ -56,8 +83,14 @@ public:
     TSecret Password;
     // Writing: the key-derivation costs of a strong file. Reading: the costs the file carries.
     TKeyCosts KeyCosts;
-    // The newest native version this object reads; 5 reads as the programs before version 6.
-    uint16_t NewestVersion = 6;
+    // The newest native version this object reads; 5 and 6 read as the programs before
+    // versions 6 and 7 did.
+    uint16_t NewestVersion = 7;
+    // Writing: how a native write stores the text; reading: how the file stored it. A strong
+    // write takes version 6 either way, marked 1252 or 65001.
+    TTextStorage Storage = TTextStorage::Oldest;
+    // Why the last write refused its notes (then frWriteError, nothing written).
+    TNoteRefusal Refusal;
     // Asks for the password of an encrypted file being read (the Get Password dialog).
     // Returns false when the user cancels or refuses; the reader then gives frBadPassword.
     std::function<bool(std::string& password)> AskPassword;

@@ -6,6 +6,7 @@
 
 #include "formats/TVelFile.h"
 #include "fuzz/TFuzzScratch.h"
+#include "platform/CodePage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,9 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result != frOk && result != frPicturesSkipped && result != frWrongFormat
         && result != frReadError)
         std::abort();
+    // The notes' bytes as the file stores them (Windows-1252; in memory they are UTF-8).
     size_t textBytes = 0;
     for (const TVelNote* note : file.Notes)
-        textBytes += note->Text().size() + note->Title().size();
+        textBytes += Cp1252Size(note->Text()).value_or(0) + Cp1252Size(note->Title()).value_or(0);
     if (textBytes > size)
         std::abort(); // cards may not share bytes, so the notes never outgrow the file
     if (result == frOk || result == frPicturesSkipped) {

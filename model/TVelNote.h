@@ -1,5 +1,5 @@
 // A note: a title, a body of text and the editor's remembered caret. Titles and texts are
-// Windows-1252 bytes; text lines end in CR LF. The caret is never stored in a file.
+// UTF-8; text lines end in CR LF. The caret is never stored in a file.
 // Every note made (a copy too) gets a serial number, so a note can be told from a later one
 // made at the same address after it was freed. Serials are 32 bits, beside the caret, to keep
 // the note at 72 bytes: a larger note costs reading a 100,000-note file about a quarter more

@@ -6,8 +6,7 @@
 
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
-
-#include "platform/CodePage.h"
+#include <unicode/ustring.h>
 
 namespace {
 
@@ -56,12 +55,15 @@ bool IsAscii(std::string_view s)
     return true;
 }
 
-// Windows-1252 to UTF-16: every byte is one code unit (the code page has nothing above U+FFFF).
-void ToUtf16(std::string_view bytes, std::vector<UChar>& out)
+// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD, the same for collating and for keys.
+void ToUtf16(std::string_view utf8, std::vector<UChar>& out)
 {
-    out.resize(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        out[i] = static_cast<UChar>(Cp1252ToUnicode(static_cast<unsigned char>(bytes[i])));
+    out.resize(utf8.size() + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, utf8.data(),
+        static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+    out.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
 }
 
 int Sign(UCollationResult r)
@@ -72,7 +74,7 @@ int Sign(UCollationResult r)
 int CollateTitles(const UCollator* c, std::string_view a, std::string_view b)
 {
     if (IsAscii(a) && IsAscii(b)) {
-        // ASCII is already UTF-8: no conversion on the common path.
+        // ASCII is the same in both forms: no conversion on the common path.
         UErrorCode status = U_ZERO_ERROR;
         const UCollationResult r = ucol_strcollUTF8(c, a.data(), static_cast<int32_t>(a.size()),
             b.data(), static_cast<int32_t>(b.size()), &status);

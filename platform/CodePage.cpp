@@ -1,9 +1,17 @@
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace {
 
@@ -37,52 +45,67 @@ constexpr char32_t High[32] = {
 
 void AppendUtf8(std::string& out, char32_t u)
 {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    char bytes[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, static_cast<UChar32>(u));
+    out.append(bytes, static_cast<size_t>(length));
 }
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Returns U+FFFD for a malformed sequence.
 char32_t DecodeUtf8(std::string_view s, size_t& i)
 {
-    const auto c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80)
-        return c;
-    int extra;
-    char32_t u;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1;
-        u = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2;
-        u = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3;
-        u = c & 0x07;
-    } else {
-        return 0xFFFD;
+    UChar32 u;
+    U8_NEXT(s.data(), i, s.size(), u);
+    return u < 0 ? 0xFFFD : static_cast<char32_t>(u);
+}
+
+// The Windows-1252 byte of every code point from U+0000 to U+FFFF the code page holds, -1
+// elsewhere; the code page holds nothing beyond.
+struct TCp1252Reverse {
+    int16_t Byte[0x2200];
+    TCp1252Reverse()
+    {
+        for (auto& b : Byte)
+            b = -1;
+        for (int c = 0; c < 256; ++c)
+            Byte[c >= 0x80 && c < 0xA0 ? High[c - 0x80] : char32_t(c)] = static_cast<int16_t>(c);
     }
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-            return 0xFFFD;
-        u = (u << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    int Of(char32_t u) const { return u < 0x2200 ? Byte[u] : -1; }
+};
+
+// The first byte at or after i that is not ASCII, or the end; 64 bytes at a time, as most text
+// is ASCII and saving a large file scans all of it.
+size_t AsciiUntil(std::string_view s, size_t i)
+{
+    const size_t n = s.size();
+#ifdef __SSE2__
+    for (; i + 64 <= n; i += 64) {
+        const char* p = s.data() + i;
+        const __m128i any
+            = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))),
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
     }
-    static constexpr char32_t Min[] = { 0, 0x80, 0x800, 0x10000 };
-    if (u < Min[extra] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-        return 0xFFFD;
-    return u;
+#endif
+    constexpr uint64_t Highs = 0x8080808080808080ULL;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w & Highs) != 0)
+            break;
+    }
+    while (i < n && static_cast<unsigned char>(s[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+const TCp1252Reverse& Reverse()
+{
+    static const TCp1252Reverse table;
+    return table;
 }
 
 // The UTF-8 bytes of every Windows-1252 byte: Length bytes of Utf8 are used.
@@ -120,12 +143,7 @@ char32_t Cp1252ToUnicode(unsigned char c)
 
 int UnicodeToCp1252(char32_t u)
 {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return static_cast<int>(u);
-    for (int i = 0; i < 32; ++i)
-        if (High[i] == u)
-            return 0x80 + i;
-    return -1;
+    return Reverse().Of(u);
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes)
@@ -140,8 +158,16 @@ std::string Cp1252ToUtf8(std::string_view bytes)
 void AppendCp1252AsUtf8(std::string& out, std::string_view bytes)
 {
     static const TUtf8Table table;
+    // The exact size first: a note's string keeps its capacity, so none is left spare.
+    size_t size = bytes.size();
+    for (size_t i = AsciiUntil(bytes, 0); i < bytes.size(); i = AsciiUntil(bytes, i + 1))
+        size += table.Entries[static_cast<unsigned char>(bytes[i])].Length - 1;
     const size_t start = out.size();
-    out.resize(start + bytes.size() * 3);
+    if (size == bytes.size()) {
+        out.append(bytes);
+        return;
+    }
+    out.resize(start + size + 2); // each entry is copied whole, three bytes
     char* p = out.data() + start;
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
@@ -229,29 +255,87 @@ std::string CharacterName(char32_t u)
     return std::string(name, static_cast<size_t>(length)) + " (" + code + ")";
 }
 
-bool IsUtf8(std::string_view text)
+std::optional<size_t> Cp1252Size(std::string_view utf8)
+{
+    const TCp1252Reverse& reverse = Reverse();
+    size_t count = 0;
+    size_t i = 0;
+    const size_t n = utf8.size();
+    while (i < n) {
+        const size_t ascii = AsciiUntil(utf8, i);
+        count += ascii - i;
+        i = ascii;
+        if (i == n)
+            break;
+        if (reverse.Of(DecodeUtf8(utf8, i)) < 0)
+            return std::nullopt; // U+FFFD has no byte either
+        ++count;
+    }
+    return count;
+}
+
+char* CopyUtf8AsCp1252(std::string_view utf8, char* out)
+{
+    const TCp1252Reverse& reverse = Reverse();
+    size_t i = 0;
+    const size_t n = utf8.size();
+    while (i < n) {
+        const size_t ascii = AsciiUntil(utf8, i);
+        std::memcpy(out, utf8.data() + i, ascii - i);
+        out += ascii - i;
+        i = ascii;
+        if (i == n)
+            break;
+        const int b = reverse.Of(DecodeUtf8(utf8, i));
+        if (b >= 0)
+            *out++ = static_cast<char>(b);
+    }
+    return out;
+}
+
+std::vector<char32_t> CharactersOutsideCp1252(std::string_view utf8)
+{
+    std::vector<char32_t> outside;
+    const TCp1252Reverse& reverse = Reverse();
+    size_t i = 0;
+    while (i < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const char32_t u = DecodeUtf8(utf8, i);
+        if (reverse.Of(u) < 0 && std::find(outside.begin(), outside.end(), u) == outside.end())
+            outside.push_back(u);
+    }
+    return outside;
+}
+
+bool IsUtf8(std::string_view bytes)
 {
     size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1
-            : (c >> 5) == 6      ? 2
-            : (c >> 4) == 14     ? 3
-            : (c >> 3) == 30     ? 4
-                                 : 0;
-        if (length == 0 || i + length > text.size())
+    while ((i = AsciiUntil(bytes, i)) < bytes.size()) {
+        UChar32 u;
+        U8_NEXT(bytes.data(), i, bytes.size(), u);
+        if (u < 0)
             return false;
-        char32_t u = length == 1 ? c : c & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            u = (u << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t Smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (u < Smallest[length] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-            return false;
-        i += length;
     }
     return true;
+}
+
+std::string Utf8Character(char32_t u)
+{
+    std::string out;
+    AppendUtf8(out, u);
+    return out;
+}
+
+std::string CharacterNameList(const std::vector<char32_t>& characters, std::string_view separator)
+{
+    std::string names;
+    for (const char32_t c : characters) {
+        if (!names.empty())
+            names += separator;
+        names += CharacterName(c);
+    }
+    return names;
 }

@@ -1,8 +1,10 @@
-// Conversion between the notes' Windows-1252 bytes and Unicode. Happens only at the edges
-// (widgets, clipboard, D-Bus, JSON output). The five bytes Windows-1252 leaves undefined map to
-// the C1 controls of the same value, so every byte round-trips.
+// Conversion between Windows-1252 bytes and UTF-8. Notes hold UTF-8; the file formats that
+// store Windows-1252 (native version 5 and older, the legacy cipher, card files, some CSV)
+// convert at their edge. The five bytes Windows-1252 leaves undefined map to the C1 controls
+// of the same value, so every byte round-trips.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +46,19 @@ std::string CodePointName(char32_t c);
 // A character as a user can tell it apart, in ASCII: its Unicode name and code point,
 // "GREEK CAPITAL LETTER OMEGA (U+03A9)"; the code point alone when it has no name.
 std::string CharacterName(char32_t u);
+
+// How many Windows-1252 bytes the UTF-8 text takes, or none when a character (or a malformed
+// sequence) has no byte there.
+std::optional<size_t> Cp1252Size(std::string_view utf8);
+// Writes the Windows-1252 bytes of utf8 at out (Cp1252Size of them, when that is known);
+// returns the end. Characters without a byte are left out.
+char* CopyUtf8AsCp1252(std::string_view utf8, char* out);
+// Every character of utf8 Windows-1252 cannot hold, each once, in order; U+FFFD stands for a
+// malformed sequence.
+std::vector<char32_t> CharactersOutsideCp1252(std::string_view utf8);
+// The UTF-8 bytes of one code point.
+std::string Utf8Character(char32_t u);
+// CharacterName of each, joined by separator.
+std::string CharacterNameList(const std::vector<char32_t>& characters, std::string_view separator);
 // The same, code point first, as automation refusals name it: "U+1F600 GRINNING FACE".
 std::string CodePointAndName(char32_t u);

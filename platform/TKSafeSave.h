@@ -27,11 +27,13 @@ struct TSaveError {
         WriteProtected,
         Locked, // another writer held the file's lock too long (Holder: its process, or 0)
         ChangedMeanwhile, // another writer replaced the file while this save was under way
+        NotesNotStorable, // the format cannot hold a note (Cause says which and why)
     };
     int Errno = 0;
     TRefusal Refusal = TRefusal::None;
     std::string Path;
     long Holder = 0;
+    std::string Cause; // NotesNotStorable: the reason, UTF-8
 
     bool Failed() const { return Errno != 0 || Refusal != TRefusal::None; }
 };

@@ -15,7 +15,7 @@ public:
     std::string Time() override { return Format("%X", 47, "%H:%M:%S"); }
 
 private:
-    // A locale's text that Windows-1252 cannot hold (a CJK date) falls back to numbers.
+    // A locale whose text is not UTF-8 falls back to numbers.
     static std::string Format(const char* format, size_t limit, const char* fallback)
     {
         const std::time_t now = std::time(nullptr);
@@ -32,12 +32,9 @@ private:
         } else {
             text.assign(buffer, std::strftime(buffer, sizeof buffer, format, &local));
         }
-        if (utf8) {
-            TCodePageResult bytes = Utf8ToCp1252(text);
-            text = bytes.Ok()
-                ? std::move(bytes.Bytes)
-                : std::string(buffer, std::strftime(buffer, sizeof buffer, fallback, &local));
-        }
+        // Printed text is UTF-8; a locale of another code set gives the fallback's digits.
+        if (!utf8 && !IsUtf8(text))
+            text.assign(buffer, std::strftime(buffer, sizeof buffer, fallback, &local));
         return text.substr(0, limit);
     }
 };

@@ -23,7 +23,7 @@ public:
     virtual std::string Time() = 0; // at most 47 characters
 };
 
-// The local date and time now, in the user's locale (LC_TIME), as Windows-1252 bytes.
+// The local date and time now, in the user's locale (LC_TIME), as UTF-8.
 TKBorderClock& LocalClock();
 
 TBorderParts SplitBorderText(std::string_view text);

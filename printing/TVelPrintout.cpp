@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "printing/ParagraphLayout.h"
 #include "resources/TextIds.h"
@@ -28,8 +29,9 @@ TVelPrintout::TVelPrintout(std::string_view title, const TVelDocument* document,
     , Config(config)
     , CurrentNoteOfView(std::move(currentNoteOfView))
     , Clock(&LocalClock())
-    , Header(SplitBorderText(config.Header))
-    , Footer(SplitBorderText(config.Footer))
+    // The settings hold Windows-1252; printed text is UTF-8, as the notes are.
+    , Header(SplitBorderText(Cp1252ToUtf8(config.Header)))
+    , Footer(SplitBorderText(Cp1252ToUtf8(config.Footer)))
 {
     Pages.reserve(20);
     if (document) {

@@ -91,6 +91,12 @@ enum : unsigned {
     IdsOfferConflictCopies = 10100,
     IdsConflictCopiesMerged = 10102,
     IdsConflictMergeLost = 10103,
+    // Notes a file's version or type cannot store, and the move to the Unicode version.
+    IdsNoteCharacters = 10110,
+    IdsNoteTooLarge = 10111,
+    IdsUpgradeQuestion = 10112,
+    IdsUpgradeHint = 10113,
+    IdsUpgradeOffer = 10114,
     // Protection kept at the edges: plain copies, weaker files, old backups, memory.
     IdsCopyNotEncrypted = 10120,
     IdsProtectionDropped = 10121,
@@ -105,6 +111,8 @@ enum : unsigned {
     IdsPasswordNotUtf8 = 10130,
     IdsTooLargeToRead = 10131,
     IdsScreenshotRefused = 10132,
+    // A native save under a name of no notes type.
+    IdsNativeUnderOtherName = 10140,
     // Questions and prompts.
     IdsDeleteNotePrompt = 11001,
     IdsDialing = 11002,
@@ -146,6 +154,7 @@ enum : unsigned {
     IdsCannotGrow = 14043,
     IdsNothingToUpgrade = 14044,
     IdsUpgradeOrRemove = 14045,
+    IdsNeedsUpgrade = 14046,
     IdsSettingsReset = 14050,
     IdsCtlSettingsNotWritten = 14051,
     IdsCannotWrite = 14060,
@@ -168,6 +177,18 @@ enum : unsigned {
     IdsEditorFailed = 14101,
     IdsImportLine = 14102,
     IdsEditKept = 14103,
+    // The desktop's own.
+    IdsEmptyDocumentHint = 14600,
+    IdsEmptyReadOnlyHint = 14601,
+    IdsUntitledNote = 14602,
+    IdsTitleListName = 14603, // the accessible names of the title list and the editor
+    IdsNoteEditorName = 14604,
+    IdsDuplicateTitle = 14605, // a duplicate's title: %1 the original's, %2 its number
+    IdsTextLimitHint = 14606,
+    IdsUnitCentimetres = 14607,
+    IdsUnitInches = 14608,
+    IdsUnitMinutes = 14609,
+    IdsPreviewFileNameNote = 14610,
     // The document framework's texts.
     IdsCannotOpenDocument = 32504,
     IdsCannotCloseDocument = 32505,

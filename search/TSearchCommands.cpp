@@ -211,7 +211,14 @@ void TSearchCommands::RunReplacements()
     TInsertedRanges inserted;
     int insertedNote = Target.CurrentNote();
     const int startNote = Target.CurrentNote();
-    const int startPos = Target.Selection().Start;
+    const auto [selStart, selEnd] = Target.Selection();
+    const int startPos = selStart;
+    if (State.ReplaceAll && startNote >= 0) {
+        // Replace All covers the selected match too: search from the selection's near edge.
+        const int from = backward ? selEnd : selStart;
+        SetSelection(from, from);
+        EmptyMatchNote = EmptyMatchPos = -1;
+    }
     bool wrapped = false;
     while (true) {
         if (!FindNext()) {

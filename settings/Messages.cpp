@@ -109,6 +109,9 @@ std::string SaveErrorText(std::string_view message, const TSaveError& error)
     case TSaveError::TRefusal::ChangedMeanwhile:
         cause = LoadText(IdsChangedMeanwhile);
         break;
+    case TSaveError::TRefusal::NotesNotStorable:
+        cause = error.Cause;
+        break;
     case TSaveError::TRefusal::None:
         if (error.Errno == 0)
             return std::string(message);

@@ -13,7 +13,7 @@ public:
     std::string IntlPrefix = "00"; // dialled for a leading "+"
     std::string ModemInit;
     int32_t Pulse = 0; // flag
-    // The device behind COM1..COM4 (such as /dev/ttyUSB0); empty means /dev/ttyS0../dev/ttyS3.
+    // The device behind COM1..COM4 (such as /dev/ttyUSB0); empty: the USB and ACM modems present, then /dev/ttyS0 on.
     std::array<std::string, 4> DialDevice;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/CodePage.h"
 #include "platform/StringCase.h"
 #include "settings/Messages.h"
 #include "settings/TKConfigKey.h"
@@ -23,9 +24,10 @@ std::string EntryKey(std::string_view name, int32_t n)
 
 } // namespace
 
-TKHistoryList::TKHistoryList(uint32_t capacity, bool allowEmpty)
+TKHistoryList::TKHistoryList(uint32_t capacity, bool allowEmpty, TText text)
     : Capacity(capacity)
     , AllowEmpty(allowEmpty)
+    , Text(text)
 {
 }
 
@@ -57,7 +59,7 @@ void TKHistoryList::Load(TKConfigKey& key, std::string_view name)
     for (int32_t n = count; n >= 1; --n) {
         std::string text;
         if (key.ReadString(EntryKey(name, n), text) && (!text.empty() || AllowEmpty))
-            Add(text);
+            Add(Text == TText::Utf8 ? Cp1252ToUtf8(text) : text);
     }
 }
 
@@ -69,9 +71,15 @@ void TKHistoryList::Load(TKConfigKey& key, unsigned nameId)
 void TKHistoryList::Save(TKConfigKey& key, std::string_view name) const
 {
     int32_t n = 0;
-    for (size_t i = 0; i < Entries.size(); ++i)
-        if (!MemoryOnly[i])
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        if (MemoryOnly[i])
+            continue;
+        if (Text == TText::Bytes) {
             key.WriteString(EntryKey(name, ++n), Entries[i]);
+        } else if (TCodePageResult stored = Utf8ToCp1252(Entries[i]); stored.Ok()) {
+            key.WriteString(EntryKey(name, ++n), stored.Bytes);
+        }
+    }
     key.WriteInt(CountKey(name), static_cast<uint32_t>(n));
 }
 

@@ -15,7 +15,10 @@ class TKConfigKey;
 
 class TKHistoryList {
 public:
-    TKHistoryList(uint32_t capacity, bool allowEmpty);
+    // What the entries are: bytes stored as they are (file names), or text held as UTF-8 (the
+    // find and replace texts, searched in UTF-8 notes) and stored in the settings' Windows-1252.
+    enum class TText { Bytes, Utf8 };
+    TKHistoryList(uint32_t capacity, bool allowEmpty, TText text = TText::Bytes);
     virtual ~TKHistoryList() = default;
 
     enum class TKeep { Stored, MemoryOnly };
@@ -32,11 +35,13 @@ public:
     void Load(TKConfigKey& key, std::string_view name);
     void Load(TKConfigKey& key, unsigned nameId);
     void Save(TKConfigKey& key, std::string_view name) const;
+    // An entry Windows-1252 cannot hold stays for the session and is not stored.
     void Save(TKConfigKey& key, unsigned nameId) const;
 
 private:
     uint32_t Capacity;
     bool AllowEmpty;
+    TText Text;
     std::vector<std::string> Entries;
     std::vector<bool> MemoryOnly; // beside Entries
 };

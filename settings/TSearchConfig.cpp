@@ -3,7 +3,7 @@
 TSearchConfig SearchConfig;
 
 TSearchConfig::TSearchConfig()
-    : FindHistory(std::make_unique<TKHistoryList>(10, false))
-    , ReplaceHistory(std::make_unique<TKHistoryList>(10, true))
+    : FindHistory(std::make_unique<TKHistoryList>(10, false, TKHistoryList::TText::Utf8))
+    , ReplaceHistory(std::make_unique<TKHistoryList>(10, true, TKHistoryList::TText::Utf8))
 {
 }

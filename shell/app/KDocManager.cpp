@@ -336,6 +336,24 @@ std::unique_ptr<TVelDocument> KDocManager::ReadDoc(
     return owned;
 }
 
+bool KDocManager::NewAt(const std::string& path)
+{
+    const std::string absolute = Absolute(path);
+    TDocTemplate* chosen = &VelTemplate;
+    for (TDocTemplate* t : DocTemplates())
+        if (t != &AutosaveTemplate && t->MatchesPath(absolute)) {
+            chosen = t;
+            break;
+        }
+    TVelDocument* doc = ReplaceDoc(*chosen, absolute, dtNewDoc);
+    if (!doc)
+        return false;
+    doc->SetDocPath(absolute);
+    doc->ExpectNewFile();
+    TitleChanged();
+    return true;
+}
+
 bool KDocManager::OpenPath(const std::string& path, int flags, bool viewOnly)
 {
     if (Busy)

@@ -68,6 +68,9 @@ public:
 
     // Non-zero on success. An empty path shows the Open dialog.
     bool OpenPath(const std::string& path, int flags, bool viewOnly);
+    // A new, empty document for path, whose file does not exist yet: the first save creates it
+    // there, in the format of its name (`vel new.vel`). False when the document cannot be made.
+    bool NewAt(const std::string& path);
     // The save prompt of the open document before the program ends; true when it may go.
     bool CanClose();
     // Asks the document whether it may close (saving it when told to), then deletes it.

@@ -56,7 +56,8 @@ int KDocManager::SelectDocPath(const std::vector<TDocTemplate*>& templates, std:
         EncryptChoice = data.Encrypt;
     else
         ReadOnlyChoice = data.ReadOnly;
-    if (confirmed && IsOpen(data.Path)) {
+    // Saving onto the document's own file is a plain save; only another file open is refused.
+    if (confirmed && !save && IsOpen(data.Path)) {
         GetCurrentDoc()->PostError(IdsAlreadyLoaded, MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
@@ -94,6 +95,16 @@ TDocTemplate* KDocManager::SelectAnySave(TVelDocument& doc)
     // that cannot be encrypted.
     const bool plainCopy = doc.IsEncrypted() && (!EncryptChoice || chosen != &VelTemplate);
     if (plainCopy && ShowMessageId(IdsCopyNotEncrypted, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        return nullptr;
+    // A native file under a name of no notes type ("notes.txt") would puzzle every other
+    // program that opens it by its name: said once, before it is written.
+    const bool foreignName = chosen == &VelTemplate
+        && std::none_of(visible.begin(), visible.end(),
+            [&](const TDocTemplate* t) { return t->MatchesPath(path); });
+    if (foreignName
+        && ShowMessage(
+               FormatFileTextId(IdsNativeUnderOtherName, path), MB_OKCANCEL | MB_ICONQUESTION)
+            != IDOK)
         return nullptr;
     doc.SetDocPath(path);
     doc.SetReadOnly(false);

@@ -44,6 +44,10 @@ void TKFileOpenDialog::SetUpTypes()
         if (!t->Description().empty() && t->Description().find(t->Filter()) != std::string::npos)
             filters[i] = QString::fromStdString(t->Description());
     }
+    // Opening may look at every file; the name's extension, else the type last chosen, still
+    // decides how it is read.
+    if (Data.Kind == TFileDialogData::TKind::Open)
+        filters << tr("All Files (*)");
     setNameFilters(filters);
     if (Data.Selected < 0 || Data.Selected >= static_cast<int>(Data.Templates.size()))
         Data.Selected = 0;
@@ -56,7 +60,7 @@ void TKFileOpenDialog::SetUpTypes()
     setDefaultSuffix(DefaultSuffixOf(selected));
     connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
         const int index = nameFilters().indexOf(filter);
-        if (index < 0)
+        if (index < 0 || index >= static_cast<int>(Data.Templates.size()))
             return;
         Data.Selected = index;
         setDefaultSuffix(DefaultSuffixOf(Data.Templates[index]));
@@ -113,7 +117,7 @@ void TKFileOpenDialog::ReadBack()
     const QStringList files = selectedFiles();
     Data.Path = files.isEmpty() ? std::string() : QFile::encodeName(files.front()).toStdString();
     const int index = nameFilters().indexOf(selectedNameFilter());
-    if (index >= 0)
+    if (index >= 0 && index < static_cast<int>(Data.Templates.size()))
         Data.Selected = index;
     if (ReadOnlyBox)
         Data.ReadOnly = ReadOnlyBox->isChecked();

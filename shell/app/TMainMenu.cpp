@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusTipEvent>
 #include <set>
 
 #include "platform/CodePage.h"
@@ -40,6 +41,11 @@ TMainMenu::TMainMenu(QMenuBar& bar, TCommandRouter& router)
             popup->setToolTipsVisible(false);
             popup->installEventFilter(this);
             connect(popup, &QMenu::aboutToShow, this, [this, popup] { UpdatePopup(*popup); });
+            // The last item's hint goes when the menu closes, as the pointer left it.
+            connect(popup, &QMenu::aboutToHide, this, [this] {
+                QStatusTipEvent tip { QString() };
+                QCoreApplication::sendEvent(Bar.window(), &tip);
+            });
             if (open.empty()) {
                 TopPopups.push_back(popup);
                 // Commands of sub-popups reach the top popup's signal too.

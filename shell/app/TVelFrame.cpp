@@ -211,6 +211,11 @@ QString TVelFrame::StatusText() const
 void TVelFrame::SetPositionText(const QString& text)
 {
     Position->setText(text);
+    // Ten digits' room to begin with; a longer text (six-digit counts) widens the field.
+    const int needed = Position->fontMetrics().horizontalAdvance(text) + 2 * Position->frameWidth()
+        + 6 + Position->margin() * 2;
+    if (needed > Position->width())
+        Position->setFixedWidth(needed);
 }
 
 void TVelFrame::SetReadOnlyText(const QString& text)
@@ -311,9 +316,18 @@ void TVelFrame::StoreWindowRect()
     if (!isVisible()
         || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
-    // The outer position with the inner size: the same pair move() and resize() take, so a
-    // restart does not grow the window by its decorations each time.
-    MainWindowRect = TRect { x(), y(), x() + width(), y() + height() };
+    // The stored size is the frame's. Until the window manager framed the window, the size
+    // given was taken as the client's: once the decorations are known, the client gives them
+    // back, once, so the frame has the stored size and a restart does not grow the window.
+    const QSize decorations = frameGeometry().size() - size();
+    if (!DecorationsKnown && decorations.width() >= 0 && decorations.height() >= 0
+        && decorations != QSize(0, 0)) {
+        DecorationsKnown = true;
+        resize((size() - decorations).expandedTo(QSize(1, 1)));
+        return;
+    }
+    const QRect outer = frameGeometry();
+    MainWindowRect = TRect { x(), y(), x() + outer.width(), y() + outer.height() };
 }
 
 void TVelFrame::moveEvent(QMoveEvent* event)

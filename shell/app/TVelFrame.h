@@ -107,6 +107,7 @@ private:
     TAutosaveSchedule Autosave;
     int TimerId = 0;
     bool Closing = false;
+    bool DecorationsKnown = false; // the client was sized to make the frame the stored size
     QString DocName; // empty: no document
     bool DocModified = false;
     bool DocReadOnly = false;

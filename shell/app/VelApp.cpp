@@ -9,9 +9,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "document/HtxExport.h"
 #include "document/PasswordDialogs.h"
+#include "platform/CodePage.h"
 #include "platform/TKSafeSave.h"
 #include "resources/CommandIds.h"
 #include "resources/TextIds.h"
@@ -148,6 +150,11 @@ void VelApp::InitMainWindow()
     Merges = std::make_unique<TMergeNotice>(MainFrame.get(), MainFrame.get());
     Wiring.Documents.Merged = [notice = Merges.get()](const std::string& path,
                                   const TMergeCounts& counts) { notice->Show(path, counts); };
+    Wiring.Documents.ConfirmUpgrade = [](const std::string& path, const TNoteRefusal& why) {
+        const TUtf8Text question { FormatText(Cp1252ToUtf8(LoadText(IdsUpgradeQuestion)),
+            FileNameToUtf8(path), NoteRefusalCause(why)) };
+        return ShowMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
     Wiring.Documents.WaitingForLock
         = [notice = Merges.get()](const std::string& path, long holderPid, bool waiting) {
               notice->ShowLockWait(path, holderPid, waiting);
@@ -190,8 +197,18 @@ void VelApp::CmCommandLine()
     }
     // The file's own left copy is offered as it opens; without a file, every other copy.
     if (Line.File) {
-        if (Docs->OpenPath(*Line.File, 0, false))
+        // A name in an existing folder with no file yet: a new document that saves there.
+        std::error_code error;
+        const std::filesystem::path named(*Line.File);
+        const std::filesystem::path folder
+            = named.has_parent_path() ? named.parent_path() : std::filesystem::path(".");
+        if (!std::filesystem::exists(std::filesystem::symlink_status(named, error))
+            && std::filesystem::is_directory(folder, error) && Docs->NewAt(*Line.File))
             return;
+        if (Docs->OpenPath(*Line.File, 0, false)) {
+            AddToRecentFiles();
+            return;
+        }
     } else if (const std::string recovered = OfferLeftCopies();
                !recovered.empty() && Docs->OpenPath(recovered, 0, true)) {
         return;
@@ -246,6 +263,14 @@ std::string VelApp::OfferOwnCopy(const std::string& path)
 void VelApp::OpenDropped(const std::string& path)
 {
     (void)Docs->OpenPath(path, 0, false);
+}
+
+// A file opened from the command line joins Recent Files as one opened by the menu.
+void VelApp::AddToRecentFiles()
+{
+    const TVelDocument* doc = Docs->GetCurrentDoc();
+    if (doc && !doc->GetDocPath().empty() && doc->GetTemplate() != &AutosaveTemplate)
+        Docs->RecentFiles().Add(doc->GetDocPath());
 }
 
 bool VelApp::CanClose()

@@ -48,6 +48,7 @@ public:
     // autosave copies an earlier run left.
     void CmCommandLine();
     void OpenDropped(const std::string& path);
+    void AddToRecentFiles();
     bool CanClose();
     // The user's answer let the program end: the document's changes were settled.
     bool CloseIsConfirmed() const { return CloseConfirmed; }

@@ -532,10 +532,14 @@ QString TDdeBusService::Request(uint conversation, const QString& item, uint for
     const TDdeClient client = name ? Caller() : TDdeClient::None;
     if (client == TDdeClient::None)
         return {};
+    TDdeInstance* library = TDdeInstance::Find(Instance);
+    BindHeldNote(std::nullopt); // clears what an earlier transaction was refused for
     const std::optional<std::string> bytes
-        = TDdeInstance::Find(Instance)->Request(client, THConv { conversation }, *name, format);
+        = library->Request(client, THConv { conversation }, *name, format);
     if (!bytes) {
-        NotProcessed();
+        // A note's text beyond Windows-1252 is refused as Unconvertible, with its characters.
+        if (calledFromDBus())
+            Bus.send(Refusal(message(), *library, false, RefusedUnconvertible()));
         return {};
     }
     return IsFileNameItem(*name) ? FileNameText(CfTextOf(*bytes)) : Unicode(CfTextOf(*bytes));

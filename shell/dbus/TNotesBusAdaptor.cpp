@@ -53,7 +53,7 @@ namespace {
 
 QString Unicode(std::string_view bytes)
 {
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 } // namespace
@@ -201,22 +201,18 @@ void TNotesBusAdaptor::Refuse(const QDBusMessage& call, const QString& name, con
     Service.Send(call.createErrorReply(name, reason));
 }
 
-std::optional<std::string> TNotesBusAdaptor::ToCodePage(
+std::optional<std::string> TNotesBusAdaptor::ToNoteText(
     const QString& text, const QDBusMessage& call)
 {
-    TCodePageResult converted = Utf8ToCp1252(text.toStdString());
-    if (converted.Ok())
-        return std::move(converted.Bytes);
-    Refuse(call, QString::fromLatin1(DdeBusUnconvertible),
-        QStringLiteral("The character %1 cannot be held in Windows-1252.")
-            .arg(QString::fromStdString(CodePointAndName(converted.Unrepresentable.front()))));
-    return std::nullopt;
+    (void)call; // notes hold any text the bus carries
+    return text.toStdString();
 }
 
 bool TNotesBusAdaptor::Fits(const QString& text, const QDBusMessage& call)
 {
-    // Every Windows-1252 character is one UTF-16 unit, so the length is known before converting.
-    if (size_t(text.size()) <= EditorTextLimit)
+    // A UTF-16 unit takes at most three UTF-8 bytes: most texts need no converting to tell.
+    if (size_t(text.size()) * 3 <= EditorTextLimit
+        || size_t(text.toUtf8().size()) <= EditorTextLimit)
         return true;
     Refuse(call, QString::fromLatin1(DdeBusTooLarge),
         QStringLiteral("The text is longer than %1 characters.").arg(qulonglong(EditorTextLimit)));
@@ -262,7 +258,7 @@ QString TNotesBusAdaptor::GetNote(const QString& title, const QDBusMessage& call
 {
     if (!Service.MayCall(call))
         return {};
-    std::optional<std::string> bytes = ToCodePage(title, call);
+    std::optional<std::string> bytes = ToNoteText(title, call);
     if (!bytes)
         return {};
     Read(call, [this, call, title, bytes = std::move(*bytes)] {
@@ -328,8 +324,8 @@ void TNotesBusAdaptor::SetNote(const QString& title, const QString& text, const 
 {
     if (!Service.MayCall(call) || !Fits(text, call))
         return;
-    std::optional<std::string> name = ToCodePage(title, call);
-    std::optional<std::string> bytes = name ? ToCodePage(text, call) : std::nullopt;
+    std::optional<std::string> name = ToNoteText(title, call);
+    std::optional<std::string> bytes = name ? ToNoteText(text, call) : std::nullopt;
     if (!bytes)
         return;
     Change(call,
@@ -344,7 +340,7 @@ void TNotesBusAdaptor::SetNoteById(uint id, const QString& text, const QDBusMess
 {
     if (!Service.MayCall(call) || !Fits(text, call))
         return;
-    std::optional<std::string> bytes = ToCodePage(text, call);
+    std::optional<std::string> bytes = ToNoteText(text, call);
     if (bytes)
         Change(
             call, [this, id, bytes = std::move(*bytes)] { return Notes.SetNoteById(id, bytes); });
@@ -354,8 +350,8 @@ int TNotesBusAdaptor::AddNote(const QString& title, const QString& text, const Q
 {
     if (!Service.MayCall(call) || !Fits(text, call))
         return -1;
-    std::optional<std::string> name = ToCodePage(title, call);
-    std::optional<std::string> bytes = name ? ToCodePage(text, call) : std::nullopt;
+    std::optional<std::string> name = ToNoteText(title, call);
+    std::optional<std::string> bytes = name ? ToNoteText(text, call) : std::nullopt;
     if (!bytes)
         return -1;
     Change(
@@ -371,7 +367,7 @@ void TNotesBusAdaptor::DeleteNote(const QString& title, const QDBusMessage& call
 {
     if (!Service.MayCall(call))
         return;
-    std::optional<std::string> name = ToCodePage(title, call);
+    std::optional<std::string> name = ToNoteText(title, call);
     if (name)
         Change(call,
             ByTitle(
@@ -390,8 +386,8 @@ void TNotesBusAdaptor::RenameNote(
 {
     if (!Service.MayCall(call))
         return;
-    std::optional<std::string> from = ToCodePage(oldTitle, call);
-    std::optional<std::string> to = from ? ToCodePage(newTitle, call) : std::nullopt;
+    std::optional<std::string> from = ToNoteText(oldTitle, call);
+    std::optional<std::string> to = from ? ToNoteText(newTitle, call) : std::nullopt;
     if (to)
         Change(call,
             ByTitle(
@@ -404,7 +400,7 @@ void TNotesBusAdaptor::RenameNoteById(uint id, const QString& newTitle, const QD
 {
     if (!Service.MayCall(call))
         return;
-    std::optional<std::string> to = ToCodePage(newTitle, call);
+    std::optional<std::string> to = ToNoteText(newTitle, call);
     if (to)
         Change(call, [this, id, to = std::move(*to)] { return Notes.RenameNoteById(id, to); });
 }
@@ -414,7 +410,7 @@ void TNotesBusAdaptor::Matches(const QString& pattern, bool regex, bool ignoreCa
 {
     if (!Service.MayCall(call) || !Fits(pattern, call))
         return;
-    std::optional<std::string> bytes = ToCodePage(pattern, call);
+    std::optional<std::string> bytes = ToNoteText(pattern, call);
     if (!bytes)
         return;
     // Searched in slices between the user's events; the attempt is called again until done.

@@ -123,8 +123,8 @@ public Q_SLOTS:
 
 private:
     using TChange = std::function<TNotesScripting::TOutcome()>;
-    // Windows-1252 bytes of text, or nullopt after the error reply.
-    std::optional<std::string> ToCodePage(const QString& text, const QDBusMessage& call);
+    // The UTF-8 of text a note takes, or nullopt after the error reply.
+    std::optional<std::string> ToNoteText(const QString& text, const QDBusMessage& call);
     // True when text is within what a note holds, else false after the TooLarge reply.
     bool Fits(const QString& text, const QDBusMessage& call);
     // Runs change once the user is done, then answers with its outcome.

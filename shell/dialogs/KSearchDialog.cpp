@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "platform/TKDesktop.h"
+#include "resources/TextIds.h"
+#include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
 
 namespace {
@@ -28,17 +31,30 @@ QComboBox* HistoryCombo(const TComboBoxData& data)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(24);
-    SetUpEdit(combo->lineEdit(), 0);
+    // Find and replace texts are UTF-8, as the notes they are searched in: any character.
+    // Qt's default completes inline and ignoring case, which changes what the user typed.
+    combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
     for (const std::string& text : data.Strings)
-        combo->addItem(ToQt(text));
+        combo->addItem(QString::fromStdString(text));
     combo->setCurrentIndex(data.SelIndex);
-    combo->setEditText(ToQt(data.Selection));
+    combo->setEditText(QString::fromStdString(data.Selection));
     return combo;
+}
+
+// The history popup offers only entries that the search itself would take as the typed text.
+void FollowCase(QComboBox& combo, QCheckBox& caseSensitive)
+{
+    auto apply = [&combo](bool checked) {
+        combo.completer()->setCaseSensitivity(checked ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    };
+    QObject::connect(&caseSensitive, &QCheckBox::toggled, &combo, apply);
+    apply(caseSensitive.isChecked());
 }
 
 void ReadCombo(const QComboBox& combo, TComboBoxData& data)
 {
-    data.Selection = FromQt(combo.currentText());
+    data.Selection = combo.currentText().toStdString();
     const int index = combo.currentIndex();
     data.SelIndex = index >= 0 && combo.itemText(index) == combo.currentText() ? index : -1;
 }
@@ -165,6 +181,7 @@ KSearchDialog::KSearchDialog(QWidget* parent, KSearchDialogXfer& xfer, TDialogHe
     AddCancelAndHelp(*buttons, *this, FindHelpContext, std::move(help));
     Boxes.Show(xfer.CaseSensitive, xfer.WholeWordsBox, xfer.RegexBox, xfer.ForwardBox,
         xfer.BackwardBox, xfer.AllNotesBox);
+    FollowCase(*FindText, *Boxes.CaseSensitive);
     FindText->setFocus();
 }
 
@@ -202,6 +219,7 @@ KReplaceDialog::KReplaceDialog(QWidget* parent, KReplaceDialogXfer& xfer, TDialo
     Boxes.Prompt->setChecked(xfer.PromptBox);
     Boxes.Show(xfer.CaseSensitive, xfer.WholeWordsBox, xfer.RegexBox, xfer.ForwardBox,
         xfer.BackwardBox, xfer.AllNotesBox);
+    FollowCase(*FindText, *Boxes.CaseSensitive);
     FindText->setFocus();
 }
 
@@ -229,12 +247,25 @@ TKInputDialog::TKInputDialog(QWidget* parent, std::string_view caption, std::str
     : QDialog(parent)
     , Edit(SetUpEdit(new QLineEdit, maxChars))
 {
+    // Titles (and goto numbers) are UTF-8 and may hold any character.
+    Edit->setValidator(nullptr);
     setWindowTitle(ToQt(caption));
-    Edit->setText(ToQt(initial));
+    Edit->setText(QString::fromUtf8(initial.data(), static_cast<qsizetype>(initial.size())));
     Edit->selectAll();
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(BuddyLabel(ToQt(prompt), Edit));
     outer->addWidget(Edit);
+    // The limit is the box's own (a title holds 127 characters): said once it is reached, as
+    // further typing or the end of a paste is dropped.
+    auto* hint = new QLabel(ToQt(FormatTextId(IdsTextLimitHint, std::to_string(maxChars))));
+    hint->setObjectName(QStringLiteral("LimitHint"));
+    hint->setWordWrap(true);
+    outer->addWidget(hint);
+    auto showHint = [hint, maxChars](const QString& text) {
+        hint->setVisible(maxChars > 0 && text.size() >= maxChars);
+    };
+    showHint(Edit->text());
+    connect(Edit, &QLineEdit::textChanged, hint, showHint);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     AddStandardButtons(*buttons, *this, 0);
@@ -243,7 +274,7 @@ TKInputDialog::TKInputDialog(QWidget* parent, std::string_view caption, std::str
 
 std::string TKInputDialog::Text() const
 {
-    return FromQt(Edit->text());
+    return Edit->text().toStdString();
 }
 
 TQtSearchForms::TQtSearchForms(QWidget* parent, TDialogHelp help)

@@ -56,7 +56,7 @@ private:
     TSearchOptionBoxes Boxes;
 };
 
-// A line of text with a prompt: the goto box.
+// A line of UTF-8 text with a prompt: the goto box and the note title prompts.
 class TKInputDialog : public QDialog {
 public:
     TKInputDialog(QWidget* parent, std::string_view caption, std::string_view prompt,

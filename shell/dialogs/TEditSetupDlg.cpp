@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "resources/TextIds.h"
+#include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
 
 namespace {
@@ -46,6 +48,7 @@ TEditSetupDlg::TEditSetupDlg(QWidget* parent, TEditSetupDlgXfer& xfer, TEditorCo
     autosaveGrid->addWidget(Autosave, 0, 0, 1, 2);
     autosaveGrid->addWidget(BuddyLabel(QStringLiteral("&Period"), SavePeriod), 1, 0);
     autosaveGrid->addWidget(SavePeriod, 1, 1);
+    autosaveGrid->addWidget(new QLabel(QString::fromStdString(LoadText(IdsUnitMinutes))), 1, 2);
 
     auto* grid = new QGridLayout;
     grid->addWidget(BuddyLabel(QStringLiteral("Title &List %"), ListSize), 0, 0);

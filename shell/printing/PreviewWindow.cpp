@@ -34,6 +34,7 @@ PreviewWindow::PreviewWindow(
     , PageSize(PrinterPageSize(printer))
     , Tools(new QToolBar)
     , Text(new QLabel)
+    , NoteLine(new QLabel)
     , Client(new QScrollArea)
     , Sheet(new QWidget)
     , First(new TPreviewPage(Sheet, *Printout, printer, 1))
@@ -81,10 +82,25 @@ PreviewWindow::PreviewWindow(
     layout->setSpacing(0);
     layout->addWidget(Tools);
     layout->addWidget(Client, 1);
+    NoteLine->setContentsMargins(8, 2, 8, 2);
+    NoteLine->setWordWrap(true);
+    NoteLine->hide();
+    layout->addWidget(NoteLine);
 
     AddKeys();
     CheckPrintArea();
     ShowPages();
+}
+
+void PreviewWindow::SetNote(const QString& text)
+{
+    NoteLine->setText(text);
+    NoteLine->setVisible(!text.isEmpty());
+}
+
+QString PreviewWindow::Note() const
+{
+    return NoteLine->text();
 }
 
 void PreviewWindow::AddKeys()

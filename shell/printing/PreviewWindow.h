@@ -54,6 +54,9 @@ public:
     int MaxPage() const { return Max; }
 
     void reject() override;
+    // A line below the pages (empty: none), such as what the preview shows differently.
+    void SetNote(const QString& text);
+    QString Note() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +82,7 @@ private:
     QSize PageSize;
     QToolBar* Tools;
     QLabel* Text;
+    QLabel* NoteLine;
     QScrollArea* Client;
     QWidget* Sheet;
     TPreviewPage* First;

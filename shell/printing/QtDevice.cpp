@@ -17,13 +17,10 @@ struct TQtFont final : TKFontHandle {
     QFont Font;
 };
 
-QString FromCp1252(std::string_view bytes)
+// Note text is UTF-8; Qt shapes it, with fallback fonts for what the chosen one lacks.
+QString FromNote(std::string_view bytes)
 {
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (unsigned char c : bytes)
-        *out++ = QChar(static_cast<char16_t>(Cp1252ToUnicode(c)));
-    return text;
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QRect ToQRect(const TRect& r)
@@ -109,13 +106,13 @@ void QtDevice::GetCharWidths(std::array<int32_t, 256>& widths)
 
 int32_t QtDevice::GetTextExtent(std::string_view text)
 {
-    return text.empty() ? 0 : Metrics.horizontalAdvance(FromCp1252(text));
+    return text.empty() ? 0 : Metrics.horizontalAdvance(FromNote(text));
 }
 
 void QtDevice::TextOut(int32_t x, int32_t y, std::string_view text)
 {
     // The layout gives the top edge; Qt draws on the baseline.
-    Painter.drawText(QPoint(x, y + Metrics.ascent()), FromCp1252(text));
+    Painter.drawText(QPoint(x, y + Metrics.ascent()), FromNote(text));
 }
 
 void QtDevice::SetClipRect(const TRect& rect)

@@ -3,10 +3,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "resources/TextIds.h"
+#include "settings/Messages.h"
+#include "settings/Units.h"
 #include "shell/dialogs/DialogKit.h"
 
 namespace {
@@ -16,6 +20,16 @@ QLineEdit* ValidatedEdit(const TFilterValidator& validator, const std::string& t
     auto* edit = SetUpEdit(new QLineEdit, 0, [&validator](char c) { return validator.Accepts(c); });
     edit->setText(ToQt(text));
     return edit;
+}
+
+// A length and its unit beside it, centimetres or inches as the dialog reads them.
+void AddLengthRow(QFormLayout& form, const QString& text, QLineEdit* edit)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit);
+    row->addWidget(new QLabel(
+        QString::fromStdString(LoadText(MetricUnits ? IdsUnitCentimetres : IdsUnitInches))));
+    form.addRow(BuddyLabel(text, edit), row);
 }
 
 QLineEdit* TextEdit(const std::string& text)
@@ -54,22 +68,21 @@ TPageSetupDlg::TPageSetupDlg(QWidget* parent, PageSetupXfer& xfer, TPrinterConfi
 
     auto* margins = new QGroupBox(QStringLiteral("Margins"));
     auto* marginForm = new QFormLayout(margins);
-    marginForm->addRow(QStringLiteral("&Left:"), Left);
-    marginForm->addRow(QStringLiteral("&Right:"), Right);
-    marginForm->addRow(QStringLiteral("&Top:"), Top);
-    marginForm->addRow(QStringLiteral("&Bottom:"), Bottom);
+    for (const auto& [text, edit] : { std::pair { "&Left:", Left }, { "&Right:", Right },
+             { "&Top:", Top }, { "&Bottom:", Bottom } })
+        AddLengthRow(*marginForm, QString::fromLatin1(text), edit);
 
     auto* columns = new QGroupBox(QStringLiteral("Columns"));
     auto* columnForm = new QFormLayout(columns);
     columnForm->addRow(QStringLiteral("&Number:"), Columns);
-    columnForm->addRow(QStringLiteral("&Gutter Width"), Gutter);
+    AddLengthRow(*columnForm, QStringLiteral("&Gutter Width"), Gutter);
 
     auto* groups = new QHBoxLayout;
     groups->addWidget(margins);
     groups->addWidget(columns);
 
     auto* tabForm = new QFormLayout;
-    tabForm->addRow(QStringLiteral("Tab &Width:"), Tab);
+    AddLengthRow(*tabForm, QStringLiteral("Tab &Width:"), Tab);
 
     auto* fonts = new QHBoxLayout;
     const std::pair<const char*, TPrintFontRole> fontButtons[] = {

@@ -162,6 +162,14 @@ void TQtPrintingHooks::PrintPreview(TVelDocument& doc, QWidget* owner)
             PrintDocument(doc, over);
             return MakePrintout(doc, "Print Preview");
         });
+    // The preview names the document "Print Preview" where a header or footer prints its file
+    // name; it says so, with the name the printed pages show.
+    const auto namesFile = [](const std::string& codes) {
+        return codes.find("&f") != std::string::npos || codes.find("&F") != std::string::npos;
+    };
+    if (namesFile(Config.Header) || namesFile(Config.Footer))
+        preview.SetNote(
+            QString::fromStdString(FormatFileTextId(IdsPreviewFileNameNote, doc.GetTitle()).Bytes));
     preview.exec();
     owner->setUpdatesEnabled(true);
     owner->update();

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
@@ -101,13 +102,24 @@ void TEdit64::SetTabSize(int twips)
     setTabStopDistance(MulDiv(twips, dpi, 1440));
 }
 
-bool TEdit64::AcceptInsertion(const QString& text)
+bool TEdit64::AcceptInsertion(QString& text, TRefused refused)
 {
-    const std::vector<char32_t> refused = EditorText::Unstorable(text);
-    if (!refused.empty()) {
+    const std::vector<char32_t> unstorable
+        = HoldsAnyText && !HoldsAnyText() ? EditorText::Unstorable(text) : std::vector<char32_t> {};
+    if (!unstorable.empty() && !(OfferUpgrade && OfferUpgrade(unstorable))) {
         Desktop().Beep(MB_ICONEXCLAMATION);
-        ShowMessage(EditorText::RefusalText(refused), MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        if (!OfferUpgrade)
+            ShowMessage(EditorText::RefusalText(unstorable), MB_OK | MB_ICONEXCLAMATION);
+        if (refused == TRefused::Whole)
+            return false;
+        // The rest of a paste goes in; the characters left out were named.
+        QString rest;
+        for (const char32_t c : text.toUcs4())
+            if (std::find(unstorable.begin(), unstorable.end(), c) == unstorable.end())
+                rest += QString::fromUcs4(&c, 1);
+        text = rest;
+        if (text.isEmpty())
+            return false;
     }
     return WithinLimit(text);
 }
@@ -146,15 +158,21 @@ void TEdit64::keyPressEvent(QKeyEvent* event)
         emit BacktabPressed();
         return;
     }
+    if (RunUndo && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))) {
+        event->accept();
+        if (!isReadOnly())
+            RunUndo(event->matches(QKeySequence::Undo) ? CM_EDITUNDO : CM_EDITREDO);
+        return;
+    }
     if (!isReadOnly()) {
         const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-        const QString typed = newLine ? QStringLiteral("\n") : event->text();
+        QString typed = newLine ? QStringLiteral("\n") : event->text();
         // By code point: an emoji's first unit alone is a surrogate, which is not printable.
         const char32_t first = typed.isEmpty() ? 0 : typed.toUcs4().value(0);
         const bool inserts = newLine
             || (!command && !typed.isEmpty() && (QChar::isPrint(first) || first == u'\t'));
-        if (inserts && !AcceptInsertion(typed)) {
+        if (inserts && !AcceptInsertion(typed, TRefused::Whole)) {
             event->accept();
             return;
         }
@@ -164,7 +182,8 @@ void TEdit64::keyPressEvent(QKeyEvent* event)
 
 void TEdit64::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!event->commitString().isEmpty() && !AcceptInsertion(event->commitString())) {
+    QString committed = event->commitString();
+    if (!committed.isEmpty() && !AcceptInsertion(committed, TRefused::Whole)) {
         QInputMethodEvent dropped(event->preeditString(), event->attributes());
         QPlainTextEdit::inputMethodEvent(&dropped);
         return;
@@ -184,7 +203,7 @@ void TEdit64::insertFromMimeData(const QMimeData* source)
     QString text = source->text();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
-    if (!AcceptInsertion(text))
+    if (!AcceptInsertion(text, TRefused::LeaveOut))
         return;
     QTextCursor cursor = textCursor();
     cursor.insertText(text);
@@ -202,10 +221,13 @@ bool TEdit64::ProcessCommand(int id)
 {
     switch (id) {
     case CM_EDITUNDO:
-        undo();
-        return true;
     case CM_EDITREDO:
-        redo();
+        if (RunUndo)
+            return RunUndo(id);
+        if (id == CM_EDITUNDO)
+            undo();
+        else
+            redo();
         return true;
     case CM_EDITCUT:
         cut();
@@ -238,10 +260,10 @@ bool TEdit64::EnableCommand(TCommandEnabler& ce)
     const bool selection = textCursor().hasSelection();
     switch (ce.Id()) {
     case CM_EDITUNDO:
-        ce.Enable(writable && document()->isUndoAvailable());
+        ce.Enable(writable && (CanUndo ? CanUndo(CM_EDITUNDO) : document()->isUndoAvailable()));
         return true;
     case CM_EDITREDO:
-        ce.Enable(writable && document()->isRedoAvailable());
+        ce.Enable(writable && (CanUndo ? CanUndo(CM_EDITREDO) : document()->isRedoAvailable()));
         return true;
     case CM_EDITCUT:
     case CM_EDITCLEAR:

@@ -9,6 +9,8 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPlainTextEdit>
+#include <functional>
+#include <vector>
 
 #include "shell/base/TCommandTarget.h"
 #include "shell/view/ContextMenu.h"
@@ -16,6 +18,13 @@
 class TEdit64 : public QPlainTextEdit, public TCommandTarget, public TContextMenuHolder {
     Q_OBJECT
 public:
+    // Whether the note's file can store any character; when it says no, text Windows-1252
+    // cannot hold is refused by name. Unset: any text is taken.
+    std::function<bool()> HoldsAnyText;
+    // Asked when such text comes in: true when the user moved the file to a version that holds
+    // it (the text then goes in). Unset: the characters are refused by name.
+    std::function<bool(const std::vector<char32_t>& characters)> OfferUpgrade;
+
     explicit TEdit64(QWidget* parent);
 
     // The editor's text with every line break as '\n'.
@@ -45,6 +54,13 @@ public:
     // Keys the program's accelerators own even while the editor has the focus.
     void SetProgramKeys(QList<QKeySequence> keys) { ProgramKeys = std::move(keys); }
 
+    // Where Undo and Redo (CM_EDITUNDO, CM_EDITREDO) go instead of this editor's document.
+    void SetUndo(std::function<bool(int)> run, std::function<bool(int)> can)
+    {
+        RunUndo = std::move(run);
+        CanUndo = std::move(can);
+    }
+
     bool ProcessCommand(int id) override;
     bool EnableCommand(TCommandEnabler& ce) override;
 
@@ -61,12 +77,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Whether text may replace the selection; refuses it (message or beep) otherwise.
-    bool AcceptInsertion(const QString& text);
+    enum class TRefused { Whole, LeaveOut };
+    // Whether text may replace the selection; refuses it (message or beep) otherwise. With
+    // LeaveOut, characters the file cannot hold are taken out of text and the rest may go in.
+    bool AcceptInsertion(QString& text, TRefused refused);
     // Whether text may replace the selection within the note's limit; says the limit otherwise.
     bool WithinLimit(const QString& text);
 
     QList<QKeySequence> ProgramKeys;
+    std::function<bool(int)> RunUndo, CanUndo;
     int UndoGroups = 0; // open TUndoGroups
     // The document's state after the group's last replacement: a later one joins it only if
     // nothing else changed (and no new text was loaded) in between.

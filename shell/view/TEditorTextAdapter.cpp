@@ -33,32 +33,36 @@ QString FromNote(std::string_view bytes)
 {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
+    size_t run = 0; // the start of the bytes not yet converted
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\r' || c == '\n') {
-            i += BreakWidth(bytes, i) - 1;
-            text += u'\n';
-        } else {
-            text += QChar(static_cast<char16_t>(Cp1252ToUnicode(c)));
-        }
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        text += QString::fromUtf8(bytes.data() + run, static_cast<qsizetype>(i - run));
+        i += BreakWidth(bytes, i) - 1;
+        run = i + 1;
+        text += u'\n';
     }
+    text += QString::fromUtf8(bytes.data() + run, static_cast<qsizetype>(bytes.size() - run));
     return text;
 }
 
 TNoteBytes ToNote(const QString& text)
 {
     TNoteBytes result;
-    result.Bytes.reserve(static_cast<size_t>(text.size()) + 16);
-    for (const char32_t c : text.toUcs4()) {
-        if (IsBreak(c)) {
+    const QByteArray utf8 = text.toUtf8();
+    result.Bytes.reserve(static_cast<size_t>(utf8.size()) + 16);
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c == '\n') {
             result.Bytes += "\r\n";
-            continue;
+        } else if (c == '\xE2' && i + 2 < utf8.size() && utf8[i + 1] == '\x80'
+            && (utf8[i + 2] == '\xA8' || utf8[i + 2] == '\xA9')) {
+            result.Bytes += "\r\n"; // U+2028, U+2029
+            i += 2;
+        } else {
+            result.Bytes += c;
         }
-        const int byte = UnicodeToCp1252(c);
-        if (byte >= 0)
-            result.Bytes += static_cast<char>(byte);
-        else
-            AddOnce(result.Unstorable, c);
     }
     return result;
 }
@@ -75,11 +79,21 @@ std::vector<char32_t> Unstorable(const QString& text)
 
 int NoteLength(const QString& text)
 {
-    int length = static_cast<int>(text.size());
-    for (const QChar c : text)
-        length += IsBreak(c.unicode()) ? 1 : 0;
+    int length = 0;
+    for (const char32_t c : text.toUcs4())
+        length += IsBreak(c) ? 2 : c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
     return length;
 }
+
+namespace {
+
+    // Bytes of the UTF-8 sequence led by b, and the UTF-16 units of its character.
+    size_t SequenceLength(unsigned char b)
+    {
+        return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    }
+
+} // namespace
 
 int EditorPosition(std::string_view bytes, int offset, bool roundUp)
 {
@@ -87,11 +101,12 @@ int EditorPosition(std::string_view bytes, int offset, bool roundUp)
     size_t i = 0;
     const size_t target = offset < 0 ? 0 : static_cast<size_t>(offset);
     while (i < bytes.size() && i < target) {
-        const size_t width = BreakWidth(bytes, i);
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const size_t width = b == '\r' || b == '\n' ? BreakWidth(bytes, i) : SequenceLength(b);
         if (i + width > target && !roundUp)
             break;
         i += width;
-        ++pos;
+        pos += width == 4 ? 2 : 1; // beyond U+FFFF: a surrogate pair
     }
     return pos;
 }
@@ -99,8 +114,12 @@ int EditorPosition(std::string_view bytes, int offset, bool roundUp)
 int ByteOffset(std::string_view bytes, int pos)
 {
     size_t i = 0;
-    for (int p = 0; p < pos && i < bytes.size(); ++p)
-        i += BreakWidth(bytes, i);
+    for (int p = 0; p < pos && i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const size_t width = b == '\r' || b == '\n' ? BreakWidth(bytes, i) : SequenceLength(b);
+        i += std::min(width, bytes.size() - i);
+        p += width == 4 ? 2 : 1;
+    }
     return static_cast<int>(i);
 }
 

@@ -1,6 +1,7 @@
-// Between the editor's Unicode text and a note's Windows-1252 bytes. The editor holds one '\n'
-// per line break; a note holds CR LF (a lone CR or LF read from a file also counts as one line
-// break), so one editor position may stand for two bytes. All conversions and position
+// Between the editor's UTF-16 text and a note's UTF-8. The editor holds one '\n' per line
+// break; a note holds CR LF (a lone CR or LF read from a file also counts as one line break),
+// so one editor position may stand for several bytes, and a character beyond U+FFFF takes two
+// editor positions. All conversions and position
 // mappings between the two sides go through here.
 #pragma once
 
@@ -17,16 +18,17 @@ inline constexpr int MaxNoteBytes = 63'999;
 QString FromNote(std::string_view bytes);
 
 struct TNoteBytes {
-    std::string Bytes; // every storable character, line breaks as CR LF
-    std::vector<char32_t> Unstorable; // the characters Windows-1252 cannot hold, each once
+    std::string Bytes; // line breaks as CR LF
+    std::vector<char32_t> Unstorable; // none: a note holds every character
     bool Ok() const { return Unstorable.empty(); }
 };
 // '\n', U+2029 and U+2028 become CR LF.
 TNoteBytes ToNote(const QString& text);
 
-// The characters of text that a note cannot hold, each once, in order; empty when all can.
+// The characters of text that Windows-1252 cannot hold (a card file, a file kept in an older
+// version), each once, in order; empty when all can.
 std::vector<char32_t> Unstorable(const QString& text);
-// How many note bytes text becomes (line breaks count two).
+// How many note bytes (UTF-8) text becomes (line breaks count two).
 int NoteLength(const QString& text);
 
 // The editor position of byte offset in bytes; an offset inside a CR LF counts as its start,

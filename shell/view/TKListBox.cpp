@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "shell/view/TSteadyScrollBar.h"
+#include "shell/view/TTitleListAccessible.h"
 
 TKListBox::TKListBox(QWidget* parent)
     : QAbstractItemView(parent)
@@ -20,6 +21,7 @@ TKListBox::TKListBox(QWidget* parent)
     // Reached by a click or by Shift+Tab from the editor (where Tab itself is typed).
     setFocusPolicy(Qt::ClickFocus);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    TTitleListAccessible::InstallFactory();
 }
 
 void TKListBox::setModel(QAbstractItemModel* newModel)
@@ -62,6 +64,7 @@ void TKListBox::RowsChanged()
 {
     updateGeometries();
     viewport()->update();
+    TTitleListAccessible::RowsChanged(this);
 }
 
 int TKListBox::SelectedIndex() const
@@ -313,6 +316,7 @@ void TKListBox::contextMenuEvent(QContextMenuEvent* event)
 void TKListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QAbstractItemView::currentChanged(current, previous);
+    TTitleListAccessible::CurrentChanged(this, current.isValid() ? current.row() : -1);
     if (!Selecting && current.isValid())
         emit UserSelected(current.row());
 }

@@ -1,5 +1,7 @@
 #include "shell/view/TNoteCommands.h"
 
+#include <set>
+
 #include "document/TAddOnList.h"
 #include "document/TVelDocument.h"
 #include "platform/TKDesktop.h"
@@ -11,6 +13,7 @@
 #include "shell/view/NoteTools.h"
 #include "shell/view/TEdit64.h"
 #include "shell/view/TEditorTextAdapter.h"
+#include "shell/view/TNotesHistory.h"
 #include "shell/view/TVelView.h"
 #include "shell/view/TViewDialogs.h"
 
@@ -167,7 +170,40 @@ void TNoteCommands::Add()
     if (!title || Doc.IsReadOnly())
         return;
     View.CommitNote(false);
-    Doc.AddNote(std::make_unique<TVelNote>(*title, std::string()));
+    AddRecorded(std::make_unique<TVelNote>(*title, std::string()));
+}
+
+// Each note command is one step of the document's undo history.
+void TNoteCommands::AddRecorded(std::unique_ptr<TVelNote> note)
+{
+    const TNotesHistory::TRecord step(View.History());
+    const int position = Doc.AddNote(std::move(note));
+    View.History().Added(position);
+    // A note the filter would hide is shown: the filter goes.
+    View.RevealCurrent();
+}
+
+// "Title (2)", or the next number no note's title has yet; the title is cut to leave room.
+std::string TNoteCommands::DuplicateTitle(const std::string& title) const
+{
+    std::set<std::string> taken;
+    for (const TVelNote* note : Doc.GetNotes())
+        taken.insert(note->Title());
+    for (int number = 2;; ++number) {
+        const std::string digits = std::to_string(number);
+        const size_t room = MaxTitleChars - FormatTextId(IdsDuplicateTitle, "", digits).size();
+        const std::string candidate
+            = FormatTextId(IdsDuplicateTitle, title.substr(0, room), digits);
+        if (!taken.count(candidate))
+            return candidate;
+    }
+}
+
+void TNoteCommands::DeleteRecorded(int position)
+{
+    const TNotesHistory::TRecord step(View.History());
+    View.History().Changing(position);
+    Doc.DeleteNote(position);
 }
 
 void TNoteCommands::CopyNote()
@@ -192,8 +228,10 @@ void TNoteCommands::CutNote()
     // Putting text on the clipboard may run the event loop; the note is found again after it.
     if (!Clipboard.PutNote(*Doc.GetNote(View.CurrentIndex())))
         return;
-    if (const int position = PositionOf(named); position >= 0)
-        Doc.DeleteNote(position);
+    if (const int position = PositionOf(named); position >= 0) {
+        View.CommitNote(false);
+        DeleteRecorded(position);
+    }
 }
 
 void TNoteCommands::PasteNote()
@@ -204,7 +242,7 @@ void TNoteCommands::PasteNote()
     switch (read.Result) {
     case TNoteClipboard::TResult::Note:
         View.CommitNote(false);
-        Doc.AddNote(std::move(read.Note));
+        AddRecorded(std::move(read.Note));
         break;
     case TNoteClipboard::TResult::TooLarge:
         View.ShowWarning("Text on clipboard too large");
@@ -232,7 +270,7 @@ void TNoteCommands::DeleteNote()
         return;
     View.CommitNote(false);
     if (const int position = PositionOf(named); position >= 0)
-        Doc.DeleteNote(position);
+        DeleteRecorded(position);
 }
 
 void TNoteCommands::Duplicate()
@@ -240,7 +278,9 @@ void TNoteCommands::Duplicate()
     if (!HasCurrent() || !Writable())
         return;
     View.CommitNote(false);
-    Doc.AddNote(std::make_unique<TVelNote>(*Doc.GetNote(View.CurrentIndex())));
+    auto copy = std::make_unique<TVelNote>(*Doc.GetNote(View.CurrentIndex()));
+    copy->SetTitle(DuplicateTitle(copy->Title()));
+    AddRecorded(std::move(copy));
 }
 
 void TNoteCommands::Rename()
@@ -253,8 +293,11 @@ void TNoteCommands::Rename()
     if (!title || PositionOf(named) < 0 || Doc.IsReadOnly())
         return;
     View.CommitNote(false);
-    if (const int position = PositionOf(named); position >= 0)
+    if (const int position = PositionOf(named); position >= 0) {
+        const TNotesHistory::TRecord step(View.History());
+        View.History().Changing(position);
         Doc.RenameNote(position, *title);
+    }
 }
 
 void TNoteCommands::Revert()

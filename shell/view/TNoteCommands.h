@@ -4,6 +4,8 @@
 // the view up to date.
 #pragma once
 
+#include <memory>
+
 #include "model/TNoteArray.h"
 #include "shell/base/TCommandTarget.h"
 #include "shell/view/TNoteClipboard.h"
@@ -34,6 +36,9 @@ private:
     void DeleteNote();
     void Duplicate();
     void Revert();
+    void AddRecorded(std::unique_ptr<TVelNote> note);
+    void DeleteRecorded(int position);
+    std::string DuplicateTitle(const std::string& title) const;
     void GoTo(int index);
     void SelectAll();
     void Timestamp();

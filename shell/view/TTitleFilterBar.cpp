@@ -39,7 +39,7 @@ TTitleFilterBar::TTitleFilterBar(QWidget* parent)
 
 std::string TTitleFilterBar::Text() const
 {
-    return Utf8ToCp1252(Box->text().toStdString()).Bytes;
+    return Box->text().toStdString();
 }
 
 TFilterScope TTitleFilterBar::Scope() const

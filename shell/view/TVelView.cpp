@@ -13,6 +13,7 @@
 #include "platform/TKDesktop.h"
 #include "platform/TScopedValue.h"
 #include "resources/CommandIds.h"
+#include "resources/TextIds.h"
 #include "search/TNoteFilter.h"
 #include "settings/EditorSetup.h"
 #include "settings/Messages.h"
@@ -26,6 +27,7 @@
 #include "shell/view/TKListBox.h"
 #include "shell/view/TNoteCommands.h"
 #include "shell/view/TNoteListModel.h"
+#include "shell/view/TNotesHistory.h"
 #include "shell/view/TSplitBar.h"
 #include "shell/view/TTitleFilterBar.h"
 #include "shell/view/TTitleFilterModel.h"
@@ -40,6 +42,8 @@ constexpr TMenuItem EditorMenu[] = {
     { CM_EDITCOPY, "&Copy" },
     { CM_EDITPASTE, "&Paste" },
     { CM_EDITCLEAR, "Cle&ar" },
+    { CM_EDITREDO, "&Redo" },
+    { CM_SELECTALL, "Select A&ll" },
 };
 constexpr TMenuItem ListMenu[] = {
     { CM_NOTEADD, "&Add" },
@@ -67,8 +71,22 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     , Filter(std::make_unique<TNoteFilter>())
     , Dialogs(std::make_unique<TViewDialogs>(*this, *Wired))
     , Commands(std::make_unique<TNoteCommands>(*this, *Dialogs))
+    , Steps(std::make_unique<TNotesHistory>(*this, doc, *Edit))
 {
     setObjectName(QStringLiteral("NotesView"));
+    Edit->HoldsAnyText = [this] { return Doc.HoldsAnyText(); };
+    Edit->OfferUpgrade = [this](const std::vector<char32_t>& characters) {
+        const std::string refusal = EditorText::RefusalText(characters);
+        if (!Doc.CanStoreUnicode()) {
+            ShowMessage(refusal, MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+        if (ShowMessage(FormatTextId(IdsUpgradeOffer, refusal), MB_YESNO | MB_ICONQUESTION)
+            != IDYES)
+            return false;
+        Doc.SetTextStorage(TTextStorage::Utf8);
+        return true;
+    };
     Shown->setSourceModel(Model);
     // The notes changed under the filter: new rows, but the notification's handler decides
     // which note is current (the current index may be stale until it has).
@@ -78,11 +96,17 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     };
     List->setModel(Shown);
     setFocusPolicy(Qt::StrongFocus);
+    List->setAccessibleName(QString::fromStdString(LoadText(IdsTitleListName)));
+    Edit->setAccessibleName(QString::fromStdString(LoadText(IdsNoteEditorName)));
 
     List->SetContextMenu(BuildContextMenu(ListMenu));
     List->SetRoute([this] { return TCommandRoute { this, Wired->ContextFallback }; });
     Edit->SetContextMenu(BuildContextMenu(EditorMenu));
     Edit->SetRoute([this] { return TCommandRoute { Edit, this, Wired->ContextFallback }; });
+    // The editor's Undo and Redo are the document's: a step may be another note's.
+    QObject::connect(Edit, &QPlainTextEdit::textChanged, this, [this] { TypedWithoutNote(); });
+    Edit->SetUndo([this](int command) { return ProcessUndo(command); },
+        [this](int command) { return CanUndo(command); });
 
     QObject::connect(
         List, &TKListBox::UserSelected, this, [this](int row) { UserSelected(NoteOf(row)); });
@@ -99,11 +123,6 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
         if (Edit->isEnabled())
             Edit->setFocus(Qt::OtherFocusReason);
     });
-    QObject::connect(
-        Edit->document(), &QTextDocument::modificationChanged, this, [this](bool changed) {
-            if (changed && !Updating && !ModifiedShown)
-                SetModifiedIndicator(true);
-        });
 
     ApplyFonts();
     Edit->SetTabSize(EditorConfig.TabSize);
@@ -115,6 +134,26 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
 }
 
 TVelView::~TVelView() = default;
+
+void TVelView::EditorModificationChanged(bool changed)
+{
+    if (changed && !Updating && !ModifiedShown)
+        SetModifiedIndicator(true);
+}
+
+bool TVelView::ProcessUndo(int command)
+{
+    if (command == CM_EDITUNDO)
+        Steps->Undo();
+    else
+        Steps->Redo();
+    return true;
+}
+
+bool TVelView::CanUndo(int command) const
+{
+    return command == CM_EDITUNDO ? Steps->CanUndo() : Steps->CanRedo();
+}
 
 bool TVelView::Notify(int event, std::intptr_t item)
 {
@@ -140,11 +179,22 @@ bool TVelView::Notify(int event, std::intptr_t item)
         return true;
     }
     case TVelDocument::vnDirtyChanged:
+        if (item == 0)
+            Steps->Saved();
+        else if (!Committing && !Steps->OwnChange())
+            Steps->ChangedOutside(); // as File Options' password: no step undoes it
         SetModifiedIndicator(item != 0);
         return true;
-    case TVelDocument::vnNotesReloaded:
+    case TVelDocument::vnNotesReloaded: {
+        const uint32_t serial = CurrentSerial();
         NotesReloaded();
+        Steps->RenumberCurrent(serial);
+        if (Doc.IsOwnDirty())
+            Steps->ChangedOutside();
+        else
+            Steps->Saved();
         return true;
+    }
     case TVelDocument::vnReadOnlyChanged:
         SetReadOnlyIndicator(item != 0);
         return true;
@@ -158,6 +208,8 @@ bool TVelView::Notify(int event, std::intptr_t item)
 
 bool TVelView::ProcessCommand(int id)
 {
+    if (id == CM_EDITUNDO || id == CM_EDITREDO)
+        return ProcessUndo(id);
     if (id == CM_FILTER) {
         FilterBox->Focus();
         return true;
@@ -171,6 +223,10 @@ bool TVelView::ProcessCommand(int id)
 
 bool TVelView::EnableCommand(TCommandEnabler& ce)
 {
+    if (ce.Id() == CM_EDITUNDO || ce.Id() == CM_EDITREDO) {
+        ce.Enable(CanUndo(ce.Id()));
+        return true;
+    }
     if (ce.Id() == CM_FILTER) {
         ce.Enable(true);
         return true;
@@ -200,6 +256,8 @@ void TVelView::CommitNote(bool force)
         return;
     }
     LoadedBytes = text.Bytes;
+    Steps->Changing(Current); // inside a Replace All across notes
+    const TScopedValue committing(Committing, true);
     Doc.SetNoteText(Current, text.Bytes);
     const TScopedValue updating(Updating, true);
     Edit->SetModified(false);
@@ -226,28 +284,38 @@ void TVelView::SelectNote(int index, TFocusAfter focus)
     WritePosition();
 }
 
+void TVelView::RevealCurrent()
+{
+    if (Current >= 0 && RowOf(Current) < 0)
+        FilterBox->Clear();
+}
+
 void TVelView::LoadNote(int index, TFocusAfter focus)
 {
     const TVelNote* note = index >= 0 ? Doc.GetNote(index) : nullptr;
+    const uint32_t left = CurrentSerial();
     if (!note) {
         SetCurrent(-1);
         LoadedBytes.clear();
         List->SetSelectedIndex(-1);
-        Edit->setPlainText(QString());
-        Edit->SetModified(false);
-        Edit->setEnabled(false);
+        ShowDocument(left, 0, QString());
+        Edit->setAccessibleDescription(QString());
+        // An empty document takes typing, which starts its first note.
+        Edit->setEnabled(Doc.NoteCount() == 0);
+        ShowEmptyHint();
         return;
     }
-    if (Current == -1)
+    if (!Edit->isEnabled())
         Edit->setEnabled(true);
+    ShowEmptyHint();
     SetCurrent(index);
     List->SetSelectedIndex(RowOf(index));
 
     // Nothing is painted before the event loop runs, so the editor needs no updates switched
     // off here (switching them back on repaints the whole editor, frame and scroll bars).
     LoadedBytes = note->Text();
-    Edit->setPlainText(EditorText::FromNote(LoadedBytes));
-    Edit->SetModified(false);
+    ShowDocument(left, note->Serial(), EditorText::FromNote(LoadedBytes));
+    Edit->setAccessibleDescription(EditorText::FromNote(note->Title()));
     if (focus == TFocusAfter::Editor)
         Edit->setFocus(Qt::OtherFocusReason);
     QTextCursor cursor = Edit->textCursor();
@@ -260,6 +328,76 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
         line += layout->lineForTextPosition(cursor.positionInBlock()).lineNumber();
     Edit->verticalScrollBar()->setValue(line);
     Edit->viewport()->update();
+}
+
+// The note's editor document, with its undo steps when it was visited before.
+void TVelView::ShowDocument(uint32_t left, uint32_t serial, const QString& text)
+{
+    QTextDocument* leaving = Edit->document();
+    const bool kept = Steps->Leave(left, leaving);
+    QTextDocument* document = Steps->DocumentFor(serial, text);
+    if (!document && !kept) {
+        Steps->Refill(leaving, text);
+        document = leaving;
+    } else if (!document) {
+        document = Steps->NewDocument(text);
+    }
+    if (document != leaving) {
+        // Tab stops follow the editor's settings, whichever note's document it shows.
+        QTextOption option = document->defaultTextOption();
+        option.setTabStopDistance(leaving->defaultTextOption().tabStopDistance());
+        document->setDefaultTextOption(option);
+        Edit->setDocument(document);
+        if (!kept)
+            delete leaving;
+    }
+    if (document->defaultFont() != Edit->font())
+        document->setDefaultFont(Edit->font());
+    Edit->SetModified(false);
+}
+
+void TVelView::ShowEmptyHint()
+{
+    QString hint;
+    if (Doc.NoteCount() == 0)
+        hint = QString::fromStdString(
+            LoadText(Doc.IsReadOnly() ? IdsEmptyReadOnlyHint : IdsEmptyDocumentHint));
+    if (Edit->placeholderText() != hint)
+        Edit->setPlaceholderText(hint);
+}
+
+void TVelView::TypedWithoutNote()
+{
+    if (Current >= 0 || Updating || StartQueued || Doc.NoteCount() > 0 || Doc.IsReadOnly()
+        || Edit->document()->isEmpty())
+        return;
+    // After the edit in hand is complete: the note's text replaces the editor's.
+    StartQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { StartNote(); }, Qt::QueuedConnection);
+}
+
+void TVelView::StartNote()
+{
+    StartQueued = false;
+    if (Current >= 0 || Doc.NoteCount() > 0 || Doc.IsReadOnly())
+        return;
+    const QString typed = Edit->Text();
+    EditorText::TNoteBytes text = EditorText::ToNote(typed);
+    if (typed.isEmpty() || !text.Ok())
+        return;
+    // A pasted or dropped text with lines is titled by its first; typing starts "Untitled".
+    const qsizetype lineEnd = typed.indexOf(u'\n');
+    const QString firstLine
+        = lineEnd > 0 ? typed.left(lineEnd).trimmed().left(MaxTitleChars) : QString();
+    EditorText::TNoteBytes title = EditorText::ToNote(firstLine);
+    if (firstLine.isEmpty() || !title.Ok())
+        title.Bytes = LoadText(IdsUntitledNote);
+    auto note = std::make_unique<TVelNote>(std::move(title.Bytes), text.Bytes);
+    note->SetCaret(
+        static_cast<uint32_t>(EditorText::ByteOffset(text.Bytes, Edit->textCursor().position())));
+    const TNotesHistory::TRecord step(*Steps);
+    Steps->Added(Doc.AddNote(std::move(note)));
 }
 
 void TVelView::FillTitleList()
@@ -561,6 +699,7 @@ void TVelView::SetReadOnlyIndicator(bool on)
     if (TStatusGadgets* gadgets = Wired->StatusGadgets)
         gadgets->SetReadOnlyText(on ? QStringLiteral("RO") : QString());
     Edit->setReadOnly(on);
+    ShowEmptyHint();
 }
 
 void TVelView::UserSelected(int index)
@@ -596,6 +735,8 @@ void TVelView::KeepCurrent()
 
 void TVelView::NoteAdded(int position)
 {
+    if (!Steps->OwnChange())
+        Steps->ChangedOutside();
     CommitMoved(Current >= position ? Current + 1 : Current);
     {
         const TScopedValue updating(Updating, true);
@@ -610,6 +751,8 @@ void TVelView::NoteAdded(int position)
 
 void TVelView::NoteDeleted(int position)
 {
+    if (!Steps->OwnChange())
+        Steps->ChangedOutside();
     const bool keep = OutsideChanges > 0 && Current >= 0 && Current != position;
     if (Current != position)
         CommitMoved(Current > position ? Current - 1 : Current);
@@ -629,6 +772,8 @@ void TVelView::NoteDeleted(int position)
 
 void TVelView::NoteMoved(int oldPosition, int newPosition)
 {
+    if (!Steps->OwnChange())
+        Steps->ChangedOutside();
     const bool keep = OutsideChanges > 0 && Current >= 0;
     if (Current == oldPosition) {
         CommitMoved(newPosition);

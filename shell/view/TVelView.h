@@ -24,6 +24,7 @@ class TKSearchForms;
 class TKTextClipboard;
 class TNoteCommands;
 class TNoteListModel;
+class TNotesHistory;
 class TSplitBar;
 class TTitleFilterBar;
 class TTitleFilterModel;
@@ -39,6 +40,8 @@ public:
     ~TVelView() override;
 
     static constexpr const char* ViewName = "Vel View";
+    // Titles from the Add and Rename prompts: a buffer of 128 characters with its terminator.
+    static constexpr int MaxTitleChars = 127;
 
     TShellWiring& Wiring() const { return *Wired; }
 
@@ -53,6 +56,8 @@ public:
     void TellPendingText(TVelDocument::TPendingText& pending) const;
     enum class TFocusAfter { Editor, Unchanged };
     void SelectNote(int index, TFocusAfter focus = TFocusAfter::Editor);
+    // The current note is in the list: a filter that hides it is cleared.
+    void RevealCurrent();
     void FillTitleList();
     void UpdateStatus();
     // Replaces the editor's selection (no undo); false when the note's limit refuses it.
@@ -73,6 +78,10 @@ public:
 
     TVelDocument& Document() const { return Doc; }
     int CurrentIndex() const { return Current; }
+    uint32_t CurrentSerial() const { return CurrentKey.Serial; }
+    TNotesHistory& History() const { return *Steps; }
+    // The editor's document changed its modified flag.
+    void EditorModificationChanged(bool changed);
     TEdit64& Editor() const { return *Edit; }
     TKListBox& TitleList() const { return *List; }
     TTitleFilterBar& FilterBar() const { return *FilterBox; }
@@ -143,6 +152,13 @@ private:
     // The first position whose title does not sort before title.
     int TitlePlace(std::string_view title) const;
     void SetCurrent(int index);
+    void ShowDocument(uint32_t left, uint32_t serial, const QString& text);
+    // With no note, the editor's place says how to begin; typing there starts the first note.
+    void ShowEmptyHint();
+    void TypedWithoutNote();
+    void StartNote();
+    bool ProcessUndo(int command);
+    bool CanUndo(int command) const;
     // Puts the note at index (none when -1) into the list's selection and the editor.
     void LoadNote(int index, TFocusAfter focus);
 
@@ -158,11 +174,14 @@ private:
     std::unique_ptr<TNoteFilter> Filter;
     std::unique_ptr<TViewDialogs> Dialogs;
     std::unique_ptr<TNoteCommands> Commands;
+    std::unique_ptr<TNotesHistory> Steps;
     int Current = -1;
     // The current note, to find it again once the document's notes were replaced.
     TNoteKey CurrentKey;
     bool ModifiedShown = false;
     int OutsideChanges = 0;
     bool Updating = false; // list changes made by the program, not the user
+    bool Committing = false; // the editor's text is being stored in its note
+    bool StartQueued = false; // typing without a note is to become one
     std::string LoadedBytes; // the note's text as loaded, for an exact round trip
 };

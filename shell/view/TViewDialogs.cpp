@@ -15,6 +15,7 @@
 #include "shell/base/TCommandTarget.h"
 #include "shell/base/TShellWiring.h"
 #include "shell/view/TEdit64.h"
+#include "shell/view/TNotesHistory.h"
 #include "shell/view/TVelView.h"
 
 // The forms copy the help function: it is in place before any view is made.
@@ -47,6 +48,10 @@ bool TViewDialogs::Process(int id)
         Search->CmFind();
         break;
     case CM_EDITREPLACE: {
+        // Across notes, Replace All is one step of the document's history; in one note, one
+        // step of the editor's.
+        View.CommitNote(false);
+        const TNotesHistory::TRecord acrossNotes(View.History());
         TEdit64::TUndoGroup oneStep(View.Editor());
         Search->CmReplace();
         break;

@@ -1,6 +1,8 @@
 #include "autodial/TAutodialImp.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -52,6 +54,19 @@ TEST(TAutodialImp, MapsPortsToDevices)
     EXPECT_EQ(DialDevicePath(devices, 0), "/dev/ttyS0");
     EXPECT_EQ(DialDevicePath(devices, 1), "/dev/ttyUSB0");
     EXPECT_EQ(DialDevicePath(devices, 3), "/dev/ttyS3");
+
+    // USB and ACM modems present come first, by kind and number; ttyS fills the rest.
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "autodial-dev";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const char* name : { "ttyACM0", "ttyUSB10", "ttyUSB2", "ttyUSBx", "tty0", "ttyS9" })
+        std::ofstream(dir / name).put('\n');
+    const std::string d = dir.string();
+    EXPECT_EQ(DefaultDialDevices(d),
+        (TDialDevices { d + "/ttyUSB2", d + "/ttyUSB10", d + "/ttyACM0", "/dev/ttyS0" }));
+    EXPECT_EQ(DialDevicePath(devices, 0, d), d + "/ttyUSB2");
+    EXPECT_EQ(DialDevicePath(devices, 1, d), "/dev/ttyUSB0"); // configured wins
+    std::filesystem::remove_all(dir);
 }
 
 TEST(TAutodialImp, OpenFailuresNameThePortAsCom)

@@ -346,11 +346,10 @@ TEST_F(EditorTopic, ARefusedAbandonKeepsTheChangesAndRefusalsCarryTheirReason)
     EXPECT_EQ(Library->LastReason(), "Refused: no current note");
     EXPECT_FALSE(Run("[NoteSelect(7)]"));
     EXPECT_EQ(Library->LastReason(), "Refused: no note at that position");
-    EXPECT_FALSE(Run("[NoteAdd(\"\xE6\x97\xA5\")]"));
-    EXPECT_EQ(Library->LastReason(),
-        "The character U+65E5 CJK UNIFIED IDEOGRAPH-65E5 cannot be held in Windows-1252.");
+    EXPECT_FALSE(Run("[NoteAdd(\"\xE6\x97\")]"));
+    EXPECT_EQ(Library->LastReason(), "Refused: the text is not UTF-8");
     EXPECT_TRUE(Run("[NoteAdd(\"Caf\xC3\xA9\")]"));
-    EXPECT_EQ(App.Doc->GetNote(1)->Title(), "Caf\xE9");
+    EXPECT_EQ(App.Doc->GetNote(1)->Title(), "Caf\xC3\xA9");
     App.Doc->SetReadOnly(true);
     EXPECT_FALSE(Run("[NoteAdd(b)]"));
     EXPECT_EQ(Library->LastReason(), "Refused: the document is read-only");

@@ -18,6 +18,14 @@
 
 namespace {
 
+std::string Repeat(std::string_view piece, size_t times)
+{
+    std::string s;
+    for (size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
 class HtxExport : public testing::Test {
 protected:
     // Exports notes from a document at dir/notes.vel; the file's text with CR LF turned to LF.
@@ -143,6 +151,23 @@ TEST_F(HtxExport, BreaksLongLinesAtWhiteSpace)
         EXPECT_EQ(Topics({ { "T", "\r\n" + line } }),
             "\n\n\\topic T`\n==========\n" + written + "----------\n");
     }
+}
+
+// The export is Windows-1252: accented text is stored as its bytes and lines are counted in
+// them; a character the code page cannot hold stops the export by name before anything is
+// written.
+TEST_F(HtxExport, WritesWindows1252AndRefusesOtherCharactersByName)
+{
+    const std::string accented = Repeat("\xC3\xA9", 300); // é, 300 times
+    EXPECT_EQ(Topics({ { "Caf\xC3\xA9", "\r\n" + accented } }),
+        "\n\n\\topic Caf\xE9`\n==========\n" + std::string(255, '\xE9') + "\n"
+            + std::string(45, '\xE9') + "`\n----------\n");
+    std::filesystem::remove(HtxPath);
+    EXPECT_EQ(Export({ { "a", "x" }, { "gr", "\xCE\xB1" }, { "!!skip", "\xCE\xB2" } }, false), "");
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_NE(Desktop.Messages[0].Text.find("GREEK SMALL LETTER ALPHA (U+03B1)"), std::string::npos)
+        << Desktop.Messages[0].Text;
+    EXPECT_EQ(Desktop.Messages[0].Text.find("BETA"), std::string::npos);
 }
 
 TEST_F(HtxExport, ReportsWhatStopsTheExport)

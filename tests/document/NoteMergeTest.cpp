@@ -178,6 +178,14 @@ TEST(NoteMergeTitle, CutsTheTitleSoTheWholeFitsTheLimit)
     EXPECT_EQ(marked, std::string(NoteTitleMaxBytes - suffix.size(), 'x') + suffix);
     const std::string fits(NoteTitleMaxBytes - suffix.size(), 'y');
     EXPECT_EQ(MarkedTitle(fits, Time), fits + suffix);
+    // A UTF-8 title is cut before a character, never inside one.
+    std::string greek;
+    while (greek.size() < NoteTitleMaxBytes)
+        greek += "\xCE\xB1";
+    const std::string cut = MarkedTitle("x" + greek, Time);
+    EXPECT_LE(cut.size(), NoteTitleMaxBytes);
+    EXPECT_EQ(cut.substr(cut.size() - suffix.size()), suffix);
+    EXPECT_EQ((cut.size() - suffix.size() - 1) % 2, 0u); // whole alphas after the x
 }
 
 TEST(NoteMergeTitle, TimeIsLocal)

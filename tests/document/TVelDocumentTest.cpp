@@ -585,12 +585,32 @@ TEST_F(VelDocument, SaveOverAFileNoLongerANotesFileAsksFirst)
     EXPECT_EQ(Titles(check), (std::vector<std::string> { "a", "later", "mine", "mine again" }));
 }
 
+// A file nobody may write opens read-only, for root too (who could open it for writing, and
+// whose save the file safety would refuse after the edits).
+TEST_F(VelDocument, AFileWithoutWritePermissionOpensReadOnly)
+{
+    const std::string path = SaveFile("locked.vel", { "a" });
+    std::filesystem::permissions(path,
+        std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+            | std::filesystem::perms::others_read);
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(path);
+    ASSERT_TRUE(doc.Open(0));
+    EXPECT_TRUE(doc.IsReadOnly());
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
 TEST_F(VelDocument, FailedReadSaysWhy)
 {
     std::filesystem::create_directory(Scratch + "folder.vel");
     std::ofstream(Scratch + "letter.vel") << "Dear Sir,\r\n";
     std::ofstream(Scratch + "letter.crd") << "Dear Sir,\r\n";
     std::ofstream(Scratch + "Ünïcode.vel") << "Dear Sir,\r\n";
+    // A notes file whose last chunk tag is broken: damaged, not of another type.
+    std::string tagBroken = ReadText(std::string(VEL_TEST_DATA) + "/abc.vel");
+    tagBroken[tagBroken.size() - 8] ^= 0x55;
+    std::ofstream(Scratch + "broken.vel", std::ios::binary) << tagBroken;
     struct TCase {
         std::string Name;
         TDocTemplate* Type;
@@ -601,6 +621,7 @@ TEST_F(VelDocument, FailedReadSaysWhy)
         { "letter.vel", &VelTemplate, "Not a notes file of this type" },
         { "letter.crd", &CardfileTemplate, "Not a notes file of this type" },
         { "Ünïcode.vel", &VelTemplate, "Not a notes file of this type" },
+        { "broken.vel", &VelTemplate, "The file is damaged or cut short" },
     };
     for (const TCase& c : cases) {
         Desktop.Messages.clear();
@@ -624,10 +645,71 @@ TEST_F(VelDocument, TooLongNoteFailsTheSaveBeforeAnythingIsWritten)
     EXPECT_FALSE(doc.Commit(false));
     EXPECT_EQ(doc.LastFileResult(), frWriteError);
     ASSERT_EQ(Desktop.Messages.size(), 1u);
-    EXPECT_EQ(Desktop.Messages[0].Text, "Error writing file");
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error writing file\n" + path
+            + ": the note 'long' takes 70,000 bytes; this file stores at most 65,535 in a title or "
+              "text");
     EXPECT_EQ(ReadText(path), before);
     EXPECT_TRUE(SaveTempsIn(Scratch).empty());
     EXPECT_TRUE(doc.IsDirty());
+}
+
+// A version-5 file keeps its version while its notes fit; a note it cannot hold asks once
+// before the file becomes version 7, and a refusal keeps the file as it was, naming the note.
+TEST_F(VelDocument, Version5FileMovesToVersion7OnlyWhenTheUserAgrees)
+{
+    const std::string path = SaveFile("work.vel", { "a" });
+    std::vector<std::string> asked;
+    bool agree = false;
+    TDocumentWiring wiring;
+    wiring.ConfirmUpgrade = [&](const std::string& file, const TNoteRefusal& why) {
+        asked.push_back(file + ":" + why.Title);
+        return agree;
+    };
+    TVelDocument doc(&VelTemplate);
+    doc.SetWiring(wiring);
+    doc.SetDocPath(path);
+    ASSERT_TRUE(doc.Open(0));
+    EXPECT_EQ(doc.GetTextStorage(), TTextStorage::Windows1252);
+    doc.AddNote(std::make_unique<TVelNote>("caf\xC3\xA9", "fits"));
+    ASSERT_TRUE(doc.Commit(false));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(ReadText(path).substr(0, 6), std::string("\x8C\xD5\x01\x00\x05\x00", 6));
+    const std::string version5 = ReadText(path);
+
+    const std::string greek = "\xCE\xBA\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1";
+    doc.AddNote(std::make_unique<TVelNote>("gr", greek));
+    EXPECT_FALSE(doc.Commit(false));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], path + ":gr");
+    EXPECT_FALSE(doc.HoldsAnyText());
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_NE(
+        Desktop.Messages[0].Text.find("GREEK SMALL LETTER KAPPA (U+03BA)"), std::string::npos);
+    EXPECT_EQ(ReadText(path), version5);
+    EXPECT_FALSE(doc.Commit(false)); // asked once
+    EXPECT_EQ(asked.size(), 1u);
+
+    doc.SetTextStorage(TTextStorage::Utf8);
+    EXPECT_TRUE(doc.HoldsAnyText());
+    ASSERT_TRUE(doc.Commit(false));
+    EXPECT_EQ(ReadText(path).substr(0, 6), std::string("\x8C\xD5\x01\x00\x07\x00", 6));
+    TVelDocument again(&VelTemplate);
+    ASSERT_TRUE(again.Open(0, path));
+    EXPECT_EQ(again.GetTextStorage(), TTextStorage::Utf8);
+    ASSERT_EQ(again.NoteCount(), 3u);
+    EXPECT_EQ(again.GetNote(2)->Text(), greek);
+
+    // Asked and agreed: a version-5 file takes version 7 at once.
+    const std::string other = SaveFile("other.vel", { "a" });
+    agree = true;
+    TVelDocument doc2(&VelTemplate);
+    doc2.SetWiring(wiring);
+    ASSERT_TRUE(doc2.Open(0, other));
+    doc2.AddNote(std::make_unique<TVelNote>("big", std::string(1 << 20, 'x')));
+    ASSERT_TRUE(doc2.Commit(false));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(ReadText(other).substr(0, 6), std::string("\x8C\xD5\x01\x00\x07\x00", 6));
 }
 
 TEST_F(VelDocument, EncryptedRoundTrip)

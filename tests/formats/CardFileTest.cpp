@@ -86,7 +86,7 @@ TEST(CardFile, ReadsBothLayoutsAndSkipsPicturesAndObjects)
     const std::tuple<const char*, int, TNotes> cases[] = {
         { "ab.crd",      frOk,              { { "A", "x" }, { "B", "yz" } } },
         { "picture.crd", frPicturesSkipped, { { "Shopping", "Bread" }, { "Zebra", "stripes\r\nblack" } } },
-        { "object.crd",  frPicturesSkipped, { { "Caf\xE9", "cr\xE8me\r\n" }, { "Paint", "see picture" } } },
+        { "object.crd",  frPicturesSkipped, { { "Caf\xC3\xA9", "cr\xC3\xA8me\r\n" }, { "Paint", "see picture" } } },
     };
     // clang-format on
     for (const auto& [name, result, notes] : cases) {
@@ -176,6 +176,14 @@ TEST(CardFile, UntrustedBytesGiveTheirResult)
     EXPECT_EQ(Read(dir.Path("missing")).first, frCannotOpen);
 }
 
+std::string Repeated(std::string_view piece, size_t times)
+{
+    std::string s;
+    for (size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
 TEST(CardFile, RoundTripsNotesWithTitlesCutToTheIndexLine)
 {
     TKScriptedDesktop desktop;
@@ -184,7 +192,7 @@ TEST(CardFile, RoundTripsNotesWithTitlesCutToTheIndexLine)
     const TNotes notes = {
         { "", "" },
         { "Shopping   ", "Bread\r\nMilk\r\n" },
-        { title45, std::string(65535, '\xE9') },
+        { title45, Repeated("\xC3\xA9", 65535) }, // 65,535 bytes as Windows-1252
         { "zero", "\0\r\n\x1A"s },
     };
     ASSERT_EQ(Write(dir.Path("f"), notes), frOk);
@@ -215,6 +223,34 @@ TEST(CardFile, RefusesWhatTheLayoutCannotHoldBeforeWriting)
     EXPECT_EQ(Write("/dev/full", {}), frCannotCreate); // a device is never replaced
 }
 
+// A card file holds Windows-1252: a character outside it is refused by name and nothing is
+// written; accented text is stored as its Windows-1252 bytes.
+TEST(CardFile, RefusesCharactersWindows1252LacksByNameAndWritesNothing)
+{
+    TKScriptedDesktop desktop;
+    TTempDir dir;
+    const std::string path = dir.Path("f.crd");
+    TVelDocument doc(&CardfileTemplate);
+    doc.SetDocPath(path);
+    doc.InitDoc();
+    doc.AddNote(std::make_unique<TVelNote>("Caf\xC3\xA9", "cr\xC3\xA8me"));
+    ASSERT_TRUE(doc.Commit(true));
+    const std::string before = ReadBytes(path);
+    EXPECT_NE(before.find("Caf\xE9"), std::string::npos);
+    EXPECT_NE(before.find("cr\xE8me"), std::string::npos);
+
+    doc.AddNote(std::make_unique<TVelNote>("Greek", "\xCE\xB1 and \xF0\x9F\x98\x80"));
+    EXPECT_FALSE(doc.Commit(true));
+    EXPECT_EQ(doc.LastFileResult(), frWriteError);
+    ASSERT_EQ(desktop.Messages.size(), 1u);
+    EXPECT_EQ(desktop.Messages[0].Text,
+        "Error writing file\n" + path
+            + ": the note 'Greek' holds characters this file cannot store: GREEK SMALL LETTER "
+              "ALPHA (U+03B1), GRINNING FACE (U+1F600)");
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(doc.HoldsAnyText());
+}
+
 TEST(CardFile, DocumentOpensACardFileWithPicturesAfterAWarning)
 {
     TKScriptedDesktop desktop;
@@ -230,6 +266,6 @@ TEST(CardFile, DocumentOpensACardFileWithPicturesAfterAWarning)
     TTempDir dir;
     ASSERT_TRUE(doc.Write(dir.Path("copy.crd"), TVelDocument::TWriteMode::Document));
     EXPECT_EQ(Read(dir.Path("copy.crd")),
-        std::make_pair(
-            int { frOk }, TNotes { { "Caf\xE9", "cr\xE8me\r\n" }, { "Paint", "see picture" } }));
+        std::make_pair(int { frOk },
+            TNotes { { "Caf\xC3\xA9", "cr\xC3\xA8me\r\n" }, { "Paint", "see picture" } }));
 }

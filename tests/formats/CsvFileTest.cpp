@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "document/DocTemplates.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
+#include "model/TitleOrder.h"
 #include "platform/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 
@@ -50,7 +52,7 @@ TEST(CsvFile, ReadsLenientlyAndNeverFails)
         { "\"",                       { { "", "" } } },
         { "\"a\"\"",                  { { "a\"", "" } } },
         { "z\nA\nm",                  { { "A", "" }, { "m", "" }, { "z", "" } } }, // title order
-        { "\0\xFF,\x1A"s,             { { "\0\xFF"s, "\x1A\r\n" } } },
+        { "\0\xFF,\x1A"s,             { { "\0\xC3\xBF"s, "\x1A\r\n" } } }, // not UTF-8: Windows-1252
     };
     // clang-format on
     TTempDir dir;
@@ -89,7 +91,56 @@ TEST(CsvFile, WritesQuotedRecordsThatReadBack)
     EXPECT_EQ(Write("/dev/full", { { "t", "x" } }), frCannotCreate); // a device is never replaced
 }
 
-TEST(CsvFile, OverlongNoteOpensButCannotBeSavedNatively)
+// Windows-1252 while every note fits it, byte for byte as always; else UTF-8 after a byte-order
+// mark. Line breaks inside a title and lone CR or LF inside a text line come back as written.
+TEST(CsvFile, WritesWindows1252OrUtf8AndKeepsEveryLineBreak)
+{
+    TTempDir dir;
+    const std::string path = dir.Path("f.csv");
+    ASSERT_EQ(Write(path, { { "Caf\xC3\xA9", "cr\xC3\xA8me \xE2\x82\xAC" } }), frOk);
+    EXPECT_EQ(ReadBytes(path), "\"Caf\xE9\",\"cr\xE8me \x80\"\r\n");
+    EXPECT_EQ(Read(path).second, (TNotes { { "Caf\xC3\xA9", "cr\xC3\xA8me \xE2\x82\xAC\r\n" } }));
+
+    const TNotes unicode = {
+        { "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1",
+            "\xF0\x9F\x98\x80 caf\xC3\xA9\r\n" },
+        { "two\r\nlines", "bare\nfeed\r\nbare\rreturn\r\n\"q\"\r\rx\r\n" },
+        { "title\nfeed", "" },
+    };
+    ASSERT_EQ(Write(path, unicode), frOk);
+    const std::string bytes = ReadBytes(path);
+    EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    TNotes sorted = unicode;
+    std::sort(sorted.begin(), sorted.end(),
+        [](const auto& a, const auto& b) { return CompareTitles(a.first, b.first) < 0; });
+    EXPECT_EQ(Read(path).second, sorted);
+    // Lone breaks in a Windows-1252 note keep it Windows-1252.
+    ASSERT_EQ(Write(path, { { "t\r\nu", "a\nb\r\n" } }), frOk);
+    EXPECT_EQ(ReadBytes(path), "\"t\r\nu\",\"a\nb\"\r\n");
+    EXPECT_EQ(Read(path).second, (TNotes { { "t\r\nu", "a\nb\r\n" } }));
+
+    // Text whose Windows-1252 bytes happen to be valid UTF-8 ("â€¹" is E2 80 B9, "‹") is
+    // written as UTF-8, or it would read back as other characters.
+    ASSERT_EQ(Write(path, { { "\xC3\xA2\xE2\x82\xAC\xC2\xB9", "" } }), frOk);
+    EXPECT_EQ(ReadBytes(path).substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(Read(path).second, (TNotes { { "\xC3\xA2\xE2\x82\xAC\xC2\xB9", "" } }));
+
+    // Reading: a mark or valid UTF-8 is UTF-8, anything else Windows-1252.
+    // clang-format off
+    const std::pair<std::string, std::string> cases[] = {
+        { "\xEF\xBB\xBF" "a\xC3\xA9",  "a\xC3\xA9" },
+        { "a\xC3\xA9",                 "a\xC3\xA9" },
+        { "a\xE9",                      "a\xC3\xA9" },
+        { "\xEF\xBB\xBF\"q\"",          "q" },
+    };
+    // clang-format on
+    for (const auto& [file, title] : cases) {
+        WriteBytes(path, file);
+        EXPECT_EQ(Read(path).second, (TNotes { { title, "" } })) << file;
+    }
+}
+
+TEST(CsvFile, OverlongNoteOpensAndSavesNativelyAsVersion7ButNotAsCards)
 {
     TKScriptedDesktop desktop;
     TTempDir dir;
@@ -103,12 +154,13 @@ TEST(CsvFile, OverlongNoteOpensButCannotBeSavedNatively)
     EXPECT_TRUE(desktop.Messages.empty());
 
     doc.SetTemplate(&VelTemplate);
-    EXPECT_FALSE(doc.Write(dir.Path("big.vel"), TVelDocument::TWriteMode::Document));
-    EXPECT_EQ(doc.LastFileResult(), frWriteError);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path("big.vel")));
+    EXPECT_TRUE(doc.Write(dir.Path("big.vel"), TVelDocument::TWriteMode::Document));
+    EXPECT_EQ(
+        ReadBytes(dir.Path("big.vel")).substr(0, 6), std::string("\x8C\xD5\x01\x00\x07\x00", 6));
     doc.SetTemplate(&CardfileTemplate);
     EXPECT_FALSE(doc.Write(dir.Path("big.crd"), TVelDocument::TWriteMode::Document));
     EXPECT_EQ(doc.LastFileResult(), frWriteError);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("big.crd")));
 }
 
 // A field, a note or a card file past the stated limits is refused as it is met, so a huge file

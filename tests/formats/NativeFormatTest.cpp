@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "formats/TVelFile.h"
+#include "platform/CodePage.h"
+#include "platform/Crc32.h"
 #include "platform/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 
@@ -38,18 +40,23 @@ TRead Read(const std::string& path, const char* password = nullptr, int* asked =
     return read;
 }
 
-int Write(const std::string& path, const TNotes& notes, const char* password = nullptr)
+int Write(const std::string& path, const TNotes& notes, const char* password = nullptr,
+    TTextStorage storage = TTextStorage::Oldest, TNoteRefusal* refusal = nullptr)
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
         owned.Add(std::make_unique<TVelNote>(title, text));
     TVelFile file;
     file.TakeNotesFrom(owned);
+    file.Storage = storage;
     if (password) {
         file.Encrypted = 1;
         file.Password = password;
     }
-    return file.WriteNative(path);
+    const int result = file.WriteNative(path);
+    if (refusal)
+        *refusal = file.Refusal;
+    return result;
 }
 
 const std::string EmptyDocument = "\x8C\xD5\x01\x00\x05\x00"
@@ -114,7 +121,8 @@ TEST(NativeFormat, DamagedOrForeignBytesGiveTheirResult)
         { "ab",                               frReadError }, // the 3-byte read fails
         { "\x8C\xD5",                         frReadError },
         { "VEX",                              frWrongFormat },
-        { patched(4, "\x07"),                 frNewerVersion },
+        { patched(4, "\x08"),                 frNewerVersion },
+        { patched(4, "\x07"),                 frBadChunk },     // not the layout of version 7
         { patched(4, "\x06"),                 frReadError },    // not the layout of version 6
         { patched(4, "\x04"),                 frOk },
         { patched(2, "\x02"),                 frWrongFormat },
@@ -154,7 +162,7 @@ TEST(NativeFormat, RoundTripsNotesAndShowsProgress)
     TTempDir dir;
     const TNotes notes = {
         { "", "" },
-        { "Einkauf", "Brot\r\nK\xE4se\r\n" },
+        { "Einkauf", "Brot\r\nK\xC3\xA4se\r\n" },
         { "long", std::string(65535, '\r') },
         { std::string(65535, 't'), "\0\x01\x02"s },
     };
@@ -169,15 +177,118 @@ TEST(NativeFormat, RoundTripsNotesAndShowsProgress)
     EXPECT_EQ(desktop.StatusTexts.back(), "");
 }
 
-TEST(NativeFormat, RefusesTooLongNotesBeforeWritingAnything)
+TEST(NativeFormat, RefusesWhatVersion5CannotHoldBeforeWritingAnything)
 {
     TTempDir dir;
     const std::string path = dir.Path("f");
-    EXPECT_EQ(Write(path, { { "ok", "" }, { "big", std::string(65536, 'x') } }), frWriteError);
+    TNoteRefusal refusal;
+    EXPECT_EQ(Write(path, { { "ok", "" }, { "big", std::string(65536, 'x') } }, nullptr,
+                  TTextStorage::Windows1252, &refusal),
+        frWriteError);
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(refusal.Kind, TNoteRefusal::TKind::TooLong);
+    EXPECT_EQ(refusal.Title, "big");
+    EXPECT_EQ(refusal.Bytes, 65536u);
+    EXPECT_EQ(refusal.Limit, 65535u);
     WriteBytes(path, "keep");
-    EXPECT_EQ(Write(path, { { std::string(65536, 'x'), "" } }), frWriteError);
+    EXPECT_EQ(Write(path, { { std::string(65536, 'x'), "" } }, nullptr, TTextStorage::Windows1252),
+        frWriteError);
     EXPECT_EQ(ReadBytes(path), "keep");
+    // Greek and an emoji; the legacy cipher holds Windows-1252 only, whatever was asked.
+    EXPECT_EQ(Write(path, { { "gr", "\xCE\xB1 \xF0\x9F\x98\x80 caf\xC3\xA9" } }, "pw",
+                  TTextStorage::Utf8, &refusal),
+        frWriteError);
+    EXPECT_EQ(refusal.Kind, TNoteRefusal::TKind::Characters);
+    EXPECT_EQ(refusal.Title, "gr");
+    EXPECT_EQ(refusal.Characters, (std::vector<char32_t> { U'\x3B1', U'\x1F600' }));
+    EXPECT_EQ(ReadBytes(path), "keep");
+}
+
+// Version 7, byte by byte from its layout: header, file header chunk with the text encoding
+// 65001, one note chunk with 32-bit lengths and the check value over the UTF-8 bytes, end.
+TEST(NativeFormat, WritesAndReadsVersion7)
+{
+    const std::string title
+        = "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1"; // Καλημέρα
+    const std::string text = "\xF0\x9F\x98\x80 caf\xC3\xA9\r\n";
+    const std::string expected = "\x8C\xD5\x01\x00\x07\x00"
+                                 "\x01\x07\xE9\x03\x08\x00\x00\x00"
+                                 "\x01\x00\x00\x00\xE9\xFD\x00\x00"
+                                 "\x01\x07\xEA\x03\x28\x00\x00\x00"
+                                 "\x10\x00\x00\x00\x0C\x00\x00\x00"s
+        + std::string(4, '\0') + title + text + "\x01\x07\x00\x00\x00\x00\x00\x00"s;
+    std::string withCheck = expected;
+    const uint32_t crc = Crc32(Crc32(0, title), text);
+    for (int i = 0; i < 4; ++i)
+        withCheck[38 + i] = static_cast<char>(crc >> (8 * i));
+    TTempDir dir;
+    ASSERT_EQ(Write(dir.Path("u.vel"), { { title, text } }), frOk);
+    EXPECT_EQ(ReadBytes(dir.Path("u.vel")), withCheck);
+    EXPECT_EQ(Read(dir.Path("u.vel")).Notes, (TNotes { { title, text } }));
+    // A reader of version 6 and older refuses it as newer.
+    TVelFile old;
+    old.NewestVersion = 6;
+    EXPECT_EQ(old.ReadNative(dir.Path("u.vel")), frNewerVersion);
+    // A damaged check value drops the note, as in version 5.
+    WriteBytes(dir.Path("bad.vel"), expected);
+    EXPECT_EQ(Read(dir.Path("bad.vel")).Result, frOk);
+    EXPECT_TRUE(Read(dir.Path("bad.vel")).Notes.empty());
+    // Lengths that do not add up to the chunk, or run past the end of the file.
+    std::string lengths = withCheck;
+    lengths[30] = 0x11;
+    WriteBytes(dir.Path("l.vel"), lengths);
+    EXPECT_EQ(Read(dir.Path("l.vel")).Result, frBadChunk);
+    std::string huge = withCheck;
+    huge.replace(26, 4, "\xFF\xFF\xFF\x7F");
+    huge.replace(30, 4, "\xE7\xFF\xFF\x7F");
+    WriteBytes(dir.Path("h.vel"), huge);
+    EXPECT_EQ(Read(dir.Path("h.vel")).Result, frTooLarge); // above what any writer stores
+    huge.replace(26, 4, "\x58\x42\x0F\x00"s);
+    huge.replace(30, 4, "\x40\x42\x0F\x00"s); // a million bytes the file does not hold
+    WriteBytes(dir.Path("h.vel"), huge);
+    EXPECT_EQ(Read(dir.Path("h.vel")).Result, frReadError);
+}
+
+TEST(NativeFormat, KeepsVersion5WhileTheNotesFitAndTakesVersion7ForLargeOrUnicodeNotes)
+{
+    TTempDir dir;
+    // Every Windows-1252 character, the five undefined bytes included, stays version 5.
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::string allUtf8 = Cp1252ToUtf8(all);
+    ASSERT_EQ(Write(dir.Path("five.vel"), { { "all", allUtf8 } }), frOk);
+    const std::string five = ReadBytes(dir.Path("five.vel"));
+    EXPECT_EQ(five.substr(0, 6), "\x8C\xD5\x01\x00\x05\x00"s);
+    EXPECT_NE(five.find(all), std::string::npos); // stored as Windows-1252 bytes
+    EXPECT_EQ(Read(dir.Path("five.vel")).Notes, (TNotes { { "all", allUtf8 } }));
+
+    const std::string big(1 << 20, 'x');
+    ASSERT_EQ(Write(dir.Path("big.vel"), { { "big", big }, { "small", "s" } }), frOk);
+    EXPECT_EQ(ReadBytes(dir.Path("big.vel")).substr(0, 6), "\x8C\xD5\x01\x00\x07\x00"s);
+    EXPECT_EQ(Read(dir.Path("big.vel")).Notes, (TNotes { { "big", big }, { "small", "s" } }));
+}
+
+TEST(NativeFormat, EveryVersion5FixtureRoundTripsByteForByte)
+{
+    TTempDir dir;
+    for (const char* name : { "empty.vel", "abc.vel", "damaged-check.vel" }) {
+        SCOPED_TRACE(name);
+        TVelFile file;
+        ASSERT_EQ(file.ReadNative(TestData(name)), frOk);
+        EXPECT_EQ(file.Storage, TTextStorage::Windows1252);
+        TNoteArray notes;
+        file.GiveNotesTo(notes);
+        TVelFile out;
+        out.TakeNotesFrom(notes);
+        out.Storage = TTextStorage::Windows1252;
+        ASSERT_EQ(out.WriteNative(dir.Path(name)), frOk);
+        const std::string original = ReadBytes(TestData(name));
+        if (std::string_view(name) != "damaged-check.vel")
+            EXPECT_EQ(ReadBytes(dir.Path(name)), original);
+        else
+            EXPECT_EQ(ReadBytes(dir.Path(name)).size(), original.size() - 16 - 5); // beta dropped
+    }
 }
 
 TEST(NativeFormat, ReportsOutputThatCannotBeCreatedOrStored)

@@ -88,7 +88,7 @@ protected:
 TEST_F(StrongFormat, RoundTripsAndShowsNothingInClear)
 {
     const TNotes notes = {
-        { "", "" }, { "Einkauf", "Brot\r\nK\xE4se\r\n" }, { "last", "\0\x01\x02"s },
+        { "", "" }, { "Einkauf", "Brot\r\nK\xC3\xA4se\r\n" }, { "last", "\0\x01\x02"s },
         { std::string(65535, 't'), std::string(65535, 'x') }, // runs over three records
     };
     TKScriptedDesktop desktop;
@@ -396,6 +396,8 @@ TEST_F(StrongFormat, ReadsWhatAnotherWriterMightProduce)
     };
     TStrongFileBuilder unicode = builder;
     unicode.Encoding = 65001;
+    TStrongFileBuilder utf16 = builder;
+    utf16.Encoding = 1200;
     TStrongFileBuilder unfinished = builder;
     unfinished.MarkFinal = false;
     const TCase cases[] = {
@@ -404,7 +406,8 @@ TEST_F(StrongFormat, ReadsWhatAnotherWriterMightProduce)
         { "empty records", builder.Build({ "", a, "", "" }), frOk, 1 },
         { "a note cut short", builder.Build({ a + b.substr(0, 10) }), frReadError, 0 },
         { "a stray length byte", builder.Build({ a + "\x01" }), frReadError, 0 },
-        { "another text encoding", unicode.Build({ a }), frNewerVersion, 0 },
+        { "UTF-8 text", unicode.Build({ a }), frOk, 1 },
+        { "another text encoding", utf16.Build({ a }), frNewerVersion, 0 },
         { "no final record", unfinished.Build({ a, b }), frReadError, 0 },
         { "no record at all", builder.Build({}).substr(0, FirstRecord) + "\x01\x06\0\0\0\0\0\0"s,
             frReadError, 0 },
@@ -416,6 +419,34 @@ TEST_F(StrongFormat, ReadsWhatAnotherWriterMightProduce)
         EXPECT_EQ(read.Result, c.Result);
         EXPECT_EQ(read.Notes.size(), c.Notes);
     }
+}
+
+// The text-encoding field says how the records' bytes are to be read: 1252 while every note
+// fits Windows-1252 (the bytes older programs read), 65001 once one does not.
+TEST_F(StrongFormat, StoresWindows1252WhileItHoldsTheNotesElseUtf8)
+{
+    const std::string greek = "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
+                              "\xF0\x9F\x98\x80 caf\xC3\xA9";
+    TStrongFileBuilder builder;
+    builder.Encoding = 65001;
+    WriteBytes(Path, builder.Build({ TStrongFileBuilder::PlainNote("gr", greek) }));
+    TRead read = Read(Path, "pw", 7);
+    EXPECT_EQ(read.Result, frOk);
+    EXPECT_EQ(read.Notes, (TNotes { { "gr", greek } }));
+
+    // "café" in a 1252 file is the byte E9; the same note from the writer is stored so.
+    builder.Encoding = 1252;
+    const std::string stored = builder.Build({ TStrongFileBuilder::PlainNote("c", "caf\xE9") });
+    WriteBytes(Path, stored);
+    EXPECT_EQ(Read(Path).Notes, (TNotes { { "c", "caf\xC3\xA9" } }));
+
+    const auto encodingOf = [](const std::string& file) { return file.substr(18, 2); };
+    ASSERT_EQ(WriteStrong(Path, { { "c", "caf\xC3\xA9" } }), frOk);
+    EXPECT_EQ(encodingOf(ReadBytes(Path)), "\xE4\x04"s);
+    EXPECT_EQ(ReadBytes(Path).size(), stored.size());
+    ASSERT_EQ(WriteStrong(Path, { { "gr", greek } }), frOk);
+    EXPECT_EQ(encodingOf(ReadBytes(Path)), "\xE9\xFD"s);
+    EXPECT_EQ(Read(Path).Notes, (TNotes { { "gr", greek } }));
 }
 
 TEST_F(StrongFormat, LegacyEncryptionIsUnchanged)

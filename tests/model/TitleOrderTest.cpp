@@ -37,14 +37,14 @@ const TCase Cases[] = {
     { "aBc", "abC", 1 },                // the first differing letter decides
     { "ab", "abc", -1 },
     { "AB", "abc", -1 },                // a prefix sorts first whatever its case
-    { "\xC9mile", "Zeta", -1 },         // Émile among the e's, not after z
-    { "\xC9mile", "Emma", -1 },
-    { "\xE9t\xE9", "\xC9T\xC9", -1 },   // été before ÉTÉ
-    { "ete", "\xE9t\xE9", -1 },         // the accent after the bare letter...
-    { "Ete", "\xE9t\xE9", -1 },         // ...and before case
-    { "\x8A", "\x9A", 1 },              // Š after š
-    { "\x9A" "a", "ta", -1 },           // š among the s's
-    { "\xFF", "z", -1 },                // ÿ among the y's
+    { "\xC3\x89mile", "Zeta", -1 },         // Émile among the e's, not after z
+    { "\xC3\x89mile", "Emma", -1 },
+    { "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", -1 },   // été before ÉTÉ
+    { "ete", "\xC3\xA9t\xC3\xA9", -1 },         // the accent after the bare letter...
+    { "Ete", "\xC3\xA9t\xC3\xA9", -1 },         // ...and before case
+    { "\xC5\xA0", "\xC5\xA1", 1 },              // Š after š
+    { "\xC5\xA1" "a", "ta", -1 },           // š among the s's
+    { "\xC3\xBF", "z", -1 },                // ÿ among the y's
     { "a1", "a2", -1 },
     { "a2", "a10", 1 },                 // digits compare one by one
     { "x\x01y", "xy", -1 },             // an ignorable control: bytes decide, the order is total
@@ -79,14 +79,26 @@ TEST_F(TitleOrder, FollowsTheChosenLocale)
 {
     // Swedish puts ö after z; German and the root order keep it with o.
     ASSERT_TRUE(SelectTitleLocale("sv_SE.UTF-8"));
-    EXPECT_GT(CompareTitles("\xF6l", "zebra"), 0);
+    EXPECT_GT(CompareTitles("\xC3\xB6l", "zebra"), 0);
     ASSERT_TRUE(SelectTitleLocale("de_DE.ISO-8859-1@euro"));
-    EXPECT_LT(CompareTitles("\xF6l", "zebra"), 0);
+    EXPECT_LT(CompareTitles("\xC3\xB6l", "zebra"), 0);
     for (const char* root : { "C", "POSIX", "", "C.UTF-8" }) {
         ASSERT_TRUE(SelectTitleLocale(root)) << root;
-        EXPECT_LT(CompareTitles("\xF6l", "zebra"), 0) << root;
-        EXPECT_LT(CompareTitles("\xC9mile", "Zeta"), 0) << root;
+        EXPECT_LT(CompareTitles("\xC3\xB6l", "zebra"), 0) << root;
+        EXPECT_LT(CompareTitles("\xC3\x89mile", "Zeta"), 0) << root;
     }
+}
+
+// Letters of other scripts keep their alphabet's order and their case rule.
+TEST_F(TitleOrder, OrdersOtherScriptsByTheirAlphabets)
+{
+    ASSERT_TRUE(SelectTitleLocale("C"));
+    EXPECT_LT(CompareTitles("\xCE\xB1", "\xCE\xB2"), 0); // alpha before beta
+    EXPECT_GT(
+        CompareTitles("\xCE\xB1\xCF\x89", "\xCE\x91\xCE\xB2"), 0); // letters decide before case
+    EXPECT_LT(CompareTitles("\xCE\xB1", "\xCE\x91"), 0); // lower case first
+    EXPECT_LT(CompareTitles("\xD0\xB0", "\xD0\xB1"), 0); // Cyrillic a before be
+    EXPECT_LT(CompareTitles("z", "\xCE\xB1"), 0); // Latin before Greek in the root order
 }
 
 TEST_F(TitleOrder, SortKeysOrderAsTheComparisonDoes)
@@ -100,6 +112,11 @@ TEST_F(TitleOrder, SortKeysOrderAsTheComparisonDoes)
     }
     for (int b = 1; b < 256; ++b)
         titles.push_back("a" + std::string(1, static_cast<char>(b)) + "b");
+    // Greek, Cyrillic, a combining accent, an emoji, CJK, and bytes that are not UTF-8.
+    for (const char* t : { "\xCE\xBA\xCE\xB1\xCE\xBB\xCE\xAE", "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xAE",
+             "\xD0\xBC\xD0\xB8\xD1\x80", "e\xCC\x81t\xC3\xA9", "\xC3\xA9t\xC3\xA9",
+             "\xF0\x9F\x98\x80", "\xE6\x97\xA5\xE6\x9C\xAC", "a\xFF", "a\xE9", "a\xC3" })
+        titles.push_back(t);
     const auto keyed = [](const std::string& x, const std::string& y) {
         const int order = TitleSortKey(x).compare(TitleSortKey(y));
         return order ? Sign(order) : Sign(x.compare(y));

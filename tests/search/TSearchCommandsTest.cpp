@@ -574,6 +574,62 @@ TEST(TSearchCommands, ReplaceAllBegunAfterTheFirstNoteOffersToWrap)
     EXPECT_EQ(f.Texts(), TTexts { "1 replacement made" });
 }
 
+// The match Find left selected is replaced too, from any note, in either direction; a run
+// that wraps stops where it began, so nothing is replaced twice.
+TEST(TSearchCommands, ReplaceAllTakesTheSelectedMatch)
+{
+    const std::string ask = "The end of the notes has been reached.\nContinue from the beginning?";
+    struct TCase {
+        const char* Name;
+        int Current;
+        TKSearchTarget::TSelection Sel;
+        int Forward;
+        std::vector<int> Answers; // to the wrap question
+        int WrapAsked; // prompted: how many matches come before the wrap question
+        TTexts ExpectNotes;
+        TTexts ExpectMessages;
+    };
+    // Notes: "Coffee", "a Coffee b Coffee", "x".
+    const TCase cases[] = {
+        { "the only match, selected", 0, { 0, 6 }, 1, {}, -1, { "Tea", "a Tea b Tea", "x" },
+            { "3 replacements made" } },
+        { "selected in the middle, wrapped", 1, { 2, 8 }, 1, { IDYES }, 2,
+            { "Tea", "a Tea b Tea", "x" }, { ask, "3 replacements made" } },
+        { "selected in the middle, not wrapped", 1, { 2, 8 }, 1, { IDNO }, 2,
+            { "Coffee", "a Tea b Tea", "x" }, { ask, "2 replacements made" } },
+        { "the last match selected, wrapped", 1, { 11, 17 }, 1, { IDYES }, 1,
+            { "Tea", "a Tea b Tea", "x" }, { ask, "3 replacements made" } },
+        { "backwards from the selected one", 1, { 11, 17 }, 0, {}, -1,
+            { "Tea", "a Tea b Tea", "x" }, { "3 replacements made" } },
+    };
+    for (const TCase& c : cases) {
+        for (const int prompt : { 0, 1 }) {
+            TFixture f(
+                { { "1", "Coffee" }, { "2", "a Coffee b Coffee" }, { "3", "x" } }, c.Current);
+            f.Target.Sel = c.Sel;
+            f.State.AllNotes = 1;
+            f.State.Forward = c.Forward;
+            f.State.PromptOnReplace = prompt;
+            f.Desktop.Answers.assign(c.Answers.begin(), c.Answers.end());
+            if (prompt) {
+                // Each match is asked about in turn; the wrap question comes among them.
+                f.Desktop.Answers.assign(10, IDYES);
+                if (c.WrapAsked >= 0)
+                    f.Desktop.Answers[c.WrapAsked] = c.Answers[0];
+            }
+            f.Dialogs.Answers.push_back({ std::string("Coffee"), false, "Tea", true });
+            f.Commands.CmReplace();
+            f.Target.Commit();
+            TTexts notes;
+            for (const auto& n : f.Target.Notes)
+                notes.push_back(n.Text);
+            EXPECT_EQ(notes, c.ExpectNotes) << c.Name << (prompt ? ", prompted" : "");
+            if (!prompt)
+                EXPECT_EQ(f.Texts(), c.ExpectMessages) << c.Name;
+        }
+    }
+}
+
 TEST(TSearchCommands, EnablersFollowNotesCurrentAndReadOnly)
 {
     TFixture none({}, -1);

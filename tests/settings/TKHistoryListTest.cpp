@@ -84,6 +84,25 @@ TEST(TKHistoryList, SaveAndLoadKeepTheOrder)
     }
 }
 
+// Find and replace texts are UTF-8 in memory and Windows-1252 in the settings, as before; one
+// Windows-1252 cannot hold stays for the session only.
+TEST(TKHistoryList, TextListsHoldUtf8AndStoreWindows1252)
+{
+    TScratchConfig scratch;
+    TScratchConfig::Write(scratch.ProfileFile(), "[Vel-1.0]\nFind-Count=1\nFind-1=caf\xC3\xA9\n");
+    TKProfileKey key("Vel-1.0", "kestrel.ini");
+    TKHistoryList list(10, false, TKHistoryList::TText::Utf8);
+    list.Load(key, "Find");
+    EXPECT_EQ(Entries(list), (TList { "caf\xC3\xA9" }));
+    list.Add("\xCE\xB1\xCE\xB2");
+    list.Save(key, "Find");
+    TKHistoryList again(10, false, TKHistoryList::TText::Utf8);
+    again.Load(key, "Find");
+    EXPECT_EQ(Entries(again), (TList { "caf\xC3\xA9" }));
+    const std::string file = TScratchConfig::Read(scratch.ProfileFile());
+    EXPECT_NE(file.find("Find-1=caf\xC3\xA9\n"), std::string::npos) << file;
+}
+
 TEST(TKHistoryList, LoadCopesWithGapsLongAndDamagedCounts)
 {
     TScratchConfig scratch;

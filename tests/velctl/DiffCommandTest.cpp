@@ -17,10 +17,10 @@ protected:
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         WriteNotes(Dir / "a.vel",
-            { { "Alpha", "one\r\ntwo\r\nthree" }, { "Beta", "b" }, { "Caf\xE9", "x" },
+            { { "Alpha", "one\r\ntwo\r\nthree" }, { "Beta", "b" }, { "Caf\xC3\xA9", "x" },
                 { "Gone", "g" } });
         WriteNotes(Dir / "b.vel",
-            { { "Alpha", "one\r\n2\r\nthree" }, { "Beta renamed", "b" }, { "Caf\xE9", "y" },
+            { { "Alpha", "one\r\n2\r\nthree" }, { "Beta renamed", "b" }, { "Caf\xC3\xA9", "y" },
                 { "New", "n" } });
     }
     void TearDown() override { fs::remove_all(Dir); }
@@ -46,7 +46,7 @@ TEST_F(DiffCommand, NamesEachNoteThatDiffersWithItsLines)
 
 TEST_F(DiffCommand, TextconvPrintsTitlesAndTexts)
 {
-    WriteNotes(Dir / "c.vel", { { "B", "" }, { "A", "1\r\n2" }, { "Caf\xE9", "x\r\n" } });
+    WriteNotes(Dir / "c.vel", { { "B", "" }, { "A", "1\r\n2" }, { "Caf\xC3\xA9", "x\r\n" } });
     const TRun r = RunVelctl({ "diff", "--textconv", "c.vel" }, Dir);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "## A\n1\n2\n\n## B\n\n## Caf\xC3\xA9\nx\n\n");

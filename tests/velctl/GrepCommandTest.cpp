@@ -17,7 +17,7 @@ struct TGrep {
     TGrep()
     {
         Notes.Add(std::make_unique<TVelNote>("b", "Cat cat\r\ncatalog"));
-        Notes.Add(std::make_unique<TVelNote>("a \xE9t\xE9", "no"));
+        Notes.Add(std::make_unique<TVelNote>("a \xC3\xA9t\xC3\xA9", "no"));
         Notes.Add(std::make_unique<TVelNote>("c", "aaa"));
         Notes.Add(std::make_unique<TVelNote>("d",
             "one\r\ntwo x\r\nthree\r\nfour\r\nfive x\r\nzes\r\n"
@@ -117,7 +117,7 @@ TEST(GrepCommand, TextOutputEscapesControlCharacters)
     TGrep grep;
     grep.Notes.Flush();
     grep.Notes.Add(std::make_unique<TVelNote>("t\r\nforged:1:x",
-        "x \x1b]0;owned\x07 \x81"
+        "x \x1b]0;owned\x07 \xC2\x81"
         "31m back\\slash\r\nx\t\x7f"));
     TGrepRequest r;
     r.Pattern = "x";
@@ -165,7 +165,6 @@ TEST(GrepCommand, OptionsErrorsAndExitStatus)
         { { "-i", "p" }, 2, 0 },                  // no file
         { { "-x", "p", "f.vel" }, 2, 0 },         // unknown option
         { { "\xFF", "f.vel" }, 2, 0 },            // not UTF-8
-        { { "\xE2\x98\x83", "f.vel" }, 2, 0 },    // no Windows-1252 byte
         { { "-E", "-i", "p", "f.vel" }, 2, 0 },   // the expressions match exactly
         { { "-l", "-c", "p", "f.vel" }, 2, 0 },
         { { "-C", "x", "p", "f.vel" }, 2, 0 },

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "formats/TVelFile.h"
+#include "platform/CodePage.h"
 #include "platform/Crc32.h"
 #include "platform/TKScriptedDesktop.h"
 #include "search/TKSearchString.h"
@@ -66,6 +68,29 @@ std::string NativeBytes(const TNotes& notes, int damaged = -1, bool end = true)
         Put16(out, 0);
         Put32(out, 0);
     }
+    return out;
+}
+
+// The notes, Windows-1252 in the table, as a version-7 file holds them.
+std::string Version7Bytes(const TNotes& notes)
+{
+    std::string out("\x8C\xD5\x01\x00\x07\x00", 6);
+    const auto chunk = [&](unsigned type, const std::string& payload) {
+        Put16(out, 0x0701);
+        Put16(out, type);
+        Put32(out, static_cast<uint32_t>(payload.size()));
+        out += payload;
+    };
+    chunk(1001, std::string("\0\0\0\0\xE9\xFD\0\0", 8));
+    for (const auto& [cpTitle, cpText] : notes) {
+        const std::string title = Cp1252ToUtf8(cpTitle), text = Cp1252ToUtf8(cpText);
+        std::string fields;
+        Put32(fields, static_cast<uint32_t>(title.size()));
+        Put32(fields, static_cast<uint32_t>(text.size()));
+        Put32(fields, Crc32(Crc32(0, title), text));
+        chunk(1002, fields + title + text);
+    }
+    chunk(0, "");
     return out;
 }
 
@@ -129,6 +154,7 @@ TEST(NativeScan, SeesPlainFilesAsTheDocumentListsThem)
         scratch.Write("ordered.vel", NativeBytes(Ordered)),
         scratch.Write("damaged.vel", NativeBytes(Ordered, 3)),
         scratch.Write("no-extension", NativeBytes(Ordered, 0)),
+        scratch.Write("version7.vel", Version7Bytes(Ordered)),
     };
     std::vector<TGrepRequest> requests;
     auto add = [&](std::string pattern, auto change) {
@@ -155,7 +181,12 @@ TEST(NativeScan, SeesPlainFilesAsTheDocumentListsThem)
     for (const std::string& path : files) {
         TNativeScan scan;
         ASSERT_TRUE(ReadsAsNative(path)) << path;
-        ASSERT_TRUE(scan.Open(path)) << path;
+        // The ordered files hold accents, which version 5 stores in Windows-1252 and the
+        // document converts: the scan leaves those to it, and reads version 7 in place.
+        const bool inPlace = path.starts_with(Data) || path.ends_with("version7.vel");
+        ASSERT_EQ(scan.Open(path), inPlace) << path;
+        if (!inPlace)
+            continue;
         int status = 0;
         const TDocumentWiring wiring;
         const auto doc = OpenNotesFile(path, status, wiring);

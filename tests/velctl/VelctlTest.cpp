@@ -80,6 +80,22 @@ TEST_F(Velctl, ConvertRoundTripsThroughTheSave)
     EXPECT_EQ(RunVelctl("list " + copy).Out, RunVelctl("list " VEL_SAMPLES "/sample.vel").Out);
     // Nothing but the written file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+
+    // A version-5 file stays version 5 byte for byte; --to native7 asks for version 7.
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string again = InDir("again.vel");
+    ASSERT_EQ(RunVelctl("convert " + copy + " " + again).Status, 0);
+    EXPECT_EQ(bytesOf(again), bytesOf(copy));
+    EXPECT_EQ(bytesOf(copy).substr(4, 2), std::string("\x05\x00", 2));
+    const std::string seven = InDir("seven.vel");
+    ASSERT_EQ(RunVelctl("convert --to native7 " + copy + " " + seven).Status, 0);
+    EXPECT_EQ(bytesOf(seven).substr(4, 2), std::string("\x07\x00", 2));
+    EXPECT_EQ(RunVelctl("list " + seven).Out, RunVelctl("list " + copy).Out);
+    ASSERT_EQ(RunVelctl("convert -f " + seven + " " + again).Status, 0);
+    EXPECT_EQ(bytesOf(again).substr(4, 2), std::string("\x07\x00", 2)); // it keeps its version
 }
 
 TEST_F(Velctl, ConvertsBetweenEveryFormat)
@@ -349,9 +365,10 @@ TEST_F(Velctl, NoteCommandsChangeTheFileThroughTheSave)
         const char* Message;
     };
     const TCase refused[] = {
-        { "add " + file + " Snow", "a \\342\\230\\203 b", "U+2603 (\xE2\x98\x83)" },
-        { "set " + file + " Keyboard", "\\360\\237\\230\\200", "U+1F600" },
-        { "rename " + file + " Keyboard 'x\xe2\x98\x83'", "", "U+2603" },
+        { "add " + file + " Snow", "a \\342\\230\\203 b", "SNOWMAN (U+2603)" },
+        { "set " + file + " Keyboard", "\\360\\237\\230\\200", "GRINNING FACE (U+1F600)" },
+        { "rename " + file + " Keyboard 'x\xe2\x98\x83'", "", "give --upgrade" },
+        { "add " + file + " Bad", "\\377", "U+FFFD (not UTF-8)" },
         { "rm " + file + " Keyboard Nothing", "", "has no note titled 'Nothing'" },
         { "show " + file + " '#9'", "", "has no note #9" },
         { "set - Keyboard", "", "usage: velctl set" },
@@ -365,8 +382,29 @@ TEST_F(Velctl, NoteCommandsChangeTheFileThroughTheSave)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
 
-    // A new file is made in the format of its name.
+    // Greek and an emoji: a new file takes version 7 and keeps them exactly; the version-5
+    // file takes them with --upgrade, and a card file refuses them by name.
+    const std::string greek = "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
+                              "\xF0\x9F\x98\x80 caf\xC3\xA9";
+    std::ofstream(InDir("greek.txt"), std::ios::binary) << greek;
+    const std::string fresh = InDir("new.vel");
+    EXPECT_EQ(RunVelctl("add " + fresh + " T <" + InDir("greek.txt")).Status, 0);
+    EXPECT_EQ(RunVelctl("show " + fresh + " T").Out, greek);
+    std::ifstream made(fresh, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(made), {}).substr(0, 6),
+        std::string("\x8C\xD5\x01\x00\x07\x00", 6));
+    EXPECT_EQ(
+        RunVelctl("add --upgrade " + file + " " + greek.substr(0, 16) + " <" + InDir("greek.txt"))
+            .Status,
+        0);
+    EXPECT_EQ(RunVelctl("show " + file + " " + greek.substr(0, 16)).Out, greek);
+    fs::remove(fresh);
+    fs::remove(InDir("greek.txt"));
     EXPECT_EQ(RunVelctl("add " + InDir("new.crd") + " First", "text").Status, 0);
+    const TRun card = RunVelctl("add " + InDir("new.crd") + " Second", greek);
+    EXPECT_EQ(card.Status, 1);
+    EXPECT_NE(card.Err.find("GREEK CAPITAL LETTER KAPPA (U+039A)"), std::string::npos) << card.Err;
+    // A new file is made in the format of its name.
     EXPECT_EQ(
         RunVelctl("list " + InDir("new.crd")).Out, "{\"title\":\"First\",\"text\":\"text\"}\n");
 }
@@ -690,7 +728,7 @@ TEST_F(Velctl, ImportTakesWhatListWrites)
                             "\"title\":\"\\\\ud83d\\\\ude00\"}";
     const TRun refused = RunVelctl("import " + copy, one + "\\n");
     EXPECT_EQ(refused.Status, 1);
-    EXPECT_NE(refused.Err.find("line 1: A note cannot hold"), std::string::npos) << refused.Err;
+    EXPECT_NE(refused.Err.find("GRINNING FACE (U+1F600)"), std::string::npos) << refused.Err;
     const std::string plain = "  {\"text\":\"b\\\\u00e9\\\\nc\",\"extra\":[1,{\"x\":null}],"
                               "\"title\":\"Zz\"}";
     ASSERT_EQ(RunVelctl("import " + copy, "\\n" + plain + "\\n").Status, 0);

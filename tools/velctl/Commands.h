@@ -8,6 +8,8 @@
 
 inline constexpr TOption PasswordStdinOption { 0, "password-stdin", "",
     "read the file's password from the first line of standard input" };
+inline constexpr TOption UpgradeOption { 0, "upgrade", "",
+    "let a file that stores Windows-1252 become a Unicode notes file (Vel 1.2 and later)" };
 inline constexpr TOption NewPasswordStdinOption { 0, "new-password-stdin", "",
     "read the new password from standard input (the line after the file's password when both "
     "come from there)" };

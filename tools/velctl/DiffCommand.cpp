@@ -26,9 +26,9 @@ constexpr TOption DiffOptions[] = {
         "order the files are named" },
 };
 
-void PutCp1252(std::string& out, std::string_view line)
+void PutLine(std::string& out, std::string_view line)
 {
-    AppendCp1252AsUtf8(out, line);
+    out += line;
 }
 
 // The header line of a note's difference, then the hunks of its text.
@@ -39,14 +39,14 @@ void AppendNoteDiff(
     out += '\n';
     const std::vector<std::string_view> oldLines = TextLines(oldText);
     const std::vector<std::string_view> newLines = TextLines(newText);
-    AppendHunks(out, DiffLines(oldLines, newLines), ContextLines, PutCp1252);
+    AppendHunks(out, DiffLines(oldLines, newLines), ContextLines, PutLine);
 }
 
 std::string ChangeHeader(const TVelNote& from, const TVelNote& to)
 {
     if (from.Title() == to.Title())
-        return Utf8Text(IdsDiffNoteChanged, Cp1252ToUtf8(from.Title()));
-    return Utf8Text(IdsDiffNoteRenamed, Cp1252ToUtf8(from.Title()), Cp1252ToUtf8(to.Title()));
+        return Utf8Text(IdsDiffNoteChanged, from.Title());
+    return Utf8Text(IdsDiffNoteRenamed, from.Title(), to.Title());
 }
 
 // The difference of two lists of notes to standard output; true when they differ.
@@ -56,13 +56,11 @@ bool PrintDifference(const std::vector<const TVelNote*>& a, const std::vector<co
     TConsoleStream& stream = StandardOutput();
     std::string& out = stream.Pending();
     for (const TVelNote* note : pairing.Removed) {
-        AppendNoteDiff(
-            out, Utf8Text(IdsDiffNoteRemoved, Cp1252ToUtf8(note->Title())), note->Text(), {});
+        AppendNoteDiff(out, Utf8Text(IdsDiffNoteRemoved, note->Title()), note->Text(), {});
         stream.Drain();
     }
     for (const TVelNote* note : pairing.Added) {
-        AppendNoteDiff(
-            out, Utf8Text(IdsDiffNoteAdded, Cp1252ToUtf8(note->Title())), {}, note->Text());
+        AppendNoteDiff(out, Utf8Text(IdsDiffNoteAdded, note->Title()), {}, note->Text());
         stream.Drain();
     }
     for (const auto& [from, to] : pairing.Changed) {
@@ -83,10 +81,10 @@ void PrintAsText(const std::vector<const TVelNote*>& notes)
             out += '\n';
         first = false;
         out += "## ";
-        AppendCp1252AsUtf8(out, note->Title());
+        out += note->Title();
         out += '\n';
         for (std::string_view line : TextLines(note->Text())) {
-            AppendCp1252AsUtf8(out, line);
+            out += line;
             out += '\n';
         }
         stream.Drain();

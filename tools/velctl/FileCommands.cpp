@@ -22,11 +22,12 @@ namespace {
 constexpr TOption ListOptions[] = { PasswordStdinOption };
 
 constexpr TOption ConvertOptions[] = {
-    { 0, "to", "FORMAT", "write OUT as native, crd or csv, whatever its name" },
+    { 0, "to", "FORMAT", "write OUT as native, native7, crd or csv, whatever its name" },
     { 0, "from", "FORMAT", "read IN as native, crd or csv, whatever its name" },
     { 'f', "force", "", "replace an existing OUT that is not a notes file of the target format" },
     { 0, "encrypt", "", "write OUT strongly encrypted (native only; asks for a new password)" },
     { 0, "legacy-cipher", "", "write OUT with the weak legacy cipher that older programs read" },
+    UpgradeOption,
     PasswordStdinOption,
     NewPasswordStdinOption,
 };
@@ -52,7 +53,9 @@ std::optional<TNotesFormat> FormatOption(
     const std::optional<std::string> word = args.Value(name);
     if (!word)
         return std::nullopt;
-    const std::optional<TNotesFormat> format = FormatNamed(*word);
+    const std::optional<TNotesFormat> format = std::string_view(name) == "to" && *word == "native7"
+        ? TNotesFormat::Native
+        : FormatNamed(*word);
     if (!format)
         status = UsageError(command, Utf8Text(IdsBadFormatName, std::string("--") + name));
     return format;
@@ -79,6 +82,9 @@ const TCommand ConvertUsage { "convert", "IN OUT",
     "An encrypted IN stays encrypted under its password, and keeps its protection, when OUT is\n"
     "native. --encrypt writes strong protection (version 6), upgrading a legacy IN;\n"
     "--legacy-cipher writes the legacy cipher, which keeps notes only from a casual glance.\n"
+    "A native IN keeps its version while OUT holds its notes: --upgrade lets notes Windows-1252\n"
+    "cannot hold take the Unicode version (7, or 6 marked UTF-8 when encrypted); --to native7\n"
+    "asks for it whatever the notes. Both are read only by Vel 1.2 and later.\n"
     "With --encrypt and --password-stdin alone, the one line is the password of IN and of OUT.\n" };
 
 int CheckStdinUse(const TCommand& command, const TArguments& args, const std::string& file)
@@ -174,9 +180,12 @@ int RunConvert(int argc, char** argv)
         : std::make_unique<TConsolePasswordForms>(PasswordSource(current));
     TDocumentWiring wiring { PromptsOver(*passwords), {} };
     PrepareSaving(wiring);
+    AnswerUpgrade(wiring, args.Has("upgrade"));
     const auto doc = OpenNotesFile(in, status, wiring, from);
     if (!doc)
         return status;
+    if (args.Value("to") == "native7")
+        doc->SetTextStorage(TTextStorage::Utf8);
     // An encrypted input stays encrypted under its password; --encrypt asks for one otherwise.
     if (args.Has("encrypt") || legacy) {
         doc->SetEncrypted(true);

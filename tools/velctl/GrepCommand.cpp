@@ -150,6 +150,20 @@ private:
     std::string TitleJson; // ,"title":"…","match": of the current note
     std::string MatchBytes; // the last match and its JSON string
     std::string MatchJson = "\"\""; // starts as the empty match's
+    // The search gives byte offsets into the note's UTF-8; output counts characters. Matches
+    // come in order, so the count runs on from the last one.
+    std::string_view Counted;
+    size_t CountedBytes = 0;
+    long long CountedCharacters = 0;
+    long long CharacterPosition(int pos)
+    {
+        const size_t to = std::min(static_cast<size_t>(pos), Counted.size());
+        if (to < CountedBytes)
+            CountedBytes = 0, CountedCharacters = 0;
+        for (; CountedBytes < to; ++CountedBytes)
+            CountedCharacters += (static_cast<unsigned char>(Counted[CountedBytes]) & 0xC0) != 0x80;
+        return CountedCharacters;
+    }
 };
 
 void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search)
@@ -165,7 +179,7 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
     switch (Request.Report) {
     case TGrepReport::Titles:
         if (Request.Text) {
-            AppendCp1252Escaped(Buffer, note.Title);
+            AppendNoteEscaped(Buffer, note.Title);
         } else {
             NoteHead(number, note);
             Buffer += '}';
@@ -177,7 +191,7 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
         for (int p = first; p >= 0; p = search.FindStart(text, p + 1, Request.Flags))
             ++count;
         if (Request.Text) {
-            AppendCp1252Escaped(Buffer, note.Title);
+            AppendNoteEscaped(Buffer, note.Title);
             Buffer += ':';
             AppendNumber(count);
         } else {
@@ -201,6 +215,9 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
             TitleJson = ",\"title\":";
             AppendJsonString(TitleJson, note.Title);
             TitleJson += ",\"match\":";
+            Counted = text;
+            CountedBytes = 0;
+            CountedCharacters = 0;
             for (int p = first; p >= 0 && !Out.Failed();
                  p = search.Find(text, p + 1, Request.Flags))
                 JsonMatch(search, p, lines);
@@ -213,7 +230,7 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
 void TGrepWriter::JsonMatch(TKSearchString& search, int pos, TLineCursor& lines)
 {
     Buffer += NotePrefix;
-    AppendNumber(pos);
+    AppendNumber(CharacterPosition(pos));
     Buffer += TitleJson;
     // A plain pattern's matches are mostly the same bytes: the last one's escaping is kept.
     if (const std::string& match = search.GetMatchText(); match != MatchBytes) {
@@ -252,11 +269,11 @@ void TGrepWriter::JsonMatch(TKSearchString& search, int pos, TLineCursor& lines)
 
 void TGrepWriter::TextLine(const TNoteView& note, int line, std::string_view text, char separator)
 {
-    AppendCp1252Escaped(Buffer, note.Title);
+    AppendNoteEscaped(Buffer, note.Title);
     Buffer += separator;
     AppendNumber(line);
     Buffer += separator;
-    AppendCp1252Escaped(Buffer, text);
+    AppendNoteEscaped(Buffer, text);
     Buffer += '\n';
     Out.Drain();
 }
@@ -377,12 +394,10 @@ int RunGrepCommand(int argc, char** argv, const TGrepLoader& load)
             return UsageError(GrepUsage, Utf8Text(IdsBadNumber, "-C", "0"));
         request.Context = *n;
     }
-    // The notes hold Windows-1252 bytes; the command line is UTF-8.
-    const TCodePageResult bytes = Utf8ToCp1252(*pattern);
-    if (!bytes.Ok())
-        return UsageError(
-            GrepUsage, Utf8Text(IdsPatternUnstorable, CharacterNames(bytes.Unrepresentable)));
-    request.Pattern = bytes.Bytes;
+    // The notes and the command line are both UTF-8.
+    if (!IsUtf8(*pattern))
+        return UsageError(GrepUsage, Utf8Text(IdsPatternUnstorable, CharacterNames({ 0xFFFD })));
+    request.Pattern = *pattern;
     const std::string& file = args.Operands.back();
     const bool passwordStdin = args.Has("password-stdin");
     if (passwordStdin && file == "-")

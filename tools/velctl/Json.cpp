@@ -5,25 +5,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unicode/utf8.h>
+
 #include "platform/CodePage.h"
 
 namespace {
 
-// What each Windows-1252 byte becomes inside a JSON string: the UTF-8 of its character, or an
-// escape for quotes, backslashes and control characters (C1 controls included).
+// What each ASCII byte becomes inside a JSON string: itself, or an escape for quotes,
+// backslashes and control characters.
 struct TJsonEntry {
     unsigned char Length;
     char Bytes[7];
 };
 
 struct TJsonTable {
-    TJsonEntry Entries[256];
+    TJsonEntry Entries[128];
     TJsonTable()
     {
-        for (int b = 0; b < 256; ++b) {
-            const char32_t u = Cp1252ToUnicode(static_cast<unsigned char>(b));
+        for (int b = 0; b < 128; ++b) {
             std::string out;
-            switch (u) {
+            switch (b) {
             case '"':
                 out = "\\\"";
                 break;
@@ -40,13 +41,12 @@ struct TJsonTable {
                 out = "\\t";
                 break;
             default:
-                if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+                if (b < 0x20 || b == 0x7F) {
                     char esc[8];
-                    std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(u));
+                    std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(b));
                     out = esc;
                 } else {
-                    const char ch = static_cast<char>(b);
-                    out = Cp1252ToUtf8(std::string_view(&ch, 1));
+                    out = std::string(1, static_cast<char>(b));
                 }
             }
             Entries[b].Length = static_cast<unsigned char>(out.size());
@@ -75,18 +75,37 @@ bool EightPlain(uint64_t w)
         == 0;
 }
 
+// A sequence that is not UTF-8 (a note read from a damaged file) becomes U+FFFD, so the
+// output stays valid JSON; C1 controls are escaped like the other controls.
+char* AppendNonAscii(char* p, const char*& in, const char* end)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(in);
+    int32_t i = 0;
+    UChar32 c;
+    U8_NEXT(bytes, i, static_cast<int32_t>(end - in), c);
+    if (c < 0 || c < 0xA0) {
+        const int n = std::snprintf(p, 7, "\\u%04x", c < 0 ? 0xFFFD : static_cast<unsigned>(c));
+        p += n;
+    } else {
+        std::memcpy(p, in, static_cast<size_t>(i));
+        p += i;
+    }
+    in += i;
+    return p;
+}
+
 } // namespace
 
-void AppendJsonString(std::string& out, std::string_view cp1252)
+void AppendJsonString(std::string& out, std::string_view utf8)
 {
     const TJsonTable& table = Table();
     const size_t start = out.size();
-    // Six bytes is the longest any byte becomes ("\u0081"); eight are copied at a time.
-    out.resize(start + cp1252.size() * 6 + 2 + 8);
+    // Six bytes is the longest any byte becomes ("\u0001"); eight are copied at a time.
+    out.resize(start + utf8.size() * 6 + 2 + 8);
     char* p = out.data() + start;
     *p++ = '"';
-    const char* in = cp1252.data();
-    const char* end = in + cp1252.size();
+    const char* in = utf8.data();
+    const char* end = in + utf8.size();
     while (in < end) {
         uint64_t w;
         if (end - in >= 8 && (std::memcpy(&w, in, 8), EightPlain(w))) {
@@ -95,22 +114,28 @@ void AppendJsonString(std::string& out, std::string_view cp1252)
             in += 8;
             continue;
         }
-        // Otherwise byte by byte without a branch on the byte: every entry is copied whole.
         const char* stop = std::min(end, in + 8);
-        for (; in < stop; ++in) {
-            const TJsonEntry& e = table.Entries[static_cast<unsigned char>(*in)];
+        while (in < stop) {
+            const auto b = static_cast<unsigned char>(*in);
+            if (b >= 0x80) {
+                p = AppendNonAscii(p, in, end);
+                continue;
+            }
+            // Every entry is copied whole, without a branch on the byte.
+            const TJsonEntry& e = table.Entries[b];
             std::memcpy(p, e.Bytes, sizeof e.Bytes);
             p += e.Length;
+            ++in;
         }
     }
     *p++ = '"';
     out.resize(static_cast<size_t>(p - out.data()));
 }
 
-std::string JsonString(std::string_view cp1252)
+std::string JsonString(std::string_view utf8)
 {
     std::string out;
-    AppendJsonString(out, cp1252);
+    AppendJsonString(out, utf8);
     return out;
 }
 
@@ -291,24 +316,7 @@ private:
         }
         return value;
     }
-    static void AppendUtf8(std::string& out, char32_t c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    static void AppendUtf8(std::string& out, char32_t c) { out += Utf8Character(c); }
 
     std::string_view Text;
     size_t Pos = 0;

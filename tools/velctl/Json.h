@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-// The JSON string literal (quotes included) of Windows-1252 bytes.
-std::string JsonString(std::string_view cp1252);
-// Appends JsonString(cp1252) to out.
-void AppendJsonString(std::string& out, std::string_view cp1252);
+// The JSON string literal (quotes included) of a note's UTF-8.
+std::string JsonString(std::string_view utf8);
+// Appends JsonString(utf8) to out.
+void AppendJsonString(std::string& out, std::string_view utf8);
 
 // {"title":"…","text":"…"}
 std::string NoteJson(std::string_view title, std::string_view text);

@@ -34,3 +34,10 @@ void AppendCp1252Escaped(std::string& out, std::string_view cp1252)
     AppendCp1252AsUtf8(out, cp1252);
     EscapeControlsFrom(out, from);
 }
+
+void AppendNoteEscaped(std::string& out, std::string_view utf8)
+{
+    const size_t from = out.size();
+    out += utf8;
+    EscapeControlsFrom(out, from);
+}

@@ -11,5 +11,7 @@
 
 // Escapes in place the control characters of the UTF-8 text in out from offset from on.
 void EscapeControlsFrom(std::string& out, size_t from);
-// Appends the Windows-1252 text as UTF-8, its control characters escaped.
+// Appends a note's UTF-8 text, its control characters escaped.
+void AppendNoteEscaped(std::string& out, std::string_view utf8);
+// Appends the Windows-1252 text (settings) as UTF-8, its control characters escaped.
 void AppendCp1252Escaped(std::string& out, std::string_view cp1252);

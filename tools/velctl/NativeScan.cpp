@@ -40,6 +40,20 @@ void CatchCutShort()
     ::sigaction(SIGBUS, &action, nullptr);
 }
 
+bool IsAscii(std::string_view bytes)
+{
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        high |= w;
+    }
+    for (; i < bytes.size(); ++i)
+        high |= static_cast<unsigned char>(bytes[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
 } // namespace
 
 TNativeScan::~TNativeScan()
@@ -75,6 +89,8 @@ bool TNativeScan::Open(const std::string& path)
     return false;
 }
 
+// Version 5 qualifies while every title and text is ASCII, where its Windows-1252 bytes are
+// the notes' UTF-8; version 7 holds UTF-8 as it is.
 bool TNativeScan::Walk(const char* data, size_t size)
 {
     size_t at = 0;
@@ -86,31 +102,40 @@ bool TNativeScan::Walk(const char* data, size_t size)
         return p;
     };
     const char* header = take(6);
-    if (!header || Get16(header) != ChunkedMagic || Get16(header + 2) != FormatNumber
-        || Get16(header + 4) > VersionNumber)
+    if (!header || Get16(header) != ChunkedMagic || Get16(header + 2) != FormatNumber)
         return false;
+    const uint16_t version = Get16(header + 4);
+    if (version > VersionNumber && version != UnicodeVersion)
+        return false;
+    const bool unicode = version == UnicodeVersion;
+    const uint16_t tag = unicode ? UnicodeChunkTag : ChunkTag;
     for (;;) {
         const char* chunk = take(8);
-        if (!chunk || Get16(chunk) != ChunkTag)
+        if (!chunk || Get16(chunk) != tag)
             return false;
         const uint16_t type = Get16(chunk + 2);
         const uint32_t length = Get32(chunk + 4);
         if (type == ctEnd)
             return true;
         if (type == ctFileHeader) {
-            const char* payload = take(4);
+            const uint32_t fields = unicode ? UnicodeFileHeaderSize : 4;
+            const char* payload = length >= fields ? take(fields) : nullptr;
             if (!payload || payload[3] != 0) // encrypted: the document asks for the password
                 return false;
-            if (length > 4 && !take(length - 4))
+            if (unicode && Get16(payload + 4) != Utf8Encoding)
+                return false;
+            if (length > fields && !take(length - fields))
                 return false;
         } else if (type == ctNote) {
             // As the reader does, the note's own lengths say where it ends.
-            const char* fields = take(8);
+            const char* fields = take(unicode ? UnicodeNoteFields : 8);
             if (!fields)
                 return false;
-            const uint16_t titleLength = Get16(fields);
-            const uint16_t textLength = Get16(fields + 2);
-            const uint32_t checkValue = Get32(fields + 4);
+            const uint32_t titleLength = unicode ? Get32(fields) : Get16(fields);
+            const uint32_t textLength = unicode ? Get32(fields + 4) : Get16(fields + 2);
+            const uint32_t checkValue = Get32(fields + (unicode ? 8 : 4));
+            if (unicode && uint64_t { titleLength } + textLength + UnicodeNoteFields != length)
+                return false;
             const char* title = take(titleLength);
             const char* text = title ? take(textLength) : nullptr;
             if (!text)
@@ -118,6 +143,8 @@ bool TNativeScan::Walk(const char* data, size_t size)
             const TNoteView note { { title, titleLength }, { text, textLength } };
             if (Crc32(Crc32(0, note.Title), note.Text) != checkValue)
                 continue; // the reader drops a damaged note
+            if (!unicode && !(IsAscii(note.Title) && IsAscii(note.Text)))
+                return false;
             // Notes arriving out of title order are sorted by the list; leave that to it.
             if (!Views.empty() && CompareTitles(note.Title, Views.back().Title) < 0)
                 return false;

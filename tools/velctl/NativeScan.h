@@ -2,7 +2,8 @@
 // file is mapped, its note chunks walked once, each note's check value tested, and the notes
 // seen as views into the mapping, with nothing allocated per note. Only a file the document
 // would read to the same list qualifies: any other (encrypted, cut short, an unknown layout,
-// titles out of list order) is left to the document's reader, which also reports its faults.
+// titles out of list order, version-5 text beyond ASCII, which needs converting) is left to
+// the document's reader, which also reports its faults.
 #pragma once
 
 #include <cstddef>

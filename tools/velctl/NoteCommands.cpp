@@ -34,6 +34,7 @@
 namespace {
 
 constexpr TOption ReadOptions[] = { PasswordStdinOption };
+constexpr TOption ChangeOptions[] = { PasswordStdinOption, UpgradeOption };
 constexpr TOption TitlesOptions[] = {
     { 0, "json", "", "one JSON object a line: {\"note\":N,\"title\":\"...\"}" },
     PasswordStdinOption,
@@ -49,9 +50,10 @@ constexpr const char* NoteDetails
     = "NOTE is a title (the first note of that title in list order) or #N, the note's number\n"
       "from 1 as the status bar shows it (see 'velctl titles').\n";
 constexpr const char* TextDetails
-    = "Text from standard input is UTF-8; line feeds become the notes' CR LF, and characters\n"
-      "Windows-1252 cannot hold are refused with their names. With --password-stdin the first\n"
-      "line of standard input is the password and the rest the text.\n";
+    = "Text from standard input is UTF-8; line feeds become the notes' CR LF. A file that\n"
+      "stores Windows-1252 (version 5, the legacy cipher) refuses other characters with their\n"
+      "names unless --upgrade lets it become a Unicode notes file. With --password-stdin the\n"
+      "first line of standard input is the password and the rest the text.\n";
 // set names a note and reads its text.
 const std::string SetDetails = std::string(NoteDetails) + TextDetails;
 
@@ -114,21 +116,22 @@ std::optional<std::string> TextFromStandardInput()
 } // namespace
 
 const TCommand ShowUsage { "show", "FILE NOTE",
-    "Print the text of one note: its bytes as stored (CR LF line ends), Windows-1252 converted\n"
-    "to UTF-8. FILE '-' reads standard input.",
+    "Print the text of one note in UTF-8 as stored (CR LF line ends). FILE '-' reads standard\n"
+    "input.",
     ReadOptions, NoteDetails };
 const TCommand AddUsage { "add", "FILE TITLE",
     "Add a note titled TITLE with the text read from standard input. A FILE that does not\n"
     "exist is created in the format of its name.",
-    ReadOptions, TextDetails };
+    ChangeOptions, TextDetails };
 const TCommand SetUsage { "set", "FILE NOTE",
-    "Replace the text of a note with the text read from standard input.", ReadOptions, SetDetails };
+    "Replace the text of a note with the text read from standard input.", ChangeOptions,
+    SetDetails };
 const TCommand RmUsage { "rm", "FILE NOTE...",
     "Remove notes. Nothing is removed when any NOTE is not found.", ReadOptions, NoteDetails };
 const TCommand RenameUsage { "rename", "FILE NOTE NEW",
     "Give a note the title NEW (one line, at most 127 characters); it moves to its place in\n"
     "the list order.",
-    ReadOptions, NoteDetails };
+    ChangeOptions, NoteDetails };
 const TCommand TitlesUsage { "titles", "FILE",
     "Print the titles of FILE ('-' for standard input) in list order, one a line (UTF-8).",
     TitlesOptions };
@@ -154,7 +157,7 @@ int RunShow(int argc, char** argv)
     const int position = FindNote(*doc, args.Operands[1], args.Operands[0]);
     if (position < 0)
         return 1;
-    AppendCp1252AsUtf8(StandardOutput().Pending(), doc->GetNote(position)->Text());
+    StandardOutput().Pending() += doc->GetNote(position)->Text();
     StandardOutput().Drain();
     return 0;
 }
@@ -170,6 +173,7 @@ int RunAdd(int argc, char** argv)
         return 1;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
+    AnswerUpgrade(wiring, args.Has("upgrade"));
     int status = 0;
     const std::unique_ptr<TVelDocument> doc = OpenOrCreate(AddUsage, file, status, wiring);
     if (!doc)
@@ -191,6 +195,7 @@ int RunSet(int argc, char** argv)
         return *done;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
+    AnswerUpgrade(wiring, args.Has("upgrade"));
     int status = 0;
     const auto doc = OpenForChange(SetUsage, args.Operands[0], status, wiring);
     if (!doc)
@@ -242,6 +247,7 @@ int RunRename(int argc, char** argv)
         return 1;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
+    AnswerUpgrade(wiring, args.Has("upgrade"));
     int status = 0;
     const auto doc = OpenForChange(RenameUsage, args.Operands[0], status, wiring);
     if (!doc)
@@ -285,7 +291,7 @@ int RunTitles(int argc, char** argv)
             AppendJsonString(buffer, note.Title);
             buffer += '}';
         } else {
-            AppendCp1252Escaped(buffer, note.Title);
+            AppendNoteEscaped(buffer, note.Title);
         }
         buffer += '\n';
         out.Drain();
@@ -363,6 +369,7 @@ namespace {
 constexpr TOption ImportOptions[] = {
     { 0, "replace", "", "replace every note of FILE instead of adding" },
     PasswordStdinOption,
+    UpgradeOption,
 };
 
 // Where the text being edited waits: the user's runtime directory, else the run's private one.
@@ -462,7 +469,7 @@ const TCommand EditUsage { "edit", "FILE NOTE",
     "Edit the text of a note in $VISUAL, else $EDITOR, else vi. The text waits in a private\n"
     "temporary file (in $XDG_RUNTIME_DIR, else $TMPDIR) as UTF-8 with line feeds; when the\n"
     "editor exits 0 and the text changed, it is saved back through the safe save.",
-    ReadOptions,
+    ChangeOptions,
     "NOTE is a title (the first note of that title in list order) or #N, the note's number\n"
     "from 1 as the status bar shows it (see 'velctl titles'). A read-only FILE is refused.\n"
     "Text the note cannot hold is refused with its characters named, and the edited text is\n"
@@ -476,6 +483,7 @@ int RunEdit(int argc, char** argv)
     const std::string& file = args.Operands[0];
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
+    AnswerUpgrade(wiring, args.Has("upgrade"));
     int status = 0;
     const auto doc = OpenForChange(EditUsage, file, status, wiring);
     if (!doc)
@@ -484,8 +492,7 @@ int RunEdit(int argc, char** argv)
     if (position < 0)
         return 1;
     // The editor sees line feeds; the note gets its CR LF back.
-    std::string before;
-    AppendCp1252AsUtf8(before, doc->GetNote(position)->Text());
+    std::string before = doc->GetNote(position)->Text();
     std::erase(before, '\r');
     const std::optional<std::string> path = WriteEditFile(before);
     if (!path)
@@ -500,6 +507,17 @@ int RunEdit(int argc, char** argv)
     std::optional<std::string> text;
     if (after && *after != before) {
         text = NoteTextFromUtf8(*after);
+        // What the file cannot store is refused now, while the edited text is still kept.
+        const bool kept
+            = doc->GetTextStorage() == TTextStorage::Windows1252 && !args.Has("upgrade");
+        if (text && (kept || !doc->HoldsAnyText()) && !Cp1252Size(*text)) {
+            TNoteRefusal refusal;
+            refusal.Kind = TNoteRefusal::TKind::Characters;
+            refusal.Title = doc->GetNote(position)->Title();
+            refusal.Characters = CharactersOutsideCp1252(*text);
+            ReportError(Utf8Text(IdsNeedsUpgrade, FileNameToUtf8(file), NoteRefusalCause(refusal)));
+            text.reset();
+        }
         if (!text) {
             ReportError(Utf8Text(IdsEditKept, *path));
             ForgetOnSignal(*path);
@@ -533,6 +551,7 @@ int RunImport(int argc, char** argv)
     const std::string& file = args.Operands[0];
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
+    AnswerUpgrade(wiring, args.Has("upgrade"));
     int status = 0;
     const std::unique_ptr<TVelDocument> doc = OpenOrCreate(ImportUsage, file, status, wiring);
     if (!doc)

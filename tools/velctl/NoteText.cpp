@@ -15,14 +15,21 @@
 
 namespace {
 
-constexpr size_t TitleLimit = 127; // what the title dialogs accept
-constexpr size_t TextLimit = 0xFFFF; // what a file stores
+constexpr size_t TitleLimit = 127; // characters, what the title dialogs accept
 
-void RefuseCharacters(const std::vector<char32_t>& characters)
+void RefuseMalformed()
 {
-    std::string text = Utf8Text(IdsNoteCannotHold, CharacterNames(characters));
+    std::string text = Utf8Text(IdsNoteCannotHold, CharacterNames({ 0xFFFD }));
     std::replace(text.begin(), text.end(), '\n', ' ');
     ReportError(text);
+}
+
+size_t CharacterCount(std::string_view utf8)
+{
+    size_t count = 0;
+    for (const char ch : utf8)
+        count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return count;
 }
 
 } // namespace
@@ -37,29 +44,13 @@ std::string CharacterNames(const std::vector<char32_t>& characters)
         seen.push_back(c);
         if (!names.empty())
             names += ", ";
-        names += CodePointName(c);
-        // Malformed input has no character to show; controls are better not shown raw.
-        if (c != 0xFFFD && c >= 0x20) {
-            std::string utf8;
-            if (c < 0x80) {
-                utf8 += static_cast<char>(c);
-            } else if (c < 0x800) {
-                utf8 += static_cast<char>(0xC0 | (c >> 6));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                utf8 += static_cast<char>(0xE0 | (c >> 12));
-                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                utf8 += static_cast<char>(0xF0 | (c >> 18));
-                utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
-            }
-            names += " (" + utf8 + ")";
-        } else if (c == 0xFFFD) {
-            names += " (not UTF-8)";
+        if (c == 0xFFFD) {
+            names += CodePointName(c) + " (not UTF-8)"; // malformed input has no character
+            continue;
         }
+        names += CharacterName(c);
+        if (c >= 0xA0) // controls are better not shown raw
+            names += " " + Utf8Character(c);
     }
     return names;
 }
@@ -84,42 +75,36 @@ std::optional<std::string> ReadStandardInput()
 
 std::optional<std::string> NoteTextFromUtf8(std::string_view utf8)
 {
-    TCodePageResult converted = Utf8ToCp1252(utf8);
-    if (!converted.Ok()) {
-        RefuseCharacters(converted.Unrepresentable);
+    if (!IsUtf8(utf8)) {
+        RefuseMalformed();
         return std::nullopt;
     }
     std::string text;
-    text.reserve(converted.Bytes.size() + converted.Bytes.size() / 16);
-    for (size_t i = 0; i < converted.Bytes.size(); ++i) {
-        const char c = converted.Bytes[i];
-        if (c == '\n' && (i == 0 || converted.Bytes[i - 1] != '\r'))
+    text.reserve(utf8.size() + utf8.size() / 16);
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c == '\n' && (i == 0 || utf8[i - 1] != '\r'))
             text += '\r';
         text += c;
-    }
-    if (text.size() > TextLimit) {
-        ReportError(Utf8Text(IdsTextTooLong));
-        return std::nullopt;
     }
     return text;
 }
 
 std::optional<std::string> TitleFromUtf8(std::string_view utf8)
 {
-    TCodePageResult converted = Utf8ToCp1252(utf8);
-    if (!converted.Ok()) {
-        RefuseCharacters(converted.Unrepresentable);
+    if (!IsUtf8(utf8)) {
+        RefuseMalformed();
         return std::nullopt;
     }
-    if (converted.Bytes.find_first_of("\r\n") != std::string::npos) {
+    if (utf8.find_first_of("\r\n") != std::string::npos) {
         ReportError(Utf8Text(IdsTitleLineBreak));
         return std::nullopt;
     }
-    if (converted.Bytes.size() > TitleLimit) {
+    if (CharacterCount(utf8) > TitleLimit) {
         ReportError(Utf8Text(IdsTitleTooLong));
         return std::nullopt;
     }
-    return converted.Bytes;
+    return std::string(utf8);
 }
 
 int FindNote(const TVelDocument& doc, std::string_view selector, const std::string& file)
@@ -134,14 +119,11 @@ int FindNote(const TVelDocument& doc, std::string_view selector, const std::stri
         ReportError(Utf8Text(IdsNoSuchNote, file, selector));
         return -1;
     }
-    const TCodePageResult title = Utf8ToCp1252(selector);
-    if (title.Ok()) {
-        int position = 0;
-        for (const TVelNote* note : doc.GetNotes()) {
-            if (note->Title() == title.Bytes)
-                return position;
-            ++position;
-        }
+    int position = 0;
+    for (const TVelNote* note : doc.GetNotes()) {
+        if (note->Title() == selector)
+            return position;
+        ++position;
     }
     ReportError(Utf8Text(IdsNoSuchTitle, file, selector));
     return -1;

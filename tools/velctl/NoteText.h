@@ -1,6 +1,6 @@
-// Notes as velctl's commands take and give them: text from standard input is UTF-8 and becomes
-// Windows-1252 with CR LF line ends, refused with the characters named when the code page
-// cannot hold them; notes are picked by title or by number ("#3", from 1 as in the status bar).
+// Notes as velctl's commands take and give them: text from standard input is UTF-8 and keeps
+// it, with CR LF line ends; input that is not UTF-8 is refused. Notes are picked by title or
+// by number ("#3", from 1 as in the status bar).
 #pragma once
 
 #include <optional>
@@ -10,7 +10,7 @@
 
 class TVelDocument;
 
-// "U+2603 (☃), U+1F600 (😀)": each character once, in order of appearance.
+// "SNOWMAN (U+2603) ☃, GRINNING FACE (U+1F600) 😀": each character once, in order.
 std::string CharacterNames(const std::vector<char32_t>& characters);
 
 // All of standard input; none after a read failure was reported.

@@ -262,7 +262,16 @@ void ReportMerged(const std::string& path, const TMergeCounts& counts)
         std::to_string(counts.Changed), std::to_string(counts.Removed));
     if (counts.Conflicts)
         done += "; " + FormatTextId(IdsMergeConflicts, std::to_string(counts.Conflicts));
-    ReportError(Utf8Text(IdsCtlMerged, path, Cp1252ToUtf8(done)));
+    ReportError(Utf8Text(IdsCtlMerged, path, done));
+}
+
+void AnswerUpgrade(TDocumentWiring& wiring, bool upgrade)
+{
+    wiring.ConfirmUpgrade = [upgrade](const std::string& path, const TNoteRefusal& why) {
+        if (!upgrade)
+            ReportError(Utf8Text(IdsNeedsUpgrade, FileNameToUtf8(path), NoteRefusalCause(why)));
+        return upgrade;
+    };
 }
 
 bool LooksLikeFormat(const std::string& path, TNotesFormat format)

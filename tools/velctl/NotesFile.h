@@ -40,6 +40,9 @@ std::unique_ptr<TVelDocument> NewNotesFile(
 bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& docTemplate);
 // Saves doc where it was read from, through the document's safe save.
 bool SaveNotesFile(TVelDocument& doc);
+// How a save answers the move of a Windows-1252 file to its Unicode form: yes with --upgrade,
+// else no, naming the note and the characters.
+void AnswerUpgrade(TDocumentWiring& wiring, bool upgrade);
 
 // Saving as the program does: a backup of a replaced file when the user asked for backups, and
 // a line on standard error saying what a save merged in from another writer's version.

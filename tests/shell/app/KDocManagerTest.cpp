@@ -62,6 +62,26 @@ TEST_F(KDocManagerTest, ConflictCopiesAreOfferedAndRemovedOnlyOnceSaved)
     EXPECT_EQ(check.NoteCount(), 3u);
 }
 
+TEST_F(KDocManagerTest, SaveAsANotesFileUnderAForeignNameAsksFirst)
+{
+    OpenNotes();
+    Chooser.Answers = { { Scratch.Path("notes.txt"), 0 } };
+    Desktop.Answers = { IDCANCEL };
+    Docs().CmFileSaveAs();
+    EXPECT_TRUE(Shown("it will be written as a Vel notes file"));
+    EXPECT_FALSE(std::filesystem::exists(Scratch.Path("notes.txt")));
+    EXPECT_EQ(Doc()->GetDocPath(), Path);
+    Desktop.Messages.clear();
+    Chooser.Answers = { { Scratch.Path("notes.txt"), 0 } };
+    Desktop.Answers = { IDOK };
+    Docs().CmFileSaveAs();
+    EXPECT_TRUE(std::filesystem::exists(Scratch.Path("notes.txt")));
+    Desktop.Messages.clear();
+    Chooser.Answers = { { Scratch.Path("plain.csv"), 0 } }; // a name of its own type: no question
+    Docs().CmFileSaveAs();
+    EXPECT_TRUE(Desktop.Messages.empty());
+}
+
 TEST_F(KDocManagerTest, FailedSaveAsPutsEveryPropertyBack)
 {
     OpenNotes();
@@ -87,13 +107,20 @@ TEST_F(KDocManagerTest, FailedSaveAsPutsEveryPropertyBack)
     EXPECT_EQ(Docs().RecentFiles().Entry(0), Scratch.Path("copy.csv"));
 }
 
-TEST_F(KDocManagerTest, SavingOrOpeningTheOpenFileAgainIsRefused)
+// Save As onto the document's own file saves it there; opening that file again is refused.
+TEST_F(KDocManagerTest, SaveAsOntoItsOwnFileSavesAndOpeningItAgainIsRefused)
 {
     OpenNotes();
+    Edit();
     Chooser.Answers = { { Path, 0 } };
     Docs().CmFileSaveAs();
-    EXPECT_TRUE(Shown("Document already loaded."));
+    EXPECT_FALSE(Shown("Document already loaded."));
     EXPECT_EQ(Doc()->GetDocPath(), Path);
+    EXPECT_FALSE(Doc()->IsDirty());
+    TVelDocument check(&VelTemplate);
+    ASSERT_TRUE(check.Read(Path));
+    ASSERT_GT(check.NoteCount(), 0u);
+    EXPECT_TRUE(check.GetNote(0)->Text().starts_with("edited"));
     Desktop.Messages.clear();
     TVelDocument* open = Doc();
     EXPECT_FALSE(Docs().OpenPath(Path, 0, false));
@@ -368,11 +395,17 @@ TEST_F(KDocManagerTest, CommandLineOpensItsFileOrANewDocument)
     EXPECT_EQ(Doc()->GetDocPath(), path);
     EXPECT_EQ(Frame()->windowTitle(), "Notes.VEL - Vel");
 
+    // A file still to be made: a new document that saves there, without an error box.
     App->SetCommandLine(ParseCommandLine({ "missing.vel" }, Scratch.Dir));
     App->CmCommandLine();
-    EXPECT_TRUE(Shown("Error reading file"));
+    EXPECT_FALSE(Shown("Error reading file"));
     ASSERT_NE(Doc(), nullptr);
-    EXPECT_EQ(Doc()->GetTitle(), "Untitled");
+    EXPECT_EQ(Doc()->GetTitle(), "missing.vel");
+    EXPECT_EQ(Doc()->NoteCount(), 0u);
+    // A folder that does not exist: nothing can be made there, so the read error says why.
+    App->SetCommandLine(ParseCommandLine({ "no/such/folder.vel" }, Scratch.Dir));
+    App->CmCommandLine();
+    EXPECT_TRUE(Shown("Error reading file"));
 }
 
 TEST_F(KDocManagerTest, AutosaveTickWritesOnlyADueChangedDocument)

@@ -75,4 +75,30 @@ TEST(FileSaveDialog, StartsOnTheDocumentAndTheTypeFollowsTheTypedName)
     EXPECT_EQ(data.Selected, 1);
 }
 
+TEST(FileOpenDialog, OffersAllFilesAndKeepsTheTypeChosen)
+{
+    apptest::TestApplication();
+    apptest::TScratch scratch;
+    TKScriptedDesktop desktop;
+    std::ofstream(scratch.Path("notes.bak")) << "x";
+    TFileDialogData data;
+    data.Kind = TFileDialogData::TKind::Open;
+    data.Templates = { &VelTemplate, &CardfileTemplate };
+    data.Selected = 1;
+    data.StartPath = scratch.Path("notes.bak");
+    WhenModal([&](QDialog& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        ASSERT_EQ(files.nameFilters().size(), 3);
+        EXPECT_EQ(files.nameFilters()[2], "All Files (*)");
+        files.selectNameFilter(files.nameFilters()[2]);
+        auto* name = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        modal::Retype(name, "notes.bak");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_TRUE(TKFileOpenDialog(nullptr, data).Run());
+    EXPECT_EQ(data.Path, scratch.Path("notes.bak"));
+    EXPECT_EQ(data.Selected, 1) << "All Files is no type: the one chosen before stays";
+}
+
 } // namespace

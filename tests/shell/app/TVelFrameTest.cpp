@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
@@ -86,6 +87,14 @@ TEST_F(TVelFrameTest, StatusGadgetsAreTheFrames)
     EXPECT_EQ(Frame()->PositionText(), "3/7");
     EXPECT_EQ(Frame()->ReadOnlyText(), "RO");
     EXPECT_EQ(Frame()->ModifiedText(), "#");
+    // A six-digit count is shown whole.
+    auto* position = Frame()->statusBar()->findChildren<QLabel*>().value(0);
+    ASSERT_TRUE(position && position->text() == "3/7");
+    for (const QString text : { u"99999/100000"_qs, u"100000/100000"_qs }) {
+        Wiring.StatusGadgets->SetPositionText(text);
+        EXPECT_GE(position->contentsRect().width(), position->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+    }
 }
 
 // The notices of other writers are longer than a window of the default width has room for.

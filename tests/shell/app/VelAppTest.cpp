@@ -64,7 +64,7 @@ TEST(CommandLineTest, OnlyADashStartsASwitch)
         = ParseCommandLine({ "--version", "--screenshot=/tmp/s.png", "--help" }, "/");
     EXPECT_TRUE(line.Help && line.Version);
     EXPECT_EQ(line.Screenshot, "/tmp/s.png");
-    EXPECT_EQ(VersionText(), "Vel 1.0\n");
+    EXPECT_EQ(VersionText(), "Vel 1.2\n");
 }
 
 // "vel *" in a folder holding a file named "--screenshot=notes.vel" must not write a picture
@@ -209,7 +209,7 @@ TEST(AboutTest, ProductLineComesFromTheVersionInformation)
 {
     TestApplication();
     VelAboutDlg about(nullptr);
-    EXPECT_EQ(about.ProductLine(), "Vel Version 1.0");
+    EXPECT_EQ(about.ProductLine(), "Vel Version 1.2");
     EXPECT_FALSE(about.LegalNotice().isEmpty());
     EXPECT_TRUE(about.SpecialBuild().isEmpty());
 }
@@ -290,6 +290,23 @@ TEST_F(VelAppTest, ALeftCopyNewerThanItsFileIsOfferedBeforeTheFileOpens)
         EXPECT_EQ(FileExists(copy), c.CopyStays) << "after the clean close";
         RemoveCopy(copy);
     }
+}
+
+// `vel new.vel` for a file that does not exist yet starts a document that saves there.
+TEST_F(VelAppTest, AMissingFileOnTheCommandLineStartsADocumentThatSavesThere)
+{
+    const std::string file = Scratch.Path("new.vel");
+    TCommandLine line;
+    line.File = file;
+    App->SetCommandLine(line);
+    Frame()->ProcessCommand(CM_COMMANDLINE);
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetDocPath(), file);
+    EXPECT_EQ(Doc()->NoteCount(), 0u);
+    EXPECT_TRUE(Desktop.Messages.empty()) << "no error boxes for a file still to be made";
+    Doc()->AddNote(std::make_unique<TVelNote>("first", "text"));
+    ASSERT_TRUE(Doc()->Commit(false));
+    EXPECT_TRUE(FileExists(file));
 }
 
 // Two files named alike in two folders: each has its own copy, offered only as that file opens.
@@ -656,7 +673,10 @@ TEST_F(VelAppDialogsTest, CommandLineFileAsksForItsPassword)
     EXPECT_EQ(Doc()->GetDocPath(), path);
     ASSERT_EQ(Doc()->NoteCount(), 1u);
     EXPECT_EQ(Doc()->GetNote(0)->Text(), "secret text");
-    EXPECT_TRUE(Doc()->IsEncrypted());
+    EXPECT_TRUE(Doc()->IsEncrypted()); // Opened from the command line, it is a recent file as if
+                                       // opened by the menu.
+    ASSERT_EQ(Docs().RecentFiles().Count(), 1u);
+    EXPECT_EQ(Docs().RecentFiles().Entry(0), path);
 }
 
 TEST_F(VelAppDialogsTest, FileOptionsEncryptsWhatTheNextSaveWrites)

@@ -228,12 +228,14 @@ TEST_F(DdeBus, AdviseGoesToTheOwnerAndNotForTheProgramsOwnPokes)
     EXPECT_EQ(watcher->Signals.Received.size(), 1u);
 }
 
+// CF_TEXT items carry Windows-1252 for the clients that read it; Execute strings carry UTF-8,
+// which notes hold whole.
 TEST_F(DdeBus, TextCrossesAsUnicodeAndWhatWindows1252CannotHoldIsRefused)
 {
     auto a = Client("a");
     const uint conv = a->Connect();
     EXPECT_EQ(a->Poke(conv, "NoteText", QStringLiteral("Caf\u00E9 \u20AC\r\nline")), "ok");
-    EXPECT_EQ(App.Editor, "Caf\xE9 \x80\r\nline");
+    EXPECT_EQ(App.Editor, "Caf\xC3\xA9 \xE2\x82\xAC\r\nline");
     EXPECT_EQ(a->Request(conv, "NoteText"), QStringLiteral("Caf\u00E9 \u20AC\r\nline"));
 
     struct TCase {
@@ -248,10 +250,6 @@ TEST_F(DdeBus, TextCrossesAsUnicodeAndWhatWindows1252CannotHoldIsRefused)
         { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, japanese }, "Unconvertible" },
         { "Poke", { conv, QStringLiteral("NoteTitle"), DdeBusText, QStringLiteral("a\U0001F600") }, "Unconvertible" },
         { "Poke", { conv, japanese, DdeBusText, QStringLiteral("x") }, "Unconvertible" },
-        // Execute strings travel as UTF-8 for their paths; the topic refuses what a note cannot
-        // hold, under the same name as the transport.
-        { "Execute", { conv, QStringLiteral("[NoteAdd(\"%1\")]").arg(japanese) }, "Unconvertible" },
-        { "Execute", { conv, QStringLiteral("[Insert(\"\u0100\")]") }, "Unconvertible" },
         { "Connect", { japanese }, "Unconvertible" },
         { "Poke", { conv, QStringLiteral("NoteText"), DdeBusText, huge }, "TooLarge" },
         { "Execute", { conv, QStringLiteral("[NoteAdd(%1)]").arg(huge) }, "TooLarge" },
@@ -265,9 +263,20 @@ TEST_F(DdeBus, TextCrossesAsUnicodeAndWhatWindows1252CannotHoldIsRefused)
         EXPECT_EQ(Outcome(a->Call(c.Method, c.Arguments)), c.Outcome)
             << c.Method << " "
             << c.Arguments.value(c.Arguments.size() - 1).toString().left(40).toStdString();
-    EXPECT_EQ(App.Editor, "Caf\xE9 \x80\r\nline");
+    EXPECT_EQ(App.Editor, "Caf\xC3\xA9 \xE2\x82\xAC\r\nline");
     EXPECT_EQ(App.Doc->NoteCount(), 3u);
     EXPECT_EQ(App.Doc->GetNote(0)->Title(), "one");
+
+    // A note's text beyond Windows-1252 comes in by Execute, and CF_TEXT refuses it by name.
+    EXPECT_EQ(
+        Outcome(a->Call("Execute", { conv, QStringLiteral("[NoteAdd(\"%1\")]").arg(japanese) })),
+        "ok");
+    EXPECT_EQ(App.Doc->NoteCount(), 4u);
+    const QDBusMessage asText
+        = a->Call("Request", { conv, QStringLiteral("NoteTitle"), DdeBusText });
+    EXPECT_EQ(Outcome(asText), "Unconvertible");
+    EXPECT_TRUE(asText.errorMessage().contains(QStringLiteral("U+65E5 CJK UNIFIED IDEOGRAPH-65E5")))
+        << asText.errorMessage().toStdString();
 }
 
 TEST_F(DdeBus, MalformedCallsAndCommandStringsAreAnsweredAndChangeNothing)

@@ -439,7 +439,9 @@ TEST_F(VelAutomation, TheNotesInterfaceWorksOneCallAtATime)
     const QDBusMessage missing = Notes("GetNote", { QStringLiteral("Aardvark") });
     EXPECT_EQ(Outcome(missing), "NoSuchNote");
     EXPECT_EQ(Outcome(Notes("DeleteNote", { QStringLiteral("Aardvark") })), "NoSuchNote");
-    EXPECT_EQ(Outcome(Notes("AddNote", { QStringLiteral("\u65E5"), QString() })), "Unconvertible");
+    EXPECT_EQ(Outcome(Notes("AddNote", { QStringLiteral("\u65E5"), QString() })), "ok");
+    EXPECT_EQ(
+        Notes("GetNote", { QStringLiteral("\u65E5") }).arguments().value(0).toString(), QString());
     Doc()->SetReadOnly(true);
     const QDBusMessage readOnly = Notes("AddNote", { QStringLiteral("x"), QString() });
     EXPECT_EQ(Outcome(readOnly), "Refused");
@@ -448,13 +450,13 @@ TEST_F(VelAutomation, TheNotesInterfaceWorksOneCallAtATime)
     // Every change named its note once, in order, including one made in the window.
     Doc()->SetReadOnly(false);
     Doc()->AddNote(std::make_unique<TVelNote>("From the window", ""));
-    EXPECT_TRUE(WaitUntil([&] { return heard.Heard.size() >= 7; }));
+    EXPECT_TRUE(WaitUntil([&] { return heard.Heard.size() >= 8; }));
     EXPECT_EQ(heard.Heard,
         QStringList({ QStringLiteral("Added Shopping"), QStringLiteral("Added Caf\u00E9"),
             QStringLiteral("Added Shopping"), QStringLiteral("Changed Shopping"),
             QStringLiteral("Changed Aardvark"), QStringLiteral("Removed Aardvark"),
-            QStringLiteral("Added From the window") }));
-    ASSERT_EQ(heard.Ids.size(), 7u);
+            QStringLiteral("Added \u65E5"), QStringLiteral("Added From the window") }));
+    ASSERT_EQ(heard.Ids.size(), 8u);
     // The first Shopping was changed, renamed and deleted under one id.
     EXPECT_EQ(heard.Ids[3], heard.Ids[0]);
     EXPECT_EQ(heard.Ids[4], heard.Ids[0]);
@@ -562,15 +564,15 @@ TEST_F(VelAutomation, NotesHaveIdsAndOneRuleForTitlesAndLineEnds)
     const uint conv = Connect();
     EXPECT_EQ(Outcome(Dde("Execute", { conv, QStringLiteral("[NoteAdd(\"a\tb\")]") })), "Refused");
 
-    // One name and one wording for a character Windows-1252 lacks, on both interfaces.
-    const QDBusMessage notes1252 = Notes("AddNote", { QStringLiteral("\U0001F600"), QString() });
-    const QDBusMessage dde1252
-        = Dde("Execute", { conv, QStringLiteral("[Insert(\"\U0001F600\")]") });
-    for (const QDBusMessage& reply : { notes1252, dde1252 }) {
-        EXPECT_EQ(Outcome(reply), "Unconvertible");
-        EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("U+1F600 GRINNING FACE")))
-            << reply.errorMessage().toStdString();
-    }
+    // Both interfaces take any text; the Windows-1252 clipboard items name what they lack.
+    EXPECT_EQ(Outcome(Notes("AddNote", { QStringLiteral("\U0001F600"), QString() })), "ok");
+    EXPECT_EQ(Outcome(Dde("Execute", { conv, QStringLiteral("[Insert(\"\U0001F600\")]") })), "ok");
+    const QDBusMessage title1252
+        = Dde("Execute", { conv, QStringLiteral("[NoteSelect(0)][NoteAdd(\"\U0001F600\")]") });
+    const QDBusMessage asText = Dde("Request", { conv, QStringLiteral("NoteTitle"), DdeBusText });
+    EXPECT_EQ(Outcome(asText), "Unconvertible") << Outcome(title1252).toStdString();
+    EXPECT_TRUE(asText.errorMessage().contains(QStringLiteral("U+1F600 GRINNING FACE")))
+        << asText.errorMessage().toStdString();
     // A regular expression takes no ignore-case, as in velctl; a pattern's own fault is named.
     const QDBusMessage mixed = Notes("Search", { QStringLiteral("a"), true, true });
     EXPECT_EQ(Outcome(mixed), "Refused");

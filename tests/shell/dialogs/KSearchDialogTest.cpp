@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 
 #include "DialogHarness.h"
@@ -45,7 +46,7 @@ TEST_F(SearchForms, FindByKeyboardRecordsTheTextAndMakesThePattern)
         EXPECT_TRUE(Button(d, "&Forward")->isChecked());
         EXPECT_TRUE(Button(d, "Search &All Notes")->isChecked());
         Click(d, "Help");
-        Type(combo->lineEdit(), QString::fromUtf8("Caf\u00e9"));
+        Type(combo->lineEdit(), QString::fromUtf8("Caf\u00e9 \u03ba\u03b1\u03bb\u03ae"));
         QTest::keyClick(&d, Qt::Key_C, Qt::AltModifier); // Case Sensitive by its mnemonic
         // A mnemonic clicks with a short animation: the box is checked once it has run.
         EXPECT_TRUE(QTest::qWaitFor([&d] { return Button(d, "&Case Sensitive")->isChecked(); }));
@@ -53,8 +54,9 @@ TEST_F(SearchForms, FindByKeyboardRecordsTheTextAndMakesThePattern)
     });
     ASSERT_TRUE(Dialogs.ExecuteFind(""));
     EXPECT_EQ(Help.Contexts, std::vector<unsigned> { 1008 });
-    EXPECT_EQ(
-        History(*Config.FindHistory), (std::vector<std::string> { "Caf\xe9", "newest", "older" }));
+    EXPECT_EQ(History(*Config.FindHistory),
+        (std::vector<std::string> {
+            "Caf\xC3\xA9 \xCE\xBA\xCE\xB1\xCE\xBB\xCE\xAE", "newest", "older" }));
     EXPECT_EQ(Config.IgnoreCase, 0);
     ASSERT_TRUE(dynamic_cast<TKSimpleSearchString*>(Config.CurrentPattern.get()));
 }
@@ -131,6 +133,52 @@ TEST_F(SearchForms, HistoryEntryChosenFromTheList)
     EXPECT_EQ(Config.FindHistory->Entry(0), "second");
 }
 
+// Keys as the keyboard sends them: to an open popup (the history list) before the focus.
+QWidget* KeyboardTarget()
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup ? (popup->focusWidget() ? popup->focusWidget() : popup)
+                 : QApplication::focusWidget();
+}
+
+void Keys(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(KeyboardTarget(), c.toLatin1());
+}
+
+TEST_F(SearchForms, TypedTextIsSearchedWhateverTheHistoryHolds)
+{
+    // Case Sensitive ticked, "milk" and a longer "milk 99998" before: each row's typing is
+    // searched.
+    const struct {
+        const char* Typed;
+        bool CaseSensitive;
+    } cases[] = { { "Milk", true }, { "milk", true }, { "milk", false }, { "MILK 9", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Config.FindHistory->Add("milk 99998");
+        Config.FindHistory->Add("milk");
+        Config.IgnoreCase = !c.CaseSensitive;
+        bool closed = false;
+        WhenModal([&](QDialog& d) {
+            EXPECT_TRUE(FindCombo(d)->lineEdit()->hasFocus());
+            Keys(QString::fromUtf8(c.Typed));
+            EXPECT_EQ(FindCombo(d)->currentText(), QString::fromUtf8(c.Typed));
+            // Enter closes a popup list first, then accepts the dialog.
+            for (int i = 0; i < 3 && d.isVisible(); ++i)
+                QTest::keyClick(KeyboardTarget(), Qt::Key_Return);
+            closed = !d.isVisible();
+            if (!closed)
+                Click(d, "Cancel");
+        });
+        ASSERT_TRUE(Dialogs.ExecuteFind(""));
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Config.FindHistory->Entry(0), c.Typed);
+        EXPECT_EQ(Dialogs.FindXfer.FindData.Selection, c.Typed);
+    }
+}
+
 TEST_F(SearchForms, ReplaceAllWithAnEmptyNewText)
 {
     Config.ReplaceHistory->Add("last replacement");
@@ -178,7 +226,12 @@ TEST_F(SearchForms, InputTextForGoto)
         QLineEdit* edit = Field(d, "Text to find:");
         EXPECT_EQ(edit->text(), "ab");
         EXPECT_EQ(edit->maxLength(), 5);
+        auto* hint = d.findChild<QLabel*>(u"LimitHint"_qs);
+        ASSERT_TRUE(hint);
+        EXPECT_FALSE(hint->isVisibleTo(&d));
         Type(edit, "cdefgh"); // replaces the selected initial text; 5 kept
+        EXPECT_TRUE(hint->isVisibleTo(&d)) << "the cut is said";
+        EXPECT_EQ(hint->text(), u"At most 5 characters: the rest is cut."_qs);
         QTest::keyClick(&d, Qt::Key_Return);
     });
     EXPECT_EQ(Dialogs.InputText("Goto", "Text to find:", "ab", 5), "cdefg");

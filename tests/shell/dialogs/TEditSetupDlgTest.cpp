@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFontDialog>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -39,6 +40,10 @@ TEST_F(EditSetupForms, ShowsTheSettingsAndStoresConfirmedValues)
     WhenModal([](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Editor Setup");
         EXPECT_EQ(Field(d, "&Period")->text(), "15");
+        QLineEdit* period = Field(d, "&Period");
+        auto* unit = qobject_cast<QLabel*>(period->parentWidget()->childAt(
+            period->geometry().right() + 8, period->geometry().center().y()));
+        EXPECT_TRUE(unit && unit->text() == "minutes");
         EXPECT_EQ(Field(d, "Title &List %")->text(), "40");
         EXPECT_EQ(Field(d, "&Tab Size")->text(), "0.50");
         EXPECT_EQ(Field(d, "&Tab Size")->maxLength(), 9);

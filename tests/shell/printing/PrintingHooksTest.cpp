@@ -167,6 +167,29 @@ TEST_F(PrintingHooksTest, PrintAndPreviewShowTheSamePages)
     EXPECT_TRUE(Desk.Messages.empty());
 }
 
+// Where a header or footer prints the file name, the preview says it reads "Print Preview" there
+// and what the printed pages show; without the code it says nothing.
+TEST_F(PrintingHooksTest, PreviewSaysHowItShowsTheFileName)
+{
+    FillNotes(Doc, 2, 5);
+    Doc.SetDocPath(Scratch.Path("shopping.vel"));
+    for (const char* header : { "&c&f", "&c&d" }) {
+        SCOPED_TRACE(header);
+        Config.Header = header;
+        QString note;
+        WhenModal([&note](QDialog& d) {
+            note = dynamic_cast<PreviewWindow&>(d).Note();
+            Click(d, "Close");
+        });
+        Hooks.PrintPreview(Doc, &Window);
+        EXPECT_EQ(note,
+            std::string(header) == "&c&f"
+                ? u"Here the file name in headers and footers reads \"Print Preview\"; the printed "
+                  "pages show \"shopping.vel\"."_qs
+                : QString());
+    }
+}
+
 TEST_F(PrintingHooksTest, CurrentNoteAndTitlesOnlyReachPrintoutAndPreview)
 {
     FillNotes(Doc, 40, 3);

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <vector>
 
@@ -27,6 +28,15 @@ struct PageSetupDlgTest : testing::Test {
     std::vector<unsigned> HelpContexts;
 };
 
+// The text of the label right of a field, on its row.
+QString UnitBeside(QWidget& field)
+{
+    QWidget* right = field.parentWidget()->childAt(
+        field.geometry().right() + 8, field.geometry().center().y());
+    auto* label = qobject_cast<QLabel*>(right);
+    return label ? label->text() : QString();
+}
+
 TEST_F(PageSetupDlgTest, CentimetresShowTheTwipsAndConfirmingUnchangedKeepsThem)
 {
     MetricUnits = 1;
@@ -37,6 +47,8 @@ TEST_F(PageSetupDlgTest, CentimetresShowTheTwipsAndConfirmingUnchangedKeepsThem)
         EXPECT_EQ(Field(d, "&Top:")->text(), "1.76");
         EXPECT_EQ(Field(d, "&Header:")->text(), "&c&f");
         EXPECT_EQ(Field(d, "&Number:")->text(), "1");
+        EXPECT_EQ(UnitBeside(*Field(d, "&Left:")), "cm");
+        EXPECT_EQ(UnitBeside(*Field(d, "Tab &Width:")), "cm");
         QTest::keyClick(Field(d, "&Footer:"), Qt::Key_Return); // OK is the default button
     }));
     EXPECT_EQ(Config.Margins.Left, 1440);

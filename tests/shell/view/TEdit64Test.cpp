@@ -42,15 +42,36 @@ std::vector<std::pair<QString, bool>> ContextMenuItems(QAbstractScrollArea* cont
 
 } // namespace
 
-TEST(TEdit64Test, RefusesCharactersANoteCannotHold)
+TEST(TEdit64Test, TakesGreekAndEmojiAndRefusesWhatAWindows1252FileCannotHold)
 {
     TViewHarness h({ { "n", "ab" } });
+    h.Editor().moveCursor(QTextCursor::End);
+    // Typed as an input method delivers it: key events that carry the text.
+    QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown,
+        u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \U0001F600 caf\u00E9"_qs, {});
+    EXPECT_EQ(h.Editor().Text(),
+        u"ab\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \U0001F600 caf\u00E9"_qs);
+    EXPECT_TRUE(h.Desktop.Messages.empty());
+    // Pasted whole, and stored in the note as UTF-8.
+    QGuiApplication::clipboard()->setText(
+        u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \U0001F600 caf\u00E9"_qs);
+    h.Editor().setPlainText(QString());
+    h.Command(CM_EDITPASTE);
+    h.Command(CM_NOTENEXT);
+    EXPECT_EQ(h.Text(0),
+        "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 \xF0\x9F\x98\x80 "
+        "caf\xC3\xA9");
+    EXPECT_TRUE(h.Desktop.Messages.empty());
+    h.Editor().setPlainText(u"ab"_qs);
+    // A card file (or a file the user kept in Windows-1252) refuses the rest by name.
+    h.Editor().HoldsAnyText = [] { return false; };
+    h.Editor().OfferUpgrade = nullptr;
     QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown, u"\u03A9"_qs, {});
     EXPECT_EQ(h.Editor().Text(), u"ab"_qs);
     ASSERT_EQ(h.Desktop.Messages.size(), 1u);
     EXPECT_EQ(h.Desktop.Messages[0].Text,
         "A note cannot hold these characters:\nGREEK CAPITAL LETTER OMEGA (U+03A9)\n\n"
-        "Notes hold Western European text, Windows-1252.");
+        "Only Western European text (Windows-1252) can be stored here.");
     EXPECT_EQ(h.Desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
     // A typed emoji is refused by name too, not dropped without a word.
     QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown, u"\U0001F600"_qs, {});
@@ -58,15 +79,37 @@ TEST(TEdit64Test, RefusesCharactersANoteCannotHold)
     ASSERT_EQ(h.Desktop.Messages.size(), 2u);
     EXPECT_EQ(h.Desktop.Messages[1].Text, UnstorableMessage({ 0x1F600 }));
 
+    // A paste loses only what is named: the rest goes in.
     QGuiApplication::clipboard()->setText(u"ok \u20AC then \u0394"_qs);
     h.Command(CM_EDITPASTE);
-    EXPECT_EQ(h.Editor().Text(), u"ab"_qs);
-    EXPECT_EQ(h.Desktop.Messages.size(), 3u);
+    EXPECT_EQ(h.Editor().Text(), u"ok \u20AC then ab"_qs);
+    ASSERT_EQ(h.Desktop.Messages.size(), 3u);
+    EXPECT_EQ(h.Desktop.Messages[2].Text, UnstorableMessage({ 0x394 }));
     QGuiApplication::clipboard()->setText(u"\u20AC\r\nz"_qs);
     h.Command(CM_EDITPASTE);
-    EXPECT_EQ(h.Editor().Text(), u"\u20AC\nzab"_qs);
+    EXPECT_EQ(h.Editor().Text(), u"ok \u20AC then \u20AC\nzab"_qs);
     h.Command(CM_NOTENEXT);
-    EXPECT_EQ(h.Text(0), "\x80\r\nzab");
+    EXPECT_EQ(h.Text(0), "ok \xE2\x82\xAC then \xE2\x82\xAC\r\nzab");
+}
+
+// A native file kept in Windows-1252 offers the move to the Unicode version instead.
+TEST(TEdit64Test, NativeFileOffersTheUnicodeVersionForTextItCannotHold)
+{
+    TViewHarness h({ { "n", "ab" } });
+    h.Editor().HoldsAnyText = [] { return false; };
+    h.Desktop.Answers = { IDNO };
+    QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown, u"\u03A9"_qs, {});
+    EXPECT_EQ(h.Editor().Text(), u"ab"_qs);
+    ASSERT_EQ(h.Desktop.Messages.size(), 1u);
+    EXPECT_EQ(h.Desktop.Messages[0].Flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_NE(
+        h.Desktop.Messages[0].Text.find("GREEK CAPITAL LETTER OMEGA (U+03A9)"), std::string::npos);
+    EXPECT_NE(
+        h.Desktop.Messages[0].Text.find("readable only by Vel 1.2 and later"), std::string::npos);
+    h.Desktop.Answers = { IDYES };
+    QTest::sendKeyEvent(QTest::Click, &h.Editor(), Qt::Key_unknown, u"\u03A9"_qs, {});
+    EXPECT_EQ(h.Editor().Text(), u"\u03A9ab"_qs);
+    EXPECT_EQ(h.Doc.GetTextStorage(), TTextStorage::Utf8);
 }
 
 TEST(TEdit64Test, StopsAtTheNoteLimit)
@@ -170,8 +213,14 @@ TEST(TEdit64Test, ContextMenusUseTheCommandEnablers)
     TViewHarness h({ { "n", "text" } });
     h.Command(CM_SELECTALL);
     const auto editItems = ContextMenuItems(&h.Editor());
-    ASSERT_EQ(editItems.size(), 5u);
+    ASSERT_EQ(editItems.size(), 7u);
     EXPECT_EQ(editItems[0], std::make_pair(u"Cu&t"_qs, true));
     EXPECT_EQ(editItems[1], std::make_pair(u"&Undo"_qs, false));
     EXPECT_EQ(editItems[4], std::make_pair(u"Cle&ar"_qs, true));
+    EXPECT_EQ(editItems[5], std::make_pair(u"&Redo"_qs, false));
+    EXPECT_EQ(editItems[6], std::make_pair(u"Select A&ll"_qs, true));
+    // Beside the list's: Redo after an Undo, Select All from the editor's own menu.
+    h.Type("x");
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(ContextMenuItems(&h.Editor())[5], std::make_pair(u"&Redo"_qs, true));
 }

@@ -11,8 +11,8 @@ TEST(TEditorTextAdapterTest, ConvertsBreaksAndCodePageBothWays)
         { "Milk\r\nEggs", u"Milk\nEggs"_qs, "Milk\r\nEggs" },
         { "a\nb\rc", u"a\nb\nc"_qs, "a\r\nb\r\nc" },          // lone LF and CR are breaks too
         { "\r\n\r\n", u"\n\n"_qs, "\r\n\r\n" },
-        { "\x80 \xA0\xE9\x9F", u"\u20AC \u00A0\u00E9\u0178"_qs, "\x80 \xA0\xE9\x9F" },
-        { "\x81\x8D", u"\u0081\u008D"_qs, "\x81\x8D" },      // undefined bytes survive
+        { "\xE2\x82\xAC \xC2\xA0\xC3\xA9\xC5\xB8", u"\u20AC \u00A0\u00E9\u0178"_qs, "\xE2\x82\xAC \xC2\xA0\xC3\xA9\xC5\xB8" },
+        { "\xC2\x81\xC2\x8D", u"\u0081\u008D"_qs, "\xC2\x81\xC2\x8D" },      // undefined bytes survive
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -25,17 +25,27 @@ TEST(TEditorTextAdapterTest, ConvertsBreaksAndCodePageBothWays)
     EXPECT_EQ(ToNote(u"a\u2029b\u2028c"_qs).Bytes, "a\r\nb\r\nc");
 }
 
-TEST(TEditorTextAdapterTest, RefusesWhatWindows1252CannotHoldAndNamesIt)
+TEST(TEditorTextAdapterTest, TakesAnyTextAndNamesWhatWindows1252CannotHold)
 {
-    const TNoteBytes bytes = ToNote(u"x\u4E2D\U0001F600\u4E2Dy"_qs);
-    EXPECT_FALSE(bytes.Ok());
-    EXPECT_EQ(bytes.Unstorable, (std::vector<char32_t> { 0x4E2D, 0x1F600 }));
-    EXPECT_EQ(bytes.Bytes, "xy");
+    const QString editor
+        = u"x\u4E2D\U0001F600\u4E2Dy\n\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"_qs;
+    const TNoteBytes bytes = ToNote(editor);
+    EXPECT_TRUE(bytes.Ok());
+    EXPECT_EQ(FromNote(bytes.Bytes), editor);
+    EXPECT_EQ(NoteLength(editor), int(bytes.Bytes.size()));
+    // Positions: the emoji takes two editor positions and four bytes, CR LF one and two.
+    EXPECT_EQ(EditorPosition(bytes.Bytes, 8), 4);
+    EXPECT_EQ(ByteOffset(bytes.Bytes, 4), 8);
+    EXPECT_EQ(ByteOffset(bytes.Bytes, 6), 12);
+    EXPECT_EQ(EditorPosition(bytes.Bytes, 12), 6);
+    EXPECT_EQ(Unstorable(editor),
+        (std::vector<char32_t> {
+            0x4E2D, 0x1F600, 0x39A, 0x3B1, 0x3BB, 0x3B7, 0x3BC, 0x3AD, 0x3C1 }));
     EXPECT_TRUE(Unstorable(u"\u20AC\n"_qs).empty());
-    const std::string message = RefusalText(bytes.Unstorable);
+    const std::string message = RefusalText({ 0x4E2D, 0x1F600 });
     EXPECT_EQ(message,
         "A note cannot hold these characters:\nCJK UNIFIED IDEOGRAPH-4E2D (U+4E2D)\n"
-        "GRINNING FACE (U+1F600)\n\nNotes hold Western European text, Windows-1252.");
+        "GRINNING FACE (U+1F600)\n\nOnly Western European text (Windows-1252) can be stored here.");
 }
 
 TEST(TEditorTextAdapterTest, MapsPositionsAcrossTwoByteBreaks)

@@ -63,18 +63,18 @@ TEST(TNoteClipboardTest, NoteTravelsAsTextWithLinuxBreaksAndComesBack)
     EnsureApplication();
     TKScriptedDesktop desktop;
     TNoteClipboard system; // the real QClipboard of the offscreen platform
-    TVelNote note("Shopping", "Milk\r\nEggs \x80");
+    TVelNote note("Shopping", "Milk\r\nEggs \xE2\x82\xAC");
     ASSERT_TRUE(system.PutNote(note));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Shopping\nMilk\nEggs \u20AC"_qs);
     TNoteClipboard::TRead read = system.ReadNote();
     ASSERT_EQ(read.Result, TNoteClipboard::TResult::Note);
     EXPECT_EQ(read.Note->Title(), "Shopping");
-    EXPECT_EQ(read.Note->Text(), "Milk\r\nEggs \x80");
+    EXPECT_EQ(read.Note->Text(), "Milk\r\nEggs \xE2\x82\xAC");
 
     QGuiApplication::clipboard()->setText(u"T\r\na\rb\u4E2D"_qs);
     read = system.ReadNote();
-    EXPECT_EQ(read.Result, TNoteClipboard::TResult::Unstorable);
-    EXPECT_EQ(read.Unstorable, std::vector<char32_t> { 0x4E2D });
+    ASSERT_EQ(read.Result, TNoteClipboard::TResult::Note); // a note holds any text
+    EXPECT_EQ(read.Note->Text(), "a\r\nb\xE4\xB8\xAD");
     QGuiApplication::clipboard()->setText(u"T\ra\rb"_qs);
     read = system.ReadNote();
     ASSERT_EQ(read.Result, TNoteClipboard::TResult::Note);

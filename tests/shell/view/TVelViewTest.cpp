@@ -35,7 +35,7 @@ const std::vector<std::pair<std::string, std::string>> ThreeNotes
 
 } // namespace
 
-TEST(TVelViewTest, ShowsTheFirstNoteOrAnEmptyDisabledEditor)
+TEST(TVelViewTest, ShowsTheFirstNoteOrTheEmptyDocumentsHint)
 {
     TViewHarness h(ThreeNotes);
     EXPECT_EQ(h.List().model()->rowCount(), 3);
@@ -47,9 +47,13 @@ TEST(TVelViewTest, ShowsTheFirstNoteOrAnEmptyDisabledEditor)
     EXPECT_EQ(h.Gadgets.Position, u"1/3"_qs);
     EXPECT_EQ(h.Gadgets.Modified, QString());
 
+    EXPECT_TRUE(h.Editor().placeholderText().isEmpty());
+
+    // An empty document's editor takes typing and says how to begin.
     TViewHarness empty;
     EXPECT_EQ(empty.View->CurrentIndex(), -1);
-    EXPECT_FALSE(empty.Editor().isEnabled());
+    EXPECT_TRUE(empty.Editor().isEnabled());
+    EXPECT_TRUE(empty.Editor().placeholderText().startsWith(u"No notes yet."_qs));
     EXPECT_EQ(empty.Gadgets.Position, u"0/0"_qs);
 }
 
@@ -112,7 +116,8 @@ TEST(TVelViewTest, DeletingAsksAndSelectsTheNeighbour)
     EXPECT_EQ(h.Doc.NoteCount(), 0u);
     EXPECT_EQ(h.List().model()->rowCount(), 0);
     EXPECT_EQ(h.View->CurrentIndex(), -1);
-    EXPECT_FALSE(h.Editor().isEnabled());
+    EXPECT_TRUE(h.Editor().isEnabled()); // typing starts a note again
+    EXPECT_FALSE(h.Editor().placeholderText().isEmpty());
     EXPECT_TRUE(h.Editor().Text().isEmpty());
     EXPECT_EQ(h.Gadgets.Position, u"0/0"_qs);
     for (int id : { CM_NOTEDELETE, CM_NOTECOPY, CM_NOTENEXT, CM_SELECTALL, CM_TIMESTAMP, CM_GOTO })
@@ -170,10 +175,39 @@ TEST(TVelViewTest, DuplicateCopiesTheCommittedNote)
     h.Type("new ");
     h.Command(CM_NOTEDUPLICATE);
     ASSERT_EQ(h.Doc.NoteCount(), 4u);
-    EXPECT_EQ(h.View->CurrentIndex(), 2); // after the original with the same title
-    EXPECT_EQ(h.Title(2), "beta");
+    EXPECT_EQ(h.View->CurrentIndex(), 2); // after the original, numbered
+    EXPECT_EQ(h.Title(2), "beta (2)");
     EXPECT_EQ(h.Text(1), "new second\r\nline");
     EXPECT_EQ(h.Text(2), "new second\r\nline");
+    // The next free number; a long title is cut to leave room for it.
+    h.Command(CM_NOTEPREVIOUS);
+    h.Command(CM_NOTEDUPLICATE);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "beta (3)");
+    const std::string longTitle(127, 'w');
+    TViewHarness wide({ { longTitle, "x" } });
+    wide.Command(CM_NOTEDUPLICATE);
+    EXPECT_EQ(wide.Title(wide.View->CurrentIndex()), std::string(123, 'w') + " (2)");
+}
+
+// A note added while the filter hides it is shown: the filter is cleared.
+TEST(TVelViewTest, AddWhileFilteredShowsTheNewNote)
+{
+    TViewHarness h(ThreeNotes);
+    h.View->FilterBar().Focus();
+    QTest::keyClicks(QApplication::focusWidget(), "gam");
+    ASSERT_EQ(h.List().model()->rowCount(), 1);
+    h.Forms.Inputs.push_back("zebra");
+    h.Command(CM_NOTEADD);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "zebra");
+    EXPECT_EQ(h.List().model()->rowCount(), 4);
+    EXPECT_EQ(h.List().SelectedIndex(), h.View->CurrentIndex());
+    // One the filter lets through keeps it.
+    h.View->FilterBar().Focus();
+    QTest::keyClicks(QApplication::focusWidget(), "ze");
+    h.Forms.Inputs.push_back("zed");
+    h.Command(CM_NOTEADD);
+    EXPECT_EQ(h.List().model()->rowCount(), 2);
+    EXPECT_EQ(h.Title(h.View->CurrentIndex()), "zed");
 }
 
 TEST(TVelViewTest, RenameMovesTheItemAndKeepsItCurrent)

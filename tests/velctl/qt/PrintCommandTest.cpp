@@ -59,6 +59,27 @@ TEST_F(PrintCommandTest, WritesThePdfAndPrintsThePageCount)
     EXPECT_NE(text.find("About Carrots"), std::string::npos);
 }
 
+// Greek, Cyrillic and accented text print through Qt's shaping with font fallback; a long line
+// breaks between characters, never inside one.
+TEST_F(PrintCommandTest, PrintsAnyText)
+{
+    const std::string greek = "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1";
+    const std::string russian = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    std::string longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += "caf\xC3\xA9 ";
+    TVelDocument doc;
+    (void)doc.AddNote(std::make_unique<TVelNote>(greek, russian + "\r\n" + longLine));
+    const std::string file = Scratch.Path("greek.vel");
+    ASSERT_TRUE(SaveNotesFileAs(doc, file, VelTemplate));
+    ASSERT_EQ(Run({ file, "--pdf", Pdf }), 0);
+    const std::string text = PdfText(Pdf);
+    EXPECT_NE(text.find(greek), std::string::npos) << text;
+    EXPECT_NE(text.find(russian), std::string::npos) << text;
+    EXPECT_NE(text.find("caf\xC3\xA9 caf\xC3\xA9"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << text; // no cut character
+}
+
 TEST_F(PrintCommandTest, TitlesOnlyAndOneNote)
 {
     ASSERT_EQ(Run({ "--titles-only", Notes, "--pdf", Pdf }), 0);
