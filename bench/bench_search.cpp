@@ -4,6 +4,8 @@
 // against itself as the check of the method; then the same searches over texts with accented
 // letters in UTF-8 against the same texts in Windows-1252. Replace All per match over the model
 // only, a string standing in for the editor (bench_view runs it through the real view and editor).
+// Linearity: counting the matches in one long line as velctl grep -c does, a 32 KiB line
+// against a 16 KiB one, and a 32 KB pattern searched with letter case ignored against exact.
 #include <cstring>
 #include <random>
 #include <string>
@@ -175,6 +177,77 @@ double ReplaceAll(int matches)
     return seconds;
 }
 
+// Lower-case words and spaces, one line of about `bytes` bytes.
+std::string WordLine(size_t bytes)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> letter('a', 'z'), wordLength(1, 9);
+    std::string line;
+    while (line.size() < bytes) {
+        for (int k = wordLength(random); k > 0; --k)
+            line += static_cast<char>(letter(random));
+        line += ' ';
+    }
+    line.resize(bytes);
+    return line;
+}
+
+int CountMatches(TKSearchString& pattern, const std::string& text, int flags)
+{
+    int count = 0;
+    for (int p = pattern.FindStart(text, 0, flags); p >= 0;
+         p = pattern.FindStart(text, p + 1, flags))
+        ++count;
+    return count;
+}
+
+void LinearityRows()
+{
+    const std::string half = WordLine(16 * 1024), full = WordLine(32 * 1024);
+    for (const char* expression : { ".*", "[a-z ]*e", "e" }) {
+        const std::string name
+            = std::string("count matches of ") + expression + ", 32 KiB line / 16 KiB line";
+        RowIf(
+            name,
+            [&] {
+                TKRegexSearchString regex(expression);
+                return Pairs(
+                    9, [&] { Keep(CountMatches(regex, full, 0)); },
+                    [&] { Keep(CountMatches(regex, half, 0)); });
+            },
+            2.4, TGoal::AtMost, "regex; linear gives 2");
+    }
+    RowIf(
+        "count matches of e, plain, 32 KiB line / 16 KiB line",
+        [&] {
+            TKSimpleSearchString plain("e");
+            return Pairs(
+                9, [&] { Keep(CountMatches(plain, full, 0)); },
+                [&] { Keep(CountMatches(plain, half, 0)); });
+        },
+        2.4, TGoal::AtMost, "linear gives 2");
+    // A text the pattern almost matches at every other position: a candidate test that costs
+    // the pattern's length at each would be quadratic.
+    RowIf(
+        "32 KB pattern, ignore case / exact",
+        [&] {
+            std::string pattern;
+            for (int k = 0; k < 8192; ++k)
+                pattern += "ab";
+            pattern += 'x';
+            for (int k = 0; k < 8191; ++k)
+                pattern += "ab";
+            std::string text;
+            for (int k = 0; k < 512 * 1024; ++k)
+                text += "ab";
+            TKSimpleSearchString plain(pattern);
+            return Pairs(
+                9, [&] { Keep(plain.Find(text, 0, sfIgnoreCase)); },
+                [&] { Keep(plain.Find(text, 0, 0)); });
+        },
+        2.0, TGoal::AtMost, "plain, no match in 1 MB");
+}
+
 void ReplaceAllRows()
 {
     if (!Wanted("Replace All"))
@@ -199,6 +272,7 @@ int main(int argc, char** argv)
     if (argc > 1)
         RowFilter() = argv[1];
     ReplaceAllRows();
+    LinearityRows();
     if (!Wanted("speed"))
         return 0;
     Texts();

@@ -236,10 +236,22 @@ TNotesScripting::TOutcome TNotesScripting::RenameNoteById(uint32_t id, std::stri
 std::optional<TNotesScripting::TSearchResult> TNotesScripting::Search(
     std::string_view pattern, bool regex, bool ignoreCase, std::string* refusal, size_t skip)
 {
+    const std::unique_ptr<TSearchProgress> progress
+        = StartSearch(pattern, regex, ignoreCase, refusal, skip);
+    if (!progress)
+        return std::nullopt;
+    while (!ContinueSearch(*progress, std::chrono::steady_clock::duration::max()))
+        ;
+    return std::move(progress->Result);
+}
+
+std::unique_ptr<TNotesScripting::TSearchProgress> TNotesScripting::StartSearch(
+    std::string_view pattern, bool regex, bool ignoreCase, std::string* refusal, size_t skip)
+{
     const auto refuse = [refusal](std::string reason) {
         if (refusal)
             *refusal = "Refused: " + reason;
-        return std::nullopt;
+        return nullptr;
     };
     if (regex && ignoreCase)
         return refuse(LoadText(IdsRegexFlags));
@@ -253,33 +265,58 @@ std::optional<TNotesScripting::TSearchResult> TNotesScripting::Search(
         if (const unsigned error = CompileRegex(pattern, program); error != 0)
             return refuse(LoadText(error));
     }
+    auto progress = std::make_unique<TSearchProgress>();
     // A script's bad expression is refused to the script, not shown to the user.
     TKDesktop* user = SetDesktop(nullptr);
-    const std::unique_ptr<TKSearchString> search = MakeSearchString(std::string(pattern), regex);
+    progress->Pattern = MakeSearchString(std::string(pattern), regex);
     SetDesktop(user);
-    if (!search->IsValid())
+    if (!progress->Pattern->IsValid())
         return refuse(LoadText(IdsIllegalRegex));
-    const int flags = ignoreCase ? sfIgnoreCase : 0;
-    TSearchResult result;
+    progress->Flags = ignoreCase ? sfIgnoreCase : 0;
+    progress->Skip = skip;
+    return progress;
+}
+
+bool TNotesScripting::ContinueSearch(
+    TSearchProgress& progress, std::chrono::steady_clock::duration slice)
+{
+    using TClock = std::chrono::steady_clock;
+    const TClock::time_point until = slice >= TClock::time_point::max() - TClock::now()
+        ? TClock::time_point::max()
+        : TClock::now() + slice;
     App.CommitNote(false);
     const TVelDocument* doc = App.CurrentDocument();
     if (!doc)
-        return result;
-    int index = 0;
-    for (const TVelNote* note : doc->GetNotes()) {
-        const std::string& text = note->Text();
-        for (int p = search->Find(text, 0, flags); p >= 0; p = search->Find(text, p + 1, flags)) {
-            if (skip > 0) {
-                --skip;
-                continue;
-            }
-            if (result.Matches.size() == MaxMatches) {
+        return true;
+    const auto& notes = doc->GetNotes();
+    TKSearchString& search = *progress.Pattern;
+    TSearchResult& result = progress.Result;
+    for (unsigned steps = 0; progress.Note < notes.Count(); ++progress.Note, progress.From = 0) {
+        const TVelNote& note = *notes.At(progress.Note);
+        const std::string& text = note.Text();
+        if (static_cast<size_t>(progress.From) > text.size())
+            continue; // the note changed between slices
+        for (int p = search.FindStart(text, progress.From, progress.Flags); p >= 0;
+             p = search.FindStart(text, p + 1, progress.Flags)) {
+            if (progress.Skip > 0) {
+                --progress.Skip;
+            } else if (result.Matches.size() == MaxMatches) {
                 result.Truncated = true;
-                return result;
+                return true;
+            } else {
+                result.Matches.push_back({ static_cast<int>(progress.Note), p, note.Title() });
             }
-            result.Matches.push_back({ index, p, note->Title() });
+            // The clock is read every so many matches, and the slice ends between them.
+            if (++steps % 256 == 0 && TClock::now() >= until) {
+                progress.From = p + 1;
+                return false;
+            }
         }
-        ++index;
+        if (++steps % 256 == 0 && TClock::now() >= until) {
+            ++progress.Note;
+            progress.From = 0;
+            return progress.Note >= notes.Count();
+        }
     }
-    return result;
+    return true;
 }

@@ -6,14 +6,17 @@
 // Titles and texts are Windows-1252 bytes here; the transport converts them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dde/TKDdeApplication.h"
+#include "search/TKSearchString.h"
 
 class TNotesScripting {
 public:
@@ -69,6 +72,23 @@ public:
     // searched for (a regular expression takes no ignoreCase, as in velctl).
     std::optional<TSearchResult> Search(std::string_view pattern, bool regex, bool ignoreCase,
         std::string* refusal = nullptr, size_t skip = 0);
+
+    // A search in progress: the pattern, where the next slice goes on, and what it found.
+    struct TSearchProgress {
+        std::unique_ptr<TKSearchString> Pattern;
+        int Flags = 0;
+        size_t Note = 0; // in list order
+        int From = 0; // in that note's text
+        size_t Skip = 0; // matches still to pass over
+        TSearchResult Result;
+    };
+    // Search in slices, so that a long one lets the user's events run between them: null with
+    // the refusal where Search refuses; then ContinueSearch until it says done. Each slice
+    // searches the notes as they are when it runs.
+    std::unique_ptr<TSearchProgress> StartSearch(std::string_view pattern, bool regex,
+        bool ignoreCase, std::string* refusal = nullptr, size_t skip = 0);
+    // Searches on for about slice (at least one step); true when progress.Result is the answer.
+    bool ContinueSearch(TSearchProgress& progress, std::chrono::steady_clock::duration slice);
 
 private:
     // The document when it may be changed, else the refusal in outcome.

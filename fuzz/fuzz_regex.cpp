@@ -1,8 +1,8 @@
 // The regular-expression compiler and matcher on arbitrary bytes: the input up to its first
 // zero byte is the expression, the rest the text searched. Every match found is stepped past
 // as Next does, so the matcher runs over the whole text; each must begin and end between
-// characters. The same expression then goes through the plain search, both letter-case modes
-// and both directions.
+// characters, and the search that stops at the start must agree. The same expression then goes
+// through the plain search, both letter-case modes and both directions.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (const auto match = matcher.Search(program, text, start)) {
             if (match->Pos < start || match->End < match->Pos || match->End > text.size()
                 || !IsUnitStart(text, match->Pos) || !IsUnitStart(text, match->End))
+                std::abort();
+            const auto startOnly = matcher.Search(program, text, start, TRegexBounds::StartOnly);
+            if (!startOnly || startOnly->Pos != match->Pos)
                 std::abort();
             start = match->Pos + 1;
         }

@@ -136,6 +136,29 @@ size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char
     return NoMatchPos;
 }
 
+// A long pattern makes the candidate test above cost up to its length wherever a position begins
+// and ends like it; instead the text is lowered a block at a time, each block twice the size of
+// the one before, and searched with memmem, which is linear.
+size_t FindLongAsciiFolded(const unsigned char* hay, size_t len, std::string_view lowered)
+{
+    const size_t n = lowered.size();
+    thread_local std::string block;
+    size_t span = std::max<size_t>(4096, 2 * n);
+    for (size_t pos = 0; len - pos >= n;) {
+        const size_t end = len - pos <= span ? len : pos + span;
+        block.resize(end - pos);
+        std::transform(hay + pos, hay + end, block.begin(),
+            [](unsigned char c) { return static_cast<char>(FoldAscii(c)); });
+        if (const void* hit = memmem(block.data(), block.size(), lowered.data(), n))
+            return pos + static_cast<size_t>(static_cast<const char*>(hit) - block.data());
+        if (end == len)
+            break;
+        pos = end - n + 1;
+        span = std::min<size_t>(span * 2, std::max<size_t>(size_t { 1 } << 18, 2 * n));
+    }
+    return NoMatchPos;
+}
+
 // Whether a candidate whose first and last bytes match holds the rest of the pattern: the few
 // bytes of a short pattern compared in line rather than through a call.
 inline bool EqualInner(const unsigned char* a, const unsigned char* b, size_t n)
@@ -294,6 +317,9 @@ TPlainFinder::TPlainFinder(std::string_view pattern, TLetterCase mode)
             }
         StopCount = StopCount < 0 ? 0 : StopCount;
     }
+    if (Path == TPath::AsciiFolded && pattern.size() >= LongPattern)
+        for (const char c : pattern)
+            Lowered += static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
     if (Path != TPath::Folded && Path != TPath::AsciiVariants)
         Folded.clear();
     if (Path != TPath::ExactUnits)
@@ -350,9 +376,11 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
     case TPath::AsciiFolded: {
         if (text.size() - start < n)
             return std::nullopt;
-        const size_t p = FindAsciiFolded(
-            reinterpret_cast<const unsigned char*>(text.data()) + start, text.size() - start,
-            reinterpret_cast<const unsigned char*>(Pattern.data()), n, nullptr, nullptr);
+        const auto* hay = reinterpret_cast<const unsigned char*>(text.data()) + start;
+        const size_t p = Lowered.empty()
+            ? FindAsciiFolded(hay, text.size() - start,
+                reinterpret_cast<const unsigned char*>(Pattern.data()), n, nullptr, nullptr)
+            : FindLongAsciiFolded(hay, text.size() - start, Lowered);
         return p == NoMatchPos ? std::nullopt
                                : std::optional<TPlainMatch>({ start + p, start + p + n });
     }

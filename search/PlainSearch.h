@@ -42,12 +42,15 @@ private:
     enum class TPath { Exact, ExactUnits, AsciiFolded, AsciiVariants, Folded };
     // How far past a byte from 128 up AsciiVariants searches by character.
     static constexpr size_t StretchBytes = 64;
+    // From this length an AsciiFolded pattern is searched for lowered in lowered blocks.
+    static constexpr size_t LongPattern = 64;
 
     bool AlignedAt(std::string_view text, size_t p) const;
     std::optional<size_t> FoldedEndAt(std::string_view text, size_t p) const;
     std::optional<TPlainMatch> FoldedScan(std::string_view text, size_t from, size_t to) const;
 
     std::string Pattern;
+    std::string Lowered; // AsciiFolded patterns of LongPattern bytes or more, A-Z lowered
     TPath Path = TPath::Exact;
     std::vector<char32_t> Folded; // the pattern's units, folded (Folded and AsciiVariants)
     std::vector<unsigned> UnitLengths; // the pattern's units' lengths (ExactUnits path)

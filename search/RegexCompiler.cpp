@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <optional>
 #include <string>
@@ -315,6 +316,8 @@ void ComputePrefilter(TRegexProgram& program)
     }
     program.FirstRanges = RangesOf(program.FirstBytes);
     program.SecondRanges = RangesOf(program.SecondBytes);
+    program.FirstByteByMemchr = program.FirstByteCount == 1 && program.FirstRanges.Count == 1
+        && std::count(program.SecondBytes.begin(), program.SecondBytes.end(), true) >= 16;
 
     std::string run;
     for (const TRegexElement& e : program.Elements) {
@@ -394,8 +397,11 @@ unsigned CompileRegex(std::string_view expression, TRegexProgram& program)
     program = TRegexProgram {};
     try {
         const unsigned id = Compile(expression, program);
+        static std::atomic<uint64_t> compilations { 0 };
         if (id != 0)
             program = TRegexProgram {};
+        else
+            program.Id = ++compilations;
         return id;
     } catch (const std::bad_alloc&) {
         program = TRegexProgram {};

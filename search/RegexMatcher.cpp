@@ -90,24 +90,24 @@ __m128i InRanges(__m128i x, const TByteRanges& r)
 // The next position whose byte can begin a match and whose following byte can continue it:
 // sixteen positions a step where both sets are a few ranges, a table lookup otherwise. Only a
 // character's start is a candidate.
-size_t TRegexMatcher::NextCandidate(size_t pos) const
-{
-    while (true) {
-        pos = NextCandidateByte(pos);
-        if (pos == std::string_view::npos || (static_cast<unsigned char>(Text[pos]) & 0xC0) != 0x80
-            || IsUnitStart(Text, pos))
-            return pos;
-        pos = UnitStartAtOrAfter(Text, pos);
-    }
-}
+namespace {
 
-size_t TRegexMatcher::NextCandidateByte(size_t pos) const
+size_t NextCandidateByte(const TRegexProgram& p, std::string_view text, size_t pos)
 {
-    const TRegexProgram& p = *Program;
-    const size_t size = Text.size();
+    const size_t size = text.size();
     if (pos >= size || p.FirstByteCount == 0)
         return std::string_view::npos;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (p.FirstByteByMemchr) {
+        const auto first = static_cast<int>(p.FirstRanges.Low[0]);
+        while (const void* hit = memchr(bytes + pos, first, size - pos)) {
+            pos = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);
+            if (pos + 1 == size || p.SecondBytes[bytes[pos + 1]])
+                return pos;
+            ++pos;
+        }
+        return std::string_view::npos;
+    }
 #if defined(__SSE2__)
     if (p.FirstRanges.Count > 0) {
         // A second set of many ranges is left to the table test of each hit.
@@ -136,8 +136,21 @@ size_t TRegexMatcher::NextCandidateByte(size_t pos) const
     return std::string_view::npos;
 }
 
+} // namespace
+
+size_t NextRegexCandidate(const TRegexProgram& program, std::string_view text, size_t pos)
+{
+    while (true) {
+        pos = NextCandidateByte(program, text, pos);
+        if (pos == std::string_view::npos || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80
+            || IsUnitStart(text, pos))
+            return pos;
+        pos = UnitStartAtOrAfter(text, pos);
+    }
+}
+
 std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
-    const TRegexProgram& program, std::string_view text, size_t start)
+    const TRegexProgram& program, std::string_view text, size_t start, TRegexBounds bounds)
 {
     if (start > text.size() || program.Elements.empty())
         return std::nullopt;
@@ -149,6 +162,18 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     Program = &program;
     Text = text;
     SearchStart = start;
+    const TRegexDfa::TScan scan = Dfa.Scan(program, text, start);
+    if (!scan.GaveUp && !scan.Found)
+        return std::nullopt;
+    // Threads that begin before From all die before a match: the leftmost match begins after.
+    return Simulate(scan.GaveUp || program.Anchored ? start : scan.From, bounds);
+}
+
+std::optional<TRegexMatcher::TMatch> TRegexMatcher::Simulate(size_t from, TRegexBounds bounds)
+{
+    const TRegexProgram& program = *Program;
+    const std::string_view text = Text;
+    const size_t start = from;
     Visited.assign(program.Elements.size() * 2 + 1, 0);
     Current.clear();
     const uint16_t matched = static_cast<uint16_t>(program.Elements.size());
@@ -156,7 +181,7 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     for (size_t pos = start;;) {
         if (!match && (!program.Anchored || pos == start)) {
             if (Current.empty() && !program.CanMatchEmpty) {
-                pos = NextCandidate(pos);
+                pos = NextRegexCandidate(program, text, pos);
                 if (pos == std::string_view::npos)
                     break;
             }
@@ -172,6 +197,9 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
         }
         Next.clear();
         for (const TThread& t : Current) {
+            // Only an earlier start can change where the match begins.
+            if (match && bounds == TRegexBounds::StartOnly && t.Start >= match->Pos)
+                continue;
             if (t.Element == matched) {
                 match = TMatch { t.Start, pos }; // threads after it have lower priority
                 break;

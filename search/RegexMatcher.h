@@ -3,7 +3,8 @@
 // time, '?' that never revisits). Simulated with ordered thread lists instead of backtracking,
 // so time is linear in the text for a given expression and nothing recurses. The text is UTF-8
 // and stepped through by unit (TextScan.h); positions are byte offsets, and a match begins and
-// ends between characters (a start inside a character counts from its end).
+// ends between characters (a start inside a character counts from its end). A lazily built
+// DFA (RegexDfa.h) first decides whether there is a match and narrows where the threads run.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "search/RegexDfa.h"
 #include "search/RegexProgram.h"
+
+// StartOnly: the caller needs where the leftmost match begins, not where it ends, so the
+// search stops as soon as that is known (End is then some end of a match from there).
+enum class TRegexBounds { Both, StartOnly };
 
 class TRegexMatcher {
 public:
@@ -22,7 +28,8 @@ public:
     };
 
     // The leftmost match in text[start, end), where '^' holds only at start.
-    std::optional<TMatch> Search(const TRegexProgram& program, std::string_view text, size_t start);
+    std::optional<TMatch> Search(const TRegexProgram& program, std::string_view text, size_t start,
+        TRegexBounds bounds = TRegexBounds::Both);
 
 private:
     struct TThread {
@@ -32,8 +39,7 @@ private:
     };
 
     void AddState(std::vector<TThread>& list, unsigned state, size_t pos, uint32_t start);
-    size_t NextCandidate(size_t pos) const;
-    size_t NextCandidateByte(size_t pos) const;
+    std::optional<TMatch> Simulate(size_t from, TRegexBounds bounds);
 
     // Scratch of the search in progress; kept between searches to avoid allocating per note.
     const TRegexProgram* Program = nullptr;
@@ -41,4 +47,5 @@ private:
     size_t SearchStart = 0;
     std::vector<TThread> Current, Next;
     std::vector<uint32_t> Visited; // per state: position + 1 of the list it was last added to
+    TRegexDfa Dfa;
 };

@@ -70,9 +70,13 @@ struct TRegexProgram {
     // The bytes a match's second byte can be; every byte when a match may end after one unit.
     std::array<bool, 256> SecondBytes {};
     TByteRanges FirstRanges, SecondRanges;
+    // One first byte and a second that rules out few: the C library's memchr, wider than the
+    // sixteen-byte test of both, finds candidates faster.
+    bool FirstByteByMemchr = false;
     // Bytes every match contains in this order (the longest run of plain characters), when two
     // or more: a text without them holds no match.
     std::string RequiredLiteral;
+    uint64_t Id = 0; // differs between compilations, so that caches can tell programs apart
 };
 
 inline constexpr int RegexMaxCells = 127;
@@ -82,3 +86,6 @@ inline constexpr int RegexClassCells = 17;
 // id of the message that explains the failure (IdsIllegalRegex, IdsRegexTooLong,
 // IdsRegexError); shows nothing.
 [[nodiscard]] unsigned CompileRegex(std::string_view expression, TRegexProgram& program);
+// The next unit start from pos whose first two bytes can begin a match (FirstBytes,
+// SecondBytes); npos when none. Sixteen positions a step where the sets are a few ranges.
+size_t NextRegexCandidate(const TRegexProgram& program, std::string_view text, size_t pos);

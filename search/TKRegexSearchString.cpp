@@ -29,6 +29,18 @@ int TKRegexSearchString::Find(std::string_view text, int start, int flags)
     return MatchPos;
 }
 
+int TKRegexSearchString::FindStart(std::string_view text, int start, int flags)
+{
+    MatchText.clear();
+    MatchPos = -1;
+    if (!Valid || (flags & RegexRefusedFlags) != 0)
+        return -1;
+    const auto match = Matcher.Search(
+        Program, text, start < 0 ? 0 : static_cast<size_t>(start), TRegexBounds::StartOnly);
+    MatchPos = match ? static_cast<int>(match->Pos) : -1;
+    return MatchPos;
+}
+
 bool TKRegexSearchString::MatchesWhole(std::string_view text, int start, int flags)
 {
     MatchText.clear();

@@ -14,6 +14,7 @@ public:
 
     // -1 at once when any of the search flags is set.
     int Find(std::string_view text, int start, int flags) override;
+    int FindStart(std::string_view text, int start, int flags) override;
     // Flags are not consulted.
     bool MatchesWhole(std::string_view text, int start, int flags) override;
     int GetMatchPos() const override { return MatchPos; }

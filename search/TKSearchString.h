@@ -23,6 +23,12 @@ public:
 
     // Position of the next match from start, or -1. Empties MatchText first.
     virtual int Find(std::string_view text, int start, int flags) = 0;
+    // Find for a caller that only wants positions (counting, listing lines): a pattern may stop
+    // before it knows where the match ends, and MatchText is then left empty.
+    virtual int FindStart(std::string_view text, int start, int flags)
+    {
+        return Find(text, start, flags);
+    }
     // Whether the pattern matches exactly text[start, end); sets MatchText to that text if so.
     virtual bool MatchesWhole(std::string_view text, int start, int flags) = 0;
     // Position stored by the last Find (-1 after a search that found nothing).

@@ -239,6 +239,10 @@ void TDdeBusService::Hold(const QDBusMessage& call, TAttempt attempt, TKind kind
         queue = Queues.try_emplace(sender).first;
         Turns.push_back(sender);
         queue->second.push_back(std::move(held));
+        if (kind == TKind::Read) { // a read in slices: on after the events
+            ServeTimer->start();
+            return;
+        }
         ++QueuedChanges;
         HeldChanged();
         HeldTimer->start();
@@ -323,6 +327,8 @@ void TDdeBusService::ServeHeld()
                 }
                 Bus.send(*reply);
                 progressed = true;
+            } else if (queue->second.front().Kind == TKind::Read) {
+                progressed = true; // a read in slices went on
             }
             if (queue->second.empty())
                 Queues.erase(queue);

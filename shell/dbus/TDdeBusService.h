@@ -100,7 +100,8 @@ public:
 
     // Queues call (its reply delayed) and serves it in turn: each caller's calls in the order
     // they came, the callers round-robin. A change is held while attempt says busy; a read's
-    // attempt always answers, and reads are served even while a change shows a dialog.
+    // attempt that answers nothing is not done and runs again after the events that came
+    // meanwhile (a search in slices), and reads are served even while a change shows a dialog.
     void Hold(const QDBusMessage& call, TAttempt attempt, TKind kind = TKind::Change);
     // The same-user check of every caller, asked of the bus once per caller; sends the refusal
     // itself when false.

@@ -413,22 +413,33 @@ void TNotesBusAdaptor::Matches(const QString& pattern, bool regex, bool ignoreCa
     std::optional<std::string> bytes = ToNoteText(pattern, call);
     if (!bytes)
         return;
-    Read(call, [this, call, regex, ignoreCase, skip, bytes = std::move(*bytes)] {
-        std::string refusal;
-        const auto found = Notes.Search(bytes, regex, ignoreCase, &refusal, skip.value_or(0));
-        if (!found)
-            return call.createErrorReply(
-                QString::fromLatin1(DdeBusRefused), QString::fromStdString(refusal));
-        TNotesBusMatches matches;
-        matches.reserve(qsizetype(found->Matches.size()));
-        for (const TNotesScripting::TMatch& match : found->Matches)
-            matches.push_back({ match.Note, match.Position, Unicode(match.Title) });
-        QDBusMessage reply = call.createReply(QVariant::fromValue(matches));
-        // Search answers the first MaxMatches; SearchPage says whether more follow.
-        if (skip)
-            reply << found->Truncated;
-        return reply;
-    });
+    // Searched in slices between the user's events; the attempt is called again until done.
+    std::shared_ptr<TNotesScripting::TSearchProgress> progress;
+    call.setDelayedReply(true);
+    Service.Hold(
+        call,
+        [this, call, regex, ignoreCase, skip, bytes = std::move(*bytes),
+            progress]() mutable -> std::optional<QDBusMessage> {
+            if (!progress) {
+                std::string refusal;
+                progress = Notes.StartSearch(bytes, regex, ignoreCase, &refusal, skip.value_or(0));
+                if (!progress)
+                    return call.createErrorReply(
+                        QString::fromLatin1(DdeBusRefused), QString::fromStdString(refusal));
+            }
+            if (!Notes.ContinueSearch(*progress, SearchSlice))
+                return std::nullopt;
+            TNotesBusMatches matches;
+            matches.reserve(qsizetype(progress->Result.Matches.size()));
+            for (const TNotesScripting::TMatch& match : progress->Result.Matches)
+                matches.push_back({ match.Note, match.Position, Unicode(match.Title) });
+            QDBusMessage reply = call.createReply(QVariant::fromValue(matches));
+            // Search answers the first MaxMatches; SearchPage says whether more follow.
+            if (skip)
+                reply << progress->Result.Truncated;
+            return reply;
+        },
+        TDdeBusService::TKind::Read);
 }
 
 TNotesBusMatches TNotesBusAdaptor::Search(

@@ -137,6 +137,8 @@ private:
     // Answers with the matches; with skip, also whether more follow (SearchPage).
     void Matches(const QString& pattern, bool regex, bool ignoreCase, std::optional<size_t> skip,
         const QDBusMessage& call);
+    // How long a search runs before the events that came meanwhile are served.
+    static constexpr std::chrono::milliseconds SearchSlice { 10 };
     // Answers call in turn with the caller's changes.
     void Read(const QDBusMessage& call, std::function<QDBusMessage()> answer);
 

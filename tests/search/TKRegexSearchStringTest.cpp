@@ -1,12 +1,17 @@
 #include "search/TKRegexSearchString.h"
 
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/TKScriptedDesktop.h"
+#include "platform/TextScan.h"
 #include "resources/TextIds.h"
+#include "search/RegexDfa.h"
 #include "search/RegexMatcher.h"
 #include "search/RegexProgram.h"
 
@@ -210,6 +215,108 @@ TEST(TRegexMatcher, AgreesWithBacktrackingOnRandomCases)
         if (got) {
             EXPECT_EQ(got->Pos, expected->Pos) << expression << " in " << text;
             EXPECT_EQ(got->End, expected->End) << expression << " in " << text;
+        }
+        const auto startOnly = matcher.Search(program, text, start, TRegexBounds::StartOnly);
+        ASSERT_EQ(startOnly.has_value(), expected.has_value()) << expression << " in " << text;
+        if (startOnly)
+            EXPECT_EQ(startOnly->Pos, expected->Pos) << expression << " in " << text;
+    }
+}
+
+// Every end a match begun at pos can have, by the same rules read over units; memo marks the
+// (element, position) pairs already followed.
+void AllEnds(const TRegexProgram& p, size_t i, std::string_view t, size_t pos, size_t start,
+    std::vector<char>& memo, std::set<size_t>& ends)
+{
+    char& done = memo[i * (t.size() + 1) + pos];
+    if (done)
+        return;
+    done = 1;
+    if (i == p.Elements.size()) {
+        ends.insert(pos);
+        return;
+    }
+    const TRegexElement& e = p.Elements[i];
+    if (e.Op == TRegexOp::StartAnchor) {
+        if (pos == start)
+            AllEnds(p, i + 1, t, pos, start, memo, ends);
+        return;
+    }
+    if (e.Op == TRegexOp::EndAnchor) {
+        if (pos == t.size() || t[pos] == '\n')
+            AllEnds(p, i + 1, t, pos, start, memo, ends);
+        return;
+    }
+    const auto next = [&](size_t at) -> std::optional<size_t> {
+        if (at >= t.size())
+            return std::nullopt;
+        const TTextUnit u = DecodeUnit(t, at);
+        return e.Matches(u.Value) ? std::optional<size_t>(at + u.Length) : std::nullopt;
+    };
+    if (e.Closure == TRegexClosure::None || e.Closure == TRegexClosure::Optional) {
+        const auto after = next(pos);
+        if (after)
+            AllEnds(p, i + 1, t, *after, start, memo, ends);
+        else if (e.Closure == TRegexClosure::Optional)
+            AllEnds(p, i + 1, t, pos, start, memo, ends);
+        return;
+    }
+    if (e.Closure == TRegexClosure::Star)
+        AllEnds(p, i + 1, t, pos, start, memo, ends);
+    for (auto at = next(pos); at; at = next(*at))
+        AllEnds(p, i + 1, t, *at, start, memo, ends);
+}
+
+// The automaton against the reference: whether a match exists, its earliest end, and a bound
+// at or before the leftmost match; with the default cache and one so small it is flushed often.
+TEST(TRegexDfa, AgreesWithTheReferenceOnRandomCases)
+{
+    const char* atoms[]
+        = { "a", "é", ".", "[aé]", "[^a]", "\\n", "aé", "[b-c]", "[α-ω]", "β", "[^βé]" };
+    const char* closures[] = { "", "", "*", "+", "?" };
+    const char* letters[] = { "a", "b", "c", "\n", "é", "β", "\xCE", "ω" };
+    std::mt19937 random(11);
+    TRegexDfa roomy, cramped;
+    cramped.SetCacheLimits(3, 1 << 30);
+    for (int round = 0; round < 6000; ++round) {
+        std::string expression = random() % 4 == 0 ? "^" : "";
+        const int atomCount = 1 + static_cast<int>(random() % 5);
+        for (int k = 0; k < atomCount; ++k) {
+            expression += atoms[random() % std::size(atoms)];
+            expression += closures[random() % 5];
+        }
+        if (random() % 4 == 0)
+            expression += "$";
+        std::string text;
+        const int length = static_cast<int>(random() % (round % 2 ? 9 : 50));
+        for (int k = 0; k < length; ++k)
+            text += letters[random() % std::size(letters)];
+        const size_t start = UnitStartAtOrAfter(text, random() % (text.size() + 1));
+
+        TRegexProgram program;
+        ASSERT_EQ(CompileRegex(expression, program), 0u) << expression;
+        std::optional<size_t> leftmost, earliestEnd;
+        for (size_t s = start; s <= text.size();
+             s = s < text.size() ? s + DecodeUnit(text, s).Length : s + 1) {
+            if (program.Anchored && s != start)
+                break;
+            std::vector<char> memo((program.Elements.size() + 1) * (text.size() + 1), 0);
+            std::set<size_t> ends;
+            AllEnds(program, 0, text, s, start, memo, ends);
+            if (ends.empty())
+                continue;
+            leftmost = leftmost ? leftmost : s;
+            earliestEnd = std::min(earliestEnd.value_or(text.size()), *ends.begin());
+        }
+        for (TRegexDfa* dfa : { &roomy, &cramped }) {
+            const TRegexDfa::TScan scan = dfa->Scan(program, text, start);
+            ASSERT_FALSE(scan.GaveUp);
+            ASSERT_EQ(scan.Found, leftmost.has_value()) << expression << " in " << text;
+            if (scan.Found) {
+                EXPECT_EQ(scan.End, *earliestEnd) << expression << " in " << text;
+                EXPECT_LE(scan.From, *leftmost) << expression << " in " << text;
+                EXPECT_GE(scan.From, start) << expression << " in " << text;
+            }
         }
     }
 }

@@ -114,3 +114,35 @@ TEST(TKSimpleSearchString, SetsTheProcessCaseModeFromTheFlags)
 }
 
 } // namespace
+
+// Long ignore-case patterns are searched in lowered blocks: matches across a block's end, at
+// the text's end and overlapping ones are all found, as a lowered std::string::find finds them.
+TEST(TKSimpleSearchString, LongIgnoreCasePatternsFindWhatLoweredTextsHold)
+{
+    const auto lower = [](std::string s) {
+        for (char& c : s)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        return s;
+    };
+    std::string unit = "Ab";
+    for (int k = 0; k < 40; ++k)
+        unit += k % 3 ? "aB" : "xY";
+    for (const size_t length : { size_t { 64 }, size_t { 3000 }, size_t { 9000 } }) {
+        std::string pattern;
+        while (pattern.size() < length)
+            pattern += unit;
+        pattern.resize(length);
+        std::string text = "Zz";
+        while (text.size() < 5 * length + 20000)
+            text += lower(unit) + (text.size() % 7 ? "ABAB" : "q");
+        text += lower(pattern);
+        TKSimpleSearchString search(pattern);
+        const std::string lowered = lower(text), loweredPattern = lower(pattern);
+        size_t expected = lowered.find(loweredPattern);
+        for (int p = search.Find(text, 0, sfIgnoreCase); p >= 0 || expected != std::string::npos;
+             p = search.Find(text, p + 1, sfIgnoreCase)) {
+            ASSERT_EQ(static_cast<size_t>(p), expected) << length;
+            expected = lowered.find(loweredPattern, expected + 1);
+        }
+    }
+}

@@ -169,7 +169,10 @@ private:
 void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search)
 {
     const std::string_view text = note.Text;
-    const int first = search.Find(text, 0, Request.Flags);
+    // Only listing matches with their text needs where each ends.
+    const bool needsText = Request.Report == TGrepReport::Matches && !Request.Text;
+    const int first = needsText ? search.Find(text, 0, Request.Flags)
+                                : search.FindStart(text, 0, Request.Flags);
     if (first < 0)
         return;
     Any = true;
@@ -185,7 +188,7 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
         break;
     case TGrepReport::Counts: {
         long long count = 0;
-        for (int p = first; p >= 0; p = search.Find(text, p + 1, Request.Flags))
+        for (int p = first; p >= 0; p = search.FindStart(text, p + 1, Request.Flags))
             ++count;
         if (Request.Text) {
             AppendNoteEscaped(Buffer, note.Title);
@@ -281,7 +284,7 @@ void TGrepWriter::TextMatches(const TNoteView& note, TKSearchString& search, int
     const std::string_view text = note.Text;
     TLineCursor cursor(text);
     std::vector<int> matchLines; // 0-based, ascending, each once
-    for (int p = first; p >= 0; p = search.Find(text, p + 1, Request.Flags)) {
+    for (int p = first; p >= 0; p = search.FindStart(text, p + 1, Request.Flags)) {
         const int line = cursor.LineOf(static_cast<size_t>(p)) - 1;
         if (matchLines.empty() || matchLines.back() != line)
             matchLines.push_back(line);
