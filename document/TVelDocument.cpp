@@ -279,19 +279,13 @@ bool TVelDocument::CatchUpWith(const std::string& path, const TDiskStamp& seen)
         LastResult = frWriteError;
         return false;
     }
-    std::vector<const TVelNote*> ours(Notes.begin(), Notes.end());
-    std::vector<const TVelNote*> other(theirs.Notes.begin(), theirs.Notes.end());
     const std::vector<TNoteFingerprint> base = BaseFingerprints();
-    TMergeInput input;
-    input.Base = base;
-    input.HasBase = HasBase;
-    input.Ours = ours;
-    input.Theirs = other;
-    input.TheirTime = MergeTimeText(seen.Modified / 1'000'000'000);
-    const TMergeResult merged = MergeNotes(input);
+    const TMergeResult merged = MergeWith(
+        theirs.Notes, HasBase ? &base : nullptr, MergeTimeText(seen.Modified / 1'000'000'000));
     MergeCounts = merged.Counts;
-    if (RememberParent && !Encrypted)
-        WriteParent = FingerprintsOf(other); // the version this write replaces
+    if (RememberParent && !Encrypted) // the version this write replaces
+        WriteParent = FingerprintsOf(
+            std::vector<const TVelNote*>(theirs.Notes.begin(), theirs.Notes.end()));
     PendingMerge = ApplyMerge(merged, theirs.Notes);
     if (!PendingMerge.Empty())
         NotifyViews(vnNotesReloaded, 0);
@@ -993,18 +987,9 @@ bool TVelDocument::ReloadFromDisk()
     // (its caret, its id for scripts, the keys that name it).
     TNoteArray theirs;
     file.GiveNotesTo(theirs);
-    std::vector<const TVelNote*> held(Notes.begin(), Notes.end());
-    std::vector<const TVelNote*> other(theirs.begin(), theirs.end());
-    std::vector<TNoteFingerprint> base;
-    base.reserve(held.size());
-    for (const TVelNote* note : held)
-        base.push_back(FingerprintOf(*note));
-    TMergeInput input;
-    input.Base = base;
-    input.HasBase = true;
-    input.Ours = held;
-    input.Theirs = other;
-    (void)ApplyMerge(MergeNotes(input), theirs); // what it took out goes with it
+    const std::vector<TNoteFingerprint> held
+        = FingerprintsOf(std::vector<const TVelNote*>(Notes.begin(), Notes.end()));
+    (void)ApplyMerge(MergeWith(theirs, &held, {}), theirs); // what it took out goes with it
     const bool readOnly = ReadOnly != 0;
     ApplyFileFlags(file);
     SetReadOnly(readOnly || file.ReadOnly != 0);
@@ -1018,16 +1003,7 @@ bool TVelDocument::ReloadFromDisk()
 TMergeCounts TVelDocument::MergeNotesIn(
     TNoteArray& theirs, const std::vector<TNoteFingerprint>* base, std::string_view theirTime)
 {
-    std::vector<const TVelNote*> ours(Notes.begin(), Notes.end());
-    std::vector<const TVelNote*> other(theirs.begin(), theirs.end());
-    TMergeInput input;
-    if (base)
-        input.Base = *base;
-    input.HasBase = base != nullptr;
-    input.Ours = ours;
-    input.Theirs = other;
-    input.TheirTime = theirTime;
-    const TMergeResult merged = MergeNotes(input);
+    const TMergeResult merged = MergeWith(theirs, base, theirTime);
     TAppliedMerge applied = ApplyMerge(merged, theirs);
     if (applied.Empty())
         return merged.Counts;
@@ -1039,6 +1015,21 @@ TMergeCounts TVelDocument::MergeNotesIn(
     NotifyViews(vnNotesReloaded, 0);
     NotifyViews(vnDirtyChanged, 1);
     return merged.Counts;
+}
+
+TMergeResult TVelDocument::MergeWith(const TNoteArray& theirs,
+    const std::vector<TNoteFingerprint>* base, std::string_view theirTime) const
+{
+    const std::vector<const TVelNote*> ours(Notes.begin(), Notes.end());
+    const std::vector<const TVelNote*> other(theirs.begin(), theirs.end());
+    TMergeInput input;
+    if (base)
+        input.Base = *base;
+    input.HasBase = base != nullptr;
+    input.Ours = ours;
+    input.Theirs = other;
+    input.TheirTime = theirTime;
+    return MergeNotes(input);
 }
 
 TVelDocument::TAppliedMerge TVelDocument::ApplyMerge(const TMergeResult& result, TNoteArray& theirs)

@@ -258,6 +258,9 @@ private:
         std::vector<const TVelNote*> Added; // theirs, now in the list
         bool Empty() const { return Removed.empty() && Added.empty(); }
     };
+    // The merge of theirs into the notes held, against base (null: two ways).
+    TMergeResult MergeWith(const TNoteArray& theirs, const std::vector<TNoteFingerprint>* base,
+        std::string_view theirTime) const;
     TAppliedMerge ApplyMerge(const TMergeResult& result, TNoteArray& theirs);
     void UndoMerge(TAppliedMerge& applied);
     TAppliedMerge PendingMerge;

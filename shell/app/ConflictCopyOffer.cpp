@@ -64,9 +64,8 @@ void OfferConflictCopies(TVelDocument& doc, const TDocumentWiring& wiring)
         std::to_string(copies.size()), FileNameToUtf8(copies.back().Path));
     if (ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    std::vector<TNoteFingerprint> fileVersion;
-    for (const TVelNote* note : doc.GetNotes())
-        fileVersion.push_back(FingerprintOf(*note));
+    const std::vector<TNoteFingerprint> fileVersion = FingerprintsOf(
+        std::vector<const TVelNote*>(doc.GetNotes().begin(), doc.GetNotes().end()));
     std::vector<std::string> merged;
     for (const TConflictCopy& copy : copies) {
         const std::unique_ptr<TVelDocument> copyDoc = ReadCopy(doc, wiring, copy.Path);
