@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <optional>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -230,29 +232,33 @@ std::string CodePointName(char32_t c)
     return name;
 }
 
-std::string CodePointAndName(char32_t u)
+namespace {
+
+// ICU's name of the character; none for an unnamed one, whose extended name looks like
+// "<control-0007>" and says no more than its code point.
+std::optional<std::string> UnicodeName(char32_t u)
 {
-    const std::string code = CodePointName(u);
     char name[128];
     UErrorCode status = U_ZERO_ERROR;
     const int32_t length
         = u_charName(static_cast<UChar32>(u), U_EXTENDED_CHAR_NAME, name, sizeof name, &status);
     if (U_FAILURE(status) || length <= 0 || name[0] == '<')
-        return code;
-    return code + " " + std::string(name, static_cast<size_t>(length));
+        return std::nullopt;
+    return std::string(name, static_cast<size_t>(length));
+}
+
+} // namespace
+
+std::string CodePointAndName(char32_t u)
+{
+    const std::optional<std::string> name = UnicodeName(u);
+    return name ? CodePointName(u) + " " + *name : CodePointName(u);
 }
 
 std::string CharacterName(char32_t u)
 {
-    const std::string code = CodePointName(u);
-    char name[128];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length
-        = u_charName(static_cast<UChar32>(u), U_EXTENDED_CHAR_NAME, name, sizeof name, &status);
-    // Extended names of unnamed characters look like "<control-0007>": the code point says it.
-    if (U_FAILURE(status) || length <= 0 || name[0] == '<')
-        return code;
-    return std::string(name, static_cast<size_t>(length)) + " (" + code + ")";
+    const std::optional<std::string> name = UnicodeName(u);
+    return name ? *name + " (" + CodePointName(u) + ")" : CodePointName(u);
 }
 
 std::optional<size_t> Cp1252Size(std::string_view utf8)
