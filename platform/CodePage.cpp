@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <optional>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
