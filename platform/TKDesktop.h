@@ -57,8 +57,19 @@ TKDesktop* SetDesktop(TKDesktop* desktop);
 // Shows the wait cursor for its lifetime.
 class TKWaitCursor {
 public:
-    TKWaitCursor() { Desktop().SetWaitCursor(true); }
-    ~TKWaitCursor() { Desktop().SetWaitCursor(false); }
+    explicit TKWaitCursor(TKDesktop& user)
+        : User(user)
+    {
+        User.SetWaitCursor(true);
+    }
+    TKWaitCursor()
+        : TKWaitCursor(Desktop())
+    {
+    }
+    ~TKWaitCursor() { User.SetWaitCursor(false); }
     TKWaitCursor(const TKWaitCursor&) = delete;
     TKWaitCursor& operator=(const TKWaitCursor&) = delete;
+
+private:
+    TKDesktop& User;
 };

@@ -14,9 +14,29 @@ std::string LoadText(unsigned id)
     return std::string(text.substr(0, 255));
 }
 
+int ShowMessage(TKDesktop& user, std::string_view text, int flags)
+{
+    return user.MessageBox(text, "Vel", flags);
+}
+
+int ShowMessage(TKDesktop& user, const TUtf8Text& text, int flags)
+{
+    return user.MessageBox(text, "Vel", flags);
+}
+
+int ShowMessageId(TKDesktop& user, unsigned id, int flags)
+{
+    return ShowMessage(user, LoadText(id), flags);
+}
+
+int ShowFileMessage(TKDesktop& user, unsigned id, std::string_view path, int flags)
+{
+    return user.MessageBox(FormatFileTextId(id, path), "Vel", flags);
+}
+
 int ShowMessage(std::string_view text, int flags)
 {
-    return Desktop().MessageBox(text, "Vel", flags);
+    return ShowMessage(Desktop(), text, flags);
 }
 
 TUtf8Text FormatFileTextId(unsigned id, std::string_view path)
@@ -28,7 +48,7 @@ TUtf8Text FormatFileTextId(unsigned id, std::string_view path)
 
 int ShowFileMessage(unsigned id, std::string_view path, int flags)
 {
-    return Desktop().MessageBox(FormatFileTextId(id, path), "Vel", flags);
+    return ShowFileMessage(Desktop(), id, path, flags);
 }
 
 int ShowMessageId(unsigned id, int flags)
@@ -71,7 +91,7 @@ std::string FormatTextId(unsigned id, std::string_view first,
 
 int ShowMessage(const TUtf8Text& text, int flags)
 {
-    return Desktop().MessageBox(text, "Vel", flags);
+    return ShowMessage(Desktop(), text, flags);
 }
 
 TUtf8Text SaveErrorText(unsigned id, const TSaveError& error)

@@ -15,7 +15,13 @@ struct TSaveError;
 // The text of string resource id (at most 255 characters); empty when there is none.
 std::string LoadText(unsigned id);
 
-// A modal message box with caption "Vel"; returns the button pressed.
+// A modal message box with caption "Vel" on the desktop the caller was handed; returns the
+// button pressed.
+int ShowMessage(TKDesktop& user, std::string_view text, int flags);
+int ShowMessageId(TKDesktop& user, unsigned id, int flags);
+int ShowMessage(TKDesktop& user, const TUtf8Text& text, int flags);
+int ShowFileMessage(TKDesktop& user, unsigned id, std::string_view path, int flags);
+// The same on the process-wide desktop; these leave the core once no core code calls them.
 int ShowMessage(std::string_view text, int flags);
 int ShowMessageId(unsigned id, int flags);
 
