@@ -37,6 +37,24 @@ int EditorPosition(std::string_view bytes, int offset, bool roundUp = false);
 // The byte offset of editor position pos in bytes.
 int ByteOffset(std::string_view bytes, int pos);
 
+// Matching editor positions and byte offsets of one text about every 4 KB, so that the two
+// mappings above walk from the nearest mark instead of from the start: Find Next in a big
+// note then costs the distance to the match, not the note's size.
+class TPositionIndex {
+public:
+    // Indexes bytes; the other members take the same bytes until the next Build.
+    void Build(std::string_view bytes);
+    int EditorPosition(std::string_view bytes, int offset, bool roundUp = false) const;
+    int ByteOffset(std::string_view bytes, int pos) const;
+
+private:
+    struct TMark {
+        size_t Byte;
+        int Pos;
+    };
+    std::vector<TMark> Marks; // ascending in both; the first is { 0, 0 }
+};
+
 // The message that refuses text holding unstorable characters; they are named by their Unicode
 // names and code points ("CJK UNIFIED IDEOGRAPH-4E2D (U+4E2D)"), since the message itself
 // travels as Windows-1252.

@@ -104,7 +104,10 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     Edit->SetContextMenu(BuildContextMenu(EditorMenu));
     Edit->SetRoute([this] { return TCommandRoute { Edit, this, Wired->ContextFallback }; });
     // The editor's Undo and Redo are the document's: a step may be another note's.
-    QObject::connect(Edit, &QPlainTextEdit::textChanged, this, [this] { TypedWithoutNote(); });
+    QObject::connect(Edit, &QPlainTextEdit::textChanged, this, [this] {
+        ViewValid = false;
+        TypedWithoutNote();
+    });
     Edit->SetUndo([this](int command) { return ProcessUndo(command); },
         [this](int command) { return CanUndo(command); });
 
@@ -256,6 +259,7 @@ void TVelView::CommitNote(bool force)
         return;
     }
     LoadedBytes = text.Bytes;
+    ViewValid = false;
     Steps->Changing(Current); // inside a Replace All across notes
     const TScopedValue committing(Committing, true);
     Doc.SetNoteText(Current, text.Bytes);
@@ -297,6 +301,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
     if (!note) {
         SetCurrent(-1);
         LoadedBytes.clear();
+        ViewValid = false;
         List->SetSelectedIndex(-1);
         ShowDocument(left, 0, QString());
         Edit->setAccessibleDescription(QString());
@@ -314,6 +319,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
     // Nothing is painted before the event loop runs, so the editor needs no updates switched
     // off here (switching them back on repaints the whole editor, frame and scroll bars).
     LoadedBytes = note->Text();
+    ViewValid = false;
     ShowDocument(left, note->Serial(), EditorText::FromNote(LoadedBytes));
     Edit->setAccessibleDescription(EditorText::FromNote(note->Title()));
     if (focus == TFocusAfter::Editor)
@@ -488,6 +494,19 @@ std::string TVelView::EditorBytes() const
     return Edit->IsModified() ? EditorText::ToNote(Edit->Text()).Bytes : LoadedBytes;
 }
 
+std::string_view TVelView::EditorView() const
+{
+    const bool modified = Edit->IsModified();
+    if (!ViewValid || ViewModified != modified || ViewDocument != Edit->document()) {
+        EditedBytes = modified ? EditorText::ToNote(Edit->Text()).Bytes : std::string();
+        Positions.Build(modified ? EditedBytes : LoadedBytes);
+        ViewValid = true;
+        ViewModified = modified;
+        ViewDocument = Edit->document();
+    }
+    return modified ? std::string_view(EditedBytes) : std::string_view(LoadedBytes);
+}
+
 bool TVelView::EditorModified() const
 {
     return Current >= 0 && Edit->IsModified();
@@ -532,19 +551,18 @@ bool TVelView::HoldsSecrets() const
 
 TKSearchTarget::TSelection TVelView::Selection() const
 {
-    const std::string bytes = EditorBytes();
+    const std::string_view bytes = EditorView();
     const QTextCursor cursor = Edit->textCursor();
-    return { EditorText::ByteOffset(bytes, cursor.selectionStart()),
-        EditorText::ByteOffset(bytes, cursor.selectionEnd()) };
+    return { Positions.ByteOffset(bytes, cursor.selectionStart()),
+        Positions.ByteOffset(bytes, cursor.selectionEnd()) };
 }
 
 void TVelView::SetSelection(int start, int end)
 {
-    const std::string bytes = EditorBytes();
+    const std::string_view bytes = EditorView();
     QTextCursor cursor = Edit->textCursor();
-    cursor.setPosition(EditorText::EditorPosition(bytes, start));
-    cursor.setPosition(
-        EditorText::EditorPosition(bytes, end, end > start), QTextCursor::KeepAnchor);
+    cursor.setPosition(Positions.EditorPosition(bytes, start));
+    cursor.setPosition(Positions.EditorPosition(bytes, end, end > start), QTextCursor::KeepAnchor);
     Edit->setTextCursor(cursor);
     Edit->ensureCursorVisible();
 }
@@ -835,6 +853,7 @@ void TVelView::NotesReloaded()
         // the editor, its undo history and all, as it is.
         if (!editorChanged && text != LoadedBytes) {
             LoadedBytes = text;
+            ViewValid = false;
             Edit->setPlainText(EditorText::FromNote(LoadedBytes));
             Edit->SetModified(false);
             QTextCursor kept = Edit->textCursor();

@@ -15,6 +15,7 @@
 #include "document/TVelDocument.h"
 #include "search/TKSearchTarget.h"
 #include "shell/base/TViewWindow.h"
+#include "shell/view/TEditorTextAdapter.h"
 
 class QResizeEvent;
 class TAutodialForms;
@@ -87,6 +88,8 @@ public:
     TTitleFilterBar& FilterBar() const { return *FilterBox; }
     // The editor's text as note bytes; exactly the loaded bytes while unchanged.
     std::string EditorBytes() const;
+    // The same without a copy, valid until the editor's text changes; converted once per change.
+    std::string_view EditorView() const;
     bool EditorModified() const;
 
     // Replace the Qt search and autodial forms and the system clipboard (tests); not owned,
@@ -104,6 +107,7 @@ public:
     void Commit() override { CommitNote(false); }
     void MakeCurrent(int index) override { SelectNote(index); }
     std::string EditorText() const override { return EditorBytes(); }
+    std::string_view EditorTextView() const override { return EditorView(); }
     TSelection Selection() const override;
     void SetSelection(int start, int end) override;
     void ReplaceSelection(std::string_view text) override { ReplaceEditorSelection(text); }
@@ -184,4 +188,11 @@ private:
     bool Committing = false; // the editor's text is being stored in its note
     bool StartQueued = false; // typing without a note is to become one
     std::string LoadedBytes; // the note's text as loaded, for an exact round trip
+    // EditorView's conversion of the modified editor and the index of its positions; valid
+    // while ViewValid, for the document and modified state it was made from.
+    mutable std::string EditedBytes;
+    mutable EditorText::TPositionIndex Positions;
+    mutable bool ViewValid = false;
+    mutable bool ViewModified = false;
+    mutable const void* ViewDocument = nullptr;
 };
