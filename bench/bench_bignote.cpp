@@ -107,29 +107,37 @@ struct TShownView {
     }
 };
 
-// The child's part: prints the growth of the resident set from showing the note, in bytes.
+// The child's part: prints the growth of the resident set from showing the note, in bytes,
+// and the seconds from making the view to the painted note.
 int MeasureMemory(size_t size, int longLines)
 {
     auto doc = DocumentWith(NoteText(size, longLines));
     const size_t before = ResidentBytes();
+    const double start = Now();
     TShownView shown(std::move(doc));
+    const double seconds = Now() - start;
     const size_t after = ResidentBytes();
-    std::printf("%zu\n", after > before ? after - before : 0);
+    std::printf("%zu %.3f\n", after > before ? after - before : 0, seconds);
     return 0;
 }
 
-// Runs this program as a child measuring one note; its growth in bytes, or 0 when it failed.
-size_t ChildGrowth(const char* self, size_t size, int longLines)
+struct TChildFigures {
+    size_t Growth = 0; // 0: the child failed
+    double Seconds = 0;
+};
+
+// Runs this program as a child measuring one note.
+TChildFigures ChildFigures(const char* self, size_t size, int longLines)
 {
     const std::string command = std::string("'") + self + "' --memory " + std::to_string(size / MB)
         + " " + std::to_string(longLines);
     FILE* child = popen(command.c_str(), "r");
     if (!child)
-        return 0;
-    size_t growth = 0;
-    if (std::fscanf(child, "%zu", &growth) != 1)
-        growth = 0;
-    return pclose(child) == 0 ? growth : 0;
+        return {};
+    TChildFigures figures;
+    if (std::fscanf(child, "%zu %lf", &figures.Growth, &figures.Seconds) != 2)
+        figures.Growth = 0;
+    return pclose(child) == 0 ? figures : TChildFigures {};
 }
 
 void MemoryRows(const char* self)
@@ -146,14 +154,16 @@ void MemoryRows(const char* self)
             + c.Kind + " / its size";
         if (!Wanted(name))
             continue;
-        const size_t growth = ChildGrowth(self, c.Size, c.LongLines);
-        if (growth == 0) {
+        const TChildFigures figures = ChildFigures(self, c.Size, c.LongLines);
+        if (figures.Growth == 0) {
             FailRow(name, "the measuring child failed");
             continue;
         }
-        const double ratio = static_cast<double>(growth) / static_cast<double>(c.Size);
-        char note[96];
-        std::snprintf(note, sizeof note, "resident set grew by %zu MB", growth / MB);
+        const double ratio = static_cast<double>(figures.Growth) / static_cast<double>(c.Size);
+        char note[128];
+        std::snprintf(note, sizeof note,
+            "resident set grew by %zu MB; view made to note painted in %.2f s", figures.Growth / MB,
+            figures.Seconds);
         Row(name, { ratio, ratio, ratio }, 4.0, TGoal::AtMost, note);
     }
 }
