@@ -105,7 +105,7 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     Edit->SetRoute([this] { return TCommandRoute { Edit, this, Wired->ContextFallback }; });
     // The editor's Undo and Redo are the document's: a step may be another note's.
     QObject::connect(Edit, &QPlainTextEdit::textChanged, this, [this] {
-        ViewValid = false;
+        ForgetEditorView();
         TypedWithoutNote();
     });
     Edit->SetUndo([this](int command) { return ProcessUndo(command); },
@@ -259,7 +259,7 @@ void TVelView::CommitNote(bool force)
         return;
     }
     LoadedBytes = text.Bytes;
-    ViewValid = false;
+    ForgetEditorView();
     Steps->Changing(Current); // inside a Replace All across notes
     const TScopedValue committing(Committing, true);
     Doc.SetNoteText(Current, text.Bytes);
@@ -301,7 +301,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
     if (!note) {
         SetCurrent(-1);
         LoadedBytes.clear();
-        ViewValid = false;
+        ForgetEditorView();
         List->SetSelectedIndex(-1);
         ShowDocument(left, 0, QString());
         Edit->setAccessibleDescription(QString());
@@ -319,7 +319,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
     // Nothing is painted before the event loop runs, so the editor needs no updates switched
     // off here (switching them back on repaints the whole editor, frame and scroll bars).
     LoadedBytes = note->Text();
-    ViewValid = false;
+    ForgetEditorView();
     ShowDocument(left, note->Serial(), EditorText::FromNote(LoadedBytes));
     Edit->setAccessibleDescription(EditorText::FromNote(note->Title()));
     if (focus == TFocusAfter::Editor)
@@ -505,6 +505,12 @@ std::string_view TVelView::EditorView() const
         ViewDocument = Edit->document();
     }
     return modified ? std::string_view(EditedBytes) : std::string_view(LoadedBytes);
+}
+
+void TVelView::ForgetEditorView()
+{
+    ViewValid = false;
+    EditedBytes = std::string(); // a big note's copy goes as soon as it is stale
 }
 
 bool TVelView::EditorModified() const
@@ -853,7 +859,7 @@ void TVelView::NotesReloaded()
         // the editor, its undo history and all, as it is.
         if (!editorChanged && text != LoadedBytes) {
             LoadedBytes = text;
-            ViewValid = false;
+            ForgetEditorView();
             Edit->setPlainText(EditorText::FromNote(LoadedBytes));
             Edit->SetModified(false);
             QTextCursor kept = Edit->textCursor();

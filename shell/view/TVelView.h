@@ -163,6 +163,8 @@ private:
     void StartNote();
     bool ProcessUndo(int command);
     bool CanUndo(int command) const;
+    // The editor's text or the loaded bytes changed: EditorView converts again when next asked.
+    void ForgetEditorView();
     // Puts the note at index (none when -1) into the list's selection and the editor.
     void LoadNote(int index, TFocusAfter focus);
 
