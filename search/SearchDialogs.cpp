@@ -22,19 +22,21 @@ void FillFindData(TComboBoxData& data, const TKHistoryList& history, std::string
     data.Selection = std::string(initial);
 }
 
-bool RefuseEmpty(const std::string& text)
+bool RefuseEmpty(TKDesktop& user, const std::string& text)
 {
     if (!text.empty())
         return false;
-    Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessageId(IdsNoSearchString, MB_OK | MB_ICONEXCLAMATION);
+    user.Beep(MB_ICONEXCLAMATION);
+    ShowMessageId(user, IdsNoSearchString, MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 
-void MakePattern(TSearchConfig& c, const std::string& text)
+// An expression that does not compile still becomes current: the commands refuse it.
+void MakePattern(TKDesktop& user, TSearchConfig& c, const std::string& text)
 {
     c.CurrentPattern.reset();
     c.CurrentPattern = MakeSearchString(text, c.RegularExpression != 0);
+    ShowPatternError(user, *c.CurrentPattern);
 }
 
 TKHistoryList::TKeep Keep(const TSearchConfig& config)
@@ -55,9 +57,10 @@ TSearchBoxEnables ApplyRegexRule(int regexBox, int& forwardBox, int& backwardBox
     return { false, false, false };
 }
 
-TSearchDialogs::TSearchDialogs(TKSearchForms& forms, TSearchConfig& config)
+TSearchDialogs::TSearchDialogs(TKSearchForms& forms, TSearchConfig& config, TKDesktop& user)
     : Forms(forms)
     , Config(config)
+    , User(user)
 {
 }
 
@@ -75,12 +78,12 @@ bool TSearchDialogs::ExecuteFind(std::string_view initialText)
     if (Forms.RunFindForm(x) != IDOK)
         return false;
     const std::string text = x.FindData.Selection;
-    if (RefuseEmpty(text))
+    if (RefuseEmpty(User, text))
         return false;
     Config.FindHistory->Add(text, Keep(Config));
     StoreOptionBoxes(
         Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });
-    MakePattern(Config, text);
+    MakePattern(User, Config, text);
     return true;
 }
 
@@ -104,7 +107,7 @@ bool TSearchDialogs::ExecuteReplace(std::string_view initialText)
     else if (result != IDOK)
         return false;
     const std::string text = x.FindData.Selection;
-    if (RefuseEmpty(text))
+    if (RefuseEmpty(User, text))
         return false;
     Config.FindHistory->Add(text, Keep(Config));
     Config.ReplaceHistory->Add(x.ReplaceData.Selection, Keep(Config));
@@ -112,7 +115,7 @@ bool TSearchDialogs::ExecuteReplace(std::string_view initialText)
     StoreOptionBoxes(
         Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });
     Config.PromptOnReplace = x.PromptBox;
-    MakePattern(Config, text);
+    MakePattern(User, Config, text);
     return true;
 }
 

@@ -37,8 +37,8 @@ void TViewDialogs::SetForms(TKSearchForms* forms, TAutodialForms* autodialForms)
     SearchForms = forms ? forms : &QtSearchForms;
     AutodialForms = autodialForms ? autodialForms : &QtAutodialForms;
     Search.reset();
-    SearchDialogs = std::make_unique<TSearchDialogs>(*SearchForms, SearchConfig);
-    Search = std::make_unique<TSearchCommands>(View, *SearchDialogs, SearchConfig);
+    SearchDialogs = std::make_unique<TSearchDialogs>(*SearchForms, SearchConfig, Desktop());
+    Search = std::make_unique<TSearchCommands>(View, *SearchDialogs, SearchConfig, Desktop());
 }
 
 bool TViewDialogs::Process(int id)

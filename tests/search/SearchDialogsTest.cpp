@@ -40,7 +40,7 @@ public:
 
 struct TFixture {
     TFixture()
-        : Dialogs(Forms, Config)
+        : Dialogs(Forms, Config, Desktop)
     {
     }
     TKScriptedDesktop Desktop;
@@ -184,7 +184,7 @@ TEST(SearchDialogs, EntriesGivenAboutSecretNotesNeverReachTheSettingsFile)
         ResetSettings();
         TKScriptedDesktop desktop;
         TScriptedForms forms;
-        TSearchDialogs dialogs(forms, SearchConfig);
+        TSearchDialogs dialogs(forms, SearchConfig, desktop);
         const auto find = [&](const char* text) {
             forms.Find = [text](KSearchDialogXfer& x) { return x.FindData.Selection = text, IDOK; };
             return dialogs.ExecuteFind("");
