@@ -183,17 +183,18 @@ TEST(SearchDialogs, EntriesGivenAboutSecretNotesNeverReachTheSettingsFile)
         ::setenv("VEL_SETTINGS", backEnd, 1);
         ResetSettings();
         TKScriptedDesktop desktop;
+        TSearchConfig search;
         TScriptedForms forms;
-        TSearchDialogs dialogs(forms, SearchConfig, desktop);
+        TSearchDialogs dialogs(forms, search, desktop);
         const auto find = [&](const char* text) {
             forms.Find = [text](KSearchDialogXfer& x) { return x.FindData.Selection = text, IDOK; };
             return dialogs.ExecuteFind("");
         };
         ASSERT_TRUE(find("plain-find"));
-        SearchConfig.GotoText = "plain-goto";
-        ASSERT_TRUE(SaveSettingsChecked());
+        search.GotoText = "plain-goto";
+        ASSERT_TRUE(SaveSettingsChecked(search));
 
-        SearchConfig.EntriesPrivate = true;
+        search.EntriesPrivate = true;
         ASSERT_TRUE(find("secret-find"));
         forms.Replace = [](KReplaceDialogXfer& x) {
             x.FindData.Selection = "secret-what";
@@ -201,22 +202,22 @@ TEST(SearchDialogs, EntriesGivenAboutSecretNotesNeverReachTheSettingsFile)
             return IDOK;
         };
         ASSERT_TRUE(dialogs.ExecuteReplace(""));
-        SearchConfig.EntriesPrivate = false;
-        SearchConfig.GotoText = "secret-goto";
-        SearchConfig.GotoPrivate = true;
-        EXPECT_EQ(SearchConfig.FindHistory->Count(), 3u) << "offered again while Vel runs";
-        ASSERT_TRUE(SaveSettingsChecked());
+        search.EntriesPrivate = false;
+        search.GotoText = "secret-goto";
+        search.GotoPrivate = true;
+        EXPECT_EQ(search.FindHistory->Count(), 3u) << "offered again while Vel runs";
+        ASSERT_TRUE(SaveSettingsChecked(search));
 
         const std::string file
             = std::string(backEnd) == "registry" ? scratch.RegistryFile() : scratch.ProfileFile();
         const std::string saved = TScratchConfig::Read(file);
         EXPECT_EQ(saved.find("secret-"), std::string::npos) << saved;
-        ResetSettings();
-        LoadSettings();
-        ASSERT_EQ(SearchConfig.FindHistory->Count(), 1u) << backEnd;
-        EXPECT_EQ(SearchConfig.FindHistory->Entry(0), "plain-find");
-        EXPECT_EQ(SearchConfig.ReplaceHistory->Count(), 0u);
-        EXPECT_EQ(SearchConfig.GotoText, "plain-goto");
+        ResetSettings(search);
+        LoadSettings(search);
+        ASSERT_EQ(search.FindHistory->Count(), 1u) << backEnd;
+        EXPECT_EQ(search.FindHistory->Entry(0), "plain-find");
+        EXPECT_EQ(search.ReplaceHistory->Count(), 0u);
+        EXPECT_EQ(search.GotoText, "plain-goto");
     }
     ::unsetenv("VEL_SETTINGS");
     ResetSettings();
