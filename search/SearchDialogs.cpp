@@ -8,13 +8,21 @@
 
 namespace {
 
-// The history in the list, the initial text in the edit field (selecting an equal entry).
-void FillFindData(TComboBoxData& data, const TKHistoryList& history, std::string_view initial)
+// How a search with these boxes compares text: a regular expression is case-sensitive.
+TCaseMode CaseModeOf(int caseSensitiveBox, int regexBox)
+{
+    return caseSensitiveBox || regexBox ? TCaseMode::Sensitive : TCaseMode::Insensitive;
+}
+
+// The history in the list, the initial text in the edit field (selecting an entry equal under
+// the case mode of the search the dialog opens with).
+void FillFindData(
+    TComboBoxData& data, const TKHistoryList& history, std::string_view initial, TCaseMode mode)
 {
     FillComboData(data, history);
     data.SelIndex = -1;
     for (size_t i = 0; i < data.Strings.size(); ++i) {
-        if (StringsEqual(data.Strings[i], initial)) {
+        if (StringsEqual(data.Strings[i], initial, mode)) {
             data.SelIndex = static_cast<int>(i);
             break;
         }
@@ -67,8 +75,9 @@ TSearchDialogs::TSearchDialogs(TKSearchForms& forms, TSearchConfig& config, TKDe
 bool TSearchDialogs::ExecuteFind(std::string_view initialText)
 {
     KSearchDialogXfer& x = FindXfer;
-    FillFindData(x.FindData, *Config.FindHistory, initialText);
     const TSearchOptionBoxes boxes = OptionBoxesOf(Config);
+    FillFindData(x.FindData, *Config.FindHistory, initialText,
+        CaseModeOf(boxes.CaseSensitive, boxes.RegexBox));
     x.CaseSensitive = boxes.CaseSensitive;
     x.WholeWordsBox = boxes.WholeWordsBox;
     x.RegexBox = boxes.RegexBox;
@@ -80,7 +89,7 @@ bool TSearchDialogs::ExecuteFind(std::string_view initialText)
     const std::string text = x.FindData.Selection;
     if (RefuseEmpty(User, text))
         return false;
-    Config.FindHistory->Add(text, Keep(Config));
+    Config.FindHistory->Add(text, CaseModeOf(x.CaseSensitive, x.RegexBox), Keep(Config));
     StoreOptionBoxes(
         Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });
     MakePattern(User, Config, text);
@@ -92,8 +101,9 @@ bool TSearchDialogs::ExecuteReplace(std::string_view initialText)
     KReplaceDialogXfer& x = ReplaceXfer;
     Config.ReplaceAll = 0;
     FillComboData(x.ReplaceData, *Config.ReplaceHistory);
-    FillFindData(x.FindData, *Config.FindHistory, initialText);
     const TSearchOptionBoxes boxes = OptionBoxesOf(Config);
+    FillFindData(x.FindData, *Config.FindHistory, initialText,
+        CaseModeOf(boxes.CaseSensitive, boxes.RegexBox));
     x.CaseSensitive = boxes.CaseSensitive;
     x.WholeWordsBox = boxes.WholeWordsBox;
     x.RegexBox = boxes.RegexBox;
@@ -109,8 +119,9 @@ bool TSearchDialogs::ExecuteReplace(std::string_view initialText)
     const std::string text = x.FindData.Selection;
     if (RefuseEmpty(User, text))
         return false;
-    Config.FindHistory->Add(text, Keep(Config));
-    Config.ReplaceHistory->Add(x.ReplaceData.Selection, Keep(Config));
+    const TCaseMode mode = CaseModeOf(x.CaseSensitive, x.RegexBox);
+    Config.FindHistory->Add(text, mode, Keep(Config));
+    Config.ReplaceHistory->Add(x.ReplaceData.Selection, mode, Keep(Config));
     Config.ReplaceText = x.ReplaceData.Selection;
     StoreOptionBoxes(
         Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });

@@ -501,7 +501,6 @@ void TSearchCommands::CmGoto()
         return;
     State.GotoText = *entered;
     State.GotoPrivate = Target.HoldsSecrets();
-    SetStringCaseMode(TCaseMode::Insensitive);
     const int count = Target.NoteCount();
     const int current = Target.CurrentNote();
     {

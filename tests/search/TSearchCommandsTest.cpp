@@ -674,11 +674,9 @@ TEST(TSearchCommands, GotoTable)
             c.Current);
         f.State.GotoText = "old";
         f.Dialogs.Inputs.push_back(std::string(c.Text));
-        SetStringCaseMode(TCaseMode::Sensitive);
         f.Commands.CmGoto();
         EXPECT_EQ(f.Dialogs.Prompts, TTexts { "Search Goto|Text to find:|old" });
         EXPECT_EQ(f.State.GotoText, c.Text);
-        EXPECT_EQ(StringCaseMode(), TCaseMode::Insensitive);
         if (c.ExpectNote < 0) {
             EXPECT_EQ(f.Texts(), TTexts { "Text not found:\n'zzz'" });
             EXPECT_EQ(f.Target.Current, c.Current);
@@ -686,7 +684,6 @@ TEST(TSearchCommands, GotoTable)
             EXPECT_EQ(f.Target.Current, c.ExpectNote) << c.Text << " from " << c.Current;
         }
     }
-    SetStringCaseMode(TCaseMode::Sensitive);
 
     TFixture f({ { "a", "" } });
     f.Dialogs.Inputs.push_back(std::nullopt);
