@@ -108,15 +108,34 @@ struct TShownView {
 };
 
 // The child's part: prints the growth of the resident set from showing the note, in bytes,
-// and the seconds from making the view to the painted note.
-int MeasureMemory(size_t size, int longLines)
+// and the seconds it took to the painted note. With fromEdited, the view shows another note
+// first, typed in and committed, and the big note is selected from there: the editor's
+// document with undo steps is kept and the big note gets a new one.
+int MeasureMemory(size_t size, int longLines, bool fromEdited)
 {
     auto doc = DocumentWith(NoteText(size, longLines));
+    if (!fromEdited) {
+        const size_t before = ResidentBytes();
+        const double start = Now();
+        TShownView shown(std::move(doc));
+        const double seconds = Now() - start;
+        const size_t after = ResidentBytes();
+        std::printf("%zu %.3f\n", after > before ? after - before : 0, seconds);
+        return 0;
+    }
+    doc->AddNote(std::make_unique<TVelNote>("a", "small"));
+    TShownView shown(std::move(doc));
+    shown.View->Editor().textCursor().insertText(QStringLiteral("typed "));
+    shown.View->CommitNote(false);
     const size_t before = ResidentBytes();
     const double start = Now();
-    TShownView shown(std::move(doc));
+    shown.View->SelectNote(1);
+    shown.Window.repaint();
+    QApplication::processEvents();
     const double seconds = Now() - start;
     const size_t after = ResidentBytes();
+    if (shown.View->EditorView().size() != shown.Doc->GetNote(1)->Text().size())
+        std::abort();
     std::printf("%zu %.3f\n", after > before ? after - before : 0, seconds);
     return 0;
 }
@@ -127,10 +146,10 @@ struct TChildFigures {
 };
 
 // Runs this program as a child measuring one note.
-TChildFigures ChildFigures(const char* self, size_t size, int longLines)
+TChildFigures ChildFigures(const char* self, size_t size, int longLines, bool fromEdited)
 {
     const std::string command = std::string("'") + self + "' --memory " + std::to_string(size / MB)
-        + " " + std::to_string(longLines);
+        + " " + std::to_string(longLines) + (fromEdited ? " from-edited" : "");
     FILE* child = popen(command.c_str(), "r");
     if (!child)
         return {};
@@ -145,25 +164,26 @@ void MemoryRows(const char* self)
     struct TCase {
         size_t Size;
         int LongLines;
+        bool FromEdited;
         const char* Kind;
     };
-    for (const TCase c : { TCase { 64 * MB, 0, "lines of 60-80 bytes" },
-             TCase { 256 * MB, 0, "lines of 60-80 bytes" }, TCase { 64 * MB, 4, "4 lines" },
-             TCase { 256 * MB, 4, "4 lines" } }) {
+    const char* lines = "lines of 60-80 bytes";
+    for (const TCase c : { TCase { 64 * MB, 0, false, lines }, TCase { 256 * MB, 0, false, lines },
+             TCase { 64 * MB, 4, false, "4 lines" }, TCase { 256 * MB, 4, false, "4 lines" },
+             TCase { 64 * MB, 0, true, "lines, after a note with undo steps," } }) {
         const std::string name = "editor memory, " + std::to_string(c.Size / MB) + " MB note of "
             + c.Kind + " / its size";
         if (!Wanted(name))
             continue;
-        const TChildFigures figures = ChildFigures(self, c.Size, c.LongLines);
+        const TChildFigures figures = ChildFigures(self, c.Size, c.LongLines, c.FromEdited);
         if (figures.Growth == 0) {
             FailRow(name, "the measuring child failed");
             continue;
         }
         const double ratio = static_cast<double>(figures.Growth) / static_cast<double>(c.Size);
         char note[128];
-        std::snprintf(note, sizeof note,
-            "resident set grew by %zu MB; view made to note painted in %.2f s", figures.Growth / MB,
-            figures.Seconds);
+        std::snprintf(note, sizeof note, "resident set grew by %zu MB; note painted in %.2f s",
+            figures.Growth / MB, figures.Seconds);
         Row(name, { ratio, ratio, ratio }, 4.0, TGoal::AtMost, note);
     }
 }
@@ -246,8 +266,8 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)
-        return MeasureMemory(std::stoul(argv[2]) * MB, std::atoi(argv[3]));
+    if (argc >= 4 && std::strcmp(argv[1], "--memory") == 0)
+        return MeasureMemory(std::stoul(argv[2]) * MB, std::atoi(argv[3]), argc > 4);
     if (argc > 1)
         RowFilter() = argv[1];
     MemoryRows(argv[0]);

@@ -342,11 +342,15 @@ void TVelView::ShowDocument(uint32_t left, uint32_t serial, const QString& text)
     QTextDocument* leaving = Edit->document();
     const bool kept = Steps->Leave(left, leaving);
     QTextDocument* document = Steps->DocumentFor(serial, text);
+    bool fill = false;
     if (!document && !kept) {
         Steps->Refill(leaving, text);
         document = leaving;
     } else if (!document) {
-        document = Steps->NewDocument(text);
+        // Filled once shown: the editor gives every line of a document it is handed a layout
+        // object (some 300 bytes a line), but lays out the lines of one it shows only on demand.
+        document = Steps->NewDocument(QString());
+        fill = true;
     }
     if (document != leaving) {
         // Tab stops follow the editor's settings, whichever note's document it shows.
@@ -357,6 +361,8 @@ void TVelView::ShowDocument(uint32_t left, uint32_t serial, const QString& text)
         if (!kept)
             delete leaving;
     }
+    if (fill)
+        Steps->Refill(document, text);
     if (document->defaultFont() != Edit->font())
         document->setDefaultFont(Edit->font());
     Edit->SetModified(false);
