@@ -198,6 +198,7 @@ void TSearchCommands::RunReplacements()
     const bool backward = !State.Forward;
     Copy = {};
     Copy.Active = State.ReplaceAll && !State.PromptOnReplace;
+    Copy.Note = Target.CurrentNote();
     struct TFlushAtEnd {
         TSearchCommands& Commands;
         ~TFlushAtEnd()
@@ -209,8 +210,8 @@ void TSearchCommands::RunReplacements()
     unsigned count = 0;
     bool found = false;
     TInsertedRanges inserted;
-    int insertedNote = Target.CurrentNote();
-    const int startNote = Target.CurrentNote();
+    int insertedNote = CurrentNote();
+    const int startNote = CurrentNote();
     const auto [selStart, selEnd] = Target.Selection();
     const int startPos = selStart;
     if (State.ReplaceAll && startNote >= 0) {
@@ -229,8 +230,7 @@ void TSearchCommands::RunReplacements()
                 break;
             // From the top of the first note up to where the run began.
             wrapped = true;
-            Target.Commit();
-            Target.MakeCurrent(0);
+            MoveTo(0);
             SetSelection(0, 0);
             inserted.Clear();
             insertedNote = 0;
@@ -238,13 +238,11 @@ void TSearchCommands::RunReplacements()
             continue;
         }
         const auto [s, e] = Selection();
-        if (wrapped
-            && (Target.CurrentNote() > startNote
-                || (Target.CurrentNote() == startNote && s >= startPos)))
+        if (wrapped && (CurrentNote() > startNote || (CurrentNote() == startNote && s >= startPos)))
             break;
-        if (Target.CurrentNote() != insertedNote) {
+        if (CurrentNote() != insertedNote) {
             inserted.Clear();
-            insertedNote = Target.CurrentNote();
+            insertedNote = CurrentNote();
         }
         if (inserted.Overlaps(s, e)) {
             const int next = backward || s == e ? s : CharacterAfter(s);
@@ -319,8 +317,8 @@ std::optional<int> TSearchCommands::FindInEditor(TKSearchString& pattern, int fl
     int p = pattern.Find(text, start - base, flags);
     p = p < 0 ? p : p + base;
     // The zero-length match where the last search stopped is not found again: step one on.
-    const bool sameEmptyMatch = s == e && Target.CurrentNote() == EmptyMatchNote
-        && s == EmptyMatchPos && p == s && pattern.GetMatchText().empty();
+    const bool sameEmptyMatch = s == e && CurrentNote() == EmptyMatchNote && s == EmptyMatchPos
+        && p == s && pattern.GetMatchText().empty();
     if (sameEmptyMatch)
         p = s < base + static_cast<int>(text.size()) ? pattern.Find(text, s + 1 - base, flags) : -1;
     if (sameEmptyMatch && p >= 0)
@@ -334,7 +332,7 @@ bool TSearchCommands::FindNext()
 {
     const bool found = FindNextMatch();
     const bool empty = found && State.CurrentPattern->GetMatchText().empty();
-    EmptyMatchNote = empty ? Target.CurrentNote() : -1;
+    EmptyMatchNote = empty ? CurrentNote() : -1;
     EmptyMatchPos = empty ? Selection().Start : -1;
     return found;
 }
@@ -344,7 +342,7 @@ bool TSearchCommands::FindNextMatch()
     TKWaitCursor wait;
     TKSearchString& pattern = *State.CurrentPattern;
     const int flags = SearchFlags(State);
-    const int current = Target.CurrentNote();
+    const int current = CurrentNote();
     if (current >= 0) {
         if (const auto p = FindInEditor(pattern, flags)) {
             SetSelection(*p, *p + static_cast<int>(pattern.GetMatchText().size()));
@@ -364,9 +362,7 @@ bool TSearchCommands::FindNextMatch()
         if (p < 0)
             continue;
         const int length = static_cast<int>(pattern.GetMatchText().size());
-        Flush();
-        Target.Commit();
-        Target.MakeCurrent(i);
+        MoveTo(i);
         SetSelection(p, p + length);
         return true;
     }
@@ -400,9 +396,14 @@ void TSearchCommands::LoadCopy()
     if (Copy.Loaded)
         return;
     Copy.Head.clear();
-    Copy.Tail = Target.EditorText();
     Copy.TailPos = 0;
-    Copy.Selected = Target.Selection();
+    if (Copy.Note == Target.CurrentNote()) {
+        Copy.Tail = Target.EditorText();
+        Copy.Selected = Target.Selection();
+    } else {
+        Copy.Tail = Target.NoteText(Copy.Note);
+        Copy.Selected = { 0, 0 };
+    }
     Copy.Loaded = true;
 }
 
@@ -462,19 +463,49 @@ void TSearchCommands::ReplaceSelection(std::string_view text)
     }
     LoadCopy();
     const auto [s, e] = Copy.Selected;
-    if (Copy.Size() - static_cast<size_t>(e - s) + text.size() > Target.EditorCapacity()) {
-        Desktop().Beep(MB_OK); // as the editor refuses it
-        return;
-    }
     Copy.Replace(static_cast<size_t>(s), static_cast<size_t>(e), text);
     Copy.Selected = { s + static_cast<int>(text.size()), s + static_cast<int>(text.size()) };
     Copy.Changed = true;
 }
 
+int TSearchCommands::CurrentNote() const
+{
+    return Copy.Active ? Copy.Note : Target.CurrentNote();
+}
+
+void TSearchCommands::MoveTo(int note)
+{
+    if (!Copy.Active) {
+        Target.Commit();
+        Target.MakeCurrent(note);
+        return;
+    }
+    if (Copy.Loaded && Copy.Changed)
+        Copy.Left.push_back({ Copy.Note, Copy.Text(), static_cast<uint32_t>(Copy.Selected.Start) });
+    else if (!Copy.Loaded && Copy.Note == Target.CurrentNote())
+        Target.Commit(); // what a Flush left in the editor is read back as the note's text
+    Copy.Loaded = Copy.Changed = false;
+    Copy.Head.clear();
+    Copy.Tail.clear();
+    Copy.TailPos = 0;
+    Copy.Note = note;
+}
+
+// The notes the run left are stored, then the note it is in becomes the editor's, updated once.
 void TSearchCommands::Flush()
 {
-    if (!Copy.Active || !Copy.Loaded)
+    if (!Copy.Active)
         return;
+    if (!Copy.Left.empty()) {
+        Target.StoreNoteTexts(Copy.Left);
+        Copy.Left.clear();
+    }
+    if (!Copy.Loaded)
+        return;
+    if (Copy.Note != Target.CurrentNote()) {
+        Target.Commit();
+        Target.MakeCurrent(Copy.Note);
+    }
     if (Copy.Changed)
         Target.ReplaceEditorText(Copy.Text(), Copy.Selected);
     else

@@ -75,7 +75,6 @@ public:
         Modified = true;
     }
     std::string Selected() const { return Editor.substr(Sel.Start, Sel.End - Sel.Start); }
-    size_t EditorCapacity() const override { return Capacity; }
     void ReplaceEditorText(std::string_view text, TSelection selection) override
     {
         ++WholeUpdates;
