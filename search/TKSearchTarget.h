@@ -1,5 +1,6 @@
 // What the search commands need of the notes view and its document: the notes in list order,
-// the current note, the editor's text and selection, committing and changing the current note.
+// the current note, the editor's text and selection, committing and changing the current note,
+// and storing the texts of many notes at once.
 // The notes view implements it; tests use an in-memory one. Positions are byte offsets into
 // the editor's UTF-8 text (the notes view converts them to and from the editor's characters).
 #pragma once
@@ -44,7 +45,7 @@ public:
     virtual void ReplaceSelection(std::string_view text) = 0;
 
     // The editor's whole text replaced at once, then the selection set: Replace All's one
-    // update of the note it ends in. No typing limit applies to it.
+    // update of the note it ends in, which no typing limit may refuse.
     virtual void ReplaceEditorText(std::string_view text, TSelection selection)
     {
         SetSelection(0, static_cast<int>(EditorText().size()));
