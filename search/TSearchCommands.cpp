@@ -208,6 +208,10 @@ void TSearchCommands::RunReplacements()
             Commands.Copy.Active = false;
         }
     } flushAtEnd { *this };
+    // Held over the run but its questions, so each search's own wait cursor is only counted.
+    std::optional<TKWaitCursor> busy;
+    if (Copy.Active)
+        busy.emplace(User);
     unsigned count = 0;
     bool found = false;
     TInsertedRanges inserted;
@@ -227,8 +231,11 @@ void TSearchCommands::RunReplacements()
             if (wrapped)
                 break;
             Flush(); // the editor shows the run so far before the question
+            busy.reset();
             if (!OfferToWrap(startNote, startPos))
                 break;
+            if (Copy.Active)
+                busy.emplace(User);
             // From the top of the first note up to where the run began.
             wrapped = true;
             MoveTo(0);
@@ -275,6 +282,7 @@ void TSearchCommands::RunReplacements()
             break;
     }
     Flush();
+    busy.reset();
     if (!found) {
         WarnNotFound(User, pattern.GetPattern());
         return;

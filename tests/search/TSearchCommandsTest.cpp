@@ -1,6 +1,7 @@
 #include "search/TSearchCommands.h"
 
 #include <deque>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -562,7 +563,8 @@ TEST(TSearchCommands, ReplaceAllReadsTheEditorOncePerNote)
 
 // Without prompts the run loads no note into the editor on its way: the notes it leaves are
 // stored in one batch (before a wrap question too, so the editor shows the run so far), only the
-// note it ends in is made current, and the editor's typing limit binds none of the results.
+// note it ends in is made current, and the editor's typing limit binds none of the results. The
+// run's wait cursor is gone while it asks or reports.
 TEST(TSearchCommands, ReplaceAllWithoutPromptsStoresTheNotesItLeavesInOneBatch)
 {
     struct TCase {
@@ -590,7 +592,15 @@ TEST(TSearchCommands, ReplaceAllWithoutPromptsStoresTheNotesItLeavesInOneBatch)
         f.Desktop.Answers.assign(c.Answers.begin(), c.Answers.end());
         f.Dialogs.Answers.push_back({ std::string("cat"), false, "tiger", true });
         f.Target.MadeCurrent = 0;
+        std::vector<int> waitDepths; // at each message
+        std::function<void()> record = [&] {
+            waitDepths.push_back(f.Desktop.WaitDepth);
+            f.Desktop.WhileAsking = record;
+        };
+        f.Desktop.WhileAsking = record;
         f.Commands.CmReplace();
+        EXPECT_EQ(waitDepths, std::vector<int>(f.Desktop.Messages.size(), 0)) << c.Current;
+        EXPECT_EQ(f.Desktop.WaitDepth, 0) << c.Current;
         EXPECT_EQ(f.Target.Batches, c.Batches) << c.Current;
         EXPECT_EQ(f.Target.MadeCurrent, c.MadeCurrent) << c.Current;
         EXPECT_EQ(f.Target.Current, c.Final) << c.Current;
