@@ -111,8 +111,8 @@ public:
     TSelection Selection() const override;
     void SetSelection(int start, int end) override;
     void ReplaceSelection(std::string_view text) override { ReplaceEditorSelection(text); }
-    size_t EditorCapacity() const override;
     void ReplaceEditorText(std::string_view text, TSelection selection) override;
+    void StoreNoteTexts(std::vector<TNoteText>& texts) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -165,6 +165,8 @@ private:
     bool CanUndo(int command) const;
     // The editor's text or the loaded bytes changed: EditorView converts again when next asked.
     void ForgetEditorView();
+    // The editor's whole text replaced as one undo step, past the typing limit if need be.
+    void ReplaceWholeText(std::string_view bytes);
     // Puts the note at index (none when -1) into the list's selection and the editor.
     void LoadNote(int index, TFocusAfter focus);
 
