@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "dde/TKDdeApplication.h"
+#include "model/NoteLimits.h"
 
 inline constexpr const char* DdeServiceName = "Vel";
 inline constexpr const char* DdeEditorTopic = "Editor";
 // The editor holds at most this many bytes of text.
-inline constexpr size_t EditorTextLimit = 63999;
+inline constexpr size_t EditorTextLimit = NoteTextMaxBytes;
 // A title must fit the 16-bit length field of the notes file.
 inline constexpr size_t NoteTitleLimit = 0xFFFF;
 

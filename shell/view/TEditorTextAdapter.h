@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "model/NoteLimits.h"
+
 namespace EditorText {
 
-// The most bytes a note may reach through the editor.
-inline constexpr int MaxNoteBytes = 63'999;
+// The most bytes a note may reach through the editor, as the editor's lengths count.
+inline constexpr int MaxNoteBytes = static_cast<int>(NoteTextMaxBytes);
 
 QString FromNote(std::string_view bytes);
 

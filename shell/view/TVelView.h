@@ -41,8 +41,8 @@ public:
     ~TVelView() override;
 
     static constexpr const char* ViewName = "Vel View";
-    // Titles from the Add and Rename prompts: a buffer of 128 characters with its terminator.
-    static constexpr int MaxTitleChars = 127;
+    // Titles from the Add and Rename prompts, in the editor's UTF-16 units.
+    static constexpr int MaxTitleChars = static_cast<int>(NoteTitleMaxChars);
 
     TShellWiring& Wiring() const { return *Wired; }
 

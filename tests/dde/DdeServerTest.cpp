@@ -257,6 +257,7 @@ TEST_F(DdeServer, StoppingForgetsTheInstanceAndAServerStartsOnlyOnce)
 
     // Transactions the layer does not handle reach the fallback.
     static std::vector<unsigned> seen;
+    seen.clear(); // a repeated run starts over
     ASSERT_TRUE(ServerStart(
         "Vel", &Id, [](unsigned type, unsigned, THConv, THsz, THsz, THData, uintptr_t, uintptr_t) {
             seen.push_back(type);
