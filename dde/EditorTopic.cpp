@@ -430,10 +430,8 @@ class TOpenMessages : public TKDesktop {
 public:
     explicit TOpenMessages(TKDesktop& user)
         : User(user)
-        , Previous(SetDesktop(this))
     {
     }
-    ~TOpenMessages() override { SetDesktop(Previous); }
     TOpenMessages(const TOpenMessages&) = delete;
     TOpenMessages& operator=(const TOpenMessages&) = delete;
 
@@ -465,7 +463,6 @@ private:
     }
 
     TKDesktop& User;
-    TKDesktop* Previous;
 };
 
 } // namespace
@@ -476,7 +473,7 @@ bool TImpl::Open(std::string_view path, TKDdeApplication::TOpenMode mode)
     bool opened;
     {
         TOpenMessages messages(User);
-        opened = Application->OpenPath(path, mode);
+        opened = Application->OpenPath(path, mode, messages);
         message = std::move(messages.First);
     }
     RebindToCurrent();
