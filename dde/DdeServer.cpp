@@ -33,7 +33,6 @@ std::vector<std::string> ItemNames(const DdeTopic& topic)
 TDdeServer::TDdeServer(std::string_view serviceName, TDdeCallback* fallback)
     : Instance(*this)
     , Fallback(fallback)
-    , Service(serviceName)
     , ServiceHold(Instance.HoldString(serviceName))
 {
     DefineItem(SystemTopic, "Topics", { CF_TEXT },

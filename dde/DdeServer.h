@@ -89,9 +89,6 @@ public:
     TDdeServer& operator=(const TDdeServer&) = delete;
 
     TDdeInstance& Library() { return Instance; }
-    const std::string& ServiceName() const { return Service; }
-    THsz ServiceHandle() const { return ServiceHold.Get(); }
-    const std::list<DdeTopic>& Topics() const { return TopicList; }
     const std::list<DdeConversation>& Conversations() const { return ConversationList; }
     // The conversation of the transaction being handled.
     THConv Transaction() const { return Current; }
@@ -99,7 +96,6 @@ public:
     // Called between the command groups of a long execute string, so the program can repaint;
     // other pokes and execute strings are answered busy meanwhile.
     std::function<void()> Yield;
-    int Executing = 0; // execute strings running (more than one only while yielding)
 
     // A handler's reason for refusing its transaction, which the client reads with the refusal.
     void RefuseWith(std::string_view reason) { Instance.SetRefusalReason(reason); }
@@ -150,11 +146,11 @@ private:
     // Declared first, so the records' names go back into a live table.
     TDdeInstance Instance;
     TDdeCallback* Fallback;
-    std::string Service;
     TDdeStringHold ServiceHold;
     std::list<DdeTopic> TopicList;
     std::list<DdeConversation> ConversationList;
     THConv Current = THConv::None;
+    int Executing = 0; // execute strings running (more than one only while yielding)
 };
 
 // The name of a clipboard format in a "Formats" answer.

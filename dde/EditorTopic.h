@@ -53,7 +53,7 @@ public:
     // How many changes of other programs are waiting; Status answers "Busy" while any are.
     void SetHeldChanges(size_t count);
 
-    class TImpl;
+    class TImpl; // the handlers and the state they share
 
 private:
     std::unique_ptr<TImpl> Impl;

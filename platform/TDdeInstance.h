@@ -2,8 +2,8 @@
 // the registered service names and the conversations of its clients, and delivers every
 // transaction to the server's callback on the calling (user-interface) thread. The client side
 // is for a transport: it opens conversations for a client identity, sends transactions and
-// receives advise data through TDdeClientEvents. Whoever serves owns the instance and its callback,
-// which must outlive it.
+// receives advise data through TDdeClientEvents. Whoever serves owns the instance; its callback
+// must outlive it.
 #pragma once
 
 #include <cstddef>
