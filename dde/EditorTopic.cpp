@@ -645,22 +645,20 @@ TImpl::TImpl(TKDdeApplication& application, TKDesktop& user)
     , User(user)
     , Server(DdeServiceName)
 {
-    Server.DefineItem("System", "Version", { CF_TEXT },
-        [this](
-            unsigned format, THsz topic, THsz item) { return VersionValue(format, topic, item); },
-        {});
+    const auto value = [this](THData (TImpl::*get)(unsigned, THsz, THsz)) {
+        return TDdeRequestHandler([this, get](unsigned format, THsz topic, THsz item) {
+            return (this->*get)(format, topic, item);
+        });
+    };
+    Server.DefineItem("System", "Version", { CF_TEXT }, value(&TImpl::VersionValue), {});
     for (const TItemDef& item : EditorItems) {
-        TDdeRequestHandler request;
-        if (item.Request)
-            request = [this, value = item.Request](unsigned format, THsz topic, THsz name) {
-                return (this->*value)(format, topic, name);
-            };
         TDdePokeHandler poke;
         if (item.Poke)
             poke = [this, store = item.Poke](unsigned format, THsz topic, THsz name, THData data) {
                 return (this->*store)(format, topic, name, data);
             };
-        Server.DefineItem(DdeEditorTopic, item.Name, { CF_TEXT }, request, poke);
+        Server.DefineItem(DdeEditorTopic, item.Name, { CF_TEXT },
+            item.Request ? value(item.Request) : TDdeRequestHandler(), poke);
     }
     for (const TCommandDef& command : EditorCommands)
         Server.DefineCommand(
