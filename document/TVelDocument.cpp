@@ -20,6 +20,7 @@
 #include "document/MergeBaseStore.h"
 #include "document/PasswordPrompts.h"
 #include "document/ProtectionMemory.h"
+#include "document/TView.h"
 #include "formats/NativeLayout.h"
 #include "formats/PasswordRules.h"
 #include "formats/TVelFile.h"
@@ -795,14 +796,16 @@ bool TVelDocument::HoldsAnyText() const
 // save point and the editor's state do not move.
 void TVelDocument::TakePendingText(TVelFile& file, TVelNote& copy)
 {
-    TPendingText pending;
-    NotifyViews(vnPendingText, reinterpret_cast<std::intptr_t>(&pending));
-    const TVelNote* note = GetNote(pending.Position);
+    std::optional<TPendingText> pending;
+    for (const TView* view : GetViews())
+        if (std::optional<TPendingText> text = view->PendingText())
+            pending = std::move(text);
+    const TVelNote* note = pending ? GetNote(pending->Position) : nullptr;
     if (!note)
         return;
     copy = *note;
-    copy.SetText(std::move(pending.Text));
-    file.ToWrite[static_cast<size_t>(pending.Position)] = &copy;
+    copy.SetText(std::move(pending->Text));
+    file.ToWrite[static_cast<size_t>(pending->Position)] = &copy;
 }
 
 std::string TVelDocument::AutosaveCopyName()

@@ -57,17 +57,11 @@ public:
         vnDirtyChanged, // item: the new dirty flag, 0 or 1
         vnNotesReloaded, // item: 0; the whole list changed
         vnReadOnlyChanged, // item: the new read-only flag
-        vnPendingText, // item: address of a TPendingText the view fills in; changes nothing
         vnNoteChanged, // item: the position of a note given another text
     };
     struct TNoteMove {
         int32_t Old;
         int32_t New;
-    };
-    // Text typed into the view's editor and not yet stored in its note, for the autosave copy.
-    struct TPendingText {
-        int32_t Position = -1; // the note; -1 when the editor holds no change
-        std::string Text;
     };
 
     // What the file looked like when this document last read or wrote it; another writer's save

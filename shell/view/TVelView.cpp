@@ -201,9 +201,6 @@ bool TVelView::Notify(int event, std::intptr_t item)
     case TVelDocument::vnReadOnlyChanged:
         SetReadOnlyIndicator(item != 0);
         return true;
-    case TVelDocument::vnPendingText:
-        TellPendingText(*reinterpret_cast<TVelDocument::TPendingText*>(item));
-        return true;
     default:
         return true;
     }
@@ -267,16 +264,14 @@ void TVelView::CommitNote(bool force)
     Edit->SetModified(false);
 }
 
-// Read only: the editor's modified flag, caret and undo history stay as they are.
-void TVelView::TellPendingText(TVelDocument::TPendingText& pending) const
+std::optional<TPendingText> TVelView::PendingText() const
 {
     if (Current < 0 || !Doc.GetNote(Current) || !Edit->IsModified())
-        return;
+        return std::nullopt;
     EditorText::TNoteBytes text = EditorText::ToNote(Edit->Text());
     if (!text.Ok())
-        return;
-    pending.Position = Current;
-    pending.Text = std::move(text.Bytes);
+        return std::nullopt;
+    return TPendingText { Current, std::move(text.Bytes) };
 }
 
 void TVelView::SelectNote(int index, TFocusAfter focus)

@@ -47,6 +47,8 @@ public:
     TShellWiring& Wiring() const { return *Wired; }
 
     bool Notify(int event, std::intptr_t item) override;
+    // Read only: the editor's modified flag, caret and undo history stay as they are.
+    std::optional<TPendingText> PendingText() const override;
     bool ProcessCommand(int id) override;
     bool EnableCommand(TCommandEnabler& ce) override;
 
@@ -54,7 +56,6 @@ public:
     // Where First, Last, Next and Previous note go from the current note, among the notes the
     // list shows (every note, or those the filter lets through); -1 for nowhere.
     int MoveTarget(int command) const;
-    void TellPendingText(TVelDocument::TPendingText& pending) const;
     enum class TFocusAfter { Editor, Unchanged };
     void SelectNote(int index, TFocusAfter focus = TFocusAfter::Editor);
     // The current note is in the list: a filter that hides it is cleared.

@@ -35,7 +35,7 @@ public:
 
     bool IsBusy() const override { return Busy; }
     TVelDocument* CurrentDocument() override { return Doc.get(); }
-    bool OpenPath(std::string_view path, TOpenMode mode) override
+    bool OpenPath(std::string_view path, TOpenMode mode, TKDesktop&) override
     {
         Calls.push_back(
             "OpenPath(" + std::string(path) + (mode == TOpenMode::ViewOnly ? ", view-only)" : ")"));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,9 +42,11 @@ public:
         Events.emplace_back(event, item);
         return true;
     }
+    std::optional<TPendingText> PendingText() const override { return Pending; }
     std::vector<TEvent> Events;
     std::vector<std::pair<int, int>> Moves;
     bool HoldsEdits = false;
+    std::optional<TPendingText> Pending;
 };
 
 std::string ReadText(const std::string& path)
@@ -392,6 +395,34 @@ TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Error writing file\n" + other.AutosaveCopyName() + ": " + std::strerror(ENOTDIR));
     EXPECT_TRUE(other.IsDirty());
+}
+
+// The copy holds the text a view's editor has not stored yet; the notes keep their own, and a
+// view holding none, or one for a note that is gone, changes nothing in the copy.
+TEST_F(VelDocument, AutosaveCopyHoldsAViewsUnsavedTextAndLeavesTheNotes)
+{
+    TVelDocument doc(&VelTemplate);
+    doc.AddNote(Note("one", "stored one"));
+    doc.AddNote(Note("two", "stored two"));
+    TRecordingView quiet(doc);
+    TRecordingView typing(doc);
+    TRecordingView idle(doc);
+    typing.Pending = TPendingText { 1, "typed" };
+    const auto copied = [&] {
+        doc.Autosave();
+        TVelDocument recovered(&AutosaveTemplate);
+        EXPECT_TRUE(recovered.Open(0, doc.AutosaveCopyName()));
+        std::vector<std::string> texts;
+        for (const TVelNote* note : recovered.GetNotes())
+            texts.push_back(note->Text());
+        return texts;
+    };
+    EXPECT_EQ(copied(), (std::vector<std::string> { "stored one", "typed" }));
+    EXPECT_EQ(doc.GetNote(1)->Text(), "stored two");
+    EXPECT_TRUE(doc.IsDirty());
+
+    typing.Pending = TPendingText { 2, "for a note that is gone" };
+    EXPECT_EQ(copied(), (std::vector<std::string> { "stored one", "stored two" }));
 }
 
 TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
