@@ -274,7 +274,7 @@ bool TVelDocument::CatchUpWith(const std::string& path, const TDiskStamp& seen)
     }
     if (result != frOk) {
         // No longer a notes file of this document's type: nothing to merge, only to replace.
-        if (ShowFileMessage(IdsChangedOnDisk, path, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        if (ShowFileMessage(User(), IdsChangedOnDisk, path, MB_YESNO | MB_ICONQUESTION) == IDYES)
             return true;
         LastResult = frWriteError;
         return false;
@@ -326,6 +326,11 @@ void TVelDocument::SetDocPath(std::string_view path)
     if (!ReadOnly && !GetDocPath().empty())
         RemoveAutosave();
     TDocument::SetDocPath(path);
+}
+
+TKDesktop& TVelDocument::User() const
+{
+    return Wiring->User ? *Wiring->User : TDocument::User();
 }
 
 bool TVelDocument::InitDoc()
@@ -461,6 +466,7 @@ int TVelDocument::ReadByKind(TVelFile& file, const std::string& path)
 int TVelDocument::ReadQuietly(TVelFile& file, const std::string& path, bool ownPasswordFirst)
 {
     bool offerOwn = ownPasswordFirst && Encrypted && !Password.empty();
+    file.Status = &User();
     // The reader knows the file's cipher before it asks, so the question can say a legacy
     // file is weak.
     file.AskPassword = [this, &file, &path, &offerOwn](std::string& password) {
@@ -502,7 +508,7 @@ void TVelDocument::GuardCore()
 
 bool TVelDocument::Read(const std::string& path)
 {
-    TKWaitCursor wait;
+    TKWaitCursor wait(User());
     TVelFile file;
     LastResult = ReadQuietly(file, path, false);
     if (LastResult == frOk)
@@ -561,9 +567,10 @@ void TVelDocument::WarnOfWeakerProtection(const TVelFile& file, const std::strin
     const TProtectionLevel found = LevelOf(file.Encrypted != 0, file.Protection);
     if (!remembered || *remembered <= found)
         return;
-    ShowMessage(TUtf8Text { FormatText(Cp1252ToUtf8(LoadText(IdsProtectionDropped)),
-                    FileNameToUtf8(path), Cp1252ToUtf8(LoadText(LevelText(*remembered))),
-                    Cp1252ToUtf8(LoadText(LevelText(found)))) },
+    ShowMessage(User(),
+        TUtf8Text { FormatText(Cp1252ToUtf8(LoadText(IdsProtectionDropped)), FileNameToUtf8(path),
+            Cp1252ToUtf8(LoadText(LevelText(*remembered))),
+            Cp1252ToUtf8(LoadText(LevelText(found)))) },
         MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -587,7 +594,7 @@ void TVelDocument::SettleProtection(const std::string& path, bool changed)
         struct stat st { };
         if (::lstat(backup.c_str(), &st) == 0 && S_ISREG(st.st_mode)
             && ::unlink(backup.c_str()) == 0)
-            ShowFileMessage(IdsOldBackupRemoved, backup, MB_OK | MB_ICONINFORMATION);
+            ShowFileMessage(User(), IdsOldBackupRemoved, backup, MB_OK | MB_ICONINFORMATION);
     }
     FileLevel = WrittenLevel();
     PasswordChanged = false;
@@ -669,13 +676,14 @@ bool TVelDocument::Write(const std::string& path, TWriteMode mode)
 
 bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options)
 {
-    TKWaitCursor wait;
+    TKWaitCursor wait(User());
     SaveError = {};
     TVelFile file;
     if (!PrepareEncryption(file, mode))
         return LastResult == frOk;
     file.SaveOptions = std::move(options);
     file.FileSystem = FileSystem;
+    file.Status = &User();
     file.TakeNotesFrom(Notes);
     TVelNote pending;
     if (mode == TWriteMode::Autosave)

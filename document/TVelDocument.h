@@ -31,6 +31,10 @@
 struct TDocumentWiring {
     TPasswordPrompts Passwords;
     TFileSafetyOptions Safety;
+    // Where the documents ask their questions ("save the changes?", "changed on disk, replace
+    // it?"), show their messages, the wait cursor and the progress of reading and writing (not
+    // owned). Null: nothing is shown and every question gets its first button.
+    TKDesktop* User = nullptr;
     // Told what a save or a reload merged in from another writer's version of the file (path);
     // the program shows it (status bar, or a message when a conflict was kept). May be empty.
     std::function<void(const std::string& path, const TMergeCounts& counts)> Merged;
@@ -107,6 +111,8 @@ public:
     bool Revert(bool clear = false) override;
     void SetDocPath(std::string_view path) override;
     bool InitDoc() override;
+    // The wiring's desktop, else the one set on the document, else the silent default.
+    TKDesktop& User() const override;
 
     int PropertyCount() const override;
     int FindProperty(std::string_view name) const override;

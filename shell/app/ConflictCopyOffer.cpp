@@ -30,6 +30,7 @@ std::unique_ptr<TVelDocument> ReadCopy(
 {
     bool tried = false;
     TDocumentWiring copyWiring;
+    copyWiring.User = wiring.User;
     copyWiring.Passwords.FilePassword
         = [&](std::string& password, const TPasswordQuestion& question) {
               if (!tried && doc.IsEncrypted()) {

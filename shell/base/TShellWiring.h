@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "document/TVelDocument.h"
+#include "shell/base/TInstalledDesktop.h"
 #include "shell/base/TViewWindow.h"
 
 class QWidget;
@@ -20,8 +21,8 @@ class TStatusGadgets;
 struct TShellWiring {
     // Makes the view of a document the document manager shows; empty makes none.
     TViewFactory ViewFactory;
-    // The documents' password questions and saving options.
-    TDocumentWiring Documents;
+    // The documents' password questions, saving options, and the desktop they show things on.
+    TDocumentWiring Documents { .User = &InstalledDesktop() };
     // Help at a context number, for the dialogs' Help buttons; empty: Help does nothing.
     std::function<void(unsigned context)> DialogHelp;
     // The application's password forms for File Options (not owned); null: forms over the view.

@@ -67,7 +67,7 @@ protected:
     }
 
     TKScriptedDesktop Desktop;
-    TTestDdeApplication App;
+    TTestDdeApplication App { &Desktop };
     TRecordingEvents Events;
     std::string Scratch;
     TDdeInstance* Library = nullptr;

@@ -68,6 +68,7 @@ protected:
     std::unique_ptr<TVelDocument> Open(const std::string& path)
     {
         auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+        doc->SetUser(&Desktop);
         doc->SetWiring(Wiring);
         doc->SetDocPath(path);
         doc->InitDoc();
@@ -125,6 +126,7 @@ TEST_F(DocumentProtection, FileWeakerThanLastWrittenIsToldBeforeItsNotes)
     const std::string path = Dir.Path("notes.vel");
     {
         auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+        doc->SetUser(&Desktop);
         doc->SetWiring(Wiring);
         doc->SetDocPath(path);
         doc->AddNote(std::make_unique<TVelNote>("Mine", "kept strong"));
@@ -158,6 +160,7 @@ TEST_F(DocumentProtection, FileWeakerThanLastWrittenIsToldBeforeItsNotes)
         TVelDocument* opening = nullptr;
         Desktop.WhileAsking = [&] { notesWhenTold = opening ? opening->NoteCount() : 99; };
         auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+        doc->SetUser(&Desktop);
         opening = doc.get();
         doc->SetWiring(Wiring);
         doc->SetDocPath(path);
@@ -234,6 +237,7 @@ TEST_F(DocumentProtection, NewEncryptionIsStrongAndSoIsTheAutosaveCopy)
 {
     const std::string path = Dir.Path("new.vel");
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     doc.AddNote(std::make_unique<TVelNote>("a", "hidden"));
     doc.SetEncrypted(true);
@@ -267,6 +271,7 @@ TEST_F(DocumentProtection, WrongPasswordOpensNothingAndStateKeepsTheChoice)
     const std::string path = Dir.Path("strong.vel");
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetDocPath(path);
         doc.AddNote(std::make_unique<TVelNote>("a", "b"));
         doc.SetEncrypted(true);
@@ -280,6 +285,7 @@ TEST_F(DocumentProtection, WrongPasswordOpensNothingAndStateKeepsTheChoice)
         "Error reading file\n" + path + ": The password is wrong, or none was given");
 
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetEncrypted(true);
     doc.SetPassword("pw");
     doc.SetProtection(TProtection::Legacy);
@@ -361,11 +367,13 @@ TEST_F(DocumentProtection, AnEncryptedDocumentKeepsTheProcessFromDumpingItsNotes
     const rlim_t limitBefore = CoreLimit();
     {
         TVelDocument first(&VelTemplate);
+        first.SetUser(&Desktop);
         first.SetEncrypted(true);
         EXPECT_FALSE(Dumpable());
         EXPECT_EQ(CoreLimit(), 0u);
         {
             TVelDocument second(&VelTemplate);
+            second.SetUser(&Desktop);
             second.SetEncrypted(true);
         }
         EXPECT_FALSE(Dumpable()) << "the first document is still open";
@@ -381,6 +389,7 @@ TEST_F(DocumentProtection, AnEncryptedDocumentKeepsTheProcessFromDumpingItsNotes
     const std::string path = Dir.Path("strong.vel");
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetDocPath(path);
         doc.AddNote(std::make_unique<TVelNote>("Core", "the core plaintext"));
         doc.SetEncrypted(true);
@@ -430,6 +439,7 @@ TEST_F(DocumentProtection, OutOfMemoryWhileReadingFailsTheReadAloneAndSaysSo)
     Wiring.Passwords.FilePassword
         = [](std::string&, const TPasswordQuestion&) -> bool { throw std::bad_alloc(); };
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetWiring(Wiring);
     doc.AddNote(std::make_unique<TVelNote>("Held", "kept"));
     EXPECT_FALSE(doc.Read(path));
@@ -448,6 +458,7 @@ TEST_F(DocumentProtection, AWeakerFileIsNotReloadedInPlace)
 {
     const std::string path = Dir.Path("followed.vel");
     auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+    doc->SetUser(&Desktop);
     doc->SetWiring(Wiring);
     doc->SetDocPath(path);
     doc->AddNote(std::make_unique<TVelNote>("Mine", "strong"));

@@ -89,6 +89,7 @@ protected:
     std::string SaveFile(const char* name, std::initializer_list<const char*> titles)
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetDocPath(Scratch + name);
         for (const char* title : titles)
             doc.AddNote(Note(title, "text"));
@@ -103,6 +104,7 @@ protected:
 TEST_F(VelDocument, NoteOperationsKeepOrderAndTellTheViews)
 {
     TVelDocument doc;
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     EXPECT_EQ(doc.AddNote(Note("b")), 0);
     EXPECT_EQ(doc.AddNote(Note("a")), 0);
@@ -145,6 +147,7 @@ TEST_F(VelDocument, NoteOperationsKeepOrderAndTellTheViews)
 TEST_F(VelDocument, EncryptionAndPasswordMarkDirtyOnlyWhenChanged)
 {
     TVelDocument doc;
+    doc.SetUser(&Desktop);
     doc.SetPassword("Secret");
     doc.SetDirty(false);
     doc.SetPassword("Secret");
@@ -165,6 +168,7 @@ TEST_F(VelDocument, EncryptionAndPasswordMarkDirtyOnlyWhenChanged)
 TEST_F(VelDocument, BecomingReadOnlyCommitsTheViewAndLeavesTheDocumentClean)
 {
     TVelDocument doc;
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     doc.AddNote(Note("a"));
     view.HoldsEdits = true;
@@ -182,6 +186,7 @@ TEST_F(VelDocument, BecomingReadOnlyCommitsTheViewAndLeavesTheDocumentClean)
 TEST_F(VelDocument, NamedProperties)
 {
     TVelDocument doc;
+    doc.SetUser(&Desktop);
     // clang-format off
     const struct { const char* Name; int Index; int Flags; } names[] = {
         { "ReadOnly", 11, pfGetText | pfGetBinary | pfSettable },
@@ -232,6 +237,7 @@ TEST_F(VelDocument, NamedProperties)
 TEST_F(VelDocument, RestoreStatePutsBackTheIdentityAndTellsTheViews)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     doc.SetDocPath("/old/WORK.VEL");
     doc.SetEncrypted(true);
@@ -270,6 +276,7 @@ TEST_F(VelDocument, RestoreStatePutsBackTheIdentityAndTellsTheViews)
 TEST_F(VelDocument, FailedReadShowsOneMessageAndFailsTheOpen)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     doc.SetDocPath(Scratch + "missing.vel");
     EXPECT_FALSE(doc.Open(0));
@@ -285,6 +292,7 @@ TEST_F(VelDocument, FailedReadShowsOneMessageAndFailsTheOpen)
 TEST_F(VelDocument, CommitOfACleanDocumentWritesNothing)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(Scratch + "clean.vel");
     EXPECT_TRUE(doc.Commit(false));
     EXPECT_FALSE(FileExists(Scratch + "clean.vel"));
@@ -296,6 +304,7 @@ TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
     for (TDocTemplate* tpl : { &VelTemplate, &AutosaveTemplate }) {
         TKScriptedDesktop desktop;
         TVelDocument doc(tpl);
+        doc.SetUser(&desktop);
         doc.SetDocPath(tpl == &VelTemplate ? Scratch + "no/such/dir/a.vel" : Scratch + "a.asv");
         doc.AddNote(Note("a"));
         EXPECT_FALSE(doc.Commit(false));
@@ -310,6 +319,7 @@ TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
         EXPECT_TRUE(SaveTempsIn(Scratch).empty());
     }
     TVelDocument untitled;
+    untitled.SetUser(&Desktop);
     untitled.AddNote(Note("a"));
     EXPECT_FALSE(untitled.Commit(true));
 }
@@ -317,6 +327,7 @@ TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
 TEST_F(VelDocument, AutosaveTemplateCannotBeWritten)
 {
     TVelDocument doc(&AutosaveTemplate);
+    doc.SetUser(&Desktop);
     EXPECT_FALSE(doc.Write(Scratch + "x.asv", TVelDocument::TWriteMode::Document));
     EXPECT_EQ(doc.LastFileResult(), frWrongFormat);
 }
@@ -328,6 +339,7 @@ TEST_F(VelDocument, EncryptedSaveAsksForAPasswordAndACancelStaysSilent)
     wiring.Passwords.NewPassword
         = [&](std::string&, const TPasswordQuestion&) { return ++asked, false; };
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetWiring(wiring);
     doc.SetDocPath(Scratch + "secret.vel");
     doc.AddNote(Note("a"));
@@ -348,6 +360,7 @@ TEST_F(VelDocument, EncryptedSaveAsksForAPasswordAndACancelStaysSilent)
 TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     const std::string copy = doc.AutosaveCopyName();
     EXPECT_EQ(copy, doc.AutosaveCopyName()) << "one name for the document's life";
     doc.Autosave();
@@ -362,6 +375,7 @@ TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
     ::setenv("XDG_STATE_HOME", (Scratch + "file/state").c_str(), 1);
     ResetFileSafety();
     TVelDocument other(&VelTemplate);
+    other.SetUser(&Desktop);
     other.SetEncrypted(false);
     other.AddNote(Note("typed"));
     other.Autosave();
@@ -382,12 +396,14 @@ TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
     };
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         autosaved(doc);
         // The crash path: destroyed without closing.
     }
     EXPECT_TRUE(FileExists(copy)) << "destruction kept the copy";
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         autosaved(doc);
         EXPECT_TRUE(doc.Close()) << "still changed: the copy stays";
         EXPECT_TRUE(FileExists(copy));
@@ -396,6 +412,7 @@ TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
     }
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         autosaved(doc);
         doc.SetDirty(false);
         ASSERT_TRUE(doc.Close());
@@ -406,6 +423,7 @@ TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
     std::ofstream(copy) << "autosave";
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetDocPath("/elsewhere/WORK.VEL");
         ASSERT_TRUE(doc.Revert(true));
         ASSERT_TRUE(doc.Close());
@@ -413,6 +431,7 @@ TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
     EXPECT_EQ(ReadText(copy), "autosave");
     {
         TVelDocument recovered(&AutosaveTemplate);
+        recovered.SetUser(&Desktop);
         recovered.SetDocPath(copy);
         recovered.SetReadOnly(true);
         ASSERT_TRUE(recovered.Revert(true));
@@ -425,6 +444,7 @@ TEST_F(VelDocument, ARecoveredCopyGoesOnceSavedUnderAProperName)
 {
     const std::string copy = SaveFile("tmp/WORK.asv", { "a" });
     TVelDocument recovered(&AutosaveTemplate);
+    recovered.SetUser(&Desktop);
     recovered.SetDocPath(copy);
     ASSERT_TRUE(recovered.Open(0));
     ASSERT_TRUE(recovered.Close());
@@ -443,6 +463,7 @@ TEST_F(VelDocument, SaveAndOpenRoundTrip)
     const std::string path = SaveFile("work.vel", { "b", "a", "b" });
     EXPECT_TRUE(SaveTempsIn(Scratch).empty());
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
@@ -456,6 +477,7 @@ TEST_F(VelDocument, ReloadReplacesTheNotesInsteadOfAddingToThem)
 {
     const std::string path = SaveFile("work.vel", { "a", "b" });
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
@@ -478,6 +500,7 @@ TEST_F(VelDocument, OpeningThroughTheAutosaveTemplateIsReadOnly)
 {
     const std::string path = SaveFile("copy.asv", { "a" });
     TVelDocument doc(&AutosaveTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
     EXPECT_TRUE(doc.IsReadOnly());
@@ -489,6 +512,7 @@ TEST_F(VelDocument, BackupHoldsTheStateBeforeTheLastSave)
     TDocumentWiring wiring;
     wiring.Safety.MakeBackups = true;
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetWiring(wiring);
     doc.SetDocPath(Scratch + "NOTE.TXT");
     doc.AddNote(Note("first"));
@@ -503,6 +527,7 @@ TEST_F(VelDocument, BackupHoldsTheStateBeforeTheLastSave)
 TEST_F(VelDocument, SaveRemovesTheAutosaveCopy)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(Scratch + "WORK.VEL");
     doc.AddNote(Note("a"));
     doc.Autosave();
@@ -521,6 +546,7 @@ TEST_F(VelDocument, DirectoryAtTheDocumentsPathIsRefusedWithItsCause)
     ::mkdir(path.c_str(), 0700);
     std::ofstream(path + "/inside") << "x";
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     doc.AddNote(Note("a"));
     EXPECT_FALSE(doc.Commit(false));
@@ -537,6 +563,7 @@ TEST_F(VelDocument, DamagedFileOpensNothing)
     const std::string bytes = ReadText(path);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 3);
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     EXPECT_FALSE(doc.Open(0));
     EXPECT_EQ(doc.NoteCount(), 0u);
@@ -549,6 +576,7 @@ TEST_F(VelDocument, SaveOverAFileNoLongerANotesFileAsksFirst)
 {
     const std::string path = SaveFile("shared.vel", { "a" });
     TVelDocument mine(&VelTemplate);
+    mine.SetUser(&Desktop);
     ASSERT_TRUE(mine.Open(0, path));
     mine.AddNote(Note("mine", "text"));
     ASSERT_TRUE(mine.Commit(false));
@@ -581,6 +609,7 @@ TEST_F(VelDocument, SaveOverAFileNoLongerANotesFileAsksFirst)
     EXPECT_TRUE(mine.Commit(false));
     EXPECT_TRUE(Desktop.Messages.empty());
     TVelDocument check(&VelTemplate);
+    check.SetUser(&Desktop);
     ASSERT_TRUE(check.Open(0, path));
     EXPECT_EQ(Titles(check), (std::vector<std::string> { "a", "later", "mine", "mine again" }));
 }
@@ -594,6 +623,7 @@ TEST_F(VelDocument, AFileWithoutWritePermissionOpensReadOnly)
         std::filesystem::perms::owner_read | std::filesystem::perms::group_read
             | std::filesystem::perms::others_read);
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
     EXPECT_TRUE(doc.IsReadOnly());
@@ -626,6 +656,7 @@ TEST_F(VelDocument, FailedReadSaysWhy)
     for (const TCase& c : cases) {
         Desktop.Messages.clear();
         TVelDocument doc(c.Type);
+        doc.SetUser(&Desktop);
         doc.SetDocPath(Scratch + c.Name);
         EXPECT_FALSE(doc.Open(0)) << c.Name;
         ASSERT_EQ(Desktop.Messages.size(), 1u) << c.Name;
@@ -639,6 +670,7 @@ TEST_F(VelDocument, TooLongNoteFailsTheSaveBeforeAnythingIsWritten)
     const std::string path = SaveFile("work.vel", { "a" });
     const std::string before = ReadText(path);
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
     doc.AddNote(std::make_unique<TVelNote>("long", std::string(70000, 'x')));
@@ -667,6 +699,7 @@ TEST_F(VelDocument, Version5FileMovesToVersion7OnlyWhenTheUserAgrees)
         return agree;
     };
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetWiring(wiring);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
@@ -695,6 +728,7 @@ TEST_F(VelDocument, Version5FileMovesToVersion7OnlyWhenTheUserAgrees)
     ASSERT_TRUE(doc.Commit(false));
     EXPECT_EQ(ReadText(path).substr(0, 6), std::string("\x8C\xD5\x01\x00\x07\x00", 6));
     TVelDocument again(&VelTemplate);
+    again.SetUser(&Desktop);
     ASSERT_TRUE(again.Open(0, path));
     EXPECT_EQ(again.GetTextStorage(), TTextStorage::Utf8);
     ASSERT_EQ(again.NoteCount(), 3u);
@@ -704,6 +738,7 @@ TEST_F(VelDocument, Version5FileMovesToVersion7OnlyWhenTheUserAgrees)
     const std::string other = SaveFile("other.vel", { "a" });
     agree = true;
     TVelDocument doc2(&VelTemplate);
+    doc2.SetUser(&Desktop);
     doc2.SetWiring(wiring);
     ASSERT_TRUE(doc2.Open(0, other));
     doc2.AddNote(std::make_unique<TVelNote>("big", std::string(1 << 20, 'x')));
@@ -719,6 +754,7 @@ TEST_F(VelDocument, EncryptedRoundTrip)
         = [](std::string& pw, const TPasswordQuestion&) { return pw = "Secret", true; };
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetWiring(wiring);
         doc.SetDocPath(Scratch + "secret.vel");
         doc.AddNote(Note("a", "hidden"));
@@ -733,6 +769,7 @@ TEST_F(VelDocument, EncryptedRoundTrip)
         wiring.Passwords.FilePassword
             = [&](std::string& pw, const TPasswordQuestion&) { return pw = given, true; };
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&desktop);
         doc.SetWiring(wiring);
         doc.SetDocPath(Scratch + "secret.vel");
         const bool right = std::string(given) == "Secret";
@@ -772,6 +809,7 @@ TEST_F(VelDocument, FilesNamedAlikeKeepOneCopyEach)
         EXPECT_EQ(RecordedPath(copies[i]), CanonicalPath(files[i]));
         EXPECT_EQ(AutosaveName(Scratch + (i ? "b/../b/notes.vel" : "a/./notes.vel")), copies[i]);
         TVelDocument recovered(&AutosaveTemplate);
+        recovered.SetUser(&Desktop);
         ASSERT_TRUE(recovered.Open(0, copies[i]));
         EXPECT_EQ(recovered.RecoveredFrom(), CanonicalPath(files[i]));
         ASSERT_EQ(recovered.NoteCount(), 2u);
@@ -791,6 +829,7 @@ TEST_F(VelDocument, ACopyNeverReusesAFileThatIsNotTheUsersOwn)
     const auto autosave = [&] {
         Desktop.Messages.clear();
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         EXPECT_TRUE(doc.Open(0, file));
         doc.AddNote(Note("typed"));
         doc.Autosave();
@@ -841,6 +880,7 @@ TEST_F(VelDocument, EmergencyCopyFallsBackToTheTemporaryDirectory)
     ::setenv("XDG_STATE_HOME", (Scratch + "file/state").c_str(), 1);
     ResetFileSafety();
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     ASSERT_TRUE(doc.Open(0, file));
     EXPECT_TRUE(doc.EmergencyAutosave()) << "clean: nothing to write";
     doc.AddNote(Note("typed"));

@@ -190,6 +190,7 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
     if (docTemplate) {
         doc = std::make_unique<TVelDocument>(docTemplate);
         doc->SetWiring(wiring);
+        doc->SetUser(&Desktop()); // the console's, unless the wiring names another
         doc->SetDocPath(readPath);
         doc->InitDoc();
         const unsigned reported = ReportedErrors();
@@ -211,6 +212,7 @@ std::unique_ptr<TVelDocument> NewNotesFile(
 {
     auto doc = std::make_unique<TVelDocument>(&docTemplate);
     doc->SetWiring(wiring);
+    doc->SetUser(&Desktop());
     doc->InitDoc();
     doc->SetDocPath(path);
     doc->ExpectNewFile();
