@@ -48,7 +48,7 @@ TVelDocument::TDiskStamp StampOf(const std::string& path)
 
 // Why a file could not be opened for reading, asked of the system again: the reader's errno is
 // long gone by the time the result comes back.
-std::string OpenFailureCause(const std::string& path)
+int OpenFailureError(const std::string& path)
 {
     struct stat st { };
     int error = 0;
@@ -60,16 +60,20 @@ std::string OpenFailureCause(const std::string& path)
         error = errno;
     else
         ::close(fd);
-    return std::strerror(error ? error : EIO);
+    return error ? error : EIO;
 }
 
-// "Error reading file", then the file and the reason the reader gave.
-TUtf8Text ReadErrorText(int result, const std::string& path)
+// "Error reading file", the file and the reason the reader gave.
+TKResult ReadFailure(int result, const std::string& path)
 {
     unsigned cause = IdsDamaged;
     switch (result) {
-    case frCannotOpen:
-        return FileCauseText(IdsErrorReading, path, OpenFailureCause(path));
+    case frCannotOpen: {
+        const int error = OpenFailureError(path);
+        TKResult failure = TKResult::Failure(IdsErrorReading, path, error, std::strerror(error));
+        failure.FileCode = result;
+        return failure;
+    }
     case frBadPassword:
         cause = IdsWrongPassword;
         break;
@@ -88,7 +92,9 @@ TUtf8Text ReadErrorText(int result, const std::string& path)
     default:
         break;
     }
-    return FileCauseText(IdsErrorReading, path, Cp1252ToUtf8(LoadText(cause)));
+    TKResult failure = TKResult::Failure(IdsErrorReading, path, 0, Cp1252ToUtf8(LoadText(cause)));
+    failure.FileCode = result;
+    return failure;
 }
 
 // 65535 as "65,535": sizes are read by people.
@@ -180,6 +186,7 @@ bool TVelDocument::Commit(bool force)
         return true;
     if (!TDocument::Commit(force))
         return false;
+    ReadOutcome = {};
     const std::string path = GetDocPath();
     if (path.empty()) {
         LastResult = frCannotCreate;
@@ -326,6 +333,20 @@ void TVelDocument::SetDocPath(std::string_view path)
     if (!ReadOnly && !GetDocPath().empty())
         RemoveAutosave();
     TDocument::SetDocPath(path);
+}
+
+TKResult TVelDocument::Result() const
+{
+    if (!ReadOutcome.Ok())
+        return ReadOutcome;
+    if (LastResult == frOk)
+        return TKResult::Success();
+    if (LastResult == frBadPassword && !SaveError.Failed()) {
+        TKResult declined = TKResult::Cancel();
+        declined.FileCode = frBadPassword;
+        return declined;
+    }
+    return TKResult::SaveFailure(IdsErrorWriting, SaveError, LastResult);
 }
 
 TKDesktop& TVelDocument::User() const
@@ -510,6 +531,7 @@ bool TVelDocument::Read(const std::string& path)
 {
     TKWaitCursor wait(User());
     TVelFile file;
+    ReadOutcome = {};
     LastResult = ReadQuietly(file, path, false);
     if (LastResult == frOk)
         WarnOfWeakerProtection(file, path);
@@ -519,7 +541,8 @@ bool TVelDocument::Read(const std::string& path)
         // What a failed reader left in its list goes with the file object.
         file.Notes.Flush();
         GuardCore();
-        PostError(ReadErrorText(LastResult, path), ErrorStyle);
+        ReadOutcome = ReadFailure(LastResult, path);
+        PostError(ResultText(ReadOutcome), ErrorStyle);
         return false;
     }
     ApplyFileFlags(file);
@@ -678,6 +701,7 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
 {
     TKWaitCursor wait(User());
     SaveError = {};
+    ReadOutcome = {};
     TVelFile file;
     if (!PrepareEncryption(file, mode))
         return LastResult == frOk;

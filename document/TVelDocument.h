@@ -24,6 +24,7 @@
 #include "formats/TVelFile.h"
 #include "model/TNoteArray.h"
 #include "platform/TKCoreGuard.h"
+#include "platform/TKResult.h"
 #include "platform/TKSafeSave.h"
 
 // What a document asks of the program around it: the password questions and the options of
@@ -152,6 +153,10 @@ public:
     int LastFileResult() const { return LastResult; }
     // Why the last Write or Commit did not replace its file.
     const TSaveError& LastSaveError() const { return SaveError; }
+    // The last Read, Write or Commit as one result: a read's failure names the file, the
+    // system's reason and the cause; a save's its refusal. Cancelled when the user gave no
+    // password; FileCode is the file layer's code either way.
+    TKResult Result() const;
     // The system calls of writing (tests fail them on purpose); the POSIX ones by default.
     void SetFileSystem(TKFileSystem& fs) { FileSystem = &fs; }
     // What the document asks its questions through and saves with (not owned). Until one is
@@ -316,6 +321,7 @@ private:
     std::string Original; // see RecoveredFrom
     int LastResult = 0;
     TSaveError SaveError;
+    TKResult ReadOutcome; // the failure of the last Read, until the next read or write
     TMergeCounts MergeCounts;
     TKFileSystem* FileSystem = &PosixFileSystem();
     const TDocumentWiring* Wiring;

@@ -19,6 +19,8 @@
 #include "document/TView.h"
 #include "formats/FileResult.h"
 #include "platform/TKScriptedDesktop.h"
+#include "resources/TextIds.h"
+#include "settings/Messages.h"
 #include "tests/SaveTemps.h"
 
 namespace {
@@ -287,6 +289,78 @@ TEST_F(VelDocument, FailedReadShowsOneMessageAndFailsTheOpen)
     EXPECT_EQ(Desktop.Beeps, std::vector<int> { MB_ICONEXCLAMATION });
     EXPECT_EQ(Desktop.WaitDepth, 0);
     EXPECT_EQ(doc.NoteCount(), 0u);
+}
+
+// The result carries what the message says, so a caller that shows it says the same words.
+TEST_F(VelDocument, FailedReadOrSaveComesBackAsAResultInTheWordsShown)
+{
+    std::filesystem::create_directory(Scratch + "folder.vel");
+    std::ofstream(Scratch + "letter.vel") << "Dear Sir,\r\n";
+    struct TCase {
+        std::string Name;
+        int Errno;
+        int FileCode;
+        std::string Detail;
+    };
+    const TCase cases[] = {
+        { "missing.vel", ENOENT, frCannotOpen, std::strerror(ENOENT) },
+        { "folder.vel", EISDIR, frCannotOpen, std::strerror(EISDIR) },
+        { "letter.vel", 0, frWrongFormat, "Not a notes file of this type" },
+    };
+    for (const TCase& c : cases) {
+        Desktop.Messages.clear();
+        TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
+        doc.SetDocPath(Scratch + c.Name);
+        EXPECT_FALSE(doc.Open(0)) << c.Name;
+        const TKResult result = doc.Result();
+        EXPECT_EQ(result.Code, TKResultCode::Failed) << c.Name;
+        EXPECT_EQ(result.TextId, unsigned { IdsErrorReading }) << c.Name;
+        EXPECT_EQ(result.Path, Scratch + c.Name);
+        EXPECT_EQ(result.Errno, c.Errno) << c.Name;
+        EXPECT_EQ(result.FileCode, c.FileCode) << c.Name;
+        EXPECT_EQ(result.Detail, c.Detail) << c.Name;
+        ASSERT_EQ(Desktop.Messages.size(), 1u) << c.Name;
+        EXPECT_EQ(ResultText(result).Bytes, Desktop.Messages[0].Text) << c.Name;
+    }
+
+    // A save's refusal, and a later success that clears it.
+    const std::string path = Scratch + "folder.vel";
+    TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
+    doc.SetDocPath(path);
+    doc.AddNote(Note("a"));
+    Desktop.Messages.clear();
+    EXPECT_FALSE(doc.Commit(false));
+    const TKResult refused = doc.Result();
+    EXPECT_EQ(refused.Refusal, TSaveError::TRefusal::NotRegularFile);
+    EXPECT_EQ(refused.Path, path);
+    EXPECT_EQ(refused.FileCode, frCannotCreate);
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(ResultText(refused).Bytes, Desktop.Messages[0].Text);
+    doc.SetDocPath(Scratch + "fine.vel");
+    EXPECT_TRUE(doc.Commit(false));
+    EXPECT_TRUE(doc.Result().Ok());
+    EXPECT_TRUE(ResultText(doc.Result()).Bytes.empty());
+}
+
+// A document nobody gave a desktop reaches no process-wide one: its question gets the first
+// button (Yes, save) and nothing is shown.
+TEST_F(VelDocument, UnwiredDocumentAnswersItsQuestionsSilently)
+{
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(Scratch + "quiet.vel");
+    doc.AddNote(Note("a"));
+    EXPECT_TRUE(doc.CanClose());
+    EXPECT_TRUE(FileExists(Scratch + "quiet.vel"));
+    EXPECT_FALSE(doc.IsDirty());
+    TVelDocument missing(&VelTemplate);
+    missing.SetDocPath(Scratch + "missing.vel");
+    EXPECT_FALSE(missing.Open(0));
+    EXPECT_EQ(missing.Result().Errno, ENOENT);
+    EXPECT_TRUE(Desktop.Messages.empty());
+    EXPECT_TRUE(Desktop.Beeps.empty());
+    EXPECT_TRUE(Desktop.StatusTexts.empty());
 }
 
 TEST_F(VelDocument, CommitOfACleanDocumentWritesNothing)
