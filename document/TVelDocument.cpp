@@ -349,6 +349,11 @@ TKResult TVelDocument::Result() const
     return TKResult::SaveFailure(IdsErrorWriting, SaveError, LastResult);
 }
 
+void TVelDocument::ShowReadFailure()
+{
+    PostError(ResultText(Result()), ErrorStyle);
+}
+
 TKDesktop& TVelDocument::User() const
 {
     return Wiring->User ? *Wiring->User : TDocument::User();
@@ -542,7 +547,6 @@ bool TVelDocument::Read(const std::string& path)
         file.Notes.Flush();
         GuardCore();
         ReadOutcome = ReadFailure(LastResult, path);
-        PostError(ResultText(ReadOutcome), ErrorStyle);
         return false;
     }
     ApplyFileFlags(file);

@@ -144,7 +144,8 @@ public:
     // Returns the note's new position, or -1 for a position out of range.
     int RenameNote(int position, std::string title);
 
-    // Adds the file's notes to the list; reports its own failure. True on success.
+    // Adds the file's notes to the list. True on success; on failure it shows nothing and
+    // Result() says why, for the caller to show (ShowReadFailure). Open and Revert read so.
     [[nodiscard]] bool Read(const std::string& path);
     // Writes every note to path in the document's format; shows nothing. True on success.
     [[nodiscard]] bool Write(const std::string& path, TWriteMode mode);
@@ -157,6 +158,9 @@ public:
     // system's reason and the cause; a save's its refusal. Cancelled when the user gave no
     // password; FileCode is the file layer's code either way.
     TKResult Result() const;
+    // The caller's report of a failed read: Result() in its words, with the beep, as an error
+    // box on User().
+    void ShowReadFailure();
     // The system calls of writing (tests fail them on purpose); the POSIX ones by default.
     void SetFileSystem(TKFileSystem& fs) { FileSystem = &fs; }
     // What the document asks its questions through and saves with (not owned). Until one is

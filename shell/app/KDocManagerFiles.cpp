@@ -174,6 +174,8 @@ void KDocManager::CmInsert()
     doc->SetTemplate(candidates[index - 1]);
     // Read adds the file's notes to those held and leaves the path alone.
     const bool read = doc->Read(path);
+    if (!read)
+        doc->ShowReadFailure();
     doc->RestoreState();
     if (read) {
         doc->SetDirty(true);

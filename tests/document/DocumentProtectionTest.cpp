@@ -72,7 +72,10 @@ protected:
         doc->SetWiring(Wiring);
         doc->SetDocPath(path);
         doc->InitDoc();
-        return doc->Open(0) ? std::move(doc) : nullptr;
+        if (doc->Open(0))
+            return doc;
+        doc->ShowReadFailure(); // as the program does
+        return nullptr;
     }
 
     std::string OldTmp;
@@ -444,6 +447,7 @@ TEST_F(DocumentProtection, OutOfMemoryWhileReadingFailsTheReadAloneAndSaysSo)
     doc.AddNote(std::make_unique<TVelNote>("Held", "kept"));
     EXPECT_FALSE(doc.Read(path));
     EXPECT_EQ(doc.LastFileResult(), frNoMemory);
+    doc.ShowReadFailure();
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Error reading file\n" + path + ": Not enough memory to read the file");

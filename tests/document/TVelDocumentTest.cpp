@@ -282,6 +282,8 @@ TEST_F(VelDocument, FailedReadShowsOneMessageAndFailsTheOpen)
     TRecordingView view(doc);
     doc.SetDocPath(Scratch + "missing.vel");
     EXPECT_FALSE(doc.Open(0));
+    EXPECT_TRUE(Desktop.Messages.empty()); // the caller shows why, as the program's callers do
+    doc.ShowReadFailure();
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Error reading file\n" + Scratch + "missing.vel: No such file or directory");
@@ -313,6 +315,8 @@ TEST_F(VelDocument, FailedReadOrSaveComesBackAsAResultInTheWordsShown)
         doc.SetUser(&Desktop);
         doc.SetDocPath(Scratch + c.Name);
         EXPECT_FALSE(doc.Open(0)) << c.Name;
+        EXPECT_TRUE(Desktop.Messages.empty()) << c.Name;
+        doc.ShowReadFailure();
         const TKResult result = doc.Result();
         EXPECT_EQ(result.Code, TKResultCode::Failed) << c.Name;
         EXPECT_EQ(result.TextId, unsigned { IdsErrorReading }) << c.Name;
@@ -641,6 +645,7 @@ TEST_F(VelDocument, DamagedFileOpensNothing)
     doc.SetDocPath(path);
     EXPECT_FALSE(doc.Open(0));
     EXPECT_EQ(doc.NoteCount(), 0u);
+    doc.ShowReadFailure();
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Error reading file\n" + path + ": The file is damaged or cut short");
@@ -733,6 +738,7 @@ TEST_F(VelDocument, FailedReadSaysWhy)
         doc.SetUser(&Desktop);
         doc.SetDocPath(Scratch + c.Name);
         EXPECT_FALSE(doc.Open(0)) << c.Name;
+        doc.ShowReadFailure();
         ASSERT_EQ(Desktop.Messages.size(), 1u) << c.Name;
         EXPECT_EQ(
             Desktop.Messages[0].Text, "Error reading file\n" + Scratch + c.Name + ": " + c.Cause);
@@ -854,6 +860,7 @@ TEST_F(VelDocument, EncryptedRoundTrip)
             EXPECT_FALSE(doc.IsDirty());
             EXPECT_EQ(doc.GetNote(0)->Text(), "hidden");
         } else {
+            doc.ShowReadFailure();
             EXPECT_EQ(desktop.Messages.size(), 1u);
         }
     }

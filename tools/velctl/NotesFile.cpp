@@ -195,6 +195,7 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
         doc->InitDoc();
         const unsigned reported = ReportedErrors();
         if (!doc->Open(0)) {
+            doc->ShowReadFailure();
             if (ReportedErrors() == reported) // the document has not said why
                 ReportResult(ShownName(path), doc->LastFileResult());
             doc.reset();
