@@ -150,6 +150,25 @@ TEST_F(KDocManagerTest, WriteAndInsertLeaveTheIdentityAlone)
     EXPECT_EQ(Frame()->windowTitle(), "notes.vel - Vel");
 }
 
+// The document reads without a word; the manager says why an insert failed, once, and the
+// document keeps its notes and identity.
+TEST_F(KDocManagerTest, FailedInsertIsShownByTheManagerAndChangesNothing)
+{
+    OpenNotes();
+    const unsigned notes = Doc()->NoteCount();
+    std::ofstream(Scratch.Path("letter.crd")) << "Dear Sir,\r\n";
+    Chooser.Answers = { { Scratch.Path("letter.crd"), 1 } };
+    Docs().CmInsert();
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error reading file\n" + Scratch.Path("letter.crd") + ": Not a notes file of this type");
+    EXPECT_EQ(Desktop.Beeps, std::vector<int> { MB_ICONEXCLAMATION });
+    EXPECT_EQ(Doc()->NoteCount(), notes);
+    EXPECT_EQ(Doc()->GetDocPath(), Path);
+    EXPECT_EQ(Doc()->GetTemplate(), &VelTemplate);
+    EXPECT_FALSE(Doc()->IsDirty());
+}
+
 TEST_F(KDocManagerTest, TypedExtensionDecidesTheFormatOverTheTypeBox)
 {
     OpenNotes();
