@@ -62,6 +62,18 @@ TEST_F(KDocManagerTest, ConflictCopiesAreOfferedAndRemovedOnlyOnceSaved)
     EXPECT_EQ(check.NoteCount(), 3u);
 }
 
+TEST_F(KDocManagerTest, AConflictCopyThatCannotBeReadIsNamedAndStays)
+{
+    const std::string copy = Scratch.Path("notes.sync-conflict-20270103-101500-ABCDEFG.vel");
+    std::ofstream(copy) << "Dear Sir,\r\n";
+    Desktop.Answers = { IDYES, IDOK }; // merge, acknowledge the read error
+    OpenNotes();
+    EXPECT_TRUE(Shown("Error reading file\n" + copy + ": Not a notes file of this type"));
+    EXPECT_EQ(Doc()->NoteCount(), 2u);
+    EXPECT_FALSE(Doc()->IsDirty());
+    EXPECT_TRUE(std::filesystem::exists(copy));
+}
+
 TEST_F(KDocManagerTest, SaveAsANotesFileUnderAForeignNameAsksFirst)
 {
     OpenNotes();
