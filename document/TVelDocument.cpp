@@ -856,6 +856,7 @@ bool TVelDocument::EmergencyAutosave()
 bool TVelDocument::WriteCopy(const std::string& name)
 {
     SaveError = {};
+    ReadOutcome = {};
     // A document kept in the state directory under its autosave name is its own copy.
     if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
         return true;

@@ -149,10 +149,11 @@ public:
     [[nodiscard]] bool Read(const std::string& path);
     // Writes every note to path in the document's format; shows nothing. True on success.
     [[nodiscard]] bool Write(const std::string& path, TWriteMode mode);
-    // The file layer's result of the last Read or Write; frBadPassword when the user did not
-    // give a password.
+    // Result().FileCode: the file layer's code of the last Read or Write; frBadPassword when
+    // the user did not give a password.
     int LastFileResult() const { return LastResult; }
-    // Why the last Write or Commit did not replace its file.
+    // Result() in a save's terms, for the callers that still take them (the session-end copy's
+    // report, the automation's refusal).
     const TSaveError& LastSaveError() const { return SaveError; }
     // The last Read, Write or Commit as one result: a read's failure names the file, the
     // system's reason and the cause; a save's its refusal. Cancelled when the user gave no

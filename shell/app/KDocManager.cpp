@@ -332,7 +332,7 @@ std::unique_ptr<TVelDocument> KDocManager::ReadDoc(
     // file being opened, which may be all that is left of the user's last session.
     if (!owned->Open(0)) {
         // The read's own reason, or a vaguer box when it has none.
-        if (owned->LastFileResult() == frOk)
+        if (owned->Result().Ok())
             owned->PostError(IdsCannotOpenDocument, DocErrorStyle);
         else
             owned->ShowReadFailure();

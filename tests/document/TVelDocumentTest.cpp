@@ -328,6 +328,12 @@ TEST_F(VelDocument, FailedReadOrSaveComesBackAsAResultInTheWordsShown)
         EXPECT_EQ(ResultText(result).Bytes, Desktop.Messages[0].Text) << c.Name;
     }
 
+    // What the result says is the last operation's: a read's failure goes with the next write.
+    TVelDocument reader(&VelTemplate);
+    EXPECT_FALSE(reader.Read(Scratch + "letter.vel"));
+    EXPECT_TRUE(reader.Write(Scratch + "copy.vel", TVelDocument::TWriteMode::Document));
+    EXPECT_TRUE(reader.Result().Ok());
+
     // A save's refusal, and a later success that clears it.
     const std::string path = Scratch + "folder.vel";
     TVelDocument doc(&VelTemplate);
