@@ -30,11 +30,22 @@ struct TKResult {
     explicit operator bool() const { return Ok(); }
 
     static TKResult Success() { return {}; }
-    static TKResult Cancel() { return { TKResultCode::Cancelled }; }
+    static TKResult Cancel()
+    {
+        TKResult result;
+        result.Code = TKResultCode::Cancelled;
+        return result;
+    }
     static TKResult Failure(
         unsigned textId, std::string path = {}, int error = 0, std::string detail = {})
     {
-        return { TKResultCode::Failed, error, std::move(path), textId, std::move(detail) };
+        TKResult result;
+        result.Code = TKResultCode::Failed;
+        result.Errno = error;
+        result.Path = std::move(path);
+        result.TextId = textId;
+        result.Detail = std::move(detail);
+        return result;
     }
     // A failed save under message textId; the refusal's cause becomes the detail.
     static TKResult SaveFailure(unsigned textId, const TSaveError& error, int fileCode = 0)

@@ -17,15 +17,15 @@ namespace {
 
 constexpr int GotoMaxChars = 127;
 
-void Warn(const std::string& text)
+void Warn(TKDesktop& user, const std::string& text)
 {
-    Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    user.Beep(MB_ICONEXCLAMATION);
+    ShowMessage(user, text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void WarnNotFound(std::string_view sought)
+void WarnNotFound(TKDesktop& user, std::string_view sought)
 {
-    Warn(FormatTextId(IdsTextNotFound, sought));
+    Warn(user, FormatTextId(IdsTextNotFound, sought));
 }
 
 // Text inserted by the replace run in hand, in the current note's coordinates: disjoint
@@ -104,10 +104,11 @@ std::string ExpandReplacement(std::string_view replaceText, std::string_view mat
 }
 
 TSearchCommands::TSearchCommands(
-    TKSearchTarget& target, TKSearchDialogs& dialogs, TSearchConfig& state)
+    TKSearchTarget& target, TKSearchDialogs& dialogs, TSearchConfig& state, TKDesktop& user)
     : Target(target)
     , Dialogs(dialogs)
     , State(state)
+    , User(user)
 {
 }
 
@@ -154,21 +155,21 @@ void TSearchCommands::CmFind()
     if (!Dialogs.ExecuteFind(initial) || !State.CurrentPattern)
         return;
     if (!State.CurrentPattern->IsValid()) {
-        Warn(LoadText(IdsInvalidSearchString));
+        Warn(User, LoadText(IdsInvalidSearchString));
         return;
     }
     if (!FindNext())
-        WarnNotFound(State.CurrentPattern->GetPattern());
+        WarnNotFound(User, State.CurrentPattern->GetPattern());
 }
 
 void TSearchCommands::CmNext()
 {
     if (!State.CurrentPattern || !State.CurrentPattern->IsValid()) {
-        Warn(LoadText(IdsNoSearchString));
+        Warn(User, LoadText(IdsNoSearchString));
         return;
     }
     if (!FindNext())
-        WarnNotFound(State.CurrentPattern->GetPattern());
+        WarnNotFound(User, State.CurrentPattern->GetPattern());
 }
 
 void TSearchCommands::CmReplace()
@@ -182,7 +183,7 @@ void TSearchCommands::CmReplace()
     if (!Dialogs.ExecuteReplace(initial) || !State.CurrentPattern)
         return;
     if (!State.CurrentPattern->IsValid()) {
-        Warn(LoadText(IdsInvalidSearchString));
+        Warn(User, LoadText(IdsInvalidSearchString));
         return;
     }
     RunReplacements();
@@ -256,7 +257,7 @@ void TSearchCommands::RunReplacements()
         const std::string replacement = ExpandReplacement(State.ReplaceText, matched);
         int answer = IDYES;
         if (State.PromptOnReplace) {
-            answer = ShowMessage(FormatTextId(IdsReplacePrompt, matched, replacement),
+            answer = ShowMessage(User, FormatTextId(IdsReplacePrompt, matched, replacement),
                 MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
                 return;
@@ -277,14 +278,14 @@ void TSearchCommands::RunReplacements()
     }
     Flush();
     if (!found) {
-        WarnNotFound(pattern.GetPattern());
+        WarnNotFound(User, pattern.GetPattern());
         return;
     }
     if (State.ReplaceAll && !State.PromptOnReplace) {
         char text[300];
         std::snprintf(
             text, sizeof text, LoadText(IdsReplaceCount).c_str(), count, count == 1 ? "" : "s");
-        ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+        ShowMessage(User, text, MB_OK | MB_ICONINFORMATION);
     }
 }
 
@@ -295,7 +296,7 @@ bool TSearchCommands::OfferToWrap(int startNote, int startPos) const
     if (!State.ReplaceAll || !State.AllNotes || !State.Forward || startNote < 0
         || (startNote == 0 && startPos == 0))
         return false;
-    return ShowMessage(LoadText(IdsContinueFromStart), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ShowMessage(User, LoadText(IdsContinueFromStart), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // The match in the editor's text from the selection, as Next steps: forwards it starts one
@@ -341,7 +342,7 @@ bool TSearchCommands::FindNext()
 
 bool TSearchCommands::FindNextMatch()
 {
-    TKWaitCursor wait;
+    TKWaitCursor wait(User);
     TKSearchString& pattern = *State.CurrentPattern;
     const int flags = SearchFlags(State);
     const int current = Target.CurrentNote();
@@ -463,7 +464,7 @@ void TSearchCommands::ReplaceSelection(std::string_view text)
     LoadCopy();
     const auto [s, e] = Copy.Selected;
     if (Copy.Size() - static_cast<size_t>(e - s) + text.size() > Target.EditorCapacity()) {
-        Desktop().Beep(MB_OK); // as the editor refuses it
+        User.Beep(MB_OK); // as the editor refuses it
         return;
     }
     Copy.Replace(static_cast<size_t>(s), static_cast<size_t>(e), text);
@@ -500,11 +501,10 @@ void TSearchCommands::CmGoto()
         return;
     State.GotoText = *entered;
     State.GotoPrivate = Target.HoldsSecrets();
-    SetStringCaseMode(TCaseMode::Insensitive);
     const int count = Target.NoteCount();
     const int current = Target.CurrentNote();
     {
-        TKWaitCursor wait;
+        TKWaitCursor wait(User);
         std::optional<TPlainFinder> part; // none: an empty text is in every title
         if (!State.GotoText.empty())
             part.emplace(State.GotoText, TLetterCase::Fold);
@@ -517,5 +517,5 @@ void TSearchCommands::CmGoto()
             }
         }
     }
-    WarnNotFound(State.GotoText);
+    WarnNotFound(User, State.GotoText);
 }

@@ -1,12 +1,14 @@
 // The Find, Replace, Next and Goto commands of the notes view, over the view and document seen
 // through TKSearchTarget. The dialogs and the goto prompt are reached through TKSearchDialogs
-// so the commands run without widgets. Messages go through the desktop seam.
+// so the commands run without widgets; their questions, messages, beeps and wait cursor go to
+// the desktop they are handed. The search settings are the caller's.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/TKDesktop.h"
 #include "search/TKSearchString.h"
 #include "search/TKSearchTarget.h"
 #include "settings/TSearchConfig.h"
@@ -32,7 +34,8 @@ std::string ExpandReplacement(std::string_view replaceText, std::string_view mat
 
 class TSearchCommands {
 public:
-    TSearchCommands(TKSearchTarget& target, TKSearchDialogs& dialogs, TSearchConfig& state);
+    TSearchCommands(
+        TKSearchTarget& target, TKSearchDialogs& dialogs, TSearchConfig& state, TKDesktop& user);
 
     void CmFind();
     void CmReplace();
@@ -76,6 +79,7 @@ private:
     TKSearchTarget& Target;
     TKSearchDialogs& Dialogs;
     TSearchConfig& State;
+    TKDesktop& User;
     // The copy's text is Head followed by Tail from TailPos: replacing forwards appends to Head
     // and moves TailPos on, so no step moves the rest of the note. The bytes of Tail before
     // TailPos repeat Head's last UnitContext bytes (as many as fit), so the text from that far

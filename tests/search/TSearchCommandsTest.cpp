@@ -9,6 +9,7 @@
 
 #include "platform/StringCase.h"
 #include "platform/TKScriptedDesktop.h"
+#include "resources/TextIds.h"
 #include "search/SearchOptions.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
@@ -100,8 +101,9 @@ public:
 // Stands in for the dialogs: each run takes the next scripted answer and makes its pattern.
 class TTestDialogs : public TKSearchDialogs {
 public:
-    explicit TTestDialogs(TSearchConfig& state)
+    TTestDialogs(TSearchConfig& state, TKDesktop& user)
         : State(state)
+        , User(user)
     {
     }
 
@@ -154,10 +156,12 @@ private:
         boxes.RegexBox = answer.Regex;
         StoreOptionBoxes(State, boxes);
         State.CurrentPattern = MakeSearchString(*answer.Text, answer.Regex);
+        ShowPatternError(User, *State.CurrentPattern);
         return true;
     }
 
     TSearchConfig& State;
+    TKDesktop& User;
     std::string LastReplacement;
     bool LastReplaceAll = false;
 };
@@ -165,8 +169,8 @@ private:
 struct TFixture {
     explicit TFixture(std::initializer_list<TTestTarget::TNote> notes, int current = 0)
         : Target(notes, current)
-        , Dialogs(State)
-        , Commands(Target, Dialogs, State)
+        , Dialogs(State, Desktop)
+        , Commands(Target, Dialogs, State, Desktop)
     {
     }
     void SetPattern(std::string text)
@@ -276,12 +280,12 @@ TEST(TSearchCommands, NextWithoutUsablePatternSaysNoSearchString)
     TFixture f({ { "a", "x" } });
     EXPECT_FALSE(f.Commands.CeNext());
     f.Commands.CmNext();
-    f.State.CurrentPattern = std::make_unique<TKRegexSearchString>("*x"); // shows its own message
+    f.State.CurrentPattern = std::make_unique<TKRegexSearchString>("*x"); // shows nothing
+    EXPECT_EQ(f.State.CurrentPattern->CompileResult().TextId, IdsIllegalRegex);
     EXPECT_FALSE(f.Commands.CeNext());
     f.Commands.CmNext();
-    EXPECT_EQ(f.Texts(),
-        (TTexts { "No search string", "Illegal regular expression", "No search string" }));
-    EXPECT_EQ(f.Desktop.Beeps.size(), 3u);
+    EXPECT_EQ(f.Texts(), (TTexts { "No search string", "No search string" }));
+    EXPECT_EQ(f.Desktop.Beeps.size(), 2u);
 }
 
 TEST(TSearchCommands, FindStartsFromTheSelectionCutAtItsLineBreak)
@@ -670,11 +674,9 @@ TEST(TSearchCommands, GotoTable)
             c.Current);
         f.State.GotoText = "old";
         f.Dialogs.Inputs.push_back(std::string(c.Text));
-        SetStringCaseMode(TCaseMode::Sensitive);
         f.Commands.CmGoto();
         EXPECT_EQ(f.Dialogs.Prompts, TTexts { "Search Goto|Text to find:|old" });
         EXPECT_EQ(f.State.GotoText, c.Text);
-        EXPECT_EQ(StringCaseMode(), TCaseMode::Insensitive);
         if (c.ExpectNote < 0) {
             EXPECT_EQ(f.Texts(), TTexts { "Text not found:\n'zzz'" });
             EXPECT_EQ(f.Target.Current, c.Current);
@@ -682,7 +684,6 @@ TEST(TSearchCommands, GotoTable)
             EXPECT_EQ(f.Target.Current, c.ExpectNote) << c.Text << " from " << c.Current;
         }
     }
-    SetStringCaseMode(TCaseMode::Sensitive);
 
     TFixture f({ { "a", "" } });
     f.Dialogs.Inputs.push_back(std::nullopt);
