@@ -532,7 +532,7 @@ void TVelDocument::GuardCore()
         CoreGuard.emplace();
 }
 
-bool TVelDocument::Read(const std::string& path)
+TKResult TVelDocument::Read(const std::string& path)
 {
     TKWaitCursor wait(User());
     TVelFile file;
@@ -547,10 +547,10 @@ bool TVelDocument::Read(const std::string& path)
         file.Notes.Flush();
         GuardCore();
         ReadOutcome = ReadFailure(LastResult, path);
-        return false;
+        return ReadOutcome;
     }
     ApplyFileFlags(file);
-    return true;
+    return TKResult::Success();
 }
 
 // The file's cipher is not taken over: a legacy file is saved strong unless the user chooses
@@ -689,7 +689,7 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
     return true;
 }
 
-bool TVelDocument::Write(const std::string& path, TWriteMode mode)
+TKResult TVelDocument::Write(const std::string& path, TWriteMode mode)
 {
     TSaveOptions options;
     if (mode == TWriteMode::Autosave) {
@@ -698,7 +698,8 @@ bool TVelDocument::Write(const std::string& path, TWriteMode mode)
         options.Links = TSaveOptions::TLinks::Replace;
         options.Mode = 0600;
     }
-    return WriteWith(path, mode, std::move(options));
+    (void)WriteWith(path, mode, std::move(options));
+    return Result();
 }
 
 bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options)

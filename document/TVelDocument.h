@@ -144,11 +144,11 @@ public:
     // Returns the note's new position, or -1 for a position out of range.
     int RenameNote(int position, std::string title);
 
-    // Adds the file's notes to the list. True on success; on failure it shows nothing and
-    // Result() says why, for the caller to show (ShowReadFailure). Open and Revert read so.
-    [[nodiscard]] bool Read(const std::string& path);
-    // Writes every note to path in the document's format; shows nothing. True on success.
-    [[nodiscard]] bool Write(const std::string& path, TWriteMode mode);
+    // Adds the file's notes to the list. On failure it shows nothing and the result (also
+    // Result()) says why, for the caller to show (ShowReadFailure). Open and Revert read so.
+    [[nodiscard]] TKResult Read(const std::string& path);
+    // Writes every note to path in the document's format; shows nothing.
+    [[nodiscard]] TKResult Write(const std::string& path, TWriteMode mode);
     // Result().FileCode: the file layer's code of the last Read or Write; frBadPassword when
     // the user did not give a password.
     int LastFileResult() const { return LastResult; }

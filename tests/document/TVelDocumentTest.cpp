@@ -330,8 +330,14 @@ TEST_F(VelDocument, FailedReadOrSaveComesBackAsAResultInTheWordsShown)
 
     // What the result says is the last operation's: a read's failure goes with the next write.
     TVelDocument reader(&VelTemplate);
-    EXPECT_FALSE(reader.Read(Scratch + "letter.vel"));
-    EXPECT_TRUE(reader.Write(Scratch + "copy.vel", TVelDocument::TWriteMode::Document));
+    const TKResult read = reader.Read(Scratch + "missing.vel");
+    EXPECT_EQ(read.Errno, ENOENT);
+    EXPECT_EQ(read.Path, Scratch + "missing.vel");
+    const TKResult notWritten
+        = reader.Write(Scratch + "folder.vel", TVelDocument::TWriteMode::Document);
+    EXPECT_EQ(notWritten.Code, TKResultCode::Failed);
+    EXPECT_EQ(notWritten.Refusal, TSaveError::TRefusal::NotRegularFile);
+    EXPECT_TRUE(reader.Write(Scratch + "copy.vel", TVelDocument::TWriteMode::Document).Ok());
     EXPECT_TRUE(reader.Result().Ok());
 
     // A save's refusal, and a later success that clears it.
