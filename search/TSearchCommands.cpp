@@ -199,6 +199,7 @@ void TSearchCommands::RunReplacements()
     const bool backward = !State.Forward;
     Copy = {};
     Copy.Active = State.ReplaceAll && !State.PromptOnReplace;
+    Copy.Note = Target.CurrentNote();
     struct TFlushAtEnd {
         TSearchCommands& Commands;
         ~TFlushAtEnd()
@@ -207,11 +208,15 @@ void TSearchCommands::RunReplacements()
             Commands.Copy.Active = false;
         }
     } flushAtEnd { *this };
+    // Held over the run but its questions, so each search's own wait cursor is only counted.
+    std::optional<TKWaitCursor> busy;
+    if (Copy.Active)
+        busy.emplace(User);
     unsigned count = 0;
     bool found = false;
     TInsertedRanges inserted;
-    int insertedNote = Target.CurrentNote();
-    const int startNote = Target.CurrentNote();
+    int insertedNote = CurrentNote();
+    const int startNote = CurrentNote();
     const auto [selStart, selEnd] = Target.Selection();
     const int startPos = selStart;
     if (State.ReplaceAll && startNote >= 0) {
@@ -226,12 +231,14 @@ void TSearchCommands::RunReplacements()
             if (wrapped)
                 break;
             Flush(); // the editor shows the run so far before the question
+            busy.reset();
             if (!OfferToWrap(startNote, startPos))
                 break;
+            if (Copy.Active)
+                busy.emplace(User);
             // From the top of the first note up to where the run began.
             wrapped = true;
-            Target.Commit();
-            Target.MakeCurrent(0);
+            MoveTo(0);
             SetSelection(0, 0);
             inserted.Clear();
             insertedNote = 0;
@@ -239,13 +246,11 @@ void TSearchCommands::RunReplacements()
             continue;
         }
         const auto [s, e] = Selection();
-        if (wrapped
-            && (Target.CurrentNote() > startNote
-                || (Target.CurrentNote() == startNote && s >= startPos)))
+        if (wrapped && (CurrentNote() > startNote || (CurrentNote() == startNote && s >= startPos)))
             break;
-        if (Target.CurrentNote() != insertedNote) {
+        if (CurrentNote() != insertedNote) {
             inserted.Clear();
-            insertedNote = Target.CurrentNote();
+            insertedNote = CurrentNote();
         }
         if (inserted.Overlaps(s, e)) {
             const int next = backward || s == e ? s : CharacterAfter(s);
@@ -277,6 +282,7 @@ void TSearchCommands::RunReplacements()
             break;
     }
     Flush();
+    busy.reset();
     if (!found) {
         WarnNotFound(User, pattern.GetPattern());
         return;
@@ -320,8 +326,8 @@ std::optional<int> TSearchCommands::FindInEditor(TKSearchString& pattern, int fl
     int p = pattern.Find(text, start - base, flags);
     p = p < 0 ? p : p + base;
     // The zero-length match where the last search stopped is not found again: step one on.
-    const bool sameEmptyMatch = s == e && Target.CurrentNote() == EmptyMatchNote
-        && s == EmptyMatchPos && p == s && pattern.GetMatchText().empty();
+    const bool sameEmptyMatch = s == e && CurrentNote() == EmptyMatchNote && s == EmptyMatchPos
+        && p == s && pattern.GetMatchText().empty();
     if (sameEmptyMatch)
         p = s < base + static_cast<int>(text.size()) ? pattern.Find(text, s + 1 - base, flags) : -1;
     if (sameEmptyMatch && p >= 0)
@@ -335,7 +341,7 @@ bool TSearchCommands::FindNext()
 {
     const bool found = FindNextMatch();
     const bool empty = found && State.CurrentPattern->GetMatchText().empty();
-    EmptyMatchNote = empty ? Target.CurrentNote() : -1;
+    EmptyMatchNote = empty ? CurrentNote() : -1;
     EmptyMatchPos = empty ? Selection().Start : -1;
     return found;
 }
@@ -345,7 +351,7 @@ bool TSearchCommands::FindNextMatch()
     TKWaitCursor wait(User);
     TKSearchString& pattern = *State.CurrentPattern;
     const int flags = SearchFlags(State);
-    const int current = Target.CurrentNote();
+    const int current = CurrentNote();
     if (current >= 0) {
         if (const auto p = FindInEditor(pattern, flags)) {
             SetSelection(*p, *p + static_cast<int>(pattern.GetMatchText().size()));
@@ -365,9 +371,7 @@ bool TSearchCommands::FindNextMatch()
         if (p < 0)
             continue;
         const int length = static_cast<int>(pattern.GetMatchText().size());
-        Flush();
-        Target.Commit();
-        Target.MakeCurrent(i);
+        MoveTo(i);
         SetSelection(p, p + length);
         return true;
     }
@@ -401,9 +405,14 @@ void TSearchCommands::LoadCopy()
     if (Copy.Loaded)
         return;
     Copy.Head.clear();
-    Copy.Tail = Target.EditorText();
     Copy.TailPos = 0;
-    Copy.Selected = Target.Selection();
+    if (Copy.Note == Target.CurrentNote()) {
+        Copy.Tail = Target.EditorText();
+        Copy.Selected = Target.Selection();
+    } else {
+        Copy.Tail = Target.NoteText(Copy.Note);
+        Copy.Selected = { 0, 0 };
+    }
     Copy.Loaded = true;
 }
 
@@ -463,19 +472,49 @@ void TSearchCommands::ReplaceSelection(std::string_view text)
     }
     LoadCopy();
     const auto [s, e] = Copy.Selected;
-    if (Copy.Size() - static_cast<size_t>(e - s) + text.size() > Target.EditorCapacity()) {
-        User.Beep(MB_OK); // as the editor refuses it
-        return;
-    }
     Copy.Replace(static_cast<size_t>(s), static_cast<size_t>(e), text);
     Copy.Selected = { s + static_cast<int>(text.size()), s + static_cast<int>(text.size()) };
     Copy.Changed = true;
 }
 
+int TSearchCommands::CurrentNote() const
+{
+    return Copy.Active ? Copy.Note : Target.CurrentNote();
+}
+
+void TSearchCommands::MoveTo(int note)
+{
+    if (!Copy.Active) {
+        Target.Commit();
+        Target.MakeCurrent(note);
+        return;
+    }
+    if (Copy.Loaded && Copy.Changed)
+        Copy.Left.push_back({ Copy.Note, Copy.Text(), static_cast<uint32_t>(Copy.Selected.Start) });
+    else if (!Copy.Loaded && Copy.Note == Target.CurrentNote())
+        Target.Commit(); // what a Flush left in the editor is read back as the note's text
+    Copy.Loaded = Copy.Changed = false;
+    Copy.Head.clear();
+    Copy.Tail.clear();
+    Copy.TailPos = 0;
+    Copy.Note = note;
+}
+
+// The notes the run left are stored, then the note it is in becomes the editor's, updated once.
 void TSearchCommands::Flush()
 {
-    if (!Copy.Active || !Copy.Loaded)
+    if (!Copy.Active)
         return;
+    if (!Copy.Left.empty()) {
+        Target.StoreNoteTexts(Copy.Left);
+        Copy.Left.clear();
+    }
+    if (!Copy.Loaded)
+        return;
+    if (Copy.Note != Target.CurrentNote()) {
+        Target.Commit();
+        Target.MakeCurrent(Copy.Note);
+    }
     if (Copy.Changed)
         Target.ReplaceEditorText(Copy.Text(), Copy.Selected);
     else

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/TKDesktop.h"
 #include "search/TKSearchString.h"
@@ -60,9 +61,10 @@ private:
     void RunReplacements();
     bool OfferToWrap(int startNote, int startPos) const;
 
-    // The editor as the search sees it. During Replace All without prompts, a copy of the
-    // current note's editor text is worked on instead, taken once per note and handed back in
-    // one update (Flush), so the run stays linear in the text.
+    // The editor as the search sees it. During Replace All without prompts, the run moves
+    // through the notes on its own, working on a copy of each note's text; the notes it leaves
+    // changed are stored in one batch, and the note it ends in gets one editor update (Flush),
+    // so the run stays linear in the text and lays out no note it passes through.
     struct TTextView {
         std::string_view Text; // the editor's text from Base on
         int Base;
@@ -74,6 +76,10 @@ private:
     TKSearchTarget::TSelection Selection();
     void SetSelection(int start, int end);
     void ReplaceSelection(std::string_view text);
+    // The note the search is in: the run's own during Replace All without prompts.
+    int CurrentNote() const;
+    // The current note stored (or its copy set aside) and note made current.
+    void MoveTo(int note);
     void Flush();
 
     TKSearchTarget& Target;
@@ -89,6 +95,8 @@ private:
         bool Active = false;
         bool Loaded = false;
         bool Changed = false;
+        int Note = -1; // the note the copy is of
+        std::vector<TKSearchTarget::TNoteText> Left; // the changed notes the run moved on from
         std::string Head, Tail;
         size_t TailPos = 0;
         TKSearchTarget::TSelection Selected { 0, 0 };
