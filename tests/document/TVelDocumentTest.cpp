@@ -383,6 +383,39 @@ TEST_F(VelDocument, FailedReadOrSaveComesBackAsAResultInTheWordsShown)
     EXPECT_TRUE(ResultText(doc.Result()).Bytes.empty());
 }
 
+// The wiring's desktop takes the reader's and writer's progress and the wait cursor; the one
+// set on the document stands in only while the wiring names none.
+TEST_F(VelDocument, ProgressAndWaitCursorGoToTheWiredDesktop)
+{
+    TKScriptedDesktop set;
+    TKScriptedDesktop installed; // made last, so the process-wide one: it must see nothing
+    TDocumentWiring wiring;
+    TVelDocument doc(&VelTemplate);
+    doc.SetUser(&set);
+    doc.SetWiring(wiring);
+    doc.SetDocPath(Scratch + "shown.vel");
+    doc.AddNote(Note("a"));
+    ASSERT_TRUE(doc.Commit(false));
+    EXPECT_EQ(
+        set.StatusTexts, (std::vector<std::string> { "", "Writing: 0/1", "Writing: 1/1", "" }));
+    EXPECT_GT(set.MaxWaitDepth, 0);
+    EXPECT_EQ(set.WaitDepth, 0);
+
+    TKScriptedDesktop user;
+    wiring.User = &user;
+    TVelDocument again(&VelTemplate);
+    again.SetUser(&set);
+    again.SetWiring(wiring);
+    again.SetDocPath(Scratch + "shown.vel");
+    ASSERT_TRUE(again.Open(0));
+    ASSERT_FALSE(user.StatusTexts.empty());
+    EXPECT_EQ(user.StatusTexts[user.StatusTexts.size() - 2], "Notes Read: 1");
+    EXPECT_GT(user.MaxWaitDepth, 0);
+    EXPECT_EQ(set.StatusTexts.size(), 4u) << "nothing more once the wiring names a desktop";
+    EXPECT_TRUE(installed.StatusTexts.empty());
+    EXPECT_EQ(installed.MaxWaitDepth, 0);
+}
+
 // A document nobody gave a desktop reaches no process-wide one: its question gets the first
 // button (Yes, save) and nothing is shown.
 TEST_F(VelDocument, UnwiredDocumentAnswersItsQuestionsSilently)
