@@ -68,7 +68,7 @@ protected:
     }
 
     TKScriptedDesktop Desktop;
-    TTestDdeApplication App;
+    TTestDdeApplication App { &Desktop };
     TRecordingEvents Events;
     std::string Scratch;
     std::unique_ptr<TEditorTopic> Topic;

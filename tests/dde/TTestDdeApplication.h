@@ -14,12 +14,18 @@
 
 class TTestDdeApplication : public TKDdeApplication {
 public:
-    TTestDdeApplication() { NewDocument(); }
+    // user: where the documents ask and show things (not owned); null: nowhere.
+    explicit TTestDdeApplication(TKDesktop* user = nullptr)
+        : User(user)
+    {
+        NewDocument();
+    }
 
     void NewDocument()
     {
         ViewOf.reset();
         Doc = std::make_unique<TVelDocument>();
+        Doc->SetUser(User);
         Doc->SetDocPath({});
         ViewOf = std::make_unique<TTestView>(*this);
         SelectNote(-1);
@@ -110,6 +116,7 @@ public:
     void CopySelection() override { Clipboard = Editor.substr(SelStart, SelEnd - SelStart); }
     void PasteText() override { (void)ReplaceSelection(Clipboard); }
 
+    TKDesktop* User;
     std::unique_ptr<TVelDocument> Doc;
     int Current = -1;
     std::string Editor;
