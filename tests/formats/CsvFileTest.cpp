@@ -7,8 +7,8 @@
 #include "document/DocTemplates.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "model/TitleOrder.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 
 using namespace std::string_literals;
