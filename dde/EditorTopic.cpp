@@ -21,6 +21,7 @@
 #include "platform/TKDesktop.h"
 #include "platform/TKSafeSave.h"
 #include "platform/TextScan.h"
+#include "settings/Messages.h"
 
 using TArgs = std::span<const std::string>;
 
@@ -532,7 +533,7 @@ bool TImpl::FileWrite(DdeTopic&, std::string&, TArgs args)
     if (doc->Write(args[0], TVelDocument::TWriteMode::Document))
         return true;
     // The system's reason, as the user would read it in the message.
-    const TSaveError& error = doc->LastSaveError();
+    const TKResult& error = doc->Result();
     std::string reason = "Refused: the file was not written";
     if (error.Refusal == TSaveError::TRefusal::NotRegularFile)
         reason += ": not a regular file";
@@ -549,7 +550,10 @@ bool TImpl::FileSave(DdeTopic&, std::string&, TArgs)
     if (!doc)
         return false;
     Application->CommitNote(false);
-    return Outcome(doc->Commit(false), "Refused: the document was not saved");
+    const bool saved = doc->Commit(false);
+    if (!saved)
+        ShowFailure(doc->User(), doc->Result());
+    return Outcome(saved, "Refused: the document was not saved");
 }
 
 // An encrypted document stays encrypted under its password; no one is there to agree to a

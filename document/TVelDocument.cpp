@@ -37,6 +37,14 @@ namespace {
 const TDocumentWiring Unwired;
 constexpr int ErrorStyle = MB_OK | MB_ICONEXCLAMATION;
 
+// A question the user answered so that nothing is written; fileCode is the file layer's term.
+TKResult Declined(int fileCode)
+{
+    TKResult declined = TKResult::Cancel();
+    declined.FileCode = fileCode;
+    return declined;
+}
+
 TVelDocument::TDiskStamp StampOf(const std::string& path)
 {
     struct stat st { };
@@ -141,6 +149,15 @@ std::string NoteRefusalCause(const TNoteRefusal& refusal)
         IdsNoteCharacters, refusal.Title, CharacterNameList(refusal.Characters, ", "));
 }
 
+void ShowAutosaveFailure(TKDesktop& user, const TKResult& result)
+{
+    if (result.Code != TKResultCode::Failed)
+        return;
+    if (result.TextId != IdsErrorWriting)
+        ShowFailure(user, result);
+    ShowFailure(user, TKResult::SaveFailure(IdsErrorWriting, result.SaveError()));
+}
+
 TVelDocument::TVelDocument(TDocTemplate* docTemplate)
     : TDocument(docTemplate)
     , SaveTime(Now())
@@ -185,13 +202,13 @@ bool TVelDocument::Commit(bool force)
 {
     if (!force && !IsDirty())
         return true;
+    Outcome = {};
     if (!TDocument::Commit(force))
         return false;
-    ReadOutcome = {};
     const std::string path = GetDocPath();
     if (path.empty()) {
-        LastResult = frCannotCreate;
-        PostError(IdsErrorWriting, ErrorStyle);
+        Outcome = TKResult::Failure(IdsErrorWriting);
+        Outcome.FileCode = frCannotCreate;
         return false;
     }
     MergeCounts = {};
@@ -205,9 +222,8 @@ bool TVelDocument::Commit(bool force)
             Wiring->WaitingForLock(path, lock.HolderPid(), false);
     }
     if (locked == TKFileLock::TStatus::TimedOut) {
-        LastResult = frWriteError;
-        SaveError = { 0, TSaveError::TRefusal::Locked, path, lock.HolderPid() };
-        PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
+        Outcome = TKResult::SaveFailure(IdsErrorWriting,
+            { 0, TSaveError::TRefusal::Locked, path, lock.HolderPid(), {} }, frWriteError);
         return false;
     }
     // A file a sync tool carries may come back as a conflict copy: the versions written here
@@ -240,10 +256,8 @@ bool TVelDocument::SaveUnderLock(const std::string& path)
     for (int attempt = 1;; ++attempt) {
         const TDiskStamp seen = StampOf(path);
         WriteParent.reset();
-        if (!CatchUpWith(path, seen)) {
-            LastResult = LastResult == frOk ? frWriteError : LastResult;
+        if (!CatchUpWith(path, seen))
             return false;
-        }
         if (RememberParent && !WriteParent && HasBase && Stamp.Path == path && !Encrypted)
             WriteParent = BaseFingerprints();
         TSaveOptions options;
@@ -257,13 +271,11 @@ bool TVelDocument::SaveUnderLock(const std::string& path)
             return true;
         }
         UndoMerge(PendingMerge);
-        const bool replaced = SaveError.Refusal == TSaveError::TRefusal::ChangedMeanwhile;
+        const bool replaced = Outcome.Refusal == TSaveError::TRefusal::ChangedMeanwhile;
         if (replaced && attempt < Attempts) {
             MergeCounts = {};
             continue;
         }
-        if (LastResult != frBadPassword)
-            PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
         return false;
     }
 }
@@ -277,14 +289,14 @@ bool TVelDocument::CatchUpWith(const std::string& path, const TDiskStamp& seen)
     TVelFile theirs;
     const int result = ReadQuietly(theirs, path, true);
     if (result == frBadPassword) {
-        LastResult = frBadPassword; // the user gave no password that opens the new file
+        Outcome = Declined(frBadPassword); // the user gave no password that opens the new file
         return false;
     }
     if (result != frOk) {
         // No longer a notes file of this document's type: nothing to merge, only to replace.
         if (ShowFileMessage(User(), IdsChangedOnDisk, path, MB_YESNO | MB_ICONQUESTION) == IDYES)
             return true;
-        LastResult = frWriteError;
+        Outcome = Declined(frWriteError); // the other writer's file stays
         return false;
     }
     const std::vector<TNoteFingerprint> base = BaseFingerprints();
@@ -336,18 +348,10 @@ void TVelDocument::SetDocPath(std::string_view path)
     TDocument::SetDocPath(path);
 }
 
-TKResult TVelDocument::Result() const
+bool TVelDocument::CanClose()
 {
-    if (!ReadOutcome.Ok())
-        return ReadOutcome;
-    if (LastResult == frOk)
-        return TKResult::Success();
-    if (LastResult == frBadPassword && !SaveError.Failed()) {
-        TKResult declined = TKResult::Cancel();
-        declined.FileCode = frBadPassword;
-        return declined;
-    }
-    return TKResult::SaveFailure(IdsErrorWriting, SaveError, LastResult);
+    Outcome = {};
+    return TDocument::CanClose();
 }
 
 void TVelDocument::ShowReadFailure()
@@ -555,21 +559,19 @@ TKResult TVelDocument::Read(const std::string& path)
 {
     TKWaitCursor wait(User());
     TVelFile file;
-    ReadOutcome = {};
-    LastResult = ReadQuietly(file, path, false);
-    if (LastResult == frOk)
-        WarnOfWeakerProtection(file, path);
-    if (LastResult == frOk)
-        file.GiveNotesTo(Notes);
-    if (LastResult != frOk) {
+    Outcome = {};
+    const int result = ReadQuietly(file, path, false);
+    if (result != frOk) {
         // What a failed reader left in its list goes with the file object.
         file.Notes.Flush();
         GuardCore();
-        ReadOutcome = ReadFailure(LastResult, path);
-        return ReadOutcome;
+        Outcome = ReadFailure(result, path);
+        return Outcome;
     }
+    WarnOfWeakerProtection(file, path);
+    file.GiveNotesTo(Notes);
     ApplyFileFlags(file);
-    return TKResult::Success();
+    return Outcome;
 }
 
 // The file's cipher is not taken over: a legacy file is saved strong unless the user chooses
@@ -667,7 +669,7 @@ int TVelDocument::WriteByKind(TVelFile& file, const std::string& path, TWriteMod
 }
 
 // Settles the password of an encrypted native write. False when nothing is to be written:
-// LastResult then tells a declined password (frBadPassword) from a skipped autosave (frOk).
+// Outcome then tells a refused or declined password from a skipped autosave (a success).
 bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
 {
     const bool native = mode == TWriteMode::Autosave || FileKind() == TFileKind::Native;
@@ -675,7 +677,7 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
         return true;
     if (Password.empty()) {
         if (mode == TWriteMode::Autosave) {
-            LastResult = frOk; // no copy while there is no password
+            Outcome = {}; // no copy while there is no password
             return false;
         }
         std::string entry;
@@ -685,7 +687,7 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
             Password = entry; // not a change the user has to save
         WipeBytes(entry.data(), entry.size());
         if (!given) {
-            LastResult = frBadPassword;
+            Outcome = Declined(frBadPassword);
             return false;
         }
     }
@@ -693,10 +695,9 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
     if (Protection == TProtection::Legacy) {
         const TPasswordFit fit = CheckPassword(Password, TProtection::Legacy);
         if (fit != TPasswordFit::Fits) {
-            PostError(
-                fit == TPasswordFit::TooLong ? IdsLegacyPasswordTooLong : IdsLegacyPasswordChars,
-                ErrorStyle);
-            LastResult = frBadPassword;
+            Outcome = TKResult::Failure(
+                fit == TPasswordFit::TooLong ? IdsLegacyPasswordTooLong : IdsLegacyPasswordChars);
+            Outcome.FileCode = frBadPassword;
             return false;
         }
     }
@@ -718,17 +719,16 @@ TKResult TVelDocument::Write(const std::string& path, TWriteMode mode)
         options.Mode = 0600;
     }
     (void)WriteWith(path, mode, std::move(options));
-    return Result();
+    return Outcome;
 }
 
 bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options)
 {
     TKWaitCursor wait(User());
-    SaveError = {};
-    ReadOutcome = {};
+    Outcome = {};
     TVelFile file;
     if (!PrepareEncryption(file, mode))
-        return LastResult == frOk;
+        return Outcome.Ok();
     file.SaveOptions = std::move(options);
     file.FileSystem = FileSystem;
     file.Status = &User();
@@ -738,31 +738,37 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
         TakePendingText(file, pending);
     PrepareTextStorage(file, mode);
     const TTextStorage asked = file.Storage;
+    int result = frOk;
+    TSaveError error;
     try {
-        LastResult = WriteByKind(file, path, mode);
-        if (LastResult == frWriteError && file.Refusal
+        result = WriteByKind(file, path, mode);
+        if (result == frWriteError && file.Refusal
             && MayLeaveWindows1252(file, asked, path, mode)) {
             file.Refusal = {};
-            LastResult = WriteByKind(file, path, mode);
+            result = WriteByKind(file, path, mode);
         }
-        SaveError = file.SaveError;
+        error = file.SaveError;
     } catch (const std::bad_alloc&) {
         // The safe save gave its temporary file up on the way out: the target is as it was.
-        LastResult = frWriteError;
-        SaveError = { ENOMEM, TSaveError::TRefusal::None, path };
+        result = frWriteError;
+        error = { ENOMEM, TSaveError::TRefusal::None, path, 0, {} };
     }
     if (file.Refusal) {
-        SaveError = { 0, TSaveError::TRefusal::NotesNotStorable, path, 0,
+        error = { 0, TSaveError::TRefusal::NotesNotStorable, path, 0,
             NoteRefusalCause(file.Refusal) };
         if (file.Refusal.Kind == TNoteRefusal::TKind::Characters && FileKind() == TFileKind::Native)
-            SaveError.Cause = FormatTextId(IdsUpgradeHint, SaveError.Cause);
+            error.Cause = FormatTextId(IdsUpgradeHint, error.Cause);
     }
-    if (LastResult == frOk && mode == TWriteMode::Document && FileKind() == TFileKind::Native) {
+    if (result != frOk) {
+        Outcome = TKResult::SaveFailure(IdsErrorWriting, error, result);
+        return false;
+    }
+    if (mode == TWriteMode::Document && FileKind() == TFileKind::Native) {
         Storage = file.Storage;
         if (Encrypted && file.Protection != Protection)
             Protection = file.Protection; // a legacy file moved to the strong cipher
     }
-    return LastResult == frOk;
+    return true;
 }
 
 // A document's save keeps the file's text storage; an autosave copy takes whatever holds the
@@ -854,10 +860,11 @@ std::string TVelDocument::AutosaveCopyName()
     return UntitledCopy;
 }
 
-void TVelDocument::Autosave()
+TKResult TVelDocument::Autosave()
 {
-    if (IsDirty() && !WriteCopy(AutosaveCopyName()))
-        PostError(SaveErrorText(IdsErrorWriting, SaveError), ErrorStyle);
+    if (!IsDirty() || WriteCopy(AutosaveCopyName()))
+        return TKResult::Success();
+    return Outcome;
 }
 
 bool TVelDocument::EmergencyAutosave()
@@ -868,33 +875,32 @@ bool TVelDocument::EmergencyAutosave()
     if (WriteCopy(name))
         return true;
     const std::string fallback = TempDirectory() + "/" + name.substr(name.rfind('/') + 1);
-    const TSaveError first = SaveError;
+    const TKResult first = Outcome;
     if (fallback != name && WriteCopy(fallback))
         return true;
-    SaveError = first; // the copy's own place is the one to name
+    Outcome = first; // the copy's own place is the one to name
     return false;
 }
 
 bool TVelDocument::WriteCopy(const std::string& name)
 {
-    SaveError = {};
-    ReadOutcome = {};
+    Outcome = {};
     // A document kept in the state directory under its autosave name is its own copy.
     if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
         return true;
     const std::string canonical = CanonicalPath(GetDocPath());
-    if (!MayReplaceCopyFile(name, SaveError)
-        || !MayReplaceCopyFile(CopyPathFile(name), SaveError)) {
-        LastResult = frWriteError;
+    TSaveError error;
+    if (!MayReplaceCopyFile(name, error) || !MayReplaceCopyFile(CopyPathFile(name), error)) {
+        Outcome = TKResult::SaveFailure(IdsErrorWriting, error, frWriteError);
         return false;
     }
     if (OwnCopy != name)
         KeepLeftCopy(name, canonical);
     // The record first: a copy never exists without saying whose it is.
-    if (!RecordCopyPath(name, canonical, SaveError)) {
-        if (SaveError.Path == CopyPathFile(name))
-            SaveError.Path = name; // the user knows the copy, not its record
-        LastResult = frWriteError;
+    if (!RecordCopyPath(name, canonical, error)) {
+        if (error.Path == CopyPathFile(name))
+            error.Path = name; // the user knows the copy, not its record
+        Outcome = TKResult::SaveFailure(IdsErrorWriting, error, frWriteError);
         return false;
     }
     if (!Write(name, TWriteMode::Autosave))

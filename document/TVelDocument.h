@@ -52,6 +52,9 @@ struct TDocumentWiring {
 
 // Why a note cannot be stored, in words (UTF-8): its title and the characters or its size.
 std::string NoteRefusalCause(const TNoteRefusal& refusal);
+// The caller's report of a failed Autosave: a refusal of the copy's own (its password) first,
+// then "Error writing file" with the copy's reason, as boxes on user.
+void ShowAutosaveFailure(TKDesktop& user, const TKResult& result);
 
 class TVelDocument : public TDocument {
 public:
@@ -102,7 +105,12 @@ public:
     // The clean close, once the changes were saved or discarded: removes the autosave copy.
     // Destroying the document without it keeps the copy.
     bool Close() override;
+    // Saves to the document's path, merging another writer's save in first; shows no failure:
+    // false, and Result() says why (a failure for the caller to show, or a declined question).
     bool Commit(bool force = false) override;
+    // As the framework's, asking on User(); false with Result() a failure when the save the
+    // user asked for failed (the caller shows it), else with Result() a success.
+    bool CanClose() override;
     bool Revert(bool clear = false) override;
     void SetDocPath(std::string_view path) override;
     bool InitDoc() override;
@@ -150,16 +158,11 @@ public:
     [[nodiscard]] TKResult Read(const std::string& path);
     // Writes every note to path in the document's format; shows nothing.
     [[nodiscard]] TKResult Write(const std::string& path, TWriteMode mode);
-    // Result().FileCode: the file layer's code of the last Read or Write; frBadPassword when
-    // the user did not give a password.
-    int LastFileResult() const { return LastResult; }
-    // Result() in a save's terms, for the callers that still take them (the session-end copy's
-    // report, the automation's refusal).
-    const TSaveError& LastSaveError() const { return SaveError; }
-    // The last Read, Write or Commit as one result: a read's failure names the file, the
-    // system's reason and the cause; a save's its refusal. Cancelled when the user gave no
-    // password; FileCode is the file layer's code either way.
-    TKResult Result() const;
+    // The last Read, Write, Commit or autosave as one result: a read's failure names the file,
+    // the system's reason and the cause; a save's its refusal (SaveError() in a save's terms).
+    // Cancelled when the user gave no password or kept another writer's file; FileCode is the
+    // file layer's code either way (frBadPassword for a password not given or not fitting).
+    const TKResult& Result() const { return Outcome; }
     // The caller's report of a failed read: Result() in its words, with the beep, as an error
     // box on User().
     void ShowReadFailure();
@@ -214,11 +217,12 @@ public:
     // What the last save merged in from the file as another writer left it.
     const TMergeCounts& LastMerge() const { return MergeCounts; }
 
-    // Writes the autosave copy when the document is dirty; reports a failure itself.
-    void Autosave();
+    // Writes the autosave copy when the document is dirty; shows nothing: the result (also
+    // Result() after a write) is for the caller to show (ShowAutosaveFailure).
+    TKResult Autosave();
     // The copy at the end of a session (a signal): shows and asks nothing; when the state
     // directory cannot take it, the copy goes to the temporary directory. False, with the reason
-    // in LastSaveError, when neither could.
+    // in Result(), when neither could.
     [[nodiscard]] bool EmergencyAutosave();
     // Where this document's autosave copy goes: named from its path, or one of its own while
     // it is untitled.
@@ -325,9 +329,7 @@ private:
     std::string OwnCopy;
     std::string UntitledCopy; // the copy name of this document while untitled, made once
     std::string Original; // see RecoveredFrom
-    int LastResult = 0;
-    TSaveError SaveError;
-    TKResult ReadOutcome; // the failure of the last Read, until the next read or write
+    TKResult Outcome; // see Result
     TMergeCounts MergeCounts;
     TKFileSystem* FileSystem = &PosixFileSystem();
     const TDocumentWiring* Wiring;

@@ -102,6 +102,15 @@ TUtf8Text ResultText(const TKResult& result)
     return SaveErrorText(result.TextId, result.SaveError());
 }
 
+void ShowFailure(TKDesktop& user, const TKResult& result, int style)
+{
+    const TUtf8Text text = ResultText(result);
+    if (text.Bytes.empty())
+        return;
+    user.Beep(style & MB_ICONMASK);
+    (void)user.MessageBox(text, "Vel", style);
+}
+
 std::string SaveErrorText(std::string_view message, const TSaveError& error)
 {
     std::string cause;

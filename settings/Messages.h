@@ -1,6 +1,7 @@
 // Numbered texts and message boxes. Every message the user sees goes through these: the text
 // comes from the string table, placeholders %1..%9 are filled in, and the box has the caption
-// "Vel". These functions neither beep nor log; callers beep where the design asks for it.
+// "Vel". These functions neither beep nor log, but ShowFailure, the report of a failed
+// operation, which beeps as an error report does; other callers beep where the design asks.
 #pragma once
 
 #include <optional>
@@ -52,6 +53,9 @@ TUtf8Text FileCauseText(unsigned id, std::string_view path, std::string_view cau
 // and the cause (the detail, else a save's refusal or the system's reason). Empty when the
 // result is not a failure or has no text id.
 TUtf8Text ResultText(const TKResult& result);
+// The caller's report of a failed result: the beep of the style's icon, then ResultText in a box
+// with style. Nothing for a success, a declined question or a failure with nothing to say.
+void ShowFailure(TKDesktop& user, const TKResult& result, int style = MB_OK | MB_ICONEXCLAMATION);
 // The same for a message already in the caller's encoding (velctl's UTF-8 console texts); the
 // name is put in as its bytes.
 std::string SaveErrorText(std::string_view message, const TSaveError& error);

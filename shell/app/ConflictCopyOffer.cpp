@@ -85,8 +85,12 @@ void OfferConflictCopies(TVelDocument& doc, const TDocumentWiring& wiring)
         }
         merged.push_back(copy.Path);
     }
-    if (merged.empty() || !doc.Commit(true))
+    if (merged.empty())
+        return;
+    if (!doc.Commit(true)) {
+        ShowFailure(doc.User(), doc.Result());
         return; // the copies stay until their notes are saved
+    }
     std::string names;
     for (const std::string& path : merged) {
         (void)::unlink(path.c_str());

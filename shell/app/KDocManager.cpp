@@ -195,7 +195,15 @@ void KDocManager::CmFileSave()
         Doc->PostError(IdsNotChanged, DocErrorStyle);
         return;
     }
-    (void)Doc->Commit(false);
+    (void)Save(*Doc, false);
+}
+
+bool KDocManager::Save(TVelDocument& doc, bool force)
+{
+    if (doc.Commit(force))
+        return true;
+    ShowFailure(doc.User(), doc.Result());
+    return false;
 }
 
 void KDocManager::CmRecentFile(int id)
@@ -421,7 +429,7 @@ KDocManager::TFlush KDocManager::AskToSave(TVelDocument& doc)
             return TFlush::Discard;
         if (answer != IDYES)
             return TFlush::Cancel;
-        if (doc.GetDocPath().empty() ? SaveAsDialog(doc) : doc.Commit(false))
+        if (doc.GetDocPath().empty() ? SaveAsDialog(doc) : Save(doc, false))
             return TFlush::Keep;
     }
     return TFlush::Keep;
@@ -487,5 +495,5 @@ bool KDocManager::DropDoc()
 void KDocManager::AutosaveTick(int64_t now)
 {
     if (Doc && DocumentAutosaveDue(now, Doc->GetSaveTime(), EditorConfig.SavePeriod))
-        Doc->Autosave();
+        ShowAutosaveFailure(Doc->User(), Doc->Autosave());
 }

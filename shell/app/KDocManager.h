@@ -128,6 +128,8 @@ private:
     // Deletes the open document and its view; false when the document refuses to close.
     bool DropDoc();
     bool SaveAsDialog(TVelDocument& doc);
+    // Commit, with a failure shown on the document's desktop.
+    bool Save(TVelDocument& doc, bool force);
     bool IsOpen(const std::string& path) const;
     void ShowOnlyFileTypes(bool foreign, bool autosave);
     std::vector<TDocTemplate*> VisibleTemplates() const;

@@ -123,7 +123,7 @@ bool KDocManager::SaveAsDialog(TVelDocument& doc)
     TDocTemplate* chosen = SelectAnySave(doc);
     if (chosen && chosen != doc.GetTemplate())
         doc.SetTemplate(chosen);
-    if (chosen && doc.Commit(true)) {
+    if (chosen && Save(doc, true)) {
         doc.DiscardState();
         Recent.Add(doc.GetDocPath());
         TitleChanged();
@@ -152,7 +152,7 @@ void KDocManager::CmWrite()
     if (TDocTemplate* chosen = SelectAnySave(*doc)) {
         if (chosen != doc->GetTemplate())
             doc->SetTemplate(chosen);
-        (void)doc->Commit(true);
+        (void)Save(*doc, true);
     }
     doc->RestoreState();
     TitleChanged();
@@ -192,7 +192,7 @@ bool KDocManager::SaveDocAs(const std::string* path, bool encrypt)
     if (!doc)
         return false;
     if (!path || path->empty())
-        return doc->Commit(false);
+        return Save(*doc, false);
     TDocTemplate* chosen = &VelTemplate;
     for (TDocTemplate* t : DocTemplates())
         if (t->MatchesPath(*path)) {
@@ -205,7 +205,7 @@ bool KDocManager::SaveDocAs(const std::string* path, bool encrypt)
     doc->SetEncrypted(encrypt);
     doc->SetReadOnly(false);
     const bool wasDirty = doc->IsDirty();
-    const bool saved = doc->Commit(true);
+    const bool saved = Save(*doc, true);
     if (!saved)
         doc->SetDirty(wasDirty);
     TitleChanged();

@@ -482,7 +482,7 @@ void VelApp::AutosaveForSessionEnd()
     TVelDocument* doc = Docs ? Docs->GetCurrentDoc() : nullptr;
     if (doc && !doc->EmergencyAutosave())
         std::fprintf(stderr, "vel: %s\n",
-            SaveErrorText(IdsErrorWriting, doc->LastSaveError()).Bytes.c_str());
+            SaveErrorText(IdsErrorWriting, doc->Result().SaveError()).Bytes.c_str());
 }
 
 void VelApp::EndBySignal(int signal)
@@ -497,7 +497,7 @@ void VelApp::EmergencyAutosave()
     try {
         if (TVelDocument* doc = Docs ? Docs->GetCurrentDoc() : nullptr) {
             doc->NotifyViews(vnCommit, 0);
-            doc->Autosave();
+            ShowAutosaveFailure(doc->User(), doc->Autosave());
         }
     } catch (...) {
         // The copy is a last attempt; the report of the first exception has been shown.

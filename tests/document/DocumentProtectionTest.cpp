@@ -446,7 +446,7 @@ TEST_F(DocumentProtection, OutOfMemoryWhileReadingFailsTheReadAloneAndSaysSo)
     doc.SetWiring(Wiring);
     doc.AddNote(std::make_unique<TVelNote>("Held", "kept"));
     EXPECT_FALSE(doc.Read(path));
-    EXPECT_EQ(doc.LastFileResult(), frNoMemory);
+    EXPECT_EQ(doc.Result().FileCode, frNoMemory);
     doc.ShowReadFailure();
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text,

@@ -16,6 +16,7 @@
 #include "frontend/TKScriptedDesktop.h"
 #include "platform/TKFaultyFileSystem.h"
 #include "platform/TKFileLock.h"
+#include "settings/Messages.h"
 
 namespace {
 
@@ -167,6 +168,9 @@ TEST_F(ManyWriters, AWriterHoldingTheLockTooLongIsNamed)
     const std::vector<std::pair<long, bool>> around { { long(::getpid()), true },
         { long(::getpid()), false } };
     EXPECT_EQ(waits, around);
+    EXPECT_EQ(mine->Result().Refusal, TSaveError::TRefusal::Locked);
+    EXPECT_EQ(mine->Result().Holder, long(::getpid()));
+    ShowFailure(Desktop, mine->Result());
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_NE(Desktop.Messages[0].Text.find("(process " + std::to_string(::getpid()) + ")"),
         std::string::npos)

@@ -374,6 +374,8 @@ TEST_F(VelDocument, FailedReadOrSaveComesBackAsAResultInTheWordsShown)
     doc.AddNote(Note("a"));
     Desktop.Messages.clear();
     EXPECT_FALSE(doc.Commit(false));
+    EXPECT_TRUE(Desktop.Messages.empty());
+    ShowFailure(Desktop, doc.Result());
     const TKResult refused = doc.Result();
     EXPECT_EQ(refused.Refusal, TSaveError::TRefusal::NotRegularFile);
     EXPECT_EQ(refused.Path, path);
@@ -458,6 +460,15 @@ TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
         doc.AddNote(Note("a"));
         EXPECT_FALSE(doc.Commit(false));
         EXPECT_TRUE(doc.IsDirty());
+        // The document shows nothing; its result carries what the caller's message says.
+        EXPECT_TRUE(desktop.Messages.empty());
+        EXPECT_TRUE(desktop.Beeps.empty());
+        const TKResult& failed = doc.Result();
+        EXPECT_EQ(failed.Code, TKResultCode::Failed);
+        EXPECT_EQ(failed.TextId, unsigned { IdsErrorWriting });
+        EXPECT_EQ(failed.Errno, tpl == &VelTemplate ? ENOENT : 0);
+        EXPECT_EQ(failed.Path, tpl == &VelTemplate ? doc.GetDocPath() : std::string());
+        ShowFailure(desktop, failed);
         ASSERT_EQ(desktop.Messages.size(), 1u);
         // A missing directory is the system's reason; the recovery template has no writer.
         EXPECT_EQ(desktop.Messages[0].Text,
@@ -478,7 +489,7 @@ TEST_F(VelDocument, AutosaveTemplateCannotBeWritten)
     TVelDocument doc(&AutosaveTemplate);
     doc.SetUser(&Desktop);
     EXPECT_FALSE(doc.Write(Scratch + "x.asv", TVelDocument::TWriteMode::Document));
-    EXPECT_EQ(doc.LastFileResult(), frWrongFormat);
+    EXPECT_EQ(doc.Result().FileCode, frWrongFormat);
 }
 
 TEST_F(VelDocument, EncryptedSaveAsksForAPasswordAndACancelStaysSilent)
@@ -527,7 +538,9 @@ TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
     other.SetUser(&Desktop);
     other.SetEncrypted(false);
     other.AddNote(Note("typed"));
-    other.Autosave();
+    const TKResult failed = other.Autosave();
+    EXPECT_TRUE(Desktop.Messages.empty());
+    ShowAutosaveFailure(Desktop, failed);
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Error writing file\n" + other.AutosaveCopyName() + ": " + std::strerror(ENOTDIR));
@@ -728,6 +741,7 @@ TEST_F(VelDocument, DirectoryAtTheDocumentsPathIsRefusedWithItsCause)
     doc.AddNote(Note("a"));
     EXPECT_FALSE(doc.Commit(false));
     EXPECT_TRUE(doc.IsDirty());
+    ShowFailure(Desktop, doc.Result());
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text, "Error writing file\n" + path + ": Not a regular file");
     EXPECT_TRUE(SaveTempsIn(Scratch).empty());
@@ -854,7 +868,8 @@ TEST_F(VelDocument, TooLongNoteFailsTheSaveBeforeAnythingIsWritten)
     ASSERT_TRUE(doc.Open(0));
     doc.AddNote(std::make_unique<TVelNote>("long", std::string(70000, 'x')));
     EXPECT_FALSE(doc.Commit(false));
-    EXPECT_EQ(doc.LastFileResult(), frWriteError);
+    EXPECT_EQ(doc.Result().FileCode, frWriteError);
+    ShowFailure(Desktop, doc.Result());
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Error writing file\n" + path
@@ -895,6 +910,7 @@ TEST_F(VelDocument, Version5FileMovesToVersion7OnlyWhenTheUserAgrees)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], path + ":gr");
     EXPECT_FALSE(doc.HoldsAnyText());
+    ShowFailure(Desktop, doc.Result());
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_NE(
         Desktop.Messages[0].Text.find("GREEK SMALL LETTER KAPPA (U+03BA)"), std::string::npos);
@@ -1012,7 +1028,7 @@ TEST_F(VelDocument, ACopyNeverReusesAFileThatIsNotTheUsersOwn)
         doc.SetUser(&Desktop);
         EXPECT_TRUE(doc.Open(0, file));
         doc.AddNote(Note("typed"));
-        doc.Autosave();
+        ShowAutosaveFailure(Desktop, doc.Autosave());
         return Desktop.Messages.empty() ? std::string() : Desktop.Messages[0].Text;
     };
     ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
@@ -1076,7 +1092,7 @@ TEST_F(VelDocument, EmergencyCopyFallsBackToTheTemporaryDirectory)
     ResetFileSafety();
     doc.AddNote(Note("more"));
     EXPECT_FALSE(doc.EmergencyAutosave());
-    EXPECT_EQ(doc.LastSaveError().Errno, ENOTDIR);
+    EXPECT_EQ(doc.Result().Errno, ENOTDIR);
     EXPECT_TRUE(Desktop.Messages.empty());
 }
 

@@ -8,6 +8,7 @@
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
 #include "frontend/TKScriptedDesktop.h"
+#include "settings/Messages.h"
 #include "tests/formats/TestFiles.h"
 
 using namespace std::string_literals;
@@ -242,7 +243,8 @@ TEST(CardFile, RefusesCharactersWindows1252LacksByNameAndWritesNothing)
 
     doc.AddNote(std::make_unique<TVelNote>("Greek", "\xCE\xB1 and \xF0\x9F\x98\x80"));
     EXPECT_FALSE(doc.Commit(true));
-    EXPECT_EQ(doc.LastFileResult(), frWriteError);
+    EXPECT_EQ(doc.Result().FileCode, frWriteError);
+    ShowFailure(desktop, doc.Result());
     ASSERT_EQ(desktop.Messages.size(), 1u);
     EXPECT_EQ(desktop.Messages[0].Text,
         "Error writing file\n" + path

@@ -161,7 +161,7 @@ TEST(CsvFile, OverlongNoteOpensAndSavesNativelyAsVersion7ButNotAsCards)
         ReadBytes(dir.Path("big.vel")).substr(0, 6), std::string("\x8C\xD5\x01\x00\x07\x00", 6));
     doc.SetTemplate(&CardfileTemplate);
     EXPECT_FALSE(doc.Write(dir.Path("big.crd"), TVelDocument::TWriteMode::Document));
-    EXPECT_EQ(doc.LastFileResult(), frWriteError);
+    EXPECT_EQ(doc.Result().FileCode, frWriteError);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("big.crd")));
 }
 

@@ -231,6 +231,7 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
     doc.SetReadOnly(false);
     const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
+        ShowFailure(doc.User(), doc.Result());
         if (doc.Result().FileCode != frOk && ReportedErrors() == reported)
             ReportResult(toStdout ? "(standard output)" : path, doc.Result().FileCode);
         return false;
@@ -246,6 +247,7 @@ bool SaveNotesFile(TVelDocument& doc)
 {
     const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
+        ShowFailure(doc.User(), doc.Result());
         if (doc.Result().FileCode != frOk && ReportedErrors() == reported)
             ReportResult(doc.GetDocPath(), doc.Result().FileCode);
         return false;
