@@ -226,45 +226,45 @@ void THtxWriter::Paragraph(std::string_view line)
     Marked(line);
 }
 
-void ExportAddOn(TVelDocument& document, TView*)
+TExportOutcome ExportAddOn(TVelDocument& document, TView*)
 {
-    (void)ExportHtx(document);
+    return ExportHtx(document);
 }
 
 } // namespace
 
-bool ExportHtx(const TVelDocument& document)
+TExportOutcome ExportHtx(const TVelDocument& document)
 {
     return ExportHtx(document, PosixFileSystem());
 }
 
-bool ExportHtx(const TVelDocument& document, TKFileSystem& fs)
+TExportOutcome ExportHtx(const TVelDocument& document, TKFileSystem& fs)
 {
     TKDesktop& user = document.User();
+    TExportOutcome outcome;
     const TNoteArray& notes = document.GetNotes();
     if (notes.Count() == 0)
-        return true;
+        return outcome;
     if (document.GetDocPath().empty()) {
-        ShowMessageId(user, IdsNoDocumentPath, MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        outcome.Result = TKResult::Failure(IdsNoDocumentPath);
+        return outcome;
     }
     const std::string path = ReplaceExtension(document.GetDocPath(), ".htx");
+    outcome.Target = path;
     // A notes file named "*.htx" (or linked there) would be replaced by its own export.
     if (path == document.GetDocPath() || SameFile(path, document.GetDocPath())) {
-        ShowFileMessage(user, IdsWouldReplaceDocument, path, MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        outcome.Result = TKResult::Failure(IdsWouldReplaceDocument, path);
+        return outcome;
     }
     if (const TNoteRefusal refusal = FindHtxRefusal(notes)) {
-        ShowMessage(user, FileCauseText(IdsErrorWriting, path, NoteRefusalCause(refusal)),
-            MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        outcome.Result = TKResult::Failure(IdsErrorWriting, path, 0, NoteRefusalCause(refusal));
+        return outcome;
     }
     TKSafeSave save(path, {}, fs);
     auto out = OpenSaveStream(save, TStreamMode::Text);
     if (!out) {
-        ShowMessage(user, SaveErrorText(FormatFileTextId(IdsCannotCreate, path), save.Error()),
-            MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        outcome.Result = TKResult::SaveFailure(IdsCannotCreate, save.Error());
+        return outcome;
     }
 
     TKWaitCursor wait(user);
@@ -280,7 +280,7 @@ bool ExportHtx(const TVelDocument& document, TKFileSystem& fs)
             if (title.size() >= 2 && title.starts_with("!!"))
                 continue;
             if (!writer.Topic(Cp1252Note(*note))) {
-                ShowMessageId(user, IdsInvalidNote, MB_OK | MB_ICONSTOP);
+                outcome.Warnings.push_back(IdsInvalidNote);
                 break;
             }
             progress.Update(position);
@@ -292,10 +292,9 @@ bool ExportHtx(const TVelDocument& document, TKFileSystem& fs)
     const bool closed = out->Close();
     if (!written || !closed || !save.Commit()) {
         save.Abandon();
-        ShowMessage(user, SaveErrorText(IdsErrorWriting, save.Error()), MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        outcome.Result = TKResult::SaveFailure(IdsErrorWriting, save.Error());
     }
-    return true;
+    return outcome;
 }
 
 std::unique_ptr<TAddOn> MakeHtxAddOn()

@@ -5,16 +5,18 @@
 
 #include <memory>
 
+#include "document/TAddOn.h"
+
 class TVelDocument;
-class TAddOn;
 class TKFileSystem;
 
-// True when the file was written, also after an invalid note ended the export early; false
-// after the failure was shown on the document's desktop (TDocument::User). A document without notes
-// writes nothing and gives true. The file is replaced safely and never when it is the notes file
-// itself; a failed write leaves the previous export (or none) in place.
-bool ExportHtx(const TVelDocument& document);
-bool ExportHtx(const TVelDocument& document, TKFileSystem& fs);
+// Shows nothing (the caller does: ShowExportOutcome). Ok when the file was written, also after
+// an invalid note ended the export early (a warning); else the result says what stopped it. A
+// document without notes writes nothing and is Ok. The file is replaced safely and never when it
+// is the notes file itself; a failed write leaves the previous export (or none) in place. The
+// progress and the wait cursor go to the document's desktop (TDocument::User).
+[[nodiscard]] TExportOutcome ExportHtx(const TVelDocument& document);
+[[nodiscard]] TExportOutcome ExportHtx(const TVelDocument& document, TKFileSystem& fs);
 
 // The add-on that runs ExportHtx on the view's document.
 std::unique_ptr<TAddOn> MakeHtxAddOn();

@@ -337,5 +337,5 @@ void TNoteCommands::RunAddOn(unsigned k)
     if (!addOn)
         return;
     View.CommitNote(false);
-    addOn->Export(Doc, &View);
+    ShowExportOutcome(Doc.User(), addOn->Export(Doc, &View));
 }

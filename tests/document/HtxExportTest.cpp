@@ -13,6 +13,7 @@
 #include "document/TVelDocument.h"
 #include "frontend/TKScriptedDesktop.h"
 #include "platform/TKFaultyFileSystem.h"
+#include "resources/TextIds.h"
 #include "tests/SaveTemps.h"
 #include "tests/formats/TestFiles.h"
 
@@ -36,11 +37,21 @@ protected:
         doc.SetDocPath(Path);
         for (const auto& [title, text] : notes)
             doc.AddNote(std::make_unique<TVelNote>(title, text));
-        EXPECT_EQ(ExportHtx(doc), expected);
+        EXPECT_EQ(Run(doc), expected);
         std::string text = std::filesystem::is_regular_file(HtxPath) ? ReadBytes(HtxPath) : "";
         for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
             text.replace(at, 2, "\n");
         return text;
+    }
+
+    // The export as its callers run it: it shows nothing itself, they show what it returns.
+    bool Run(const TVelDocument& doc, TKFileSystem* fs = nullptr)
+    {
+        const size_t shown = Desktop.Messages.size();
+        const TExportOutcome outcome = fs ? ExportHtx(doc, *fs) : ExportHtx(doc);
+        EXPECT_EQ(Desktop.Messages.size(), shown);
+        ShowExportOutcome(Desktop, outcome);
+        return outcome.Ok();
     }
 
     // The part between "\docstart" and "\docend".
@@ -130,6 +141,27 @@ TEST_F(HtxExport, InvalidNoteEndsTheExportButClosesTheFile)
         EXPECT_EQ(Desktop.Messages[0].Text, "Invalid note - aborting");
         EXPECT_EQ(Desktop.Messages[0].Flags, MB_OK | MB_ICONSTOP);
     }
+
+    // The warning comes back beside a success, and goes before a failure that follows it.
+    TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
+    doc.SetDocPath(Path);
+    doc.AddNote(std::make_unique<TVelNote>("", "text"));
+    doc.AddNote(std::make_unique<TVelNote>("Z", std::string(100000, 'x')));
+    Desktop.Messages.clear();
+    const TExportOutcome warned = ExportHtx(doc);
+    EXPECT_TRUE(warned.Ok());
+    EXPECT_EQ(warned.Target, HtxPath);
+    EXPECT_EQ(warned.Warnings, std::vector<unsigned> { IdsInvalidNote });
+    EXPECT_TRUE(Desktop.Messages.empty());
+    TKFaultyFileSystem fs;
+    fs.FailAt(TKFaultyFileSystem::TCall::Fsync, 1, EIO);
+    EXPECT_FALSE(Run(doc, &fs));
+    ASSERT_EQ(Desktop.Messages.size(), 2u);
+    EXPECT_EQ(Desktop.Messages[0].Text, "Invalid note - aborting");
+    EXPECT_EQ(
+        Desktop.Messages[1].Text, "Error writing file\n" + HtxPath + ": " + std::strerror(EIO));
+    EXPECT_TRUE(Desktop.Beeps.empty());
 }
 
 TEST_F(HtxExport, BreaksLongLinesAtWhiteSpace)
@@ -180,7 +212,7 @@ TEST_F(HtxExport, ReportsWhatStopsTheExport)
     TVelDocument untitled;
     untitled.SetUser(&Desktop);
     untitled.AddNote(std::make_unique<TVelNote>("a", ""));
-    EXPECT_FALSE(ExportHtx(untitled));
+    EXPECT_FALSE(Run(untitled));
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text, "No document path");
     EXPECT_EQ(Desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
@@ -221,7 +253,7 @@ TEST(AddOnList, HoldsTenAddOnsAndNamesTheirMenuItems)
     doc.SetUser(&desktop);
     doc.SetDocPath(dir.Path("list.csv"));
     doc.AddNote(std::make_unique<TVelNote>("a", ""));
-    list.At(0)->Export(doc, nullptr);
+    EXPECT_TRUE(list.At(0)->Export(doc, nullptr).Ok());
     EXPECT_NE(ReadBytes(dir.Path("list.htx")).find("\\topic a`"), std::string::npos);
 }
 
@@ -242,7 +274,7 @@ TEST_F(HtxExport, FailedOrSelfReplacingExportLeavesFilesAsTheyWere)
         Desktop.Messages.clear();
         fs.Reset();
         fs.FailAt(kind, 1, ENOSPC);
-        EXPECT_FALSE(ExportHtx(doc, fs));
+        EXPECT_FALSE(Run(doc, &fs));
         EXPECT_EQ(ReadBytes(HtxPath), "previous export");
         EXPECT_EQ(SaveTempsIn(Dir.Path("")), std::vector<std::string> {});
         ASSERT_EQ(Desktop.Messages.size(), 1u);
@@ -255,7 +287,7 @@ TEST_F(HtxExport, FailedOrSelfReplacingExportLeavesFilesAsTheyWere)
     named.SetUser(&Desktop);
     named.SetDocPath(HtxPath);
     named.AddNote(std::make_unique<TVelNote>("a", ""));
-    EXPECT_FALSE(ExportHtx(named));
+    EXPECT_FALSE(Run(named));
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text, "This would replace the notes file itself:\n" + HtxPath);
     EXPECT_EQ(ReadBytes(HtxPath), "previous export");

@@ -25,6 +25,14 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The export, its warnings and its failure said on the document's console.
+bool Exported(const TVelDocument& doc)
+{
+    const TExportOutcome outcome = ExportHtx(doc);
+    ShowExportOutcome(doc.User(), outcome);
+    return outcome.Ok();
+}
+
 } // namespace
 
 const TCommand ExportHtxUsage { "export-htx", "FILE",
@@ -62,7 +70,7 @@ int RunExportHtxCommand(int argc, char** argv)
         // The export goes beside the document's name, so the name is set to match OUT.
         if (!output.empty())
             doc->SetDocPath(ReplaceExtension(output, ".vel"));
-        return ExportHtx(*doc) ? 0 : 1;
+        return Exported(*doc) ? 0 : 1;
     }
     if (doc->NoteCount() == 0)
         return 0;
@@ -74,7 +82,7 @@ int RunExportHtxCommand(int argc, char** argv)
         return 1;
     }
     doc->SetDocPath(name);
-    if (!ExportHtx(*doc))
+    if (!Exported(*doc))
         return 1;
     const std::string htx = ReplaceExtension(name, ".htx");
     const bool copied = CopyToStandardOutput(htx);

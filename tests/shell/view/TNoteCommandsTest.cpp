@@ -22,10 +22,11 @@ public:
 
 int Exports = 0;
 std::string ExportedText;
-void RecordExport(TVelDocument& document, TView*)
+TExportOutcome RecordExport(TVelDocument& document, TView*)
 {
     ++Exports;
     ExportedText = document.GetNote(0)->Text();
+    return {};
 }
 
 } // namespace
