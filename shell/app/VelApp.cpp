@@ -480,6 +480,7 @@ void VelApp::AutosaveForSessionEnd()
 {
     // Nobody is there to answer a message box: the reason goes to standard error.
     TVelDocument* doc = Docs ? Docs->GetCurrentDoc() : nullptr;
+    // In a save's terms, so a refused legacy password reads "Error writing file" here as ever.
     if (doc && !doc->EmergencyAutosave())
         std::fprintf(stderr, "vel: %s\n",
             SaveErrorText(IdsErrorWriting, doc->Result().SaveError()).Bytes.c_str());

@@ -547,6 +547,48 @@ TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
     EXPECT_TRUE(other.IsDirty());
 }
 
+// A save made under the close question, and an autosave, show no failure themselves: the result
+// reaches the caller, who shows it as the document once did.
+TEST_F(VelDocument, CloseQuestionsSaveAndAutosaveLeaveTheirFailureToTheCaller)
+{
+    TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
+    doc.SetDocPath(Scratch + "no/such/dir/a.vel");
+    doc.AddNote(Note("a"));
+    Desktop.Answers = { IDYES };
+    EXPECT_FALSE(doc.CanClose());
+    ASSERT_EQ(Desktop.Messages.size(), 1u) << "the question alone";
+    EXPECT_EQ(Desktop.Messages[0].Flags, MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(doc.Result().Code, TKResultCode::Failed);
+    EXPECT_EQ(doc.Result().TextId, unsigned { IdsErrorWriting });
+    EXPECT_EQ(doc.Result().Errno, ENOENT);
+    EXPECT_EQ(doc.Result().Path, doc.GetDocPath());
+    Desktop.Answers = { IDCANCEL };
+    EXPECT_FALSE(doc.CanClose());
+    EXPECT_TRUE(doc.Result().Ok()) << "a cancel leaves no earlier failure to show";
+    EXPECT_TRUE(doc.IsDirty());
+
+    // A password the legacy cipher cannot take: its own refusal, then the copy's failure.
+    TVelDocument secret(&VelTemplate);
+    secret.SetUser(&Desktop);
+    secret.AddNote(Note("a"));
+    secret.SetEncrypted(true);
+    secret.SetPassword(std::string(21, 'p'));
+    secret.SetProtection(TProtection::Legacy);
+    Desktop.Messages.clear();
+    Desktop.Beeps.clear();
+    const TKResult refused = secret.Autosave();
+    EXPECT_EQ(refused.FileCode, frBadPassword);
+    EXPECT_TRUE(Desktop.Messages.empty());
+    ShowAutosaveFailure(Desktop, refused);
+    ASSERT_EQ(Desktop.Messages.size(), 2u);
+    EXPECT_EQ(
+        Desktop.Messages[0].Text, "A password for legacy protection has at most 20 characters");
+    EXPECT_EQ(Desktop.Messages[1].Text, "Error writing file");
+    EXPECT_EQ(Desktop.Beeps, (std::vector<int> { MB_ICONEXCLAMATION, MB_ICONEXCLAMATION }));
+    EXPECT_FALSE(FileExists(secret.AutosaveCopyName()));
+}
+
 // The copy holds the text a view's editor has not stored yet; the notes keep their own, and a
 // view holding none, or one for a note that is gone, changes nothing in the copy.
 TEST_F(VelDocument, AutosaveCopyHoldsAViewsUnsavedTextAndLeavesTheNotes)
