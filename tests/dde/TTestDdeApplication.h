@@ -11,6 +11,7 @@
 #include "dde/TKDdeApplication.h"
 #include "document/TVelDocument.h"
 #include "document/TView.h"
+#include "settings/Messages.h"
 
 class TTestDdeApplication : public TKDdeApplication {
 public:
@@ -52,8 +53,12 @@ public:
         Calls.push_back("FileNew");
         if (OnFileNew)
             OnFileNew();
-        if (!NewSucceeds || !Doc->CanClose())
+        if (!NewSucceeds)
             return false;
+        if (!Doc->CanClose()) {
+            ShowFailure(Doc->User(), Doc->Result()); // as the program's front end does
+            return false;
+        }
         NewDocument();
         return true;
     }
