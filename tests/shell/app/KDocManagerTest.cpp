@@ -1,6 +1,10 @@
 #include "shell/app/KDocManager.h"
 
 #include <QTest>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "AppTestSupport.h"
 #include "document/FileSafety.h"
@@ -453,6 +457,23 @@ TEST_F(KDocManagerTest, AutosaveTickWritesOnlyADueChangedDocument)
     Docs().AutosaveTick(Doc()->GetSaveTime() + 300);
     EXPECT_TRUE(std::filesystem::exists(copy));
     std::filesystem::remove(copy);
+
+    // A copy that cannot be written: the manager says why, once, and the document stays changed.
+    const std::string blocked = Scratch.Path("file");
+    std::ofstream(blocked) << "where the state folder's base should be";
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const std::string kept = state ? state : "";
+    ::setenv("XDG_STATE_HOME", (blocked + "/state").c_str(), 1);
+    ResetFileSafety();
+    Desktop.Messages.clear();
+    Docs().AutosaveTick(Doc()->GetSaveTime() + 300);
+    const std::string name = Doc()->AutosaveCopyName();
+    state ? ::setenv("XDG_STATE_HOME", kept.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
+    ResetFileSafety();
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(
+        Desktop.Messages[0].Text, "Error writing file\n" + name + ": " + std::strerror(ENOTDIR));
+    EXPECT_TRUE(Doc()->IsDirty());
 }
 
 } // namespace
