@@ -8,17 +8,26 @@
 // all valid UTF-8, is read as UTF-8, any other as Windows-1252; the notes are written in
 // Windows-1252 when it holds them all (as files always were), else in UTF-8 after a byte-order
 // mark.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "formats/FileStreams.h"
+#include "formats/TKBlockWriter.h"
 #include "formats/TKProgress.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -230,62 +239,187 @@ void TCsvReader::SkipToNextField()
         In.Next();
 }
 
-void AppendQuoted(std::string& out, std::string_view field)
+// Notes lie scattered on the heap: while note i is worked on, the objects of a few notes ahead
+// and the bytes of the next but one are fetched, so that the work does not wait for memory.
+void FetchAhead(std::span<const TVelNote* const> notes, size_t i)
 {
-    out.push_back('"');
-    for (size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
-        out.append(field.substr(0, quote + 1));
-        out.push_back('"');
-        field.remove_prefix(quote + 1);
+    constexpr size_t Line = 64;
+    constexpr size_t MostBytes = 4096;
+    if (i + 4 < notes.size())
+        __builtin_prefetch(notes[i + 4]);
+    if (i + 2 < notes.size()) {
+        const TVelNote& note = *notes[i + 2];
+        __builtin_prefetch(note.Title().data());
+        const std::string& text = note.Text();
+        for (size_t at = 0; at < std::min(text.size(), MostBytes); at += Line)
+            __builtin_prefetch(text.data() + at);
     }
-    out.append(field);
-    out.push_back('"');
 }
 
-void AppendRecord(std::string& out, const TVelNote& note)
+// What a look at some notes found: a character Windows-1252 cannot hold, whether all their
+// Windows-1252 bytes are valid UTF-8, and whether any byte is beyond ASCII.
+struct TEncodingScan {
+    bool Refused = false;
+    bool Valid = true;
+    bool BeyondAscii = false;
+};
+
+// ascii[i] receives whether note i's title and text are ASCII, the same bytes in either
+// encoding (up to the first refusal).
+TEncodingScan ScanEncoding(std::span<const TVelNote* const> notes, uint8_t* ascii)
 {
-    AppendQuoted(out, note.Title());
-    std::string_view text = note.Text();
-    // Most texts hold no quote: one look at the whole text spares one at every line.
-    const bool quotes = text.find('"') != std::string_view::npos;
-    while (!text.empty()) {
-        const size_t end = text.find("\r\n");
-        const std::string_view line = text.substr(0, end);
-        out.push_back(',');
-        if (quotes) {
-            AppendQuoted(out, line);
-        } else {
-            out.push_back('"');
-            out.append(line);
-            out.push_back('"');
+    TEncodingScan scan;
+    std::string stored;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        FetchAhead(notes, i);
+        const TVelNote* note = notes[i];
+        ascii[i] = 1;
+        for (const std::string* field : { &note->Title(), &note->Text() }) {
+            const std::optional<size_t> size = Cp1252Size(*field);
+            if (!size) {
+                scan.Refused = true;
+                return scan;
+            }
+            if (*size == field->size())
+                continue;
+            ascii[i] = 0;
+            scan.BeyondAscii = true;
+            if (scan.Valid) {
+                stored.resize(field->size());
+                stored.resize(
+                    static_cast<size_t>(CopyUtf8AsCp1252(*field, stored.data()) - stored.data()));
+                scan.Valid = IsUtf8(stored);
+            }
         }
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 2);
     }
-    out += "\r\n";
+    return scan;
 }
 
 // Whether the notes must be written as UTF-8: Windows-1252 cannot hold them, or their
 // Windows-1252 bytes would read back as other characters because they happen to be valid UTF-8
-// (the reader takes such a file as UTF-8).
-bool NeedsUtf8(std::span<const TVelNote* const> notes)
+// (the reader takes such a file as UTF-8). ascii receives, per note, whether it is ASCII
+// (complete only when the answer is no). Many notes are looked at in parts by a few threads:
+// one pass over a large file's notes takes as long as the copy into the file.
+bool NeedsUtf8(std::span<const TVelNote* const> notes, std::vector<uint8_t>& ascii)
 {
-    if (FindWindows1252Refusal(notes, SIZE_MAX))
-        return true;
-    bool beyondAscii = false;
-    std::string stored;
-    for (const TVelNote* note : notes) {
-        for (const std::string* field : { &note->Title(), &note->Text() }) {
-            stored.resize(field->size());
-            stored.resize(
-                static_cast<size_t>(CopyUtf8AsCp1252(*field, stored.data()) - stored.data()));
-            if (!IsUtf8(stored))
-                return false;
-            beyondAscii = beyondAscii || stored.size() != field->size();
+    constexpr size_t NotesPerPart = 8192;
+    constexpr size_t MaxParts = 4;
+    ascii.assign(notes.size(), 0);
+    const size_t parts = std::clamp<size_t>(
+        std::min<size_t>(notes.size() / NotesPerPart, std::thread::hardware_concurrency()), 1,
+        MaxParts);
+    TEncodingScan scans[MaxParts];
+    std::thread helpers[MaxParts];
+    const size_t step = (notes.size() + parts - 1) / parts;
+    const auto part = [&](size_t k) {
+        const size_t from = std::min(k * step, notes.size());
+        scans[k] = ScanEncoding(
+            notes.subspan(from, std::min(step, notes.size() - from)), ascii.data() + from);
+    };
+    for (size_t k = 1; k < parts; ++k) {
+        try {
+            helpers[k] = std::thread(part, k);
+        } catch (const std::system_error&) {
+            part(k); // no thread to be had: this one does the part
         }
     }
-    return beyondAscii;
+    part(0);
+    TEncodingScan all;
+    for (size_t k = 0; k < parts; ++k) {
+        if (helpers[k].joinable())
+            helpers[k].join();
+        all.Refused = all.Refused || scans[k].Refused;
+        all.Valid = all.Valid && scans[k].Valid;
+        all.BeyondAscii = all.BeyondAscii || scans[k].BeyondAscii;
+    }
+    return all.Refused || (all.Valid && all.BeyondAscii);
+}
+
+// The most bytes PutRecord writes for a note: every byte of title and text a doubled quote.
+size_t RecordBound(const TVelNote& note)
+{
+    return 2 * note.Title().size() + 2 * note.Text().size() + 8;
+}
+
+char* PutQuoted(char* out, std::string_view field)
+{
+    *out++ = '"';
+    for (size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
+        std::memcpy(out, field.data(), quote + 1);
+        out += quote + 1;
+        *out++ = '"';
+        field.remove_prefix(quote + 1);
+    }
+    std::memcpy(out, field.data(), field.size());
+    out += field.size();
+    *out++ = '"';
+    return out;
+}
+
+// The text's lines as fields, each CR LF becoming the quote, comma and quote between two
+// fields and each quote doubled, copied 16 bytes at a time: most lines hold neither.
+char* PutLines(char* out, std::string_view text)
+{
+    const char* p = text.data();
+    const char* const start = p;
+    const char* const end = p + text.size();
+    const auto special = [&](const char* at, char*& to) {
+        if (*at == '"') {
+            *to++ = '"';
+            *to++ = '"';
+        } else if (at > start && at[-1] == '\r') {
+            std::memcpy(to - 1, "\",\"", 3); // the CR already copied becomes the closing quote
+            to += 2;
+        } else {
+            *to++ = '\n';
+        }
+    };
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i quote = _mm_set1_epi8('"');
+    // The store never passes the record's end: what is left to write is at least as long.
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        const int hits
+            = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, quote)));
+        if (hits == 0) {
+            p += 16;
+            out += 16;
+            continue;
+        }
+        const int k = __builtin_ctz(static_cast<unsigned>(hits));
+        out += k;
+        special(p + k, out);
+        p += k + 1;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '"' || *p == '\n')
+            special(p, out);
+        else
+            *out++ = *p;
+    }
+    return out;
+}
+
+// One note's record at out, which has room for RecordBound bytes; returns its end. The title
+// and each text line are quoted fields, the record ends in CR LF.
+char* PutRecord(char* out, const TVelNote& note)
+{
+    out = PutQuoted(out, note.Title());
+    std::string_view text = note.Text();
+    if (!text.empty()) {
+        if (text.ends_with("\r\n"))
+            text.remove_suffix(2); // the last line's end makes no empty field
+        *out++ = ',';
+        *out++ = '"';
+        out = PutLines(out, text);
+        *out++ = '"';
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
 }
 
 } // namespace
@@ -345,34 +479,36 @@ int TVelFile::WriteCsv(const std::string& path)
 
 bool TVelFile::WriteCsvRecords(TKOutStream& out)
 {
-    constexpr size_t FlushSize = 64 * 1024;
     TKProgress progress("Writing", ToWrite.size());
-    TKFileBuf& buf = out.FileBuf();
-    auto flush = [&buf](std::string& pending) {
-        const auto n = static_cast<std::streamsize>(pending.size());
-        const bool written = buf.sputn(pending.data(), n) == n;
-        pending.clear();
-        return written;
-    };
-    const bool utf8 = NeedsUtf8(ToWrite);
-    std::string pending(utf8 ? ByteOrderMark : std::string_view());
-    bool written = true;
+    std::vector<uint8_t> ascii;
+    const bool utf8 = NeedsUtf8(ToWrite, ascii);
+    TKBlockWriter writer(out.FileBuf());
+    if (utf8 && !writer.Put(ByteOrderMark))
+        return false;
     uint32_t count = 0;
-    std::string record;
-    for (const TVelNote* note : ToWrite) {
-        if (utf8) {
-            AppendRecord(pending, *note);
+    std::string record, stored;
+    for (size_t i = 0; i < ToWrite.size(); ++i) {
+        FetchAhead(ToWrite, i);
+        const TVelNote& note = *ToWrite[i];
+        const size_t bound = RecordBound(note);
+        const bool asStored = utf8 || ascii[i];
+        if (asStored && bound <= TKBlockWriter::BlockSize) {
+            char* p = writer.Reserve(bound);
+            if (!p)
+                return false;
+            writer.Advance(static_cast<size_t>(PutRecord(p, note) - p));
         } else {
-            record.clear();
-            AppendRecord(record, *note);
-            const size_t at = pending.size();
-            pending.resize(at + record.size());
-            pending.resize(static_cast<size_t>(
-                CopyUtf8AsCp1252(record, pending.data() + at) - pending.data()));
+            record.resize(bound);
+            record.resize(static_cast<size_t>(PutRecord(record.data(), note) - record.data()));
+            if (!asStored) {
+                stored.resize(record.size());
+                stored.resize(
+                    static_cast<size_t>(CopyUtf8AsCp1252(record, stored.data()) - stored.data()));
+            }
+            if (!writer.Put(asStored ? record : stored))
+                return false;
         }
-        if (pending.size() >= FlushSize && !(written = flush(pending)))
-            break;
         progress.Update(++count);
     }
-    return written && flush(pending);
+    return writer.Finish();
 }
