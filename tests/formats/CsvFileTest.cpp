@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -8,7 +10,9 @@
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
 #include "model/TitleOrder.h"
+#include "platform/TKFaultyFileSystem.h"
 #include "platform/TKScriptedDesktop.h"
+#include "tests/SaveTemps.h"
 #include "tests/formats/TestFiles.h"
 
 using namespace std::string_literals;
@@ -201,4 +205,105 @@ TEST(CsvFile, FieldsNotesAndCardFilesPastTheirLimitsAreRefused)
         record += line;
     WriteBytes(dir.Path("note.csv"), record + "\n");
     EXPECT_EQ(ReadWith(&TVelFile::ReadCsv, dir.Path("note.csv")).first, frTooLarge);
+}
+
+namespace {
+
+// A record as the file holds it, laid out the plainest way: the title, then each CR LF line
+// of the text, as quoted fields with their quotes doubled.
+std::string PlainRecord(const std::string& title, std::string_view text)
+{
+    const auto quoted = [](std::string_view field) {
+        std::string out = "\"";
+        for (const char c : field)
+            out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    std::string record = quoted(title);
+    while (!text.empty()) {
+        const size_t end = text.find("\r\n");
+        record += "," + quoted(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 2);
+    }
+    return record + "\r\n";
+}
+
+} // namespace
+
+// Records are laid out many bytes at a time: every line end, quote and lone CR or LF must come
+// out the same wherever it falls in a text, also across the blocks the file is written in.
+TEST(CsvFile, LineEndsAndQuotesAnywhereInATextAreWrittenAlike)
+{
+    const char* const marks[]
+        = { "\r\n", "\"", "\r", "\n", "\r\r\n", "\"\r\n", "\r\n\r\n", "\n\r", "\"\"" };
+    TNotes notes;
+    std::string expected;
+    const auto add = [&](std::string text) {
+        char title[16];
+        std::snprintf(title, sizeof title, "n%06zu", notes.size());
+        expected += PlainRecord(title, text);
+        notes.emplace_back(title, std::move(text));
+    };
+    for (const char* mark : marks) {
+        for (size_t at = 0; at < 40; ++at) {
+            const std::string before(at, 'a');
+            add(before + mark);
+            add(before + mark + "b");
+            add(before + mark + std::string(37 - at % 23, 'c') + mark + "\r\n");
+            add(mark + before);
+        }
+    }
+    // Enough notes for several blocks of output, and one larger than a block.
+    const std::string line = std::string(61, 'x') + "\r\n";
+    for (size_t i = 0; i < 12000; ++i)
+        add(line.substr(i % 7) + std::string(i % 50, 'y') + line);
+    add(std::string(1'200'000, 'z') + "\r\n\"end\"");
+    TTempDir dir;
+    const std::string path = dir.Path("f.csv");
+    ASSERT_EQ(Write(path, notes), frOk);
+    const std::string bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), size_t(2) << 20);
+    EXPECT_TRUE(bytes == expected)
+        << "first difference at byte "
+        << std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end()).first
+            - bytes.begin();
+}
+
+// The blocks of a large file are written by a second thread: a write that fails on any of them
+// fails the save with the system's reason, and the old file stays whole.
+TEST(CsvFile, FailedWriteOfAnyBlockFailsTheSave)
+{
+    TNoteArray notes;
+    for (int i = 0; i < 4000; ++i)
+        notes.Add(std::make_unique<TVelNote>(
+            "note " + std::to_string(i), std::string(900, static_cast<char>('a' + i % 26))));
+    TTempDir dir;
+    const std::string path = dir.Path("f.csv");
+    WriteBytes(path, "old\r\n");
+    TKFaultyFileSystem fs;
+    const auto count = [&] {
+        TVelFile file;
+        file.FileSystem = &fs;
+        file.TakeNotesFrom(notes);
+        return file.WriteCsv(dir.Path("count.csv"));
+    };
+    ASSERT_EQ(count(), frOk);
+    const int writes = fs.Count(TKFaultyFileSystem::TCall::Write);
+    ASSERT_GE(writes, 3);
+    for (int nth = 1; nth <= writes; ++nth) {
+        SCOPED_TRACE(testing::Message() << "write " << nth << " of " << writes);
+        fs.Reset();
+        fs.FailAt(TKFaultyFileSystem::TCall::Write, nth, ENOSPC);
+        TVelFile file;
+        file.FileSystem = &fs;
+        file.TakeNotesFrom(notes);
+        EXPECT_EQ(file.WriteCsv(path), frWriteError);
+        EXPECT_EQ(file.SaveError.Errno, ENOSPC);
+        EXPECT_EQ(file.SaveError.Path, path);
+        EXPECT_TRUE(fs.Injected());
+        EXPECT_EQ(ReadBytes(path), "old\r\n");
+        EXPECT_EQ(SaveTempsIn(dir.Path("")), std::vector<std::string> {});
+    }
 }
