@@ -39,6 +39,34 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
+// The first byte from p on that may end a field, quoted or not, or a run of 16 that holds one:
+// any quote, line feed or carriage return in a quoted field, any comma, control character or
+// blank in an unquoted one. The exact test is the caller's.
+const char* SkipPlain(const char* p, const char* end, bool quoted)
+{
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i printable = _mm_set1_epi8(0x21); // the first byte above the blank
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int stops = quoted
+            ? _mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, lf)),
+                    _mm_cmpeq_epi8(v, cr)))
+            : (~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, printable), v)) & 0xFFFF)
+                | _mm_movemask_epi8(_mm_cmpeq_epi8(v, comma));
+        if (stops != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(stops));
+    }
+#else
+    (void)end, (void)quoted;
+#endif
+    return p;
+}
+
 // Bytes of the file, pulled through a window so fields are copied in runs. Carriage returns
 // are passed over while DropCr is set.
 class TCsvInput {
@@ -77,13 +105,14 @@ public:
     bool TooLarge = false; // set once, after which the input reads as ended
 
     // Appends characters to field up to the first one for which stop is true, or the end. A
-    // field that would pass MaxCsvText bytes is not taken further: TooLarge says so.
-    template <typename TStop> void TakeUntil(std::string& field, TStop stop)
+    // field that would pass MaxCsvText bytes is not taken further: TooLarge says so. Bytes that
+    // cannot stop a field of the kind (quoted or not) are passed over many at a time.
+    template <typename TStop> void TakeUntil(std::string& field, TStop stop, bool quoted)
     {
         while (Peek() != EndOfFile) {
             const char* from = Window.get() + Start;
-            const char* p = from;
             const char* end = Window.get() + End;
+            const char* p = SkipPlain(from, end, quoted);
             while (p != end && !stop(*p) && !(DropCr && *p == '\r'))
                 ++p;
             if (static_cast<size_t>(p - from) > MaxCsvText - field.size()) {
@@ -188,7 +217,8 @@ bool TCsvReader::ReadField(std::string& field)
         return true;
     }
     field.push_back(static_cast<char>(c));
-    In.TakeUntil(field, [](char ch) { return ch == ',' || ch == '\n' || IsBlank(ch); });
+    In.TakeUntil(
+        field, [](char ch) { return ch == ',' || ch == '\n' || IsBlank(ch); }, false);
     c = In.Peek();
     if (c == ',')
         In.Next();
@@ -203,7 +233,8 @@ void TCsvReader::ReadQuoted(std::string& field)
     size_t lineEnd = std::string::npos; // in field: where its first line ended
     uint64_t lineEndOffset = 0;
     for (;;) {
-        In.TakeUntil(field, [](char ch) { return ch == '"' || ch == '\n'; });
+        In.TakeUntil(
+            field, [](char ch) { return ch == '"' || ch == '\n'; }, true);
         const int c = In.Peek();
         if (c == '\n') {
             if (lineEnd == std::string::npos) {
@@ -436,25 +467,27 @@ int TVelFile::ReadCsv(const std::string& path)
     std::vector<std::unique_ptr<TVelNote>> records;
     std::string title;
     std::string field;
+    // The text grows in a buffer kept from note to note; each note takes an exact copy.
+    std::string lines;
     uint32_t count = 0;
     while (reader.ReadField(title)) {
-        std::string text;
+        lines.clear();
         while (reader.ReadField(field) && !reader.TooLarge()) {
-            if (field.size() + 2 > MaxCsvText - text.size()) {
-                text.clear();
+            if (field.size() + 2 > MaxCsvText - lines.size()) {
+                lines.clear();
                 field.clear();
                 (void)in->FileBuf().Close();
                 return frTooLarge;
             }
-            text += field;
-            text += "\r\n";
+            lines += field;
+            lines += "\r\n";
         }
         if (reader.TooLarge()) {
             (void)in->FileBuf().Close();
             return frTooLarge;
         }
-        utf8 = utf8 && (marked || (IsUtf8(title) && IsUtf8(text)));
-        records.push_back(std::make_unique<TVelNote>(std::move(title), std::move(text)));
+        utf8 = utf8 && (marked || (IsUtf8(title) && IsUtf8(lines)));
+        records.push_back(std::make_unique<TVelNote>(std::move(title), std::string(lines)));
         progress.Update(++count);
     }
     (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything

@@ -57,6 +57,14 @@ TEST(CsvFile, ReadsLenientlyAndNeverFails)
         { "\"a\"\"",                  { { "a\"", "" } } },
         { "z\nA\nm",                  { { "A", "" }, { "m", "" }, { "z", "" } } }, // title order
         { "\0\xFF,\x1A"s,             { { "\0\xC3\xBF"s, "\x1A\r\n" } } }, // not UTF-8: Windows-1252
+        // Fields longer than the runs the reader passes over at once.
+        { std::string(17, 'a') + "\t" + std::string(20, 'b') + "," + std::string(31, 'c') + "\r\n",
+                                      { { std::string(17, 'a'), std::string(31, 'c') + "\r\n" } } },
+        { std::string(18, 'x') + "\r" + std::string(18, 'y') + ",z",
+                                      { { std::string(18, 'x') + std::string(18, 'y'), "z\r\n" } } },
+        { std::string(16, 'a') + "\xE9" + std::string(16, 'b') + ",\"" + std::string(15, 'q') + "\r\"\"\n\"",
+                                      { { std::string(16, 'a') + "\xC3\xA9" + std::string(16, 'b'),
+                                          std::string(15, 'q') + "\r\"\n\r\n" } } },
     };
     // clang-format on
     TTempDir dir;
@@ -232,9 +240,9 @@ std::string PlainRecord(const std::string& title, std::string_view text)
 
 } // namespace
 
-// Records are laid out many bytes at a time: every line end, quote and lone CR or LF must come
-// out the same wherever it falls in a text, also across the blocks the file is written in.
-TEST(CsvFile, LineEndsAndQuotesAnywhereInATextAreWrittenAlike)
+// Records are laid out and read many bytes at a time: every line end, quote and lone CR or LF
+// must come out the same wherever it falls in a text, also across the blocks of the file.
+TEST(CsvFile, LineEndsAndQuotesAnywhereInATextAreWrittenAndReadAlike)
 {
     const char* const marks[]
         = { "\r\n", "\"", "\r", "\n", "\r\r\n", "\"\r\n", "\r\n\r\n", "\n\r", "\"\"" };
@@ -269,6 +277,12 @@ TEST(CsvFile, LineEndsAndQuotesAnywhereInATextAreWrittenAlike)
         << "first difference at byte "
         << std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end()).first
             - bytes.begin();
+    // Read back, many bytes at a time as well: each text as written, with a final line end.
+    TNotes read = notes;
+    for (auto& [title, text] : read)
+        if (!text.empty() && !text.ends_with("\r\n"))
+            text += "\r\n";
+    EXPECT_TRUE(Read(path) == std::make_pair(int { frOk }, read));
 }
 
 // The blocks of a large file are written by a second thread: a write that fails on any of them
