@@ -9,9 +9,12 @@
 // Windows-1252 when it holds them all (as files always were), else in UTF-8 after a byte-order
 // mark.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string_view>
@@ -453,6 +456,185 @@ char* PutRecord(char* out, const TVelNote& note)
     return out;
 }
 
+// A note's record as the file stores it: UTF-8 as it is, or its Windows-1252 bytes (the same
+// bytes for an ASCII note).
+struct TRecordScratch {
+    std::string Record, Stored;
+};
+
+struct TRecordLayout {
+    static constexpr size_t RunNotes = 1024; // the notes a thread lays out at a time
+
+    std::span<const TVelNote* const> Notes;
+    const uint8_t* Ascii;
+    bool Utf8;
+
+    bool AsStored(size_t i) const { return Utf8 || Ascii[i]; }
+    // The most bytes Put writes for note i.
+    size_t Bound(size_t i) const { return RecordBound(*Notes[i]); }
+    // Note i's record at out (room for Bound bytes); returns its size.
+    size_t Put(size_t i, char* out, TRecordScratch& scratch) const
+    {
+        FetchAhead(Notes, i);
+        if (AsStored(i))
+            return static_cast<size_t>(PutRecord(out, *Notes[i]) - out);
+        const std::string_view stored = Whole(i, scratch);
+        std::memcpy(out, stored.data(), stored.size());
+        return stored.size();
+    }
+    // Note i's record, in scratch.
+    std::string_view Whole(size_t i, TRecordScratch& scratch) const
+    {
+        std::string& record = scratch.Record;
+        record.resize(Bound(i));
+        record.resize(static_cast<size_t>(PutRecord(record.data(), *Notes[i]) - record.data()));
+        if (AsStored(i))
+            return record;
+        std::string& stored = scratch.Stored;
+        stored.resize(record.size());
+        stored.resize(static_cast<size_t>(CopyUtf8AsCp1252(record, stored.data()) - stored.data()));
+        return stored;
+    }
+};
+
+// The records of many notes laid out by a few threads, a run of notes each into a slot of its
+// own, while this thread writes the slots in order: the layout is shared and overlaps the
+// system's copy into the file. A run's slot is reused once it was written.
+class TParallelLayout {
+public:
+    explicit TParallelLayout(const TRecordLayout& layout)
+        : Layout(layout)
+        , Runs((layout.Notes.size() + TRecordLayout::RunNotes - 1) / TRecordLayout::RunNotes)
+    {
+        const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4) - 1;
+        for (size_t k = 0; k < workers; ++k) {
+            try {
+                Workers.emplace_back(&TParallelLayout::Work, this);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    ~TParallelLayout() { Stop(); }
+    TParallelLayout(const TParallelLayout&) = delete;
+    TParallelLayout& operator=(const TParallelLayout&) = delete;
+
+    // Whether a thread could be had; without one, nothing was written.
+    bool Started() const { return !Workers.empty(); }
+
+    bool Write(TKFileBuf& buf, TKProgress& progress)
+    {
+        const auto put = [&buf](std::string_view bytes) {
+            const auto n = static_cast<std::streamsize>(bytes.size());
+            return buf.sputn(bytes.data(), n) == n;
+        };
+        bool written = !Layout.Utf8 || put(ByteOrderMark);
+        for (size_t n = 0; written && n < Runs; ++n) {
+            TSlot& slot = Slots[n % SlotCount];
+            {
+                std::unique_lock lock(Lock);
+                Changed.wait(lock, [&] { return Stopped || slot.Run == n + 1; });
+                if (Stopped)
+                    break;
+            }
+            written = put({ slot.Bytes.get(), slot.Size });
+            progress.Update(static_cast<uint32_t>(
+                std::min((n + 1) * TRecordLayout::RunNotes, Layout.Notes.size())));
+            {
+                std::lock_guard lock(Lock);
+                WrittenUpTo = n + 1;
+            }
+            Changed.notify_all();
+        }
+        Stop();
+        if (Failure)
+            std::rethrow_exception(Failure);
+        return written;
+    }
+
+private:
+    static constexpr size_t SlotCount = 8;
+
+    struct TSlot {
+        std::unique_ptr<char[]> Bytes;
+        size_t Capacity = 0;
+        size_t Size = 0;
+        size_t Run = 0; // the run it holds, plus one; 0 while it is laid out
+
+        char* Room(size_t n)
+        {
+            if (Size + n > Capacity) {
+                const size_t capacity = std::max(2 * Capacity, Size + n);
+                auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+                if (Size != 0)
+                    std::memcpy(bytes.get(), Bytes.get(), Size);
+                Bytes = std::move(bytes);
+                Capacity = capacity;
+            }
+            return Bytes.get() + Size;
+        }
+    };
+
+    void Work()
+    {
+        TRecordScratch scratch;
+        for (;;) {
+            size_t n;
+            {
+                std::unique_lock lock(Lock);
+                n = NextRun++;
+                if (n >= Runs)
+                    return;
+                Changed.wait(lock, [&] { return Stopped || n < WrittenUpTo + SlotCount; });
+                if (Stopped)
+                    return;
+            }
+            TSlot& slot = Slots[n % SlotCount];
+            try {
+                slot.Size = 0;
+                const size_t from = n * TRecordLayout::RunNotes;
+                const size_t to = std::min(from + TRecordLayout::RunNotes, Layout.Notes.size());
+                for (size_t i = from; i < to; ++i)
+                    slot.Size += Layout.Put(i, slot.Room(Layout.Bound(i)), scratch);
+            } catch (...) {
+                std::lock_guard lock(Lock);
+                Failure = std::current_exception();
+                Stopped = true;
+                Changed.notify_all();
+                return;
+            }
+            {
+                std::lock_guard lock(Lock);
+                slot.Run = n + 1;
+            }
+            Changed.notify_all();
+        }
+    }
+
+    void Stop()
+    {
+        {
+            std::lock_guard lock(Lock);
+            Stopped = true;
+        }
+        Changed.notify_all();
+        for (std::thread& worker : Workers)
+            worker.join();
+        Workers.clear();
+    }
+
+    const TRecordLayout& Layout;
+    const size_t Runs;
+    TSlot Slots[SlotCount];
+    std::mutex Lock;
+    std::condition_variable Changed;
+    size_t NextRun = 0;
+    size_t WrittenUpTo = 0;
+    bool Stopped = false;
+    std::exception_ptr Failure; // what stopped a worker
+    std::vector<std::thread> Workers; // last: joined before the rest goes
+};
+
 } // namespace
 
 int TVelFile::ReadCsv(const std::string& path)
@@ -515,31 +697,26 @@ bool TVelFile::WriteCsvRecords(TKOutStream& out)
     TKProgress progress("Writing", ToWrite.size());
     std::vector<uint8_t> ascii;
     const bool utf8 = NeedsUtf8(ToWrite, ascii);
+    const TRecordLayout layout { ToWrite, ascii.data(), utf8 };
+    if (ToWrite.size() > 2 * TRecordLayout::RunNotes) {
+        TParallelLayout parallel(layout);
+        if (parallel.Started())
+            return parallel.Write(out.FileBuf(), progress);
+    }
     TKBlockWriter writer(out.FileBuf());
     if (utf8 && !writer.Put(ByteOrderMark))
         return false;
     uint32_t count = 0;
-    std::string record, stored;
+    TRecordScratch scratch;
     for (size_t i = 0; i < ToWrite.size(); ++i) {
-        FetchAhead(ToWrite, i);
-        const TVelNote& note = *ToWrite[i];
-        const size_t bound = RecordBound(note);
-        const bool asStored = utf8 || ascii[i];
-        if (asStored && bound <= TKBlockWriter::BlockSize) {
+        const size_t bound = layout.Bound(i);
+        if (bound <= TKBlockWriter::BlockSize) {
             char* p = writer.Reserve(bound);
             if (!p)
                 return false;
-            writer.Advance(static_cast<size_t>(PutRecord(p, note) - p));
-        } else {
-            record.resize(bound);
-            record.resize(static_cast<size_t>(PutRecord(record.data(), note) - record.data()));
-            if (!asStored) {
-                stored.resize(record.size());
-                stored.resize(
-                    static_cast<size_t>(CopyUtf8AsCp1252(record, stored.data()) - stored.data()));
-            }
-            if (!writer.Put(asStored ? record : stored))
-                return false;
+            writer.Advance(layout.Put(i, p, scratch));
+        } else if (!writer.Put(layout.Whole(i, scratch))) {
+            return false;
         }
         progress.Update(++count);
     }

@@ -248,10 +248,14 @@ TEST(CsvFile, LineEndsAndQuotesAnywhereInATextAreWrittenAndReadAlike)
         = { "\r\n", "\"", "\r", "\n", "\r\r\n", "\"\r\n", "\r\n\r\n", "\n\r", "\"\"" };
     TNotes notes;
     std::string expected;
+    // Windows-1252 holds every note: "é" is stored as one byte.
     const auto add = [&](std::string text) {
         char title[16];
         std::snprintf(title, sizeof title, "n%06zu", notes.size());
-        expected += PlainRecord(title, text);
+        std::string record = PlainRecord(title, text);
+        for (size_t at; (at = record.find("\xC3\xA9")) != std::string::npos;)
+            record.replace(at, 2, "\xE9");
+        expected += record;
         notes.emplace_back(title, std::move(text));
     };
     for (const char* mark : marks) {
@@ -266,7 +270,7 @@ TEST(CsvFile, LineEndsAndQuotesAnywhereInATextAreWrittenAndReadAlike)
     // Enough notes for several blocks of output, and one larger than a block.
     const std::string line = std::string(61, 'x') + "\r\n";
     for (size_t i = 0; i < 12000; ++i)
-        add(line.substr(i % 7) + std::string(i % 50, 'y') + line);
+        add(line.substr(i % 7) + std::string(i % 50, 'y') + (i % 100 ? "" : "caf\xC3\xA9") + line);
     add(std::string(1'200'000, 'z') + "\r\n\"end\"");
     TTempDir dir;
     const std::string path = dir.Path("f.csv");
@@ -285,14 +289,10 @@ TEST(CsvFile, LineEndsAndQuotesAnywhereInATextAreWrittenAndReadAlike)
     EXPECT_TRUE(Read(path) == std::make_pair(int { frOk }, read));
 }
 
-// The blocks of a large file are written by a second thread: a write that fails on any of them
-// fails the save with the system's reason, and the old file stays whole.
-TEST(CsvFile, FailedWriteOfAnyBlockFailsTheSave)
+namespace {
+
+void FailEveryWrite(const TNoteArray& notes)
 {
-    TNoteArray notes;
-    for (int i = 0; i < 4000; ++i)
-        notes.Add(std::make_unique<TVelNote>(
-            "note " + std::to_string(i), std::string(900, static_cast<char>('a' + i % 26))));
     TTempDir dir;
     const std::string path = dir.Path("f.csv");
     WriteBytes(path, "old\r\n");
@@ -319,5 +319,22 @@ TEST(CsvFile, FailedWriteOfAnyBlockFailsTheSave)
         EXPECT_TRUE(fs.Injected());
         EXPECT_EQ(ReadBytes(path), "old\r\n");
         EXPECT_EQ(SaveTempsIn(dir.Path("")), std::vector<std::string> {});
+    }
+}
+
+} // namespace
+
+// A large file is written in blocks while threads lay out the next: a write that fails on any
+// block fails the save with the system's reason, and the old file stays whole.
+TEST(CsvFile, FailedWriteOfAnyBlockFailsTheSave)
+{
+    // Many notes are laid out by several threads, fewer large ones by this one.
+    for (const auto& [count, size] : { std::pair { 4000, 900 }, std::pair { 1500, 2500 } }) {
+        SCOPED_TRACE(testing::Message() << count << " notes of " << size << " bytes");
+        TNoteArray notes;
+        for (int i = 0; i < count; ++i)
+            notes.Add(std::make_unique<TVelNote>("note " + std::to_string(i),
+                std::string(static_cast<size_t>(size), static_cast<char>('a' + i % 26))));
+        FailEveryWrite(notes);
     }
 }
