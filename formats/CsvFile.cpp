@@ -343,12 +343,17 @@ bool NeedsUtf8(std::span<const TVelNote* const> notes, std::vector<uint8_t>& asc
         std::min<size_t>(notes.size() / NotesPerPart, std::thread::hardware_concurrency()), 1,
         MaxParts);
     TEncodingScan scans[MaxParts];
+    std::exception_ptr failures[MaxParts]; // out of memory, on the part's own thread
     std::thread helpers[MaxParts];
     const size_t step = (notes.size() + parts - 1) / parts;
     const auto part = [&](size_t k) {
         const size_t from = std::min(k * step, notes.size());
-        scans[k] = ScanEncoding(
-            notes.subspan(from, std::min(step, notes.size() - from)), ascii.data() + from);
+        try {
+            scans[k] = ScanEncoding(
+                notes.subspan(from, std::min(step, notes.size() - from)), ascii.data() + from);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
     };
     for (size_t k = 1; k < parts; ++k) {
         try {
@@ -358,10 +363,15 @@ bool NeedsUtf8(std::span<const TVelNote* const> notes, std::vector<uint8_t>& asc
         }
     }
     part(0);
-    TEncodingScan all;
     for (size_t k = 0; k < parts; ++k) {
         if (helpers[k].joinable())
             helpers[k].join();
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    TEncodingScan all;
+    for (size_t k = 0; k < parts; ++k) {
         all.Refused = all.Refused || scans[k].Refused;
         all.Valid = all.Valid && scans[k].Valid;
         all.BeyondAscii = all.BeyondAscii || scans[k].BeyondAscii;

@@ -114,7 +114,12 @@ void TKBlockWriter::Work()
         // After a failure the save is abandoned: nothing more is written.
         const bool skip = WriteFailed;
         lock.unlock();
-        const bool written = skip || Buf.sputn(block, n) == n;
+        bool written = skip;
+        try {
+            written = written || Buf.sputn(block, n) == n;
+        } catch (...) {
+            written = false; // the save could not even record why; it fails all the same
+        }
         lock.lock();
         WriteFailed = WriteFailed || !written;
         Pending = nullptr;
