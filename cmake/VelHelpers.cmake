@@ -207,4 +207,16 @@ function(vel_add_test name)
     target_compile_definitions(${name} PRIVATE VEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "VEL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    set_property(GLOBAL APPEND PROPERTY VEL_TEST_PROGRAMS ${name})
+endfunction()
+
+# Writes <build>/test-programs.txt: every test executable's path, one a line, for the run that
+# repeats each program in one process (scripts/test).
+function(vel_write_test_program_list)
+    get_property(programs GLOBAL PROPERTY VEL_TEST_PROGRAMS)
+    set(lines "")
+    foreach(program ${programs})
+        string(APPEND lines "$<TARGET_FILE:${program}>\n")
+    endforeach()
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-programs.txt CONTENT "${lines}")
 endfunction()

@@ -227,7 +227,7 @@ int TCardReader::Read()
     std::stable_sort(cards.begin(), cards.end(),
         [](const TCard& a, const TCard& b) { return a.Offset < b.Offset; });
 
-    TKProgress progress("Cards Read", count);
+    TKProgress progress(File.Status, "Cards Read", count);
     size_t dataEnd = In.Position(); // the end of the index, then of the last card read
     uint32_t read = 0;
     for (const TCard& card : cards) {
@@ -316,10 +316,11 @@ using LittleEndian::Put32;
 
 class TCardWriter {
 public:
-    TCardWriter(
-        std::span<const TVelNote* const> notes, const std::vector<size_t>& sizes, TKFileBuf& buf)
+    TCardWriter(std::span<const TVelNote* const> notes, const std::vector<size_t>& sizes,
+        TKFileBuf& buf, TKDesktop* status)
         : Notes(notes)
         , Sizes(sizes)
+        , Status(status)
         , Out(buf)
     {
     }
@@ -329,13 +330,14 @@ public:
 private:
     std::span<const TVelNote* const> Notes;
     const std::vector<size_t>& Sizes; // Windows-1252 sizes of title and text, two a note
+    TKDesktop* Status;
     TKBlockWriter Out;
 };
 
 bool TCardWriter::Write()
 {
     const uint32_t count = static_cast<uint32_t>(Notes.size());
-    TKProgress progress("Writing", count);
+    TKProgress progress(Status, "Writing", count);
     std::string index(MgcSignature.size() + 2 + size_t { count } * EntrySize, '\0');
     char* p = std::copy(MgcSignature.begin(), MgcSignature.end(), index.data());
     p = Put16(p, count);
@@ -397,6 +399,6 @@ int TVelFile::WriteCardFile(const std::string& path)
     if (!FitsCardFields(ToWrite, sizes))
         return frWriteError;
     return WriteSafely(path, true, [this, &sizes](TKOutStream& out) {
-        return TCardWriter(ToWrite, sizes, out.FileBuf()).Write();
+        return TCardWriter(ToWrite, sizes, out.FileBuf(), Status).Write();
     });
 }

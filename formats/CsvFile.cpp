@@ -652,7 +652,7 @@ int TVelFile::ReadCsv(const std::string& path)
     auto in = OpenInStream(*this, path, TStreamMode::Binary);
     if (!in)
         return frCannotOpen;
-    TKProgress progress("CSV Read", 0);
+    TKProgress progress(Status, "CSV Read", 0);
     TCsvReader reader(in->FileBuf());
     const bool marked = reader.SkipByteOrderMark();
     bool utf8 = true;
@@ -704,7 +704,7 @@ int TVelFile::WriteCsv(const std::string& path)
 
 bool TVelFile::WriteCsvRecords(TKOutStream& out)
 {
-    TKProgress progress("Writing", ToWrite.size());
+    TKProgress progress(Status, "Writing", ToWrite.size());
     std::vector<uint8_t> ascii;
     const bool utf8 = NeedsUtf8(ToWrite, ascii);
     const TRecordLayout layout { ToWrite, ascii.data(), utf8 };

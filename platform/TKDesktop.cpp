@@ -23,8 +23,8 @@ public:
     void SetStatusText(std::string_view) override { }
 };
 
-TSilentDesktop SilentDesktop;
-TKDesktop* Installed = &SilentDesktop;
+TSilentDesktop Silent;
+TKDesktop* Installed = &Silent;
 
 } // namespace
 
@@ -57,6 +57,11 @@ TKDesktop& Desktop()
 TKDesktop* SetDesktop(TKDesktop* desktop)
 {
     TKDesktop* previous = Installed;
-    Installed = desktop ? desktop : &SilentDesktop;
-    return previous == &SilentDesktop ? nullptr : previous;
+    Installed = desktop ? desktop : &Silent;
+    return previous == &Silent ? nullptr : previous;
+}
+
+TKDesktop& SilentDesktop()
+{
+    return Silent;
 }

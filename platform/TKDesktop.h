@@ -53,6 +53,9 @@ public:
 TKDesktop& Desktop();
 // Installs a desktop (not owned); null restores the silent default. Returns the previous one.
 TKDesktop* SetDesktop(TKDesktop* desktop);
+// The silent default: shows nothing and answers every question with its first button. It holds
+// no state, so a part that was handed no desktop can share it.
+TKDesktop& SilentDesktop();
 
 // Shows the wait cursor for its lifetime.
 class TKWaitCursor {

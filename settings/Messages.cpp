@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
+#include "platform/TKResult.h"
 #include "platform/TKSafeSave.h"
 #include "resources/StringTable.h"
 #include "resources/TextIds.h"
@@ -110,6 +111,15 @@ TUtf8Text FileCauseText(unsigned id, std::string_view path, std::string_view cau
 {
     return { FormatText(Cp1252ToUtf8(LoadText(IdsCauseLayout)), Cp1252ToUtf8(LoadText(id)),
         FileNameToUtf8(path), cause) };
+}
+
+TUtf8Text ResultText(const TKResult& result)
+{
+    if (result.Code != TKResultCode::Failed || result.TextId == 0)
+        return {};
+    if (result.Refusal == TSaveError::TRefusal::None && !result.Detail.empty())
+        return FileCauseText(result.TextId, result.Path, result.Detail);
+    return SaveErrorText(result.TextId, result.SaveError());
 }
 
 std::string SaveErrorText(std::string_view message, const TSaveError& error)

@@ -10,6 +10,7 @@
 
 #include "platform/TKDesktop.h"
 
+struct TKResult;
 struct TSaveError;
 
 // The text of string resource id (at most 255 characters); empty when there is none.
@@ -52,6 +53,10 @@ TUtf8Text SaveErrorText(const TUtf8Text& message, const TSaveError& error);
 // Message id, then the file and why it failed: "Error reading file\n/home/a/n.vel: Not a notes
 // file of this type". cause is UTF-8; the result is UTF-8.
 TUtf8Text FileCauseText(unsigned id, std::string_view path, std::string_view cause);
+// What a failed result says (UTF-8), in the words of the two above: its text id, then the file
+// and the cause (the detail, else a save's refusal or the system's reason). Empty when the
+// result is not a failure or has no text id.
+TUtf8Text ResultText(const TKResult& result);
 // The same for a message already in the caller's encoding (velctl's UTF-8 console texts); the
 // name is put in as its bytes.
 std::string SaveErrorText(std::string_view message, const TSaveError& error);

@@ -30,6 +30,7 @@ std::unique_ptr<TVelDocument> ReadCopy(
 {
     bool tried = false;
     TDocumentWiring copyWiring;
+    copyWiring.User = wiring.User;
     copyWiring.Passwords.FilePassword
         = [&](std::string& password, const TPasswordQuestion& question) {
               if (!tried && doc.IsEncrypted()) {
@@ -43,8 +44,10 @@ std::unique_ptr<TVelDocument> ReadCopy(
     copy->SetWiring(copyWiring);
     copy->SetDocPath(path);
     copy->InitDoc();
-    if (!copy->Open(0))
-        return nullptr; // the read said why; the copy stays
+    if (!copy->Open(0)) {
+        copy->ShowReadFailure(); // the copy stays
+        return nullptr;
+    }
 
     copy->SetWiring(wiring); // the local wiring goes out of scope
     return copy;

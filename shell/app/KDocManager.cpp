@@ -331,9 +331,11 @@ std::unique_ptr<TVelDocument> KDocManager::ReadDoc(
     // Open with the path already set: setting it again would delete the autosave copy of the
     // file being opened, which may be all that is left of the user's last session.
     if (!owned->Open(0)) {
-        // The read has said why in its own box; a second, vaguer one would only repeat it.
-        if (owned->LastFileResult() == frOk)
+        // The read's own reason, or a vaguer box when it has none.
+        if (owned->Result().Ok())
             owned->PostError(IdsCannotOpenDocument, DocErrorStyle);
+        else
+            owned->ShowReadFailure();
         return nullptr;
     }
     return owned;

@@ -173,7 +173,9 @@ void KDocManager::CmInsert()
     doc->SaveState();
     doc->SetTemplate(candidates[index - 1]);
     // Read adds the file's notes to those held and leaves the path alone.
-    const bool read = doc->Read(path);
+    const bool read = doc->Read(path).Ok();
+    if (!read)
+        doc->ShowReadFailure();
     doc->RestoreState();
     if (read) {
         doc->SetDirty(true);

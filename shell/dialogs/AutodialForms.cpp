@@ -144,8 +144,9 @@ void TAutodialSetupDlg::accept()
     QDialog::accept();
 }
 
-TQtAutodialForms::TQtAutodialForms(QWidget* parent, TDialogHelp help)
+TQtAutodialForms::TQtAutodialForms(QWidget* parent, TKDesktop& user, TDialogHelp help)
     : Parent(parent)
+    , Shown(user)
     , Help(std::move(help))
 {
 }

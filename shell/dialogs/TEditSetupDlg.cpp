@@ -89,7 +89,7 @@ void TEditSetupDlg::accept()
     };
     for (const auto& [edit, validator] : fields) {
         if (!validator->IsValid(FromQt(edit->text()))) {
-            validator->Error();
+            validator->Error(Desktop());
             FocusField(edit);
             return;
         }

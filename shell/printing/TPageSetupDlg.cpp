@@ -134,7 +134,7 @@ void TPageSetupDlg::accept()
     };
     for (const auto& [edit, validator] : checked) {
         if (!validator->IsValid(FromQt(edit->text()))) {
-            validator->Error();
+            validator->Error(Desktop());
             FocusField(edit);
             return;
         }

@@ -80,7 +80,8 @@ std::unique_ptr<TVelPrintout> TQtPrintingHooks::MakePrintout(
     // The printout holds a copy of the notes and of the current note's position, nothing that
     // points into the document.
     const int current = CurrentNoteOf(doc);
-    return std::make_unique<TVelPrintout>(title, &doc, Config, [current] { return current; });
+    return std::make_unique<TVelPrintout>(
+        title, &doc, Desktop(), Config, [current] { return current; });
 }
 
 bool TQtPrintingHooks::PrintDocument(TVelDocument& doc, QWidget* owner)

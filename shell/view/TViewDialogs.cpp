@@ -22,7 +22,7 @@ TViewDialogs::TViewDialogs(TVelView& view, TShellWiring& wiring)
     : View(view)
     , Wiring(wiring)
     , QtSearchForms(&view, wiring.DialogHelp)
-    , QtAutodialForms(&view, wiring.DialogHelp)
+    , QtAutodialForms(&view, Desktop(), wiring.DialogHelp)
     , EditSetupForms(&view, EditorConfig, wiring.DialogHelp)
     , ViewPasswordForms(&view, wiring.DialogHelp)
 {

@@ -193,12 +193,14 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
             ReserveNotesMemory(st.st_size);
         doc = std::make_unique<TVelDocument>(docTemplate);
         doc->SetWiring(wiring);
+        doc->SetUser(&Desktop()); // the console's, unless the wiring names another
         doc->SetDocPath(readPath);
         doc->InitDoc();
         const unsigned reported = ReportedErrors();
         if (!doc->Open(0)) {
+            doc->ShowReadFailure();
             if (ReportedErrors() == reported) // the document has not said why
-                ReportResult(ShownName(path), doc->LastFileResult());
+                ReportResult(ShownName(path), doc->Result().FileCode);
             doc.reset();
         }
     }
@@ -214,6 +216,7 @@ std::unique_ptr<TVelDocument> NewNotesFile(
 {
     auto doc = std::make_unique<TVelDocument>(&docTemplate);
     doc->SetWiring(wiring);
+    doc->SetUser(&Desktop());
     doc->InitDoc();
     doc->SetDocPath(path);
     doc->ExpectNewFile();
@@ -230,8 +233,8 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
     doc.SetReadOnly(false);
     const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
-            ReportResult(toStdout ? "(standard output)" : path, doc.LastFileResult());
+        if (doc.Result().FileCode != frOk && ReportedErrors() == reported)
+            ReportResult(toStdout ? "(standard output)" : path, doc.Result().FileCode);
         return false;
     }
     if (!toStdout)
@@ -245,8 +248,8 @@ bool SaveNotesFile(TVelDocument& doc)
 {
     const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
-            ReportResult(doc.GetDocPath(), doc.LastFileResult());
+        if (doc.Result().FileCode != frOk && ReportedErrors() == reported)
+            ReportResult(doc.GetDocPath(), doc.Result().FileCode);
         return false;
     }
     return true;
