@@ -11,6 +11,7 @@
 #include "bench/BenchPairs.h"
 #include "dde/EditorTopic.h"
 #include "document/FileSafety.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/TDdeInstance.h"
 #include "platform/TKDesktop.h"
 #include "tests/dde/TTestDdeApplication.h"

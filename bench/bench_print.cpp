@@ -19,8 +19,8 @@
 
 #include "bench/BenchPairs.h"
 #include "document/TVelDocument.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/CodePage.h"
-#include "platform/TKScriptedDesktop.h"
 #include "printing/TVelPrintout.h"
 #include "shell/printing/PrintJob.h"
 

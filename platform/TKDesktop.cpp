@@ -24,7 +24,6 @@ public:
 };
 
 TSilentDesktop Silent;
-TKDesktop* Installed = &Silent;
 
 } // namespace
 
@@ -47,18 +46,6 @@ int TKDesktop::MessageBox(const TUtf8Text& text, std::string_view caption, int f
         shown += name;
     }
     return MessageBox(shown, caption, flags);
-}
-
-TKDesktop& Desktop()
-{
-    return *Installed;
-}
-
-TKDesktop* SetDesktop(TKDesktop* desktop)
-{
-    TKDesktop* previous = Installed;
-    Installed = desktop ? desktop : &Silent;
-    return previous == &Silent ? nullptr : previous;
 }
 
 TKDesktop& SilentDesktop()

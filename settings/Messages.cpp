@@ -35,26 +35,11 @@ int ShowFileMessage(TKDesktop& user, unsigned id, std::string_view path, int fla
     return user.MessageBox(FormatFileTextId(id, path), "Vel", flags);
 }
 
-int ShowMessage(std::string_view text, int flags)
-{
-    return ShowMessage(Desktop(), text, flags);
-}
-
 TUtf8Text FormatFileTextId(unsigned id, std::string_view path)
 {
     // The name is put in after the pattern is converted, so none of its bytes are read as
     // Windows-1252 and no placeholder in it is filled.
     return { FormatText(Cp1252ToUtf8(LoadText(id)), FileNameToUtf8(path)) };
-}
-
-int ShowFileMessage(unsigned id, std::string_view path, int flags)
-{
-    return ShowFileMessage(Desktop(), id, path, flags);
-}
-
-int ShowMessageId(unsigned id, int flags)
-{
-    return ShowMessage(LoadText(id), flags);
 }
 
 std::string FormatText(std::string_view pattern, std::string_view first,
@@ -88,11 +73,6 @@ std::string FormatTextId(unsigned id, std::string_view first,
     std::optional<std::string_view> second, std::optional<std::string_view> third)
 {
     return FormatText(LoadText(id), first, second, third);
-}
-
-int ShowMessage(const TUtf8Text& text, int flags)
-{
-    return ShowMessage(Desktop(), text, flags);
 }
 
 TUtf8Text SaveErrorText(unsigned id, const TSaveError& error)

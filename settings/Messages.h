@@ -22,9 +22,6 @@ int ShowMessage(TKDesktop& user, std::string_view text, int flags);
 int ShowMessageId(TKDesktop& user, unsigned id, int flags);
 int ShowMessage(TKDesktop& user, const TUtf8Text& text, int flags);
 int ShowFileMessage(TKDesktop& user, unsigned id, std::string_view path, int flags);
-// The same on the process-wide desktop; these leave the core once no core code calls them.
-int ShowMessage(std::string_view text, int flags);
-int ShowMessageId(unsigned id, int flags);
 
 // Replaces %1..%n (n = number of arguments given) once each, left to right; inserted text is
 // never searched again. There is no escape for '%'.
@@ -38,8 +35,6 @@ std::string FormatTextId(unsigned id, std::string_view first,
 // Message id with %1 filled by a file name: the text in UTF-8, the name as the file system
 // has it (invalid bytes escaped), never read as Windows-1252.
 TUtf8Text FormatFileTextId(unsigned id, std::string_view path);
-int ShowFileMessage(unsigned id, std::string_view path, int flags);
-int ShowMessage(const TUtf8Text& text, int flags);
 
 // The refusal of characters a note cannot hold: each by name and code point, then the reason.
 std::string UnstorableMessage(const std::vector<char32_t>& refused);

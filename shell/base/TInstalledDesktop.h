@@ -4,6 +4,7 @@
 // InstalledDesktop() gives the one instance.
 #pragma once
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 
 class TInstalledDesktop final : public TKDesktop {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "document/TVelDocument.h"
+#include "frontend/InstalledDesktop.h"
 #include "settings/TSearchConfig.h"
 #include "shell/base/TInstalledDesktop.h"
 #include "shell/base/TViewWindow.h"

@@ -5,6 +5,7 @@
 
 #include "dde/DdeServer.h"
 #include "dde/EditorTopic.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <string>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "shell/app/TVelFrame.h"

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "document/PasswordDialogs.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "shell/dialogs/DialogHelp.h"
 

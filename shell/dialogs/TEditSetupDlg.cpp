@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "frontend/InstalledDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"

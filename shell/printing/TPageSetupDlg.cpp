@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "frontend/InstalledDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/Units.h"

@@ -4,6 +4,7 @@
 
 #include "document/TAddOnList.h"
 #include "document/TVelDocument.h"
+#include "frontend/InstalledDesktop.h"
 #include "model/NoteLimits.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "document/TVelDocument.h"
+#include "frontend/InstalledDesktop.h"
 #include "model/TitleOrder.h"
 #include "platform/TKDesktop.h"
 #include "platform/TScopedValue.h"
@@ -78,10 +79,11 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     Edit->OfferUpgrade = [this](const std::vector<char32_t>& characters) {
         const std::string refusal = EditorText::RefusalText(characters);
         if (!Doc.CanStoreUnicode()) {
-            ShowMessage(refusal, MB_OK | MB_ICONEXCLAMATION);
+            ShowMessage(Desktop(), refusal, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        if (ShowMessage(FormatTextId(IdsUpgradeOffer, refusal), MB_YESNO | MB_ICONQUESTION)
+        if (ShowMessage(
+                Desktop(), FormatTextId(IdsUpgradeOffer, refusal), MB_YESNO | MB_ICONQUESTION)
             != IDYES)
             return false;
         Doc.SetTextStorage(TTextStorage::Utf8);
@@ -469,13 +471,13 @@ void TVelView::PasteText()
 void TVelView::ShowWarning(std::string_view text)
 {
     Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(Desktop(), text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TVelView::ShowInfo(std::string_view text)
 {
     Desktop().Beep(MB_ICONINFORMATION);
-    ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+    ShowMessage(Desktop(), text, MB_OK | MB_ICONINFORMATION);
 }
 
 void TVelView::ApplyEditorSettings()

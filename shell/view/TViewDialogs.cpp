@@ -3,6 +3,7 @@
 #include "autodial/Dialling.h"
 #include "document/FileSafety.h"
 #include "document/TVelDocument.h"
+#include "frontend/InstalledDesktop.h"
 #include "resources/CommandIds.h"
 #include "resources/TextIds.h"
 #include "search/SearchDialogs.h"
@@ -141,7 +142,8 @@ void TViewDialogs::EditorSetup()
     // Stored now, not only at the end: a choice such as Autosave on must outlive a crash.
     TSaveError error;
     if (!SaveSettingsChecked(Wiring.Search, &error))
-        ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(
+            Desktop(), SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TViewDialogs::FileOptions()

@@ -6,7 +6,7 @@
 
 #include "PseudoModem.h"
 #include "ScriptedAutodialForms.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "PseudoModem.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "dde/DdeServer.h"
 #include "document/FileSafety.h"
 #include "formats/TVelFile.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/TDdeInstance.h"
 #include "platform/TKDesktop.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/dde/TTestDdeApplication.h"
 #include "tests/formats/TestFiles.h"
 

@@ -18,7 +18,7 @@
 #include "document/PasswordPrompts.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "document/DocTemplates.h"
 #include "document/TAddOnList.h"
 #include "document/TVelDocument.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/TKFaultyFileSystem.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/SaveTemps.h"
 #include "tests/formats/TestFiles.h"
 

@@ -13,9 +13,9 @@
 #include "document/FileSafety.h"
 #include "document/MergeBaseStore.h"
 #include "document/TVelDocument.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/TKFaultyFileSystem.h"
 #include "platform/TKFileLock.h"
-#include "platform/TKScriptedDesktop.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "document/AutosaveSchedule.h"
 #include "document/PasswordPrompts.h"
 #include "document/TVelDocument.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 
 namespace {
 

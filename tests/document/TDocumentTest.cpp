@@ -9,7 +9,7 @@
 
 #include "document/TDocTemplate.h"
 #include "document/TView.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 

@@ -19,7 +19,7 @@
 #include "document/PasswordPrompts.h"
 #include "document/TView.h"
 #include "formats/FileResult.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "tests/SaveTemps.h"

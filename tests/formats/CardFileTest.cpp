@@ -7,7 +7,7 @@
 #include "document/DocTemplates.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 
 using namespace std::string_literals;

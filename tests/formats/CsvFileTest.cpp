@@ -9,9 +9,9 @@
 #include "document/DocTemplates.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "model/TitleOrder.h"
 #include "platform/TKFaultyFileSystem.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/SaveTemps.h"
 #include "tests/formats/TestFiles.h"
 

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "formats/TVelFile.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/Crc32.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 
 using namespace std::string_literals;

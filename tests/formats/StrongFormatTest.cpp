@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "formats/TVelFile.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/TKFaultyFileSystem.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/SaveTemps.h"
 #include "tests/formats/TStrongFileBuilder.h"
 #include "tests/formats/TestFiles.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "settings/Units.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "tests/printing/FakeDevice.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/StringCase.h"
-#include "platform/TKScriptedDesktop.h"
 #include "resources/TextIds.h"
 #include "search/SearchOptions.h"
 #include "search/TKRegexSearchString.h"

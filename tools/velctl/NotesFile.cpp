@@ -12,6 +12,7 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "formats/FileResult.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
 #include "resources/TextIds.h"

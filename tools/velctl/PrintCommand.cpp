@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "document/FileSafety.h"
+#include "frontend/InstalledDesktop.h"
 #include "printing/TVelPrintout.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"

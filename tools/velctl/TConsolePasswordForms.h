@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/PasswordDialogs.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 
 class TConsolePasswordForms final : public TPasswordForms {

@@ -20,6 +20,7 @@
 
 #include "dde/DdeServer.h"
 #include "dde/EditorTopic.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "tests/dde/TTestDdeApplication.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "document/TVelDocument.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "printing/TVelPrintout.h"
 #include "shell/printing/PrintJob.h"
 #include "tests/shell/printing/PdfFiles.h"

@@ -18,7 +18,7 @@
 
 #include "autodial/AutodialDialogs.h"
 #include "document/TVelDocument.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "search/SearchDialogs.h"
 #include "shell/base/TShellWiring.h"
 #include "shell/base/TStatusGadgets.h"
