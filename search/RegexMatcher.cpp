@@ -152,9 +152,60 @@ size_t NextRegexCandidate(const TRegexProgram& program, std::string_view text, s
 std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     const TRegexProgram& program, std::string_view text, size_t start, TRegexBounds bounds)
 {
-    if (start > text.size() || program.Elements.empty())
+    const bool continues = bounds == TRegexBounds::StartOnly && text.data() == WalkText
+        && text.size() == WalkSize && program.Id == WalkProgram && start == WalkNext;
+    if (!continues) {
+        WalkText = nullptr;
+        WalkMarked = WalkThrashed = false;
+    }
+    if (start > text.size() || program.Elements.empty()) {
+        WalkText = nullptr;
         return std::nullopt;
+    }
     start = UnitStartAtOrAfter(text, start);
+    if (continues && !WalkMarked && !WalkThrashed) {
+        WalkFrom = start;
+        WalkMarked = Dfa.MarkStarts(program, text, start, WalkStarts);
+        WalkThrashed = !WalkMarked;
+    }
+    const std::optional<TMatch> match
+        = WalkMarked ? NextMarkedStart(program, start) : Find(program, text, start, bounds);
+    if (bounds == TRegexBounds::StartOnly && match) {
+        WalkText = text.data();
+        WalkSize = text.size();
+        WalkProgram = program.Id;
+        WalkNext = match->Pos + 1;
+    } else {
+        WalkText = nullptr;
+        WalkMarked = WalkThrashed = false;
+    }
+    return match;
+}
+
+// The first marked start from start on; an anchored program's match can only begin there.
+std::optional<TRegexMatcher::TMatch> TRegexMatcher::NextMarkedStart(
+    const TRegexProgram& program, size_t start)
+{
+    const size_t offset = start - WalkFrom;
+    size_t word = offset >> 6;
+    if (word >= WalkStarts.size())
+        return std::nullopt;
+    uint64_t bits = WalkStarts[word] & (~uint64_t { 0 } << (offset & 63));
+    if (program.Anchored)
+        return (bits >> (offset & 63)) & 1u ? std::optional<TMatch>({ start, start })
+                                            : std::nullopt;
+    while (bits == 0) {
+        if (++word >= WalkStarts.size())
+            return std::nullopt;
+        bits = WalkStarts[word];
+    }
+    const size_t pos = WalkFrom + (word << 6) + static_cast<size_t>(__builtin_ctzll(bits));
+    return TMatch { pos, pos };
+}
+
+std::optional<TRegexMatcher::TMatch> TRegexMatcher::Find(
+    const TRegexProgram& program, std::string_view text, size_t start, TRegexBounds bounds)
+{
     const std::string& literal = program.RequiredLiteral;
     if (!literal.empty()
         && !memmem(text.data() + start, text.size() - start, literal.data(), literal.size()))

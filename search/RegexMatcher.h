@@ -17,7 +17,9 @@
 #include "search/RegexProgram.h"
 
 // StartOnly: the caller needs where the leftmost match begins, not where it ends, so the
-// search stops as soon as that is known (End is then some end of a match from there).
+// search stops as soon as that is known (End is then no more than some end at or after Pos).
+// A StartOnly search of the same unchanged text from just past the last one's match continues
+// a walk through its match starts: the second step marks them all in one backward pass.
 enum class TRegexBounds { Both, StartOnly };
 
 class TRegexMatcher {
@@ -40,6 +42,9 @@ private:
 
     void AddState(std::vector<TThread>& list, unsigned state, size_t pos, uint32_t start);
     std::optional<TMatch> Simulate(size_t from, TRegexBounds bounds);
+    std::optional<TMatch> NextMarkedStart(const TRegexProgram& program, size_t start);
+    std::optional<TMatch> Find(
+        const TRegexProgram& program, std::string_view text, size_t start, TRegexBounds bounds);
 
     // Scratch of the search in progress; kept between searches to avoid allocating per note.
     const TRegexProgram* Program = nullptr;
@@ -48,4 +53,14 @@ private:
     std::vector<TThread> Current, Next;
     std::vector<uint32_t> Visited; // per state: position + 1 of the list it was last added to
     TRegexDfa Dfa;
+    // The walk in progress: the text and program of the last StartOnly search that found a
+    // match, where the next step searches from, and the starts once marked (bit 0: WalkFrom).
+    const char* WalkText = nullptr;
+    size_t WalkSize = 0;
+    uint64_t WalkProgram = 0;
+    size_t WalkNext = 0;
+    size_t WalkFrom = 0;
+    bool WalkMarked = false;
+    bool WalkThrashed = false;
+    std::vector<uint64_t> WalkStarts;
 };

@@ -220,6 +220,25 @@ TEST(TRegexMatcher, AgreesWithBacktrackingOnRandomCases)
         ASSERT_EQ(startOnly.has_value(), expected.has_value()) << expression << " in " << text;
         if (startOnly)
             EXPECT_EQ(startOnly->Pos, expected->Pos) << expression << " in " << text;
+        // Walking on from just past each start, as counting does: after the first step the
+        // starts come from the backward pass.
+        std::vector<size_t> walked, starts;
+        for (auto m = startOnly; m;
+             m = matcher.Search(program, text, m->Pos + 1, TRegexBounds::StartOnly))
+            walked.push_back(m->Pos);
+        for (size_t from = start; from <= text.size();) {
+            std::optional<size_t> found;
+            for (size_t s = from; s <= text.size() && !found; ++s) {
+                size_t end = 0;
+                if (MatchHere(program, 0, text, s, from, end))
+                    found = s;
+            }
+            if (!found)
+                break;
+            starts.push_back(*found);
+            from = *found + 1;
+        }
+        EXPECT_EQ(walked, starts) << expression << " in " << text;
     }
 }
 
@@ -308,7 +327,20 @@ TEST(TRegexDfa, AgreesWithTheReferenceOnRandomCases)
             leftmost = leftmost ? leftmost : s;
             earliestEnd = std::min(earliestEnd.value_or(text.size()), *ends.begin());
         }
+        // Where a match begins, '^' taken to hold there: what the backward pass marks.
+        std::vector<uint64_t> expectedStarts((text.size() - start) / 64 + 1, 0);
+        for (size_t s = start; s <= text.size();
+             s = s < text.size() ? s + DecodeUnit(text, s).Length : s + 1) {
+            std::vector<char> memo((program.Elements.size() + 1) * (text.size() + 1), 0);
+            std::set<size_t> ends;
+            AllEnds(program, 0, text, s, s, memo, ends);
+            if (!ends.empty())
+                expectedStarts[(s - start) / 64] |= uint64_t { 1 } << ((s - start) % 64);
+        }
         for (TRegexDfa* dfa : { &roomy, &cramped }) {
+            std::vector<uint64_t> marked;
+            ASSERT_TRUE(dfa->MarkStarts(program, text, start, marked));
+            EXPECT_EQ(marked, expectedStarts) << expression << " in " << text << " from " << start;
             const TRegexDfa::TScan scan = dfa->Scan(program, text, start);
             ASSERT_FALSE(scan.GaveUp);
             ASSERT_EQ(scan.Found, leftmost.has_value()) << expression << " in " << text;
