@@ -248,6 +248,51 @@ size_t FindFirstByte(std::string_view text, size_t start, const std::array<bool,
     return NoMatchPos;
 }
 
+// A unit in the form of a long pattern's key: its UTF-8 bytes, or for an invalid byte 0xF8 or
+// 0xF9 and a continuation byte. Those markers begin no UTF-8 sequence, and the bytes that follow
+// them begin no unit, so a key found in a block begins and ends between the units.
+inline size_t KeyLength(char32_t unit)
+{
+    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : unit < 0x10000 ? 3 : unit < InvalidByteUnit ? 4 : 2;
+}
+
+inline void AppendKeyUnit(std::string& out, char32_t unit)
+{
+    if (unit < 0x80) {
+        out += static_cast<char>(unit);
+    } else if (unit >= InvalidByteUnit) {
+        const unsigned byte = unit - InvalidByteUnit;
+        out += static_cast<char>(0xF8 | ((byte >> 6) & 1));
+        out += static_cast<char>(0x80 | (byte & 0x3F));
+    } else {
+        AppendUnit(out, unit);
+    }
+}
+
+// The unit at pos as the key compares it; the text's units mostly repeat a few characters,
+// whose folding is kept in a small table.
+struct TKeyFolder {
+    bool Fold;
+    std::array<std::pair<char32_t, char32_t>, 64> Recent {};
+
+    TKeyFolder(bool fold)
+        : Fold(fold)
+    {
+        Recent.fill({ 0, 0 });
+    }
+    char32_t operator()(char32_t unit)
+    {
+        if (!Fold)
+            return unit;
+        if (unit < 0x80)
+            return FoldAscii(static_cast<unsigned char>(unit));
+        auto& slot = Recent[unit & 63];
+        if (slot.first != unit)
+            slot = { unit, FoldCharacter(unit) };
+        return slot.second;
+    }
+};
+
 } // namespace
 
 TPlainFinder::TPlainFinder(std::string_view pattern, TLetterCase mode)
@@ -320,6 +365,22 @@ TPlainFinder::TPlainFinder(std::string_view pattern, TLetterCase mode)
     if (Path == TPath::AsciiFolded && pattern.size() >= LongPattern)
         for (const char c : pattern)
             Lowered += static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    if (pattern.size() >= LongPattern) {
+        FoldKey
+            = Path == TPath::AsciiFolded || Path == TPath::AsciiVariants || Path == TPath::Folded;
+        std::vector<std::string> units;
+        for (size_t i = 0; i < pattern.size();) {
+            const TTextUnit u = DecodeUnit(pattern, i);
+            units.emplace_back();
+            AppendKeyUnit(units.back(), FoldKey ? FoldCharacter(u.Value) : u.Value);
+            i += u.Length;
+        }
+        KeyUnits = units.size();
+        for (size_t k = 0; k < units.size(); ++k) {
+            Key += units[k];
+            BackKey += units[units.size() - 1 - k];
+        }
+    }
     if (Path != TPath::Folded && Path != TPath::AsciiVariants)
         Folded.clear();
     if (Path != TPath::ExactUnits)
@@ -385,8 +446,12 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
                                : std::optional<TPlainMatch>({ start + p, start + p + n });
     }
     case TPath::AsciiVariants:
+        if (!Key.empty())
+            return KeyedForward(text, start);
         break;
     case TPath::Folded:
+        if (!Key.empty())
+            return KeyedForward(text, start);
         return FoldedScan(text, UnitStartAtOrAfter(text, start), text.size());
     }
     // ASCII text is searched byte by byte; a stretch around other bytes character by character.
@@ -434,12 +499,107 @@ std::optional<TPlainMatch> TPlainFinder::FoldedScan(
     return std::nullopt;
 }
 
+// Blocks grow from a few pages to a quarter megabyte, so that a near match is found soon and a
+// far one in few calls of memmem.
+namespace {
+
+constexpr size_t FirstBlockUnits = 4096;
+constexpr size_t LastBlockUnits = size_t { 1 } << 18;
+
+} // namespace
+
+std::optional<TPlainMatch> TPlainFinder::KeyedForward(std::string_view text, size_t start) const
+{
+    thread_local std::string block;
+    TKeyFolder fold(FoldKey);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t span = std::max(FirstBlockUnits, 2 * KeyUnits);
+    for (size_t pos = UnitStartAtOrAfter(text, start);;) {
+        block.clear();
+        size_t at = pos;
+        for (size_t count = 0; at < text.size() && count < span; ++count) {
+            if (bytes[at] < 0x80) {
+                block += static_cast<char>(fold(bytes[at++]));
+                continue;
+            }
+            const TTextUnit u = DecodeUnitSlow(text, at);
+            AppendKeyUnit(block, fold(u.Value));
+            at += u.Length;
+        }
+        if (const void* hit = memmem(block.data(), block.size(), Key.data(), Key.size())) {
+            const auto offset = static_cast<size_t>(static_cast<const char*>(hit) - block.data());
+            size_t p = pos;
+            for (size_t encoded = 0; encoded < offset;) {
+                const TTextUnit u = DecodeUnit(text, p);
+                encoded += KeyLength(fold(u.Value));
+                p += u.Length;
+            }
+            size_t e = p;
+            for (size_t k = 0; k < KeyUnits; ++k)
+                e += DecodeUnit(text, e).Length;
+            return TPlainMatch { p, e };
+        }
+        if (at >= text.size())
+            return std::nullopt;
+        // The next block repeats the last units but one, where a match may begin.
+        size_t next = at;
+        for (size_t k = 1; k < KeyUnits; ++k)
+            next = UnitStartBefore(text, next);
+        pos = next;
+        span = std::min(span * 2, std::max(LastBlockUnits, 2 * KeyUnits));
+    }
+}
+
+std::optional<TPlainMatch> TPlainFinder::KeyedBackward(std::string_view text, size_t end) const
+{
+    thread_local std::string block;
+    TKeyFolder fold(FoldKey);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t span = std::max(FirstBlockUnits, 2 * KeyUnits);
+    while (end > 0 && !IsUnitStart(text, end))
+        --end;
+    for (size_t last = end;;) {
+        block.clear();
+        size_t at = last;
+        for (size_t count = 0; at > 0 && count < span; ++count) {
+            if (bytes[at - 1] < 0x80) {
+                block += static_cast<char>(fold(bytes[--at]));
+                continue;
+            }
+            at = UnitStartBefore(text, at);
+            AppendKeyUnit(block, fold(DecodeUnitSlow(text, at).Value));
+        }
+        if (const void* hit = memmem(block.data(), block.size(), BackKey.data(), BackKey.size())) {
+            const auto offset = static_cast<size_t>(static_cast<const char*>(hit) - block.data());
+            size_t e = last;
+            for (size_t encoded = 0; encoded < offset;) {
+                e = UnitStartBefore(text, e);
+                encoded += KeyLength(fold(DecodeUnit(text, e).Value));
+            }
+            size_t p = e;
+            for (size_t k = 0; k < KeyUnits; ++k)
+                p = UnitStartBefore(text, p);
+            return TPlainMatch { p, e };
+        }
+        if (at == 0)
+            return std::nullopt;
+        // The next block repeats the first units but one, where a match may end.
+        size_t next = at;
+        for (size_t k = 1; k < KeyUnits; ++k)
+            next += DecodeUnit(text, next).Length;
+        last = next;
+        span = std::min(span * 2, std::max(LastBlockUnits, 2 * KeyUnits));
+    }
+}
+
 std::optional<TPlainMatch> TPlainFinder::Backward(std::string_view text, size_t end) const
 {
     const size_t n = Pattern.size();
     if (n == 0)
         return std::nullopt;
     end = end < text.size() ? end : text.size();
+    if (!BackKey.empty())
+        return KeyedBackward(text, end);
     const auto* hay = reinterpret_cast<const unsigned char*>(text.data());
     const auto* pat = reinterpret_cast<const unsigned char*>(Pattern.data());
     if (Path == TPath::Folded || Path == TPath::AsciiVariants) {
