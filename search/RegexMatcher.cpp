@@ -157,13 +157,16 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     if (!continues) {
         WalkText = nullptr;
         WalkMarked = WalkThrashed = false;
+        WalkRescanned = 0;
     }
     if (start > text.size() || program.Elements.empty()) {
         WalkText = nullptr;
         return std::nullopt;
     }
     start = UnitStartAtOrAfter(text, start);
-    if (continues && !WalkMarked && !WalkThrashed) {
+    // Marking costs a pass over the rest of the text: worth it once the steps so far have read
+    // a quarter of that again (each reads from past its start to the earliest end).
+    if (continues && !WalkMarked && !WalkThrashed && 4 * WalkRescanned >= text.size() - start) {
         WalkFrom = start;
         WalkMarked = Dfa.MarkStarts(program, text, start, WalkStarts);
         WalkThrashed = !WalkMarked;
@@ -175,6 +178,8 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
         WalkSize = text.size();
         WalkProgram = program.Id;
         WalkNext = match->Pos + 1;
+        if (!WalkMarked)
+            WalkRescanned += ScanEnd > match->Pos ? ScanEnd - match->Pos : 0;
     } else {
         WalkText = nullptr;
         WalkMarked = WalkThrashed = false;
@@ -214,6 +219,7 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Find(
     Text = text;
     SearchStart = start;
     const TRegexDfa::TScan scan = Dfa.Scan(program, text, start);
+    ScanEnd = scan.Found ? scan.End : text.size();
     if (!scan.GaveUp && !scan.Found)
         return std::nullopt;
     // Threads that begin before From all die before a match: the leftmost match begins after.

@@ -19,7 +19,8 @@
 // StartOnly: the caller needs where the leftmost match begins, not where it ends, so the
 // search stops as soon as that is known (End is then no more than some end at or after Pos).
 // A StartOnly search of the same unchanged text from just past the last one's match continues
-// a walk through its match starts: the second step marks them all in one backward pass.
+// a walk through its match starts: once the steps have read as much of the text again as is
+// left, one backward pass marks all the starts that remain.
 enum class TRegexBounds { Both, StartOnly };
 
 class TRegexMatcher {
@@ -62,5 +63,7 @@ private:
     size_t WalkFrom = 0;
     bool WalkMarked = false;
     bool WalkThrashed = false;
+    size_t WalkRescanned = 0; // bytes the walk's steps read again
+    size_t ScanEnd = 0; // where the last automaton scan stopped
     std::vector<uint64_t> WalkStarts;
 };
