@@ -17,10 +17,10 @@
 #include "search/RegexProgram.h"
 
 // StartOnly: the caller needs where the leftmost match begins, not where it ends, so the
-// search stops as soon as that is known (End is then no more than some end at or after Pos).
+// search stops as soon as that is known (End is then some position at or after Pos, no more).
 // A StartOnly search of the same unchanged text from just past the last one's match continues
-// a walk through its match starts: once the steps have read as much of the text again as is
-// left, one backward pass marks all the starts that remain.
+// a walk through its match starts: once the steps have read a quarter of what is left again,
+// one backward pass marks all the starts that remain.
 enum class TRegexBounds { Both, StartOnly };
 
 class TRegexMatcher {

@@ -24,7 +24,9 @@ public:
     // Position of the next match from start, or -1. Empties MatchText first.
     virtual int Find(std::string_view text, int start, int flags) = 0;
     // Find for a caller that only wants positions (counting, listing lines): a pattern may stop
-    // before it knows where the match ends, and MatchText is then left empty.
+    // before it knows where the match ends, and MatchText is then left empty. A call from just
+    // past the last match it found in the same text continues a walk, which may reuse what the
+    // earlier calls learnt: the text must not change in between.
     virtual int FindStart(std::string_view text, int start, int flags)
     {
         return Find(text, start, flags);
