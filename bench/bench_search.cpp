@@ -195,9 +195,7 @@ std::string WordLine(size_t bytes)
 int CountMatches(TKSearchString& pattern, const std::string& text, int flags)
 {
     int count = 0;
-    for (int p = pattern.FindStart(text, 0, flags); p >= 0;
-         p = pattern.FindStart(text, p + 1, flags))
-        ++count;
+    pattern.ForEachStart(text, 0, flags, [&](int) { return ++count, true; });
     return count;
 }
 

@@ -152,7 +152,7 @@ size_t NextRegexCandidate(const TRegexProgram& program, std::string_view text, s
 std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     const TRegexProgram& program, std::string_view text, size_t start, TRegexBounds bounds)
 {
-    const bool continues = bounds == TRegexBounds::StartOnly && text.data() == WalkText
+    const bool continues = Walking && bounds == TRegexBounds::StartOnly && text.data() == WalkText
         && text.size() == WalkSize && program.Id == WalkProgram && start == WalkNext;
     if (!continues) {
         WalkText = nullptr;

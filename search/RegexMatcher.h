@@ -18,9 +18,9 @@
 
 // StartOnly: the caller needs where the leftmost match begins, not where it ends, so the
 // search stops as soon as that is known (End is then some position at or after Pos, no more).
-// A StartOnly search of the same unchanged text from just past the last one's match continues
-// a walk through its match starts: once the steps have read a quarter of what is left again,
-// one backward pass marks all the starts that remain.
+// While walking, a StartOnly search of the same text from just past the last one's match
+// continues a walk through its match starts: once the steps have read a quarter of what is
+// left again, one backward pass marks all the starts that remain.
 enum class TRegexBounds { Both, StartOnly };
 
 class TRegexMatcher {
@@ -33,6 +33,12 @@ public:
     // The leftmost match in text[start, end), where '^' holds only at start.
     std::optional<TMatch> Search(const TRegexProgram& program, std::string_view text, size_t start,
         TRegexBounds bounds = TRegexBounds::Both);
+    // On: the caller walks through one text's match starts and keeps the text unchanged.
+    void SetWalking(bool on)
+    {
+        Walking = on;
+        WalkText = nullptr;
+    }
 
 private:
     struct TThread {
@@ -56,6 +62,7 @@ private:
     TRegexDfa Dfa;
     // The walk in progress: the text and program of the last StartOnly search that found a
     // match, where the next step searches from, and the starts once marked (bit 0: WalkFrom).
+    bool Walking = false;
     const char* WalkText = nullptr;
     size_t WalkSize = 0;
     uint64_t WalkProgram = 0;

@@ -220,12 +220,14 @@ TEST(TRegexMatcher, AgreesWithBacktrackingOnRandomCases)
         ASSERT_EQ(startOnly.has_value(), expected.has_value()) << expression << " in " << text;
         if (startOnly)
             EXPECT_EQ(startOnly->Pos, expected->Pos) << expression << " in " << text;
-        // Walking on from just past each start, as counting does: after the first step the
-        // starts come from the backward pass.
+        // Walking on from just past each start, as counting does: where the steps read much
+        // again, the starts come from the backward pass.
         std::vector<size_t> walked, starts;
+        matcher.SetWalking(true);
         for (auto m = startOnly; m;
              m = matcher.Search(program, text, m->Pos + 1, TRegexBounds::StartOnly))
             walked.push_back(m->Pos);
+        matcher.SetWalking(false);
         for (size_t from = start; from <= text.size();) {
             std::optional<size_t> found;
             for (size_t s = from; s <= text.size() && !found; ++s) {
@@ -351,6 +353,31 @@ TEST(TRegexDfa, AgreesWithTheReferenceOnRandomCases)
             }
         }
     }
+}
+
+// Only a walk may reuse what earlier steps learnt: searches one at a time read the text as it
+// is now, though it changed in place between them; a walk stops when asked to.
+TEST(TKRegexSearchString, OnlyAWalkReusesWhatItLearnt)
+{
+    std::string text = std::string(200, 'a') + "b";
+    TKRegexSearchString pattern("a+b");
+    std::vector<int> walked;
+    pattern.ForEachStart(text, 0, 0, [&](int p) {
+        walked.push_back(p);
+        return true;
+    });
+    ASSERT_EQ(walked.size(), 200u);
+    EXPECT_EQ(walked.back(), 199);
+    for (int p = 0; p <= 120; ++p)
+        ASSERT_EQ(pattern.FindStart(text, p, 0), p);
+    text[150] = 'c';
+    EXPECT_EQ(pattern.FindStart(text, 121, 0), 151);
+    walked.clear();
+    pattern.ForEachStart(text, 100, 0, [&](int p) {
+        walked.push_back(p);
+        return walked.size() < 3;
+    });
+    EXPECT_EQ(walked, (std::vector<int> { 151, 152, 153 }));
 }
 
 // A backtracking matcher would need exponential time or deep recursion on these.

@@ -189,9 +189,8 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
         Buffer += '\n';
         break;
     case TGrepReport::Counts: {
-        long long count = 0;
-        for (int p = first; p >= 0; p = search.FindStart(text, p + 1, Request.Flags))
-            ++count;
+        long long count = 1;
+        search.ForEachStart(text, first + 1, Request.Flags, [&](int) { return ++count, true; });
         if (Request.Text) {
             AppendNoteEscaped(Buffer, note.Title);
             Buffer += ':';
@@ -293,11 +292,14 @@ void TGrepWriter::TextMatches(const TNoteView& note, TKSearchString& search, int
     const std::string_view text = note.Text;
     TLineCursor cursor(text);
     std::vector<int> matchLines; // 0-based, ascending, each once
-    for (int p = first; p >= 0; p = search.FindStart(text, p + 1, Request.Flags)) {
+    const auto add = [&](int p) {
         const int line = cursor.LineOf(static_cast<size_t>(p)) - 1;
         if (matchLines.empty() || matchLines.back() != line)
             matchLines.push_back(line);
-    }
+        return true;
+    };
+    add(first);
+    search.ForEachStart(text, first + 1, Request.Flags, add);
     std::vector<size_t> starts { 0 };
     for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
         starts.push_back(i + 1);
