@@ -256,17 +256,41 @@ inline size_t KeyLength(char32_t unit)
     return unit < 0x80 ? 1 : unit < 0x800 ? 2 : unit < 0x10000 ? 3 : unit < InvalidByteUnit ? 4 : 2;
 }
 
-inline void AppendKeyUnit(std::string& out, char32_t unit)
+// Writes a unit's key bytes at out; returns the end.
+inline char* PutKeyUnit(char* out, char32_t unit)
 {
     if (unit < 0x80) {
-        out += static_cast<char>(unit);
-    } else if (unit >= InvalidByteUnit) {
-        const unsigned byte = unit - InvalidByteUnit;
-        out += static_cast<char>(0xF8 | ((byte >> 6) & 1));
-        out += static_cast<char>(0x80 | (byte & 0x3F));
+        *out++ = static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (unit >> 6));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (unit < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (unit >> 12));
+        *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (unit < InvalidByteUnit) {
+        *out++ = static_cast<char>(0xF0 | (unit >> 18));
+        *out++ = static_cast<char>(0x80 | ((unit >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
     } else {
-        AppendUnit(out, unit);
+        const unsigned byte = unit - InvalidByteUnit;
+        *out++ = static_cast<char>(0xF8 | ((byte >> 6) & 1));
+        *out++ = static_cast<char>(0x80 | (byte & 0x3F));
     }
+    return out;
+}
+
+inline void AppendKeyUnit(std::string& out, char32_t unit)
+{
+    char bytes[4];
+    out.append(bytes, PutKeyUnit(bytes, unit));
+}
+
+// The two-byte characters, most of the letters beyond ASCII, are read in line.
+inline bool IsTwoByteLead(unsigned char c)
+{
+    return c >= 0xC2 && c <= 0xDF;
 }
 
 // The unit at pos as the key compares it; the text's units mostly repeat a few characters,
@@ -279,6 +303,17 @@ struct TKeyFolder {
         : Fold(fold)
     {
         Recent.fill({ 0, 0 });
+    }
+    // A two-byte character, U+0080 to U+07FF.
+    char32_t TwoByte(char32_t unit) const
+    {
+        static const std::array<char32_t, 0x780> folds = [] {
+            std::array<char32_t, 0x780> all {};
+            for (char32_t u = 0x80; u < 0x800; ++u)
+                all[u - 0x80] = FoldCharacter(u);
+            return all;
+        }();
+        return Fold ? folds[unit - 0x80] : unit;
     }
     char32_t operator()(char32_t unit)
     {
@@ -499,12 +534,12 @@ std::optional<TPlainMatch> TPlainFinder::FoldedScan(
     return std::nullopt;
 }
 
-// Blocks grow from a few pages to a quarter megabyte, so that a near match is found soon and a
-// far one in few calls of memmem.
+// Blocks grow fourfold from a few thousand characters to a million, so that a near match is
+// found soon and a far one in few calls of memmem, each of which first reads the whole key.
 namespace {
 
 constexpr size_t FirstBlockUnits = 4096;
-constexpr size_t LastBlockUnits = size_t { 1 } << 18;
+constexpr size_t LastBlockUnits = size_t { 1 } << 20;
 
 } // namespace
 
@@ -515,18 +550,28 @@ std::optional<TPlainMatch> TPlainFinder::KeyedForward(std::string_view text, siz
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     size_t span = std::max(FirstBlockUnits, 2 * KeyUnits);
     for (size_t pos = UnitStartAtOrAfter(text, start);;) {
-        block.clear();
+        if (block.size() < 4 * span)
+            block.resize(4 * span);
+        char* out = block.data();
         size_t at = pos;
-        for (size_t count = 0; at < text.size() && count < span; ++count) {
-            if (bytes[at] < 0x80) {
-                block += static_cast<char>(fold(bytes[at++]));
-                continue;
+        const size_t size = text.size();
+        for (size_t count = 0; at < size && count < span; ++count) {
+            const unsigned char c = bytes[at];
+            if (c < 0x80) {
+                *out++ = static_cast<char>(fold.Fold ? FoldAscii(c) : c);
+                ++at;
+            } else if (IsTwoByteLead(c) && at + 1 < size && IsContinuation(bytes[at + 1])) {
+                out = PutKeyUnit(
+                    out, fold.TwoByte((char32_t(c & 0x1F) << 6) | (bytes[at + 1] & 0x3F)));
+                at += 2;
+            } else {
+                const TTextUnit u = DecodeUnitSlow(text, at);
+                out = PutKeyUnit(out, fold(u.Value));
+                at += u.Length;
             }
-            const TTextUnit u = DecodeUnitSlow(text, at);
-            AppendKeyUnit(block, fold(u.Value));
-            at += u.Length;
         }
-        if (const void* hit = memmem(block.data(), block.size(), Key.data(), Key.size())) {
+        const auto written = static_cast<size_t>(out - block.data());
+        if (const void* hit = memmem(block.data(), written, Key.data(), Key.size())) {
             const auto offset = static_cast<size_t>(static_cast<const char*>(hit) - block.data());
             size_t p = pos;
             for (size_t encoded = 0; encoded < offset;) {
@@ -546,7 +591,7 @@ std::optional<TPlainMatch> TPlainFinder::KeyedForward(std::string_view text, siz
         for (size_t k = 1; k < KeyUnits; ++k)
             next = UnitStartBefore(text, next);
         pos = next;
-        span = std::min(span * 2, std::max(LastBlockUnits, 2 * KeyUnits));
+        span = std::min(span * 4, std::max(LastBlockUnits, 2 * KeyUnits));
     }
 }
 
@@ -559,17 +604,25 @@ std::optional<TPlainMatch> TPlainFinder::KeyedBackward(std::string_view text, si
     while (end > 0 && !IsUnitStart(text, end))
         --end;
     for (size_t last = end;;) {
-        block.clear();
+        if (block.size() < 4 * span)
+            block.resize(4 * span);
+        char* out = block.data();
         size_t at = last;
         for (size_t count = 0; at > 0 && count < span; ++count) {
-            if (bytes[at - 1] < 0x80) {
-                block += static_cast<char>(fold(bytes[--at]));
-                continue;
+            const unsigned char c = bytes[at - 1];
+            if (c < 0x80) {
+                *out++ = static_cast<char>(fold.Fold ? FoldAscii(c) : c);
+                --at;
+            } else if (at >= 2 && IsContinuation(c) && IsTwoByteLead(bytes[at - 2])) {
+                at -= 2;
+                out = PutKeyUnit(out, fold.TwoByte((char32_t(bytes[at] & 0x1F) << 6) | (c & 0x3F)));
+            } else {
+                at = UnitStartBefore(text, at);
+                out = PutKeyUnit(out, fold(DecodeUnitSlow(text, at).Value));
             }
-            at = UnitStartBefore(text, at);
-            AppendKeyUnit(block, fold(DecodeUnitSlow(text, at).Value));
         }
-        if (const void* hit = memmem(block.data(), block.size(), BackKey.data(), BackKey.size())) {
+        const auto written = static_cast<size_t>(out - block.data());
+        if (const void* hit = memmem(block.data(), written, BackKey.data(), BackKey.size())) {
             const auto offset = static_cast<size_t>(static_cast<const char*>(hit) - block.data());
             size_t e = last;
             for (size_t encoded = 0; encoded < offset;) {
@@ -588,7 +641,7 @@ std::optional<TPlainMatch> TPlainFinder::KeyedBackward(std::string_view text, si
         for (size_t k = 1; k < KeyUnits; ++k)
             next += DecodeUnit(text, next).Length;
         last = next;
-        span = std::min(span * 2, std::max(LastBlockUnits, 2 * KeyUnits));
+        span = std::min(span * 4, std::max(LastBlockUnits, 2 * KeyUnits));
     }
 }
 

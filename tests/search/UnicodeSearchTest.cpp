@@ -378,7 +378,7 @@ TEST(UnicodeSearch, LongPatternsAcrossBlocks)
     needle += "k\u00E9s";
     folded += "\u212A\u00E9\u017F";
     const TPlainFinder exact(needle, TLetterCase::Exact), fold(needle, TLetterCase::Fold);
-    for (const size_t before : { 0, 1, 4000, 4050, 4095, 4096, 8100, 12200, 12300 }) {
+    for (const size_t before : { 0, 1, 4000, 4050, 4095, 4096, 8100, 20400, 20420, 20440 }) {
         for (const size_t after : { 0, 3, 4100, 12300 }) {
             for (const bool sameCase : { true, false }) {
                 // Filler of one and two bytes a character, so that bytes and characters differ.
