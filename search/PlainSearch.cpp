@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VEL_AVX2_FILTER 1
+#endif
 
 namespace {
 
@@ -169,12 +173,48 @@ inline bool EqualInner(const unsigned char* a, const unsigned char* b, size_t n)
     return true;
 }
 
+#if defined(VEL_AVX2_FILTER)
+// The filter below thirty-two candidates a step, on processors that have the instructions;
+// i ends at the first candidate it did not test.
+__attribute__((target("avx2"))) size_t FindExactBytesAvx2(
+    const unsigned char* hay, size_t last, const unsigned char* pat, size_t n, size_t& i)
+{
+    const __m256i f = _mm256_set1_epi8(static_cast<char>(pat[0]));
+    const __m256i e = _mm256_set1_epi8(static_cast<char>(pat[n - 1]));
+    for (; i + 31 <= last; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + n - 1));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, f), _mm256_cmpeq_epi8(b, e))));
+        while (mask != 0) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (EqualInner(hay + i + bit, pat, n))
+                return i + bit;
+            mask &= mask - 1;
+        }
+    }
+    return NoMatchPos;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // The exact search filtered the same way, one byte value each at the first and last place: on
 // short patterns this beats memmem, whose set-up is paid again at each of many matches a note.
 size_t FindExactBytes(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n)
 {
     const size_t last = len - n; // highest candidate
     size_t i = 0;
+#if defined(VEL_AVX2_FILTER)
+    if (HasAvx2()) {
+        if (const size_t p = FindExactBytesAvx2(hay, last, pat, n, i); p != NoMatchPos)
+            return p;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i f = _mm_set1_epi8(static_cast<char>(pat[0]));
     const __m128i e = _mm_set1_epi8(static_cast<char>(pat[n - 1]));
