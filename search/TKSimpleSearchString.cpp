@@ -66,8 +66,9 @@ void TKSimpleSearchString::ForEachStart(
     MatchText.clear();
     MatchPos = -1;
     const TPlainFinder& finder = Finder(flags);
-    for (size_t from = ClampStart(start);
-         const std::optional<TPlainMatch> m = finder.Forward(text, from); from = m->Pos + 1) {
+    size_t from = ClampStart(start);
+    while (const std::optional<TPlainMatch> m = finder.Forward(text, from)) {
+        from = m->Pos + 1;
         if ((flags & sfWholeWords) && !IsWholeWord(text, *m))
             continue;
         MatchPos = static_cast<int>(m->Pos);
