@@ -168,8 +168,8 @@ double ReplaceAll(int matches)
     TOneNote note(text);
     TSearchConfig state;
     TReplaceAllDialogs dialogs(state);
-    TSearchCommands commands(note, dialogs, state);
     TKScriptedDesktop desktop;
+    TSearchCommands commands(note, dialogs, state, desktop);
     desktop.Answers.assign(4, IDOK);
     const double seconds = Seconds([&] { commands.CmReplace(); });
     if (note.Editor.size() != static_cast<size_t>(matches) * 4)

@@ -3,7 +3,7 @@
 // 1,000,000 short notes, in milliseconds and against the same at 10,000 notes of the same size;
 // filling the title list at 100,000 notes against 10,000; Replace All through the view and its
 // editor, as the Replace command runs it: per match in one note (1k against more), and over
-// 10,000 notes of about 1 KB against sed over the same texts, both in wall time.
+// 10,000 and 100,000 notes of about 1 KB against sed over the same texts, both in wall time.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,6 @@ namespace {
 constexpr int NoteCount = 100'000;
 constexpr int SmallCount = 10'000;
 constexpr int HugeCount = 1'000'000;
-constexpr int ReplaceCount = 10'000;
 
 std::string RandomLetters(std::mt19937& random, size_t n)
 {
@@ -258,14 +257,14 @@ double ReplaceInOneNote(TReplaceForms& forms, int matches)
 }
 
 // Words of three to nine letters, one in twelve of them "milk", in CR LF lines of about 1 KB.
-void WriteReplaceFile(const std::string& path, const std::string& texts)
+void WriteReplaceFile(const std::string& path, const std::string& texts, int count)
 {
     std::mt19937 random(5);
     std::uniform_int_distribution<int> letter('a', 'z'), length(3, 9), milk(0, 11);
     std::uniform_int_distribution<size_t> titleLength(10, 40);
     TNoteArray notes;
     std::string all;
-    for (int i = 0; i < ReplaceCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         std::string text;
         while (text.size() < 1000) {
             std::string line;
@@ -291,6 +290,34 @@ void WriteReplaceFile(const std::string& path, const std::string& texts)
         std::abort();
 }
 
+// Replace All of "milk" by "bread" over count notes through the view, against sed.
+void ReplaceAcrossNotesRow(const TFiles& files, int count, const std::string& label)
+{
+    const std::string name = "Replace All through the view, " + label + " notes / sed";
+    if (!Wanted(name))
+        return;
+    const std::string path = files.Base + ".replace.vel", texts = files.Base + ".replace.txt",
+                      output = files.Base + ".replace.out";
+    WriteReplaceFile(path, texts, count);
+    TReplaceForms milk("milk", "bread");
+    std::unique_ptr<TShownView> shown;
+    const auto reopen = [&] {
+        shown.reset();
+        shown = std::make_unique<TShownView>(DocumentOf(path, count), &milk);
+    };
+    reopen();
+    const TRatios r = Pairs(
+        5, [&] { ReplaceAllThroughView(*shown, "milk", "bread"); },
+        [&] {
+            RunCommand({ "sed", "s/milk/bread/g", texts }, output);
+        },
+        TGoal::AtMost, reopen);
+    shown.reset();
+    for (const std::string& p : { path, texts, output })
+        unlink(p.c_str());
+    Row(name, r, 3.0, TGoal::AtMost, "notes of about 1 KB, a match in one word of 12; wall time");
+}
+
 void ReplaceAllRows(const TFiles& files)
 {
     if (!Wanted("Replace All"))
@@ -308,29 +335,8 @@ void ReplaceAllRows(const TFiles& files)
         }
         Row(name, Summarise(ratios), 1.5, TGoal::AtMost, "one note; linear gives 1; wall time");
     }
-    const std::string name = "Replace All through the view, 10k notes / sed";
-    if (!Wanted(name))
-        return;
-    const std::string path = files.Base + ".replace.vel", texts = files.Base + ".replace.txt",
-                      output = files.Base + ".replace.out";
-    WriteReplaceFile(path, texts);
-    TReplaceForms milk("milk", "bread");
-    std::unique_ptr<TShownView> shown;
-    const auto reopen = [&] {
-        shown.reset();
-        shown = std::make_unique<TShownView>(DocumentOf(path, ReplaceCount), &milk);
-    };
-    reopen();
-    const TRatios r = Pairs(
-        5, [&] { ReplaceAllThroughView(*shown, "milk", "bread"); },
-        [&] {
-            RunCommand({ "sed", "s/milk/bread/g", texts }, output);
-        },
-        TGoal::AtMost, reopen);
-    shown.reset();
-    for (const std::string& p : { path, texts, output })
-        unlink(p.c_str());
-    Row(name, r, 3.0, TGoal::AtMost, "notes of about 1 KB, a match in one word of 12; wall time");
+    ReplaceAcrossNotesRow(files, 10'000, "10k");
+    ReplaceAcrossNotesRow(files, 100'000, "100k");
 }
 
 } // namespace

@@ -267,9 +267,7 @@ std::unique_ptr<TNotesScripting::TSearchProgress> TNotesScripting::StartSearch(
     }
     auto progress = std::make_unique<TSearchProgress>();
     // A script's bad expression is refused to the script, not shown to the user.
-    TKDesktop* user = SetDesktop(nullptr);
     progress->Pattern = MakeSearchString(std::string(pattern), regex);
-    SetDesktop(user);
     if (!progress->Pattern->IsValid())
         return refuse(LoadText(IdsIllegalRegex));
     progress->Flags = ignoreCase ? sfIgnoreCase : 0;

@@ -400,6 +400,24 @@ void TVelDocument::SetNoteText(int position, std::string text)
     NotifyViews(vnDirtyChanged, 1);
 }
 
+void TVelDocument::SetNoteTexts(std::vector<TNewText> texts)
+{
+    bool changed = false;
+    for (TNewText& text : texts) {
+        const TVelNote* note = GetNote(text.Position);
+        if (!note || note->Text() == text.Text)
+            continue;
+        if (!changed)
+            SetDirty(true);
+        changed = true;
+        LeaveBase(text.Position);
+        Notes.Edit(text.Position)->SetText(std::move(text.Text));
+        NotifyViews(vnNoteChanged, text.Position);
+    }
+    if (changed)
+        NotifyViews(vnDirtyChanged, 1);
+}
+
 void TVelDocument::SetNoteCaret(int position, uint32_t offset)
 {
     if (GetNote(position))

@@ -133,6 +133,13 @@ public:
     // Positions out of range are ignored.
     void DeleteNote(int position);
     void SetNoteText(int position, std::string text);
+    // Many notes given new texts at once (Replace All): the views hear of each changed note and
+    // of the dirty flag once.
+    struct TNewText {
+        int Position;
+        std::string Text;
+    };
+    void SetNoteTexts(std::vector<TNewText> texts);
     void SetNoteCaret(int position, uint32_t offset);
     // Returns the note's new position, or -1 for a position out of range.
     int RenameNote(int position, std::string title);

@@ -11,8 +11,6 @@
 
 namespace {
 
-TCaseMode CurrentMode = TCaseMode::Sensitive;
-
 // Whether Windows-1252 holds a character that is not ASCII. Its characters above U+00FF lie
 // in U+0152-U+02DC and U+2013-U+2122.
 bool IsLegacyCharacter(char32_t u)
@@ -42,19 +40,9 @@ const std::vector<std::pair<char32_t, char32_t>>& VariantTable()
 
 } // namespace
 
-TCaseMode StringCaseMode()
+bool StringsEqual(std::string_view a, std::string_view b, TCaseMode mode)
 {
-    return CurrentMode;
-}
-
-void SetStringCaseMode(TCaseMode mode)
-{
-    CurrentMode = mode;
-}
-
-bool StringsEqual(std::string_view a, std::string_view b)
-{
-    if (CurrentMode == TCaseMode::Sensitive || a == b)
+    if (mode == TCaseMode::Sensitive || a == b)
         return a == b;
     size_t i = 0, k = 0;
     while (i < a.size() && k < b.size()) {

@@ -1,8 +1,6 @@
 // The letter-case and word rules of the program's text, per character (a unit of UTF-8 text,
-// see TextScan.h), and the process-wide letter-case mode of its string comparison. Search and
-// goto set the mode (a case-insensitive search or a goto switches it off, a case-sensitive
-// search on again); the history lists compare under it. One mode for the whole run, touched
-// only on the UI thread.
+// see TextScan.h), and string equality under a letter-case mode. There is no mode of the run:
+// whoever compares says which mode (a history list its own, a dialog that of its search).
 #pragma once
 
 #include <span>
@@ -10,12 +8,8 @@
 
 enum class TCaseMode { Sensitive, Insensitive };
 
-// Case-sensitive at start-up.
-TCaseMode StringCaseMode();
-void SetStringCaseMode(TCaseMode mode);
-
-// Equality under the current mode: characters compare by FoldCharacter when insensitive.
-bool StringsEqual(std::string_view a, std::string_view b);
+// Equality under mode: characters compare by FoldCharacter when insensitive.
+bool StringsEqual(std::string_view a, std::string_view b, TCaseMode mode);
 
 // The character that stands for a unit's case: ICU's simple case folding (one character for
 // one, so a folded text keeps its number of characters: "ß" stays "ß"), except that the

@@ -24,7 +24,12 @@ struct TKResult {
     explicit operator bool() const { return Ok(); }
 
     static TKResult Success() { return {}; }
-    static TKResult Cancel() { return { TKResultCode::Cancelled }; }
+    static TKResult Cancel()
+    {
+        TKResult result;
+        result.Code = TKResultCode::Cancelled;
+        return result;
+    }
     static TKResult Failure(
         unsigned textId, std::string path = {}, int error = 0, std::string detail = {})
     {

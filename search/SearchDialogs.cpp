@@ -8,13 +8,21 @@
 
 namespace {
 
-// The history in the list, the initial text in the edit field (selecting an equal entry).
-void FillFindData(TComboBoxData& data, const TKHistoryList& history, std::string_view initial)
+// How a search with these boxes compares text: a regular expression is case-sensitive.
+TCaseMode CaseModeOf(int caseSensitiveBox, int regexBox)
+{
+    return caseSensitiveBox || regexBox ? TCaseMode::Sensitive : TCaseMode::Insensitive;
+}
+
+// The history in the list, the initial text in the edit field (selecting an entry equal under
+// the case mode of the search the dialog opens with).
+void FillFindData(
+    TComboBoxData& data, const TKHistoryList& history, std::string_view initial, TCaseMode mode)
 {
     FillComboData(data, history);
     data.SelIndex = -1;
     for (size_t i = 0; i < data.Strings.size(); ++i) {
-        if (StringsEqual(data.Strings[i], initial)) {
+        if (StringsEqual(data.Strings[i], initial, mode)) {
             data.SelIndex = static_cast<int>(i);
             break;
         }
@@ -22,19 +30,21 @@ void FillFindData(TComboBoxData& data, const TKHistoryList& history, std::string
     data.Selection = std::string(initial);
 }
 
-bool RefuseEmpty(const std::string& text)
+bool RefuseEmpty(TKDesktop& user, const std::string& text)
 {
     if (!text.empty())
         return false;
-    Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessageId(IdsNoSearchString, MB_OK | MB_ICONEXCLAMATION);
+    user.Beep(MB_ICONEXCLAMATION);
+    ShowMessageId(user, IdsNoSearchString, MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 
-void MakePattern(TSearchConfig& c, const std::string& text)
+// An expression that does not compile still becomes current: the commands refuse it.
+void MakePattern(TKDesktop& user, TSearchConfig& c, const std::string& text)
 {
     c.CurrentPattern.reset();
     c.CurrentPattern = MakeSearchString(text, c.RegularExpression != 0);
+    ShowPatternError(user, *c.CurrentPattern);
 }
 
 TKHistoryList::TKeep Keep(const TSearchConfig& config)
@@ -55,17 +65,19 @@ TSearchBoxEnables ApplyRegexRule(int regexBox, int& forwardBox, int& backwardBox
     return { false, false, false };
 }
 
-TSearchDialogs::TSearchDialogs(TKSearchForms& forms, TSearchConfig& config)
+TSearchDialogs::TSearchDialogs(TKSearchForms& forms, TSearchConfig& config, TKDesktop& user)
     : Forms(forms)
     , Config(config)
+    , User(user)
 {
 }
 
 bool TSearchDialogs::ExecuteFind(std::string_view initialText)
 {
     KSearchDialogXfer& x = FindXfer;
-    FillFindData(x.FindData, *Config.FindHistory, initialText);
     const TSearchOptionBoxes boxes = OptionBoxesOf(Config);
+    FillFindData(x.FindData, *Config.FindHistory, initialText,
+        CaseModeOf(boxes.CaseSensitive, boxes.RegexBox));
     x.CaseSensitive = boxes.CaseSensitive;
     x.WholeWordsBox = boxes.WholeWordsBox;
     x.RegexBox = boxes.RegexBox;
@@ -75,12 +87,12 @@ bool TSearchDialogs::ExecuteFind(std::string_view initialText)
     if (Forms.RunFindForm(x) != IDOK)
         return false;
     const std::string text = x.FindData.Selection;
-    if (RefuseEmpty(text))
+    if (RefuseEmpty(User, text))
         return false;
-    Config.FindHistory->Add(text, Keep(Config));
+    Config.FindHistory->Add(text, CaseModeOf(x.CaseSensitive, x.RegexBox), Keep(Config));
     StoreOptionBoxes(
         Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });
-    MakePattern(Config, text);
+    MakePattern(User, Config, text);
     return true;
 }
 
@@ -89,8 +101,9 @@ bool TSearchDialogs::ExecuteReplace(std::string_view initialText)
     KReplaceDialogXfer& x = ReplaceXfer;
     Config.ReplaceAll = 0;
     FillComboData(x.ReplaceData, *Config.ReplaceHistory);
-    FillFindData(x.FindData, *Config.FindHistory, initialText);
     const TSearchOptionBoxes boxes = OptionBoxesOf(Config);
+    FillFindData(x.FindData, *Config.FindHistory, initialText,
+        CaseModeOf(boxes.CaseSensitive, boxes.RegexBox));
     x.CaseSensitive = boxes.CaseSensitive;
     x.WholeWordsBox = boxes.WholeWordsBox;
     x.RegexBox = boxes.RegexBox;
@@ -104,15 +117,16 @@ bool TSearchDialogs::ExecuteReplace(std::string_view initialText)
     else if (result != IDOK)
         return false;
     const std::string text = x.FindData.Selection;
-    if (RefuseEmpty(text))
+    if (RefuseEmpty(User, text))
         return false;
-    Config.FindHistory->Add(text, Keep(Config));
-    Config.ReplaceHistory->Add(x.ReplaceData.Selection, Keep(Config));
+    const TCaseMode mode = CaseModeOf(x.CaseSensitive, x.RegexBox);
+    Config.FindHistory->Add(text, mode, Keep(Config));
+    Config.ReplaceHistory->Add(x.ReplaceData.Selection, mode, Keep(Config));
     Config.ReplaceText = x.ReplaceData.Selection;
     StoreOptionBoxes(
         Config, { x.CaseSensitive, x.WholeWordsBox, x.RegexBox, x.ForwardBox, x.AllNotesBox });
     Config.PromptOnReplace = x.PromptBox;
-    MakePattern(Config, text);
+    MakePattern(User, Config, text);
     return true;
 }
 

@@ -34,10 +34,11 @@ struct TSearchBoxEnables {
 // disables Case Sensitive, Whole Words Only and Backward, and moves Backward to Forward.
 TSearchBoxEnables ApplyRegexRule(int regexBox, int& forwardBox, int& backwardBox);
 
-// The dialogs over the search settings, as the search commands use them.
+// The dialogs over the search settings, as the search commands use them. Their refusals and a
+// pattern's compile error are shown on user.
 class TSearchDialogs : public TKSearchDialogs {
 public:
-    TSearchDialogs(TKSearchForms& forms, TSearchConfig& config);
+    TSearchDialogs(TKSearchForms& forms, TSearchConfig& config, TKDesktop& user);
 
     bool ExecuteFind(std::string_view initialText) override;
     bool ExecuteReplace(std::string_view initialText) override;
@@ -50,4 +51,5 @@ public:
 private:
     TKSearchForms& Forms;
     TSearchConfig& Config;
+    TKDesktop& User;
 };

@@ -2,12 +2,21 @@
 
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
+#include "settings/Messages.h"
 
 std::unique_ptr<TKSearchString> MakeSearchString(std::string text, bool regularExpression)
 {
     if (regularExpression)
         return std::make_unique<TKRegexSearchString>(std::move(text));
     return std::make_unique<TKSimpleSearchString>(std::move(text));
+}
+
+void ShowPatternError(TKDesktop& user, const TKSearchString& pattern)
+{
+    if (pattern.IsValid())
+        return;
+    user.Beep(MB_ICONEXCLAMATION);
+    ShowMessageId(user, pattern.CompileResult().TextId, MB_OK | MB_ICONEXCLAMATION);
 }
 
 TSearchOptionBoxes OptionBoxesOf(const TSearchConfig& c)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/TKDesktop.h"
 #include "search/TKSearchString.h"
 #include "settings/TSearchConfig.h"
 
@@ -14,8 +15,11 @@
 inline constexpr int RegexRefusedFlags = sfIgnoreCase | sfBackward | sfWholeWords;
 
 // The pattern of the typed text: a regular expression or plain text. A regular expression that
-// does not compile shows why and is not valid.
+// does not compile is not valid and holds why; it shows nothing.
 std::unique_ptr<TKSearchString> MakeSearchString(std::string text, bool regularExpression);
+// Why a pattern is not valid, as the user is told when a dialog makes it: a beep and a box.
+// Nothing for a valid pattern.
+void ShowPatternError(TKDesktop& user, const TKSearchString& pattern);
 
 // The option boxes of the Find and Replace dialogs.
 struct TSearchOptionBoxes {

@@ -1,25 +1,20 @@
 #include "search/TKRegexSearchString.h"
 
-#include "platform/TKDesktop.h"
 #include "search/SearchOptions.h"
-#include "settings/Messages.h"
 
 TKRegexSearchString::TKRegexSearchString(std::string pattern)
     : Pattern(std::move(pattern))
 {
     const unsigned error = CompileRegex(Pattern, Program);
-    if (error != 0) {
-        Valid = 0;
-        Desktop().Beep(MB_ICONEXCLAMATION);
-        ShowMessageId(error, MB_OK | MB_ICONEXCLAMATION);
-    }
+    if (error != 0)
+        Compiled = TKResult::Failure(error);
 }
 
 int TKRegexSearchString::Find(std::string_view text, int start, int flags)
 {
     MatchText.clear();
     MatchPos = -1;
-    if (!Valid || (flags & RegexRefusedFlags) != 0)
+    if (!IsValid() || (flags & RegexRefusedFlags) != 0)
         return -1;
     const auto match = Matcher.Search(Program, text, start < 0 ? 0 : static_cast<size_t>(start));
     if (!match)
@@ -33,7 +28,7 @@ int TKRegexSearchString::FindStart(std::string_view text, int start, int flags)
 {
     MatchText.clear();
     MatchPos = -1;
-    if (!Valid || (flags & RegexRefusedFlags) != 0)
+    if (!IsValid() || (flags & RegexRefusedFlags) != 0)
         return -1;
     const auto match = Matcher.Search(
         Program, text, start < 0 ? 0 : static_cast<size_t>(start), TRegexBounds::StartOnly);
@@ -53,7 +48,7 @@ bool TKRegexSearchString::MatchesWhole(std::string_view text, int start, int fla
 {
     MatchText.clear();
     const size_t from = start < 0 ? 0 : static_cast<size_t>(start);
-    if (!Valid || from > text.size())
+    if (!IsValid() || from > text.size())
         return false;
     const auto match = Matcher.Search(Program, text, from);
     if (!match || match->Pos != from || match->End != text.size())

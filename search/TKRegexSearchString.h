@@ -1,6 +1,7 @@
 // The regular-expression pattern: the leftmost match of the program's own expression syntax,
 // forwards only and with case significant. A pattern that fails to compile is still made; it
-// showed its message and reports !IsValid(), and every Find on it returns -1.
+// shows nothing, reports !IsValid() with the reason in CompileResult(), and every Find on it
+// returns -1.
 #pragma once
 
 #include "search/RegexMatcher.h"
@@ -9,7 +10,7 @@
 
 class TKRegexSearchString : public TKSearchString {
 public:
-    // Compiles the pattern; a failure shows IdsIllegalRegex, IdsRegexTooLong or IdsRegexError.
+    // Compiles the pattern; a failure holds IdsIllegalRegex, IdsRegexTooLong or IdsRegexError.
     explicit TKRegexSearchString(std::string pattern);
 
     // -1 at once when any of the search flags is set.

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TKResult.h"
+
 // Search flags, a bit set passed to Find and MatchesWhole.
 enum : int {
     sfIgnoreCase = 1, // by FoldCharacter: A-Z and the letters beyond Windows-1252
@@ -46,10 +48,12 @@ public:
     // The pattern as the user typed it.
     virtual const std::string& GetPattern() const = 0;
 
-    bool IsValid() const { return Valid != 0; }
+    bool IsValid() const { return Compiled.Ok(); }
+    // Why the pattern is not valid (its TextId names the message); Ok for a valid one.
+    const TKResult& CompileResult() const { return Compiled; }
     const std::string& GetMatchText() const { return MatchText; }
 
 protected:
-    int Valid = 1;
+    TKResult Compiled;
     std::string MatchText;
 };

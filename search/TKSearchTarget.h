@@ -1,13 +1,14 @@
 // What the search commands need of the notes view and its document: the notes in list order,
-// the current note, the editor's text and selection, committing and changing the current note.
+// the current note, the editor's text and selection, committing and changing the current note,
+// and storing the texts of many notes at once.
 // The notes view implements it; tests use an in-memory one. Positions are byte offsets into
 // the editor's UTF-8 text (the notes view converts them to and from the editor's characters).
 #pragma once
 
-#include <cstddef>
-#include <limits>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TKSearchTarget {
 public:
@@ -40,17 +41,37 @@ public:
     virtual TSelection Selection() const = 0;
     virtual void SetSelection(int start, int end) = 0;
     // Replaces the selection; the caret then stands after the inserted text, nothing selected.
-    // Refused (with a beep) when the editor would hold more than EditorCapacity() bytes.
+    // The editor may refuse it as it refuses typing (a note's length limit).
     virtual void ReplaceSelection(std::string_view text) = 0;
 
-    // The most bytes the editor holds.
-    virtual size_t EditorCapacity() const { return std::numeric_limits<size_t>::max(); }
     // The editor's whole text replaced at once, then the selection set: Replace All's one
-    // update of a note after working on its bytes.
+    // update of the note it ends in, which no typing limit may refuse.
     virtual void ReplaceEditorText(std::string_view text, TSelection selection)
     {
         SetSelection(0, static_cast<int>(EditorText().size()));
         ReplaceSelection(text);
         SetSelection(selection.Start, selection.End);
+    }
+
+    // A note's new text from Replace All, with the caret after its last replacement.
+    struct TNoteText {
+        int Position;
+        std::string Text;
+        uint32_t Caret;
+    };
+    // Replace All's texts of the notes it passed through, stored at once as one change of the
+    // notes: titles stay, the current note's editor text is stored first.
+    virtual void StoreNoteTexts(std::vector<TNoteText>& texts)
+    {
+        const int current = CurrentNote();
+        Commit();
+        for (TNoteText& note : texts) {
+            MakeCurrent(note.Position);
+            const int caret = static_cast<int>(note.Caret);
+            ReplaceEditorText(note.Text, { caret, caret });
+            Commit();
+        }
+        if (!texts.empty() && current >= 0)
+            MakeCurrent(current);
     }
 };

@@ -27,7 +27,6 @@ TKSimpleSearchString::TKSimpleSearchString(std::string pattern)
 const TPlainFinder& TKSimpleSearchString::Finder(int flags)
 {
     const bool fold = (flags & sfIgnoreCase) != 0;
-    SetStringCaseMode(fold ? TCaseMode::Insensitive : TCaseMode::Sensitive);
     std::optional<TPlainFinder>& finder = fold ? FoldFinder : ExactFinder;
     if (!finder)
         finder.emplace(Pattern, fold ? TLetterCase::Fold : TLetterCase::Exact);

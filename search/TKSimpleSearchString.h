@@ -1,6 +1,5 @@
 // The plain pattern: the literal text, optionally with letter case ignored (FoldCharacter), as
-// a whole word only (IsWordCharacter), forwards or backwards. It sets the process-wide case mode
-// of string comparison from sfIgnoreCase each time it compares.
+// a whole word only (IsWordCharacter), forwards or backwards.
 #pragma once
 
 #include <optional>

@@ -17,15 +17,15 @@ namespace {
 
 constexpr int GotoMaxChars = 127;
 
-void Warn(const std::string& text)
+void Warn(TKDesktop& user, const std::string& text)
 {
-    Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    user.Beep(MB_ICONEXCLAMATION);
+    ShowMessage(user, text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void WarnNotFound(std::string_view sought)
+void WarnNotFound(TKDesktop& user, std::string_view sought)
 {
-    Warn(FormatTextId(IdsTextNotFound, sought));
+    Warn(user, FormatTextId(IdsTextNotFound, sought));
 }
 
 // Text inserted by the replace run in hand, in the current note's coordinates: disjoint
@@ -104,10 +104,11 @@ std::string ExpandReplacement(std::string_view replaceText, std::string_view mat
 }
 
 TSearchCommands::TSearchCommands(
-    TKSearchTarget& target, TKSearchDialogs& dialogs, TSearchConfig& state)
+    TKSearchTarget& target, TKSearchDialogs& dialogs, TSearchConfig& state, TKDesktop& user)
     : Target(target)
     , Dialogs(dialogs)
     , State(state)
+    , User(user)
 {
 }
 
@@ -154,21 +155,21 @@ void TSearchCommands::CmFind()
     if (!Dialogs.ExecuteFind(initial) || !State.CurrentPattern)
         return;
     if (!State.CurrentPattern->IsValid()) {
-        Warn(LoadText(IdsInvalidSearchString));
+        Warn(User, LoadText(IdsInvalidSearchString));
         return;
     }
     if (!FindNext())
-        WarnNotFound(State.CurrentPattern->GetPattern());
+        WarnNotFound(User, State.CurrentPattern->GetPattern());
 }
 
 void TSearchCommands::CmNext()
 {
     if (!State.CurrentPattern || !State.CurrentPattern->IsValid()) {
-        Warn(LoadText(IdsNoSearchString));
+        Warn(User, LoadText(IdsNoSearchString));
         return;
     }
     if (!FindNext())
-        WarnNotFound(State.CurrentPattern->GetPattern());
+        WarnNotFound(User, State.CurrentPattern->GetPattern());
 }
 
 void TSearchCommands::CmReplace()
@@ -182,7 +183,7 @@ void TSearchCommands::CmReplace()
     if (!Dialogs.ExecuteReplace(initial) || !State.CurrentPattern)
         return;
     if (!State.CurrentPattern->IsValid()) {
-        Warn(LoadText(IdsInvalidSearchString));
+        Warn(User, LoadText(IdsInvalidSearchString));
         return;
     }
     RunReplacements();
@@ -198,6 +199,7 @@ void TSearchCommands::RunReplacements()
     const bool backward = !State.Forward;
     Copy = {};
     Copy.Active = State.ReplaceAll && !State.PromptOnReplace;
+    Copy.Note = Target.CurrentNote();
     struct TFlushAtEnd {
         TSearchCommands& Commands;
         ~TFlushAtEnd()
@@ -206,11 +208,15 @@ void TSearchCommands::RunReplacements()
             Commands.Copy.Active = false;
         }
     } flushAtEnd { *this };
+    // Held over the run but its questions, so each search's own wait cursor is only counted.
+    std::optional<TKWaitCursor> busy;
+    if (Copy.Active)
+        busy.emplace(User);
     unsigned count = 0;
     bool found = false;
     TInsertedRanges inserted;
-    int insertedNote = Target.CurrentNote();
-    const int startNote = Target.CurrentNote();
+    int insertedNote = CurrentNote();
+    const int startNote = CurrentNote();
     const auto [selStart, selEnd] = Target.Selection();
     const int startPos = selStart;
     if (State.ReplaceAll && startNote >= 0) {
@@ -225,12 +231,14 @@ void TSearchCommands::RunReplacements()
             if (wrapped)
                 break;
             Flush(); // the editor shows the run so far before the question
+            busy.reset();
             if (!OfferToWrap(startNote, startPos))
                 break;
+            if (Copy.Active)
+                busy.emplace(User);
             // From the top of the first note up to where the run began.
             wrapped = true;
-            Target.Commit();
-            Target.MakeCurrent(0);
+            MoveTo(0);
             SetSelection(0, 0);
             inserted.Clear();
             insertedNote = 0;
@@ -238,13 +246,11 @@ void TSearchCommands::RunReplacements()
             continue;
         }
         const auto [s, e] = Selection();
-        if (wrapped
-            && (Target.CurrentNote() > startNote
-                || (Target.CurrentNote() == startNote && s >= startPos)))
+        if (wrapped && (CurrentNote() > startNote || (CurrentNote() == startNote && s >= startPos)))
             break;
-        if (Target.CurrentNote() != insertedNote) {
+        if (CurrentNote() != insertedNote) {
             inserted.Clear();
-            insertedNote = Target.CurrentNote();
+            insertedNote = CurrentNote();
         }
         if (inserted.Overlaps(s, e)) {
             const int next = backward || s == e ? s : CharacterAfter(s);
@@ -256,7 +262,7 @@ void TSearchCommands::RunReplacements()
         const std::string replacement = ExpandReplacement(State.ReplaceText, matched);
         int answer = IDYES;
         if (State.PromptOnReplace) {
-            answer = ShowMessage(FormatTextId(IdsReplacePrompt, matched, replacement),
+            answer = ShowMessage(User, FormatTextId(IdsReplacePrompt, matched, replacement),
                 MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
                 return;
@@ -276,15 +282,16 @@ void TSearchCommands::RunReplacements()
             break;
     }
     Flush();
+    busy.reset();
     if (!found) {
-        WarnNotFound(pattern.GetPattern());
+        WarnNotFound(User, pattern.GetPattern());
         return;
     }
     if (State.ReplaceAll && !State.PromptOnReplace) {
         char text[300];
         std::snprintf(
             text, sizeof text, LoadText(IdsReplaceCount).c_str(), count, count == 1 ? "" : "s");
-        ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+        ShowMessage(User, text, MB_OK | MB_ICONINFORMATION);
     }
 }
 
@@ -295,7 +302,7 @@ bool TSearchCommands::OfferToWrap(int startNote, int startPos) const
     if (!State.ReplaceAll || !State.AllNotes || !State.Forward || startNote < 0
         || (startNote == 0 && startPos == 0))
         return false;
-    return ShowMessage(LoadText(IdsContinueFromStart), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ShowMessage(User, LoadText(IdsContinueFromStart), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // The match in the editor's text from the selection, as Next steps: forwards it starts one
@@ -319,8 +326,8 @@ std::optional<int> TSearchCommands::FindInEditor(TKSearchString& pattern, int fl
     int p = pattern.Find(text, start - base, flags);
     p = p < 0 ? p : p + base;
     // The zero-length match where the last search stopped is not found again: step one on.
-    const bool sameEmptyMatch = s == e && Target.CurrentNote() == EmptyMatchNote
-        && s == EmptyMatchPos && p == s && pattern.GetMatchText().empty();
+    const bool sameEmptyMatch = s == e && CurrentNote() == EmptyMatchNote && s == EmptyMatchPos
+        && p == s && pattern.GetMatchText().empty();
     if (sameEmptyMatch)
         p = s < base + static_cast<int>(text.size()) ? pattern.Find(text, s + 1 - base, flags) : -1;
     if (sameEmptyMatch && p >= 0)
@@ -334,17 +341,17 @@ bool TSearchCommands::FindNext()
 {
     const bool found = FindNextMatch();
     const bool empty = found && State.CurrentPattern->GetMatchText().empty();
-    EmptyMatchNote = empty ? Target.CurrentNote() : -1;
+    EmptyMatchNote = empty ? CurrentNote() : -1;
     EmptyMatchPos = empty ? Selection().Start : -1;
     return found;
 }
 
 bool TSearchCommands::FindNextMatch()
 {
-    TKWaitCursor wait;
+    TKWaitCursor wait(User);
     TKSearchString& pattern = *State.CurrentPattern;
     const int flags = SearchFlags(State);
-    const int current = Target.CurrentNote();
+    const int current = CurrentNote();
     if (current >= 0) {
         if (const auto p = FindInEditor(pattern, flags)) {
             SetSelection(*p, *p + static_cast<int>(pattern.GetMatchText().size()));
@@ -364,9 +371,7 @@ bool TSearchCommands::FindNextMatch()
         if (p < 0)
             continue;
         const int length = static_cast<int>(pattern.GetMatchText().size());
-        Flush();
-        Target.Commit();
-        Target.MakeCurrent(i);
+        MoveTo(i);
         SetSelection(p, p + length);
         return true;
     }
@@ -400,9 +405,14 @@ void TSearchCommands::LoadCopy()
     if (Copy.Loaded)
         return;
     Copy.Head.clear();
-    Copy.Tail = Target.EditorText();
     Copy.TailPos = 0;
-    Copy.Selected = Target.Selection();
+    if (Copy.Note == Target.CurrentNote()) {
+        Copy.Tail = Target.EditorText();
+        Copy.Selected = Target.Selection();
+    } else {
+        Copy.Tail = Target.NoteText(Copy.Note);
+        Copy.Selected = { 0, 0 };
+    }
     Copy.Loaded = true;
 }
 
@@ -462,19 +472,49 @@ void TSearchCommands::ReplaceSelection(std::string_view text)
     }
     LoadCopy();
     const auto [s, e] = Copy.Selected;
-    if (Copy.Size() - static_cast<size_t>(e - s) + text.size() > Target.EditorCapacity()) {
-        Desktop().Beep(MB_OK); // as the editor refuses it
-        return;
-    }
     Copy.Replace(static_cast<size_t>(s), static_cast<size_t>(e), text);
     Copy.Selected = { s + static_cast<int>(text.size()), s + static_cast<int>(text.size()) };
     Copy.Changed = true;
 }
 
+int TSearchCommands::CurrentNote() const
+{
+    return Copy.Active ? Copy.Note : Target.CurrentNote();
+}
+
+void TSearchCommands::MoveTo(int note)
+{
+    if (!Copy.Active) {
+        Target.Commit();
+        Target.MakeCurrent(note);
+        return;
+    }
+    if (Copy.Loaded && Copy.Changed)
+        Copy.Left.push_back({ Copy.Note, Copy.Text(), static_cast<uint32_t>(Copy.Selected.Start) });
+    else if (!Copy.Loaded && Copy.Note == Target.CurrentNote())
+        Target.Commit(); // what a Flush left in the editor is read back as the note's text
+    Copy.Loaded = Copy.Changed = false;
+    Copy.Head.clear();
+    Copy.Tail.clear();
+    Copy.TailPos = 0;
+    Copy.Note = note;
+}
+
+// The notes the run left are stored, then the note it is in becomes the editor's, updated once.
 void TSearchCommands::Flush()
 {
-    if (!Copy.Active || !Copy.Loaded)
+    if (!Copy.Active)
         return;
+    if (!Copy.Left.empty()) {
+        Target.StoreNoteTexts(Copy.Left);
+        Copy.Left.clear();
+    }
+    if (!Copy.Loaded)
+        return;
+    if (Copy.Note != Target.CurrentNote()) {
+        Target.Commit();
+        Target.MakeCurrent(Copy.Note);
+    }
     if (Copy.Changed)
         Target.ReplaceEditorText(Copy.Text(), Copy.Selected);
     else
@@ -500,11 +540,10 @@ void TSearchCommands::CmGoto()
         return;
     State.GotoText = *entered;
     State.GotoPrivate = Target.HoldsSecrets();
-    SetStringCaseMode(TCaseMode::Insensitive);
     const int count = Target.NoteCount();
     const int current = Target.CurrentNote();
     {
-        TKWaitCursor wait;
+        TKWaitCursor wait(User);
         std::optional<TPlainFinder> part; // none: an empty text is in every title
         if (!State.GotoText.empty())
             part.emplace(State.GotoText, TLetterCase::Fold);
@@ -517,5 +556,5 @@ void TSearchCommands::CmGoto()
             }
         }
     }
-    WarnNotFound(State.GotoText);
+    WarnNotFound(User, State.GotoText);
 }

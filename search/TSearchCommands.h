@@ -1,12 +1,15 @@
 // The Find, Replace, Next and Goto commands of the notes view, over the view and document seen
 // through TKSearchTarget. The dialogs and the goto prompt are reached through TKSearchDialogs
-// so the commands run without widgets. Messages go through the desktop seam.
+// so the commands run without widgets; their questions, messages, beeps and wait cursor go to
+// the desktop they are handed. The search settings are the caller's.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/TKDesktop.h"
 #include "search/TKSearchString.h"
 #include "search/TKSearchTarget.h"
 #include "settings/TSearchConfig.h"
@@ -32,7 +35,8 @@ std::string ExpandReplacement(std::string_view replaceText, std::string_view mat
 
 class TSearchCommands {
 public:
-    TSearchCommands(TKSearchTarget& target, TKSearchDialogs& dialogs, TSearchConfig& state);
+    TSearchCommands(
+        TKSearchTarget& target, TKSearchDialogs& dialogs, TSearchConfig& state, TKDesktop& user);
 
     void CmFind();
     void CmReplace();
@@ -57,9 +61,10 @@ private:
     void RunReplacements();
     bool OfferToWrap(int startNote, int startPos) const;
 
-    // The editor as the search sees it. During Replace All without prompts, a copy of the
-    // current note's editor text is worked on instead, taken once per note and handed back in
-    // one update (Flush), so the run stays linear in the text.
+    // The editor as the search sees it. During Replace All without prompts, the run moves
+    // through the notes on its own, working on a copy of each note's text; the notes it leaves
+    // changed are stored in one batch, and the note it ends in gets one editor update (Flush),
+    // so the run stays linear in the text and lays out no note it passes through.
     struct TTextView {
         std::string_view Text; // the editor's text from Base on
         int Base;
@@ -71,11 +76,16 @@ private:
     TKSearchTarget::TSelection Selection();
     void SetSelection(int start, int end);
     void ReplaceSelection(std::string_view text);
+    // The note the search is in: the run's own during Replace All without prompts.
+    int CurrentNote() const;
+    // The current note stored (or its copy set aside) and note made current.
+    void MoveTo(int note);
     void Flush();
 
     TKSearchTarget& Target;
     TKSearchDialogs& Dialogs;
     TSearchConfig& State;
+    TKDesktop& User;
     // The copy's text is Head followed by Tail from TailPos: replacing forwards appends to Head
     // and moves TailPos on, so no step moves the rest of the note. The bytes of Tail before
     // TailPos repeat Head's last UnitContext bytes (as many as fit), so the text from that far
@@ -85,6 +95,8 @@ private:
         bool Active = false;
         bool Loaded = false;
         bool Changed = false;
+        int Note = -1; // the note the copy is of
+        std::vector<TKSearchTarget::TNoteText> Left; // the changed notes the run moved on from
         std::string Head, Tail;
         size_t TailPos = 0;
         TKSearchTarget::TSelection Selected { 0, 0 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
-#include "platform/StringCase.h"
 #include "settings/Messages.h"
 #include "settings/TKConfigKey.h"
 
@@ -24,19 +23,25 @@ std::string EntryKey(std::string_view name, int32_t n)
 
 } // namespace
 
-TKHistoryList::TKHistoryList(uint32_t capacity, bool allowEmpty, TText text)
+TKHistoryList::TKHistoryList(uint32_t capacity, bool allowEmpty, TText text, TCaseMode compare)
     : Capacity(capacity)
     , AllowEmpty(allowEmpty)
     , Text(text)
+    , Compare(compare)
 {
 }
 
 bool TKHistoryList::Add(std::string_view text, TKeep keep)
 {
+    return Add(text, Compare, keep);
+}
+
+bool TKHistoryList::Add(std::string_view text, TCaseMode compare, TKeep keep)
+{
     if ((text.empty() && !AllowEmpty) || Capacity == 0)
         return false;
     auto same = std::find_if(Entries.begin(), Entries.end(),
-        [&](const std::string& entry) { return StringsEqual(entry, text); });
+        [&](const std::string& entry) { return StringsEqual(entry, text, compare); });
     if (same != Entries.end()) {
         MemoryOnly.erase(MemoryOnly.begin() + (same - Entries.begin()));
         Entries.erase(same);

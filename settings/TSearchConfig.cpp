@@ -1,7 +1,5 @@
 #include "settings/TSearchConfig.h"
 
-TSearchConfig SearchConfig;
-
 TSearchConfig::TSearchConfig()
     : FindHistory(std::make_unique<TKHistoryList>(10, false, TKHistoryList::TText::Utf8))
     , ReplaceHistory(std::make_unique<TKHistoryList>(10, true, TKHistoryList::TText::Utf8))

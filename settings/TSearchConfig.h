@@ -1,6 +1,7 @@
-// The search state of the run: the find and replace histories (owned here and stored), the
+// The search state of a run: the find and replace histories (owned here and stored), the
 // current pattern, the options of the last Find or Replace dialog (reset at every start) and the
-// last goto text. One global instance, SearchConfig.
+// last goto text. Owned by whoever runs the searches (the shell's wiring, velctl, each test) and
+// handed to the search commands, the dialogs and the settings' load and save.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +34,3 @@ public:
     bool EntriesPrivate = false;
     bool GotoPrivate = false; // GotoText was typed there and is not saved
 };
-
-extern TSearchConfig SearchConfig;

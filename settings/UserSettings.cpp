@@ -36,7 +36,7 @@ void WriteFontIfAny(TKConfigKey& key, unsigned id, const std::unique_ptr<KFont>&
         key.WriteFont(id, *font);
 }
 
-void WriteAll(TKConfigKey& key)
+void WriteAll(TKConfigKey& key, const TSearchConfig& search)
 {
     key.WriteRect(skSize, MainWindowRect);
     WriteFontIfAny(key, skEditTitleFont, EditorConfig.TitleFont);
@@ -63,10 +63,10 @@ void WriteAll(TKConfigKey& key)
     key.WriteInt(skDialPulse, AutodialConfig.Pulse);
     for (int i = 0; i < 4; ++i)
         key.WriteString(DialDeviceKeys[i], AutodialConfig.DialDevice[i]);
-    SearchConfig.FindHistory->Save(key, skFind);
-    SearchConfig.ReplaceHistory->Save(key, skReplace);
-    if (!SearchConfig.GotoPrivate) // the file keeps the text stored before
-        key.WriteString(skGotoString, SearchConfig.GotoText);
+    search.FindHistory->Save(key, skFind);
+    search.ReplaceHistory->Save(key, skReplace);
+    if (!search.GotoPrivate) // the file keeps the text stored before
+        key.WriteString(skGotoString, search.GotoText);
     if (RecentFiles)
         RecentFiles->Save(key, RecentFilesKey);
 }
@@ -92,52 +92,72 @@ std::unique_ptr<TKConfigKey> OpenSettingsKey(TKeyAccess access)
         TRegistryRoot::CurrentUser, "Software\\Kestrel\\Vel\\1.0", access);
 }
 
-void LoadSettings()
+namespace {
+
+// Every group but the search settings.
+void LoadGroups(TKConfigKey& key)
 {
-    std::unique_ptr<TKConfigKey> key = OpenSettingsKey(TKeyAccess::ReadOnly);
     MetricUnits = MetricFromLocale();
     MainWindowRect = DefaultMainWindowRect;
-    key->ReadRect(skSize, MainWindowRect);
-    key->ReadInt(skListSize, EditorConfig.ListSize);
-    key->ReadInt(skEditTabSize, EditorConfig.TabSize);
-    ReadNewFont(*key, skEditTitleFont, EditorConfig.TitleFont);
-    ReadNewFont(*key, skEditTextFont, EditorConfig.TextFont);
-    key->ReadInt(skMakeBackups, EditorConfig.MakeBackups);
-    key->ReadInt(skAutosave, EditorConfig.Autosave);
-    key->ReadInt(skSavePeriod, EditorConfig.SavePeriod);
-    ReadExistingFont(*key, skPrintTitleFont, PrinterConfig.TitleFont);
-    ReadExistingFont(*key, skPrintTextFont, PrinterConfig.TextFont);
-    ReadExistingFont(*key, skPrintBorderFont, PrinterConfig.BorderFont);
-    key->ReadString(skHeader, PrinterConfig.Header);
-    key->ReadString(skFooter, PrinterConfig.Footer);
-    key->ReadRect(skMargins, PrinterConfig.Margins);
-    key->ReadInt(skPrintTabSize, PrinterConfig.TabSize);
-    key->ReadInt(skGutter, PrinterConfig.Gutter);
-    key->ReadInt(skColumns, PrinterConfig.Columns);
-    key->ReadInt(skDialPort, AutodialConfig.Port);
-    key->ReadInt(skDialSpeed, AutodialConfig.Speed);
-    key->ReadString(skDialPrefix, AutodialConfig.Prefix);
-    key->ReadString(skDialIntlPrefix, AutodialConfig.IntlPrefix);
-    key->ReadString(skDialModemInit, AutodialConfig.ModemInit);
-    key->ReadInt(skDialPulse, AutodialConfig.Pulse);
+    key.ReadRect(skSize, MainWindowRect);
+    key.ReadInt(skListSize, EditorConfig.ListSize);
+    key.ReadInt(skEditTabSize, EditorConfig.TabSize);
+    ReadNewFont(key, skEditTitleFont, EditorConfig.TitleFont);
+    ReadNewFont(key, skEditTextFont, EditorConfig.TextFont);
+    key.ReadInt(skMakeBackups, EditorConfig.MakeBackups);
+    key.ReadInt(skAutosave, EditorConfig.Autosave);
+    key.ReadInt(skSavePeriod, EditorConfig.SavePeriod);
+    ReadExistingFont(key, skPrintTitleFont, PrinterConfig.TitleFont);
+    ReadExistingFont(key, skPrintTextFont, PrinterConfig.TextFont);
+    ReadExistingFont(key, skPrintBorderFont, PrinterConfig.BorderFont);
+    key.ReadString(skHeader, PrinterConfig.Header);
+    key.ReadString(skFooter, PrinterConfig.Footer);
+    key.ReadRect(skMargins, PrinterConfig.Margins);
+    key.ReadInt(skPrintTabSize, PrinterConfig.TabSize);
+    key.ReadInt(skGutter, PrinterConfig.Gutter);
+    key.ReadInt(skColumns, PrinterConfig.Columns);
+    key.ReadInt(skDialPort, AutodialConfig.Port);
+    key.ReadInt(skDialSpeed, AutodialConfig.Speed);
+    key.ReadString(skDialPrefix, AutodialConfig.Prefix);
+    key.ReadString(skDialIntlPrefix, AutodialConfig.IntlPrefix);
+    key.ReadString(skDialModemInit, AutodialConfig.ModemInit);
+    key.ReadInt(skDialPulse, AutodialConfig.Pulse);
     for (int i = 0; i < 4; ++i)
-        key->ReadString(DialDeviceKeys[i], AutodialConfig.DialDevice[i]);
-    SearchConfig.FindHistory->Load(*key, skFind);
-    SearchConfig.ReplaceHistory->Load(*key, skReplace);
-    SearchConfig.Forward = 1;
-    SearchConfig.AllNotes = 1;
-    SearchConfig.RegularExpression = 0;
-    SearchConfig.WholeWords = 0;
-    SearchConfig.PromptOnReplace = 1;
-    SearchConfig.IgnoreCase = 1;
-    key->ReadString(skGotoString, SearchConfig.GotoText);
+        key.ReadString(DialDeviceKeys[i], AutodialConfig.DialDevice[i]);
     if (RecentFiles)
-        RecentFiles->Load(*key, RecentFilesKey);
+        RecentFiles->Load(key, RecentFilesKey);
 }
 
-void SaveSettings()
+void LoadFrom(TKConfigKey& key, TSearchConfig& search)
 {
-    (void)SaveSettingsChecked();
+    search.FindHistory->Load(key, skFind);
+    search.ReplaceHistory->Load(key, skReplace);
+    search.Forward = 1;
+    search.AllNotes = 1;
+    search.RegularExpression = 0;
+    search.WholeWords = 0;
+    search.PromptOnReplace = 1;
+    search.IgnoreCase = 1;
+    key.ReadString(skGotoString, search.GotoText);
+}
+
+} // namespace
+
+void LoadSettings(TSearchConfig& search)
+{
+    std::unique_ptr<TKConfigKey> key = OpenSettingsKey(TKeyAccess::ReadOnly);
+    LoadGroups(*key);
+    LoadFrom(*key, search);
+}
+
+void LoadSettings()
+{
+    LoadGroups(*OpenSettingsKey(TKeyAccess::ReadOnly));
+}
+
+void SaveSettings(const TSearchConfig& search)
+{
+    (void)SaveSettingsChecked(search);
 }
 
 namespace {
@@ -156,10 +176,10 @@ bool FlushChecked(TKConfigKey& key, TSaveError* error)
 
 } // namespace
 
-bool SaveSettingsChecked(TSaveError* error)
+bool SaveSettingsChecked(const TSearchConfig& search, TSaveError* error)
 {
     std::unique_ptr<TKConfigKey> key = OpenSettingsKey(TKeyAccess::Writable);
-    WriteAll(*key);
+    WriteAll(*key, search);
     return FlushChecked(*key, error);
 }
 
@@ -169,16 +189,21 @@ void ResetSettings()
     EditorConfig = TEditorConfig();
     PrinterConfig = TPrinterConfig();
     AutodialConfig = TAutodialConfig();
-    SearchConfig = TSearchConfig();
     if (RecentFiles)
         *RecentFiles = TKHistoryList(RecentFiles->GetCapacity(), RecentFiles->GetAllowEmpty());
 }
 
-bool StoreDefaultSettings(TSaveError* error)
+void ResetSettings(TSearchConfig& search)
 {
     ResetSettings();
+    search = TSearchConfig();
+}
+
+bool StoreDefaultSettings(TSearchConfig& search, TSaveError* error)
+{
+    ResetSettings(search);
     std::unique_ptr<TKConfigKey> key = OpenSettingsKey(TKeyAccess::Writable);
-    WriteAll(*key);
+    WriteAll(*key, search);
     key->DeleteValue(LoadText(skEditTitleFont));
     key->DeleteValue(LoadText(skEditTextFont));
     return FlushChecked(*key, error);

@@ -1,17 +1,19 @@
 // The user settings that outlive a run: the main window's place and the four settings groups
 // (TEditorConfig.h, TPrinterConfig.h, TAutodialConfig.h, TSearchConfig.h). LoadSettings fills
 // them once at start-up, SaveSettings writes them once at shutdown; neither reports anything.
-// The groups are the run's one copy of the user's settings, process-wide as the stored settings
-// are, and read by the dialogs of every subsystem. The recently used files list belongs to the
-// document manager, which registers it here.
+// Three groups are the run's one copy of the user's settings, process-wide as the stored
+// settings are. The search settings belong to whoever runs the searches (the shell's wiring,
+// velctl, each test) and are handed in. The recently used files list belongs to the document
+// manager, which registers it here.
 #pragma once
 
 #include <memory>
 
+#include "platform/TRect.h"
 #include "settings/TKConfigKey.h"
 #include "settings/TKHistoryList.h"
 #include "settings/TKRegistryKey.h"
-#include "platform/TRect.h"
+#include "settings/TSearchConfig.h"
 
 // Key names are string resources; these are their numbers.
 enum TSettingKey : unsigned {
@@ -61,13 +63,17 @@ TKHistoryList* RecentFileList();
 // The profile back end when VEL_SETTINGS=profile, else the registry stand-in.
 std::unique_ptr<TKConfigKey> OpenSettingsKey(TKeyAccess access);
 
+void LoadSettings(TSearchConfig& search);
+// Every group but the search settings, for a run that does not search.
 void LoadSettings();
-void SaveSettings();
+void SaveSettings(const TSearchConfig& search);
 // SaveSettings that tells whether the values reached storage (for the command-line tool).
 // error, when given, says why they did not.
-[[nodiscard]] bool SaveSettingsChecked(TSaveError* error = nullptr);
+[[nodiscard]] bool SaveSettingsChecked(const TSearchConfig& search, TSaveError* error = nullptr);
 
 // Puts every setting in memory back at its start-up default (the recent-file list emptied).
+void ResetSettings(TSearchConfig& search);
+// The same for every group but the search settings.
 void ResetSettings();
 // Writes every default and removes the stored editor fonts, whose default is "none".
-[[nodiscard]] bool StoreDefaultSettings(TSaveError* error = nullptr);
+[[nodiscard]] bool StoreDefaultSettings(TSearchConfig& search, TSaveError* error = nullptr);

@@ -124,7 +124,7 @@ void VelApp::InitApplication(const std::string& executable)
 void VelApp::InitInstance()
 {
     AddOnList.Add(MakeHtxAddOn());
-    LoadSettings();
+    LoadSettings(Wiring.Search);
     Wiring.Documents.Safety.MakeBackups = EditorConfig.MakeBackups != 0;
     InitMainWindow();
     MainFrame->show();
@@ -319,7 +319,7 @@ void VelApp::UnwireFrame()
 void VelApp::SaveSettingsReporting()
 {
     TSaveError error;
-    if (!SaveSettingsChecked(&error))
+    if (!SaveSettingsChecked(Wiring.Search, &error))
         ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
 }
 

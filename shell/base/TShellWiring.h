@@ -1,6 +1,7 @@
 // The wiring of the program: what its parts share, made once by the program's main entry (and by
 // each test that needs it) and handed to each part through its constructor, so no part reaches
-// for a process-wide hook. It owns nothing but its function values; whoever made a part owns it.
+// for a process-wide hook. It owns nothing but its function values and the run's search settings;
+// whoever made a part owns it.
 // The application fills in what it builds (help, password forms, the frame's gadgets and route)
 // and clears it when those go. Parts read a field when they need it, so a field filled in later
 // reaches parts made earlier. Everything runs on the UI thread.
@@ -9,6 +10,7 @@
 #include <functional>
 
 #include "document/TVelDocument.h"
+#include "settings/TSearchConfig.h"
 #include "shell/base/TViewWindow.h"
 
 class QWidget;
@@ -35,4 +37,7 @@ struct TShellWiring {
     TCommandTarget* ContextFallback = nullptr;
     // The frame's status gadgets the view writes (not owned); null: writes go nowhere.
     TStatusGadgets* StatusGadgets = nullptr;
+    // The histories and options every view's Find, Replace and Goto share; the application
+    // loads and stores them with the other settings.
+    TSearchConfig Search;
 };

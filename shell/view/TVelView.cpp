@@ -549,15 +549,50 @@ void TVelView::SetSelection(int start, int end)
     Edit->ensureCursorVisible();
 }
 
-size_t TVelView::EditorCapacity() const
-{
-    return ::EditorText::MaxNoteBytes;
-}
-
 void TVelView::ReplaceEditorText(std::string_view text, TSelection selection)
 {
-    if (SetEditorText(text))
-        SetSelection(selection.Start, selection.End);
+    if (Current < 0)
+        return;
+    ReplaceWholeText(text);
+    SetSelection(selection.Start, selection.End);
+}
+
+void TVelView::ReplaceWholeText(std::string_view bytes)
+{
+    QTextCursor cursor(Edit->document());
+    cursor.select(QTextCursor::Document);
+    cursor.beginEditBlock();
+    cursor.insertText(EditorText::FromNote(bytes));
+    cursor.endEditBlock();
+    Edit->setTextCursor(cursor);
+    Edit->SetModified(true);
+}
+
+// The editor's note goes through the editor, so its own undo steps stay its own; the others
+// reach the document in one batch, with their steps for the Replace All's one undo step.
+void TVelView::StoreNoteTexts(std::vector<TNoteText>& texts)
+{
+    if (Doc.IsReadOnly())
+        return;
+    CommitNote(false);
+    std::vector<TVelDocument::TNewText> others;
+    others.reserve(texts.size());
+    for (TNoteText& note : texts) {
+        if (!Doc.GetNote(note.Position))
+            continue;
+        if (note.Position == Current) {
+            ReplaceWholeText(note.Text);
+            const int caret = static_cast<int>(note.Caret);
+            SetSelection(caret, caret);
+            CommitNote(false);
+            continue;
+        }
+        Steps->Changing(note.Position);
+        Doc.SetNoteCaret(note.Position, note.Caret);
+        others.push_back({ note.Position, std::move(note.Text) });
+    }
+    const TScopedValue committing(Committing, true);
+    Doc.SetNoteTexts(std::move(others));
 }
 
 void TVelView::resizeEvent(QResizeEvent* event)

@@ -107,8 +107,8 @@ public:
     TSelection Selection() const override;
     void SetSelection(int start, int end) override;
     void ReplaceSelection(std::string_view text) override { ReplaceEditorSelection(text); }
-    size_t EditorCapacity() const override;
     void ReplaceEditorText(std::string_view text, TSelection selection) override;
+    void StoreNoteTexts(std::vector<TNoteText>& texts) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -159,6 +159,8 @@ private:
     void StartNote();
     bool ProcessUndo(int command);
     bool CanUndo(int command) const;
+    // The editor's whole text replaced as one undo step, past the typing limit if need be.
+    void ReplaceWholeText(std::string_view bytes);
     // Puts the note at index (none when -1) into the list's selection and the editor.
     void LoadNote(int index, TFocusAfter focus);
 

@@ -10,7 +10,6 @@
 #include "settings/Messages.h"
 #include "settings/TAutodialConfig.h"
 #include "settings/TEditorConfig.h"
-#include "settings/TSearchConfig.h"
 #include "settings/UserSettings.h"
 #include "shell/base/TCommandTarget.h"
 #include "shell/base/TShellWiring.h"
@@ -37,8 +36,8 @@ void TViewDialogs::SetForms(TKSearchForms* forms, TAutodialForms* autodialForms)
     SearchForms = forms ? forms : &QtSearchForms;
     AutodialForms = autodialForms ? autodialForms : &QtAutodialForms;
     Search.reset();
-    SearchDialogs = std::make_unique<TSearchDialogs>(*SearchForms, SearchConfig);
-    Search = std::make_unique<TSearchCommands>(View, *SearchDialogs, SearchConfig);
+    SearchDialogs = std::make_unique<TSearchDialogs>(*SearchForms, Wiring.Search, Desktop());
+    Search = std::make_unique<TSearchCommands>(View, *SearchDialogs, Wiring.Search, Desktop());
 }
 
 bool TViewDialogs::Process(int id)
@@ -141,7 +140,7 @@ void TViewDialogs::EditorSetup()
     View.ApplyEditorSettings();
     // Stored now, not only at the end: a choice such as Autosave on must outlive a crash.
     TSaveError error;
-    if (!SaveSettingsChecked(&error))
+    if (!SaveSettingsChecked(Wiring.Search, &error))
         ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -142,6 +142,29 @@ TEST_F(VelDocument, NoteOperationsKeepOrderAndTellTheViews)
     EXPECT_EQ(doc.NoteCount(), 1u);
 }
 
+// Many texts at once: each note that changed is told, the dirty flag once; an unchanged text or
+// a position out of range changes and tells nothing.
+TEST_F(VelDocument, NoteTextsInOneBatchTellTheViewsOnce)
+{
+    TVelDocument doc;
+    for (const char* title : { "a", "b", "c" })
+        doc.AddNote(Note(title, "old"));
+    doc.SetDirty(false);
+    TRecordingView view(doc);
+    doc.SetNoteTexts({ { 0, "old" }, { 7, "x" } });
+    EXPECT_TRUE(view.Events.empty());
+    EXPECT_FALSE(doc.IsDirty());
+    doc.SetNoteTexts({ { 0, "new a" }, { 1, "old" }, { 2, "new c" } });
+    const std::vector<TEvent> expected = { { TVelDocument::vnNoteChanged, 0 },
+        { TVelDocument::vnNoteChanged, 2 }, { TVelDocument::vnDirtyChanged, 1 } };
+    EXPECT_EQ(view.Events, expected);
+    EXPECT_TRUE(doc.IsOwnDirty());
+    EXPECT_EQ(doc.GetNote(0)->Text(), "new a");
+    EXPECT_EQ(doc.GetNote(1)->Text(), "old");
+    EXPECT_EQ(doc.GetNote(2)->Text(), "new c");
+    EXPECT_EQ(Titles(doc), (std::vector<std::string> { "a", "b", "c" }));
+}
+
 TEST_F(VelDocument, EncryptionAndPasswordMarkDirtyOnlyWhenChanged)
 {
     TVelDocument doc;

@@ -73,15 +73,16 @@ TEST(StringCase, FoldingIsIcuSimpleFoldingOutsideWindows1252)
 
 TEST(StringCase, InsensitiveEqualityComparesFoldedCharacters)
 {
-    SetStringCaseMode(TCaseMode::Insensitive);
-    EXPECT_TRUE(StringsEqual("ΚΑΛΗΜΈΡΑ", "Καλημέρα"));
-    EXPECT_TRUE(StringsEqual("\u212Aelvin", "kELVIN")); // equal with different byte lengths
-    EXPECT_FALSE(StringsEqual("STRASSE", "straße"));
-    EXPECT_FALSE(StringsEqual("Été", "éTé"));
-    EXPECT_FALSE(StringsEqual("ab", "abc"));
-    EXPECT_FALSE(StringsEqual("\xE9", "é")); // an invalid byte is not the character of its value
-    SetStringCaseMode(TCaseMode::Sensitive);
-    EXPECT_FALSE(StringsEqual("ΚΑΛΗΜΈΡΑ", "Καλημέρα"));
+    constexpr TCaseMode fold = TCaseMode::Insensitive;
+    EXPECT_TRUE(StringsEqual("ΚΑΛΗΜΈΡΑ", "Καλημέρα", fold));
+    EXPECT_TRUE(StringsEqual("\u212Aelvin", "kELVIN", fold)); // equal with different byte lengths
+    EXPECT_FALSE(StringsEqual("STRASSE", "straße", fold));
+    EXPECT_FALSE(StringsEqual("Été", "éTé", fold));
+    EXPECT_FALSE(StringsEqual("ab", "abc", fold));
+    EXPECT_FALSE(
+        StringsEqual("\xE9", "é", fold)); // an invalid byte is not the character of its value
+    EXPECT_FALSE(StringsEqual("ΚΑΛΗΜΈΡΑ", "Καλημέρα", TCaseMode::Sensitive));
+    EXPECT_TRUE(StringsEqual("same", "same", TCaseMode::Sensitive));
 }
 
 } // namespace

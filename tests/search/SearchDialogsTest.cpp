@@ -8,6 +8,7 @@
 
 #include "platform/StringCase.h"
 #include "platform/TKScriptedDesktop.h"
+#include "search/TKSimpleSearchString.h"
 #include "settings/UserSettings.h"
 #include "tests/settings/ScratchConfig.h"
 
@@ -40,7 +41,7 @@ public:
 
 struct TFixture {
     TFixture()
-        : Dialogs(Forms, Config)
+        : Dialogs(Forms, Config, Desktop)
     {
     }
     TKScriptedDesktop Desktop;
@@ -117,6 +118,100 @@ TEST(SearchDialogs, OkStoresOptionsHistoryAndPattern)
     EXPECT_EQ(f.Config.CurrentPattern->Find("baa", 1, 0), 1); // a regular expression
 }
 
+std::vector<std::string> Entries(const TKHistoryList& list)
+{
+    std::vector<std::string> entries;
+    for (unsigned i = 0; i < list.Count(); ++i)
+        entries.push_back(list.Entry(i));
+    return entries;
+}
+
+// A text given again replaces an entry equal to it under the case rule of the search it was
+// given for, whatever an earlier search of the run (a Find, Goto or a script's) used.
+TEST(SearchDialogs, HistoryEqualityIsThatOfTheDialogsOwnSearch)
+{
+    struct TCase {
+        int CaseSensitive;
+        int Regex;
+        bool Folds;
+    };
+    const TCase cases[] = { { 0, 0, true }, { 1, 0, false }, { 0, 1, false } };
+    using TTexts = std::vector<std::string>;
+    for (const int earlierFlags : { -1, int { sfIgnoreCase }, 0 }) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << "earlier " << earlierFlags << " case "
+                                            << c.CaseSensitive << " regex " << c.Regex);
+            TFixture f;
+            f.Config.FindHistory->Add("word");
+            f.Config.ReplaceHistory->Add("with");
+            if (earlierFlags >= 0)
+                TKSimpleSearchString("x").Find("X", 0, earlierFlags);
+            f.Config.IgnoreCase = c.CaseSensitive ? 0 : 1;
+            f.Config.RegularExpression = c.Regex;
+            f.Forms.Replace = [&c](KReplaceDialogXfer& x) {
+                x.FindData.Selection = "WORD";
+                x.ReplaceData.Selection = "WITH";
+                x.CaseSensitive = c.CaseSensitive;
+                x.RegexBox = c.Regex;
+                return IDOK;
+            };
+            ASSERT_TRUE(f.Dialogs.ExecuteReplace("WORD"));
+            EXPECT_EQ(f.Forms.ShownReplace.FindData.SelIndex, c.Folds ? 0 : -1);
+            EXPECT_EQ(Entries(*f.Config.FindHistory),
+                (c.Folds ? TTexts { "WORD" } : TTexts { "WORD", "word" }));
+            EXPECT_EQ(Entries(*f.Config.ReplaceHistory),
+                (c.Folds ? TTexts { "WITH" } : TTexts { "WITH", "with" }));
+
+            f.Forms.Find = [&c](KSearchDialogXfer& x) {
+                x.FindData.Selection = "Word";
+                x.CaseSensitive = c.CaseSensitive;
+                x.RegexBox = c.Regex;
+                return IDOK;
+            };
+            ASSERT_TRUE(f.Dialogs.ExecuteFind(""));
+            EXPECT_EQ(Entries(*f.Config.FindHistory),
+                (c.Folds ? TTexts { "Word" } : TTexts { "Word", "WORD", "word" }));
+        }
+    }
+}
+
+// Each owner's search settings are its own: nothing one dialog stores shows in another's.
+TEST(SearchDialogs, TwoSearchSettingsShareNothing)
+{
+    TFixture first;
+    TFixture second;
+    first.Forms.Replace = [](KReplaceDialogXfer& x) {
+        x.FindData.Selection = "alpha";
+        x.ReplaceData.Selection = "+";
+        x.CaseSensitive = 1;
+        x.ForwardBox = 0;
+        x.BackwardBox = 1;
+        x.PromptBox = 0;
+        return IDREPLACEALL;
+    };
+    ASSERT_TRUE(first.Dialogs.ExecuteReplace(""));
+    first.Config.GotoText = "first goto";
+
+    second.Forms.Replace = [](KReplaceDialogXfer&) { return IDCANCEL; };
+    EXPECT_FALSE(second.Dialogs.ExecuteReplace(""));
+    const KReplaceDialogXfer& shown = second.Forms.ShownReplace;
+    EXPECT_TRUE(shown.FindData.Strings.empty());
+    EXPECT_TRUE(shown.ReplaceData.Strings.empty());
+    EXPECT_EQ(shown.ReplaceData.Selection, "");
+    EXPECT_EQ(shown.CaseSensitive, 0);
+    EXPECT_EQ(shown.ForwardBox, 1);
+    EXPECT_EQ(shown.PromptBox, 1);
+    EXPECT_FALSE(second.Config.CurrentPattern);
+    EXPECT_EQ(second.Config.GotoText, "");
+
+    second.Forms.Find = [](KSearchDialogXfer& x) { return x.FindData.Selection = "beta", IDOK; };
+    ASSERT_TRUE(second.Dialogs.ExecuteFind(""));
+    EXPECT_EQ(Entries(*first.Config.FindHistory), std::vector<std::string> { "alpha" });
+    EXPECT_EQ(first.Config.CurrentPattern->GetPattern(), "alpha");
+    EXPECT_EQ(first.Config.ReplaceAll, 1);
+    EXPECT_EQ(first.Config.IgnoreCase, 0);
+}
+
 TEST(SearchDialogs, EmptyTextIsRefusedAndInvalidPatternStillBecomesCurrent)
 {
     TFixture f;
@@ -183,17 +278,18 @@ TEST(SearchDialogs, EntriesGivenAboutSecretNotesNeverReachTheSettingsFile)
         ::setenv("VEL_SETTINGS", backEnd, 1);
         ResetSettings();
         TKScriptedDesktop desktop;
+        TSearchConfig search;
         TScriptedForms forms;
-        TSearchDialogs dialogs(forms, SearchConfig);
+        TSearchDialogs dialogs(forms, search, desktop);
         const auto find = [&](const char* text) {
             forms.Find = [text](KSearchDialogXfer& x) { return x.FindData.Selection = text, IDOK; };
             return dialogs.ExecuteFind("");
         };
         ASSERT_TRUE(find("plain-find"));
-        SearchConfig.GotoText = "plain-goto";
-        ASSERT_TRUE(SaveSettingsChecked());
+        search.GotoText = "plain-goto";
+        ASSERT_TRUE(SaveSettingsChecked(search));
 
-        SearchConfig.EntriesPrivate = true;
+        search.EntriesPrivate = true;
         ASSERT_TRUE(find("secret-find"));
         forms.Replace = [](KReplaceDialogXfer& x) {
             x.FindData.Selection = "secret-what";
@@ -201,22 +297,22 @@ TEST(SearchDialogs, EntriesGivenAboutSecretNotesNeverReachTheSettingsFile)
             return IDOK;
         };
         ASSERT_TRUE(dialogs.ExecuteReplace(""));
-        SearchConfig.EntriesPrivate = false;
-        SearchConfig.GotoText = "secret-goto";
-        SearchConfig.GotoPrivate = true;
-        EXPECT_EQ(SearchConfig.FindHistory->Count(), 3u) << "offered again while Vel runs";
-        ASSERT_TRUE(SaveSettingsChecked());
+        search.EntriesPrivate = false;
+        search.GotoText = "secret-goto";
+        search.GotoPrivate = true;
+        EXPECT_EQ(search.FindHistory->Count(), 3u) << "offered again while Vel runs";
+        ASSERT_TRUE(SaveSettingsChecked(search));
 
         const std::string file
             = std::string(backEnd) == "registry" ? scratch.RegistryFile() : scratch.ProfileFile();
         const std::string saved = TScratchConfig::Read(file);
         EXPECT_EQ(saved.find("secret-"), std::string::npos) << saved;
-        ResetSettings();
-        LoadSettings();
-        ASSERT_EQ(SearchConfig.FindHistory->Count(), 1u) << backEnd;
-        EXPECT_EQ(SearchConfig.FindHistory->Entry(0), "plain-find");
-        EXPECT_EQ(SearchConfig.ReplaceHistory->Count(), 0u);
-        EXPECT_EQ(SearchConfig.GotoText, "plain-goto");
+        ResetSettings(search);
+        LoadSettings(search);
+        ASSERT_EQ(search.FindHistory->Count(), 1u) << backEnd;
+        EXPECT_EQ(search.FindHistory->Entry(0), "plain-find");
+        EXPECT_EQ(search.ReplaceHistory->Count(), 0u);
+        EXPECT_EQ(search.GotoText, "plain-goto");
     }
     ::unsetenv("VEL_SETTINGS");
     ResetSettings();

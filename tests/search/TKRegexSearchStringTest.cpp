@@ -14,6 +14,7 @@
 #include "search/RegexDfa.h"
 #include "search/RegexMatcher.h"
 #include "search/RegexProgram.h"
+#include "search/SearchOptions.h"
 
 namespace {
 
@@ -57,20 +58,25 @@ TEST(TRegexCompiler, MessagesAndCells)
     }
 }
 
-TEST(TKRegexSearchString, InvalidPatternShowsOneWarningAndNeverMatches)
+TEST(TKRegexSearchString, InvalidPatternHoldsItsErrorShowsItOnceAndNeverMatches)
 {
     TKScriptedDesktop desktop;
     TKRegexSearchString pattern("a**");
     EXPECT_FALSE(pattern.IsValid());
+    EXPECT_EQ(pattern.CompileResult().TextId, IdsRegexError);
+    EXPECT_TRUE(desktop.Messages.empty()); // compiling shows nothing; the caller decides
+    ShowPatternError(desktop, pattern);
     ASSERT_EQ(desktop.Messages.size(), 1u);
     EXPECT_EQ(desktop.Messages[0].Text, "Error with regular expression");
     EXPECT_EQ(desktop.Messages[0].Flags, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(desktop.Beeps, (std::vector<int> { MB_ICONEXCLAMATION }));
     EXPECT_EQ(pattern.Find("a**", 0, 0), -1);
     EXPECT_FALSE(pattern.MatchesWhole("a", 0, 0));
     EXPECT_EQ(pattern.GetPattern(), "a**");
 
     TKRegexSearchString good("a");
     EXPECT_TRUE(good.IsValid());
+    ShowPatternError(desktop, good);
     EXPECT_EQ(desktop.Messages.size(), 1u);
 }
 

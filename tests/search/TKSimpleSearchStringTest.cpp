@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/StringCase.h"
+#include "settings/TKHistoryList.h"
 
 namespace {
 
@@ -101,16 +102,23 @@ TEST(TKSimpleSearchString, MatchesWholeNeedsTheWholeRest)
     EXPECT_EQ(pattern.GetMatchText(), "abc");
 }
 
-TEST(TKSimpleSearchString, SetsTheProcessCaseModeFromTheFlags)
+// A case-insensitive search once changed how every history list compared, the recent files
+// among them.
+TEST(TKSimpleSearchString, SearchingChangesNoOtherComparison)
 {
     TKSimpleSearchString pattern("a");
-    pattern.Find("a", 0, sfIgnoreCase);
-    EXPECT_EQ(StringCaseMode(), TCaseMode::Insensitive);
-    pattern.Find("b", 0, 0);
-    EXPECT_EQ(StringCaseMode(), TCaseMode::Sensitive);
-    pattern.MatchesWhole("a", 0, sfIgnoreCase);
-    EXPECT_EQ(StringCaseMode(), TCaseMode::Insensitive);
-    SetStringCaseMode(TCaseMode::Sensitive);
+    for (const int flags : { int { sfIgnoreCase }, 0 }) {
+        pattern.Find("A", 0, flags);
+        pattern.MatchesWhole("A", 0, flags);
+        TKHistoryList files(4, false);
+        files.Add("/home/u/notes.vel");
+        files.Add("/home/u/Notes.vel");
+        EXPECT_EQ(files.Count(), 2u) << flags;
+        TKHistoryList folding(4, false, TKHistoryList::TText::Bytes, TCaseMode::Insensitive);
+        folding.Add("word");
+        folding.Add("Word");
+        EXPECT_EQ(folding.Count(), 1u) << flags;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "search/TSearchCommands.h"
 
 #include <deque>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "platform/StringCase.h"
 #include "platform/TKScriptedDesktop.h"
+#include "resources/TextIds.h"
 #include "search/SearchOptions.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
@@ -45,6 +47,7 @@ public:
     }
     void MakeCurrent(int i) override
     {
+        ++MadeCurrent;
         Current = i;
         Editor = Notes[i].Text;
         Sel = { 0, 0 };
@@ -75,13 +78,21 @@ public:
         Modified = true;
     }
     std::string Selected() const { return Editor.substr(Sel.Start, Sel.End - Sel.Start); }
-    size_t EditorCapacity() const override { return Capacity; }
     void ReplaceEditorText(std::string_view text, TSelection selection) override
     {
         ++WholeUpdates;
         Editor = text;
         Sel = selection;
         Modified = true;
+    }
+    void StoreNoteTexts(std::vector<TNoteText>& texts) override
+    {
+        Batches.emplace_back();
+        for (const TNoteText& note : texts)
+            Batches.back().push_back(note.Position);
+        const int made = MadeCurrent;
+        TKSearchTarget::StoreNoteTexts(texts);
+        MadeCurrent = made; // how the stand-in stores them is not the run's doing
     }
 
     std::vector<TNote> Notes;
@@ -95,13 +106,16 @@ public:
     size_t Capacity = 1000;
     mutable int EditorReads = 0;
     int WholeUpdates = 0;
+    int MadeCurrent = 0;
+    std::vector<std::vector<int>> Batches; // the positions of each StoreNoteTexts
 };
 
 // Stands in for the dialogs: each run takes the next scripted answer and makes its pattern.
 class TTestDialogs : public TKSearchDialogs {
 public:
-    explicit TTestDialogs(TSearchConfig& state)
+    TTestDialogs(TSearchConfig& state, TKDesktop& user)
         : State(state)
+        , User(user)
     {
     }
 
@@ -154,10 +168,12 @@ private:
         boxes.RegexBox = answer.Regex;
         StoreOptionBoxes(State, boxes);
         State.CurrentPattern = MakeSearchString(*answer.Text, answer.Regex);
+        ShowPatternError(User, *State.CurrentPattern);
         return true;
     }
 
     TSearchConfig& State;
+    TKDesktop& User;
     std::string LastReplacement;
     bool LastReplaceAll = false;
 };
@@ -165,8 +181,8 @@ private:
 struct TFixture {
     explicit TFixture(std::initializer_list<TTestTarget::TNote> notes, int current = 0)
         : Target(notes, current)
-        , Dialogs(State)
-        , Commands(Target, Dialogs, State)
+        , Dialogs(State, Desktop)
+        , Commands(Target, Dialogs, State, Desktop)
     {
     }
     void SetPattern(std::string text)
@@ -276,12 +292,12 @@ TEST(TSearchCommands, NextWithoutUsablePatternSaysNoSearchString)
     TFixture f({ { "a", "x" } });
     EXPECT_FALSE(f.Commands.CeNext());
     f.Commands.CmNext();
-    f.State.CurrentPattern = std::make_unique<TKRegexSearchString>("*x"); // shows its own message
+    f.State.CurrentPattern = std::make_unique<TKRegexSearchString>("*x"); // shows nothing
+    EXPECT_EQ(f.State.CurrentPattern->CompileResult().TextId, IdsIllegalRegex);
     EXPECT_FALSE(f.Commands.CeNext());
     f.Commands.CmNext();
-    EXPECT_EQ(f.Texts(),
-        (TTexts { "No search string", "Illegal regular expression", "No search string" }));
-    EXPECT_EQ(f.Desktop.Beeps.size(), 3u);
+    EXPECT_EQ(f.Texts(), (TTexts { "No search string", "No search string" }));
+    EXPECT_EQ(f.Desktop.Beeps.size(), 2u);
 }
 
 TEST(TSearchCommands, FindStartsFromTheSelectionCutAtItsLineBreak)
@@ -545,6 +561,58 @@ TEST(TSearchCommands, ReplaceAllReadsTheEditorOncePerNote)
     EXPECT_EQ(f.Texts(), TTexts { "1000 replacements made" });
 }
 
+// Without prompts the run loads no note into the editor on its way: the notes it leaves are
+// stored in one batch (before a wrap question too, so the editor shows the run so far), only the
+// note it ends in is made current, and the editor's typing limit binds none of the results. The
+// run's wait cursor is gone while it asks or reports.
+TEST(TSearchCommands, ReplaceAllWithoutPromptsStoresTheNotesItLeavesInOneBatch)
+{
+    struct TCase {
+        int Current;
+        std::vector<int> Answers; // to the wrap question
+        std::vector<std::vector<int>> Batches;
+        int MadeCurrent;
+        int Final;
+        TTexts Notes;
+    };
+    const std::string cats = "cat cat cat cat cat cat cat cat cat cat";
+    const std::string tigers = "tiger tiger tiger tiger tiger tiger tiger tiger tiger tiger";
+    const TCase cases[] = {
+        { 0, {}, { { 0, 2 } }, 1, 3, { "tiger", "no", tigers, "tiger tiger", "no" } },
+        { 2, { IDYES }, { { 2 } }, 2, 0, { "tiger", "no", tigers, "tiger tiger", "no" } },
+        { 2, { IDNO }, { { 2 } }, 1, 3, { "cat", "no", tigers, "tiger tiger", "no" } },
+    };
+    for (const TCase& c : cases) {
+        TFixture f(
+            { { "1", "cat" }, { "2", "no" }, { "3", cats }, { "4", "cat cat" }, { "5", "no" } },
+            c.Current);
+        f.Target.Capacity = 20;
+        f.State.PromptOnReplace = 0;
+        f.State.AllNotes = 1;
+        f.Desktop.Answers.assign(c.Answers.begin(), c.Answers.end());
+        f.Dialogs.Answers.push_back({ std::string("cat"), false, "tiger", true });
+        f.Target.MadeCurrent = 0;
+        std::vector<int> waitDepths; // at each message
+        std::function<void()> record = [&] {
+            waitDepths.push_back(f.Desktop.WaitDepth);
+            f.Desktop.WhileAsking = record;
+        };
+        f.Desktop.WhileAsking = record;
+        f.Commands.CmReplace();
+        EXPECT_EQ(waitDepths, std::vector<int>(f.Desktop.Messages.size(), 0)) << c.Current;
+        EXPECT_EQ(f.Desktop.WaitDepth, 0) << c.Current;
+        EXPECT_EQ(f.Target.Batches, c.Batches) << c.Current;
+        EXPECT_EQ(f.Target.MadeCurrent, c.MadeCurrent) << c.Current;
+        EXPECT_EQ(f.Target.Current, c.Final) << c.Current;
+        f.Target.Commit();
+        TTexts notes;
+        for (const auto& n : f.Target.Notes)
+            notes.push_back(n.Text);
+        EXPECT_EQ(notes, c.Notes) << c.Current;
+        EXPECT_TRUE(f.Desktop.Beeps.empty()) << c.Current;
+    }
+}
+
 // Begun in the middle, the run asks at the end whether to go on from the top, and then stops
 // where it began.
 TEST(TSearchCommands, ReplaceAllBegunAfterTheFirstNoteOffersToWrap)
@@ -670,11 +738,9 @@ TEST(TSearchCommands, GotoTable)
             c.Current);
         f.State.GotoText = "old";
         f.Dialogs.Inputs.push_back(std::string(c.Text));
-        SetStringCaseMode(TCaseMode::Sensitive);
         f.Commands.CmGoto();
         EXPECT_EQ(f.Dialogs.Prompts, TTexts { "Search Goto|Text to find:|old" });
         EXPECT_EQ(f.State.GotoText, c.Text);
-        EXPECT_EQ(StringCaseMode(), TCaseMode::Insensitive);
         if (c.ExpectNote < 0) {
             EXPECT_EQ(f.Texts(), TTexts { "Text not found:\n'zzz'" });
             EXPECT_EQ(f.Target.Current, c.Current);
@@ -682,7 +748,6 @@ TEST(TSearchCommands, GotoTable)
             EXPECT_EQ(f.Target.Current, c.ExpectNote) << c.Text << " from " << c.Current;
         }
     }
-    SetStringCaseMode(TCaseMode::Sensitive);
 
     TFixture f({ { "a", "" } });
     f.Dialogs.Inputs.push_back(std::nullopt);

@@ -37,21 +37,34 @@ TEST(TKHistoryList, NewestFirstWithoutDuplicatesWithinCapacity)
     EXPECT_FALSE(TKHistoryList(0, true).Add("x"));
 }
 
-TEST(TKHistoryList, EqualityFollowsTheProcessWideCaseMode)
+TEST(TKHistoryList, EqualityIsTheListsModeOrTheOneGiven)
 {
-    ASSERT_EQ(StringCaseMode(), TCaseMode::Sensitive); // the start-up mode
     TKHistoryList list(10, false);
+    EXPECT_EQ(list.GetCaseMode(), TCaseMode::Sensitive);
     list.Add("Word");
     list.Add("word");
     EXPECT_EQ(Entries(list), (TList { "word", "Word" }));
-    SetStringCaseMode(TCaseMode::Insensitive);
-    list.Add("WORD");
-    SetStringCaseMode(TCaseMode::Sensitive);
-    EXPECT_EQ(Entries(list), (TList { "WORD", "Word" }));
-    SetStringCaseMode(TCaseMode::Insensitive);
-    EXPECT_FALSE(StringsEqual("Été", "éTé")); // Windows-1252's accented letters do not fold
-    EXPECT_TRUE(StringsEqual("ΚΑΛΗΜΈΡΑ", "Καλημέρα"));
-    SetStringCaseMode(TCaseMode::Sensitive);
+    list.Add("WORD", TCaseMode::Insensitive);
+    EXPECT_EQ(Entries(list), (TList { "WORD", "Word" })) << "the newest equal entry goes";
+    list.Add("Été", TCaseMode::Insensitive);
+    list.Add("éTé", TCaseMode::Insensitive); // Windows-1252's accented letters do not fold
+    list.Add("ΚΑΛΗΜΈΡΑ", TCaseMode::Insensitive);
+    list.Add("Καλημέρα", TCaseMode::Insensitive);
+    EXPECT_EQ(Entries(list), (TList { "Καλημέρα", "éTé", "Été", "WORD", "Word" }));
+    list.Add("word"); // the list's own mode again
+    EXPECT_EQ(Entries(list).size(), 6u);
+
+    // A list that folds does so on every Add and Load without being told.
+    TScratchConfig scratch;
+    TKRegistryKey key(TRegistryRoot::CurrentUser, "Software\\Test", TKeyAccess::Writable);
+    key.WriteInt("Fold-Count", 2);
+    key.WriteString("Fold-1", "abc");
+    key.WriteString("Fold-2", "ABC");
+    TKHistoryList folding(10, false, TKHistoryList::TText::Bytes, TCaseMode::Insensitive);
+    folding.Load(key, "Fold");
+    EXPECT_EQ(Entries(folding), TList { "abc" });
+    folding.Add("aBc");
+    EXPECT_EQ(Entries(folding), TList { "aBc" });
 }
 
 TEST(TKHistoryList, SaveAndLoadKeepTheOrder)

@@ -17,23 +17,24 @@ class UserSettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetSettings();
+        ResetSettings(Search);
         SetRecentFileList(&RecentFiles);
     }
     void TearDown() override
     {
         SetRecentFileList(nullptr);
-        ResetSettings();
+        ResetSettings(Search);
     }
 
     TScratchConfig Scratch;
     TKHistoryList RecentFiles { 4, false };
+    TSearchConfig Search;
 };
 
 TEST_F(UserSettings, FirstStartKeepsEveryDefaultAndCreatesNothing)
 {
     EditorConfig.ListSize = 77;
-    LoadSettings();
+    LoadSettings(Search);
     EXPECT_EQ(MainWindowRect, (TRect { 50, 50, 500, 450 }));
     EXPECT_EQ(EditorConfig.ListSize, 77); // a failed read leaves the value as it was
     EXPECT_EQ(EditorConfig.TabSize, 720);
@@ -46,17 +47,17 @@ TEST_F(UserSettings, FirstStartKeepsEveryDefaultAndCreatesNothing)
     EXPECT_EQ(PrinterConfig.Header, "&c&f");
     EXPECT_EQ(PrinterConfig.Margins, (TRect { 1440, 1440, 1440, 1440 }));
     EXPECT_EQ(AutodialConfig.IntlPrefix, "00");
-    EXPECT_EQ(SearchConfig.FindHistory->Count(), 0u);
+    EXPECT_EQ(Search.FindHistory->Count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(Scratch.Path("Kestrel")));
 }
 
 TEST_F(UserSettings, AStoredAutosaveOffStaysOff)
 {
     EditorConfig.Autosave = 0;
-    ASSERT_TRUE(SaveSettingsChecked());
-    ResetSettings();
+    ASSERT_TRUE(SaveSettingsChecked(Search));
+    ResetSettings(Search);
     EXPECT_EQ(EditorConfig.Autosave, 1);
-    LoadSettings();
+    LoadSettings(Search);
     EXPECT_EQ(EditorConfig.Autosave, 0);
 }
 
@@ -65,7 +66,7 @@ TEST_F(UserSettings, EverySettingSurvivesARestartOnBothBackEnds)
     for (const char* backEnd : { "registry", "profile" }) {
         TScratchConfig scratch;
         ::setenv("VEL_SETTINGS", backEnd, 1);
-        ResetSettings();
+        ResetSettings(Search);
         MainWindowRect = { 1, 2, 3, 4 };
         EditorConfig.TitleFont = std::make_unique<KFont>("Courier New", 180, fsItalic);
         EditorConfig.Autosave = 1;
@@ -77,16 +78,16 @@ TEST_F(UserSettings, EverySettingSurvivesARestartOnBothBackEnds)
         PrinterConfig.BorderFont = std::make_unique<KFont>("Arial", 160, fsUnderline);
         AutodialConfig.Port = 3;
         AutodialConfig.Prefix = "9,";
-        SearchConfig.FindHistory->Add("needle");
-        SearchConfig.GotoText = "go";
-        SearchConfig.Forward = 0;
-        SearchConfig.IgnoreCase = 0;
+        Search.FindHistory->Add("needle");
+        Search.GotoText = "go";
+        Search.Forward = 0;
+        Search.IgnoreCase = 0;
         RecentFiles.Add("/home/u/b.vel");
         RecentFiles.Add("/home/u/a.vel");
-        ASSERT_TRUE(SaveSettingsChecked()) << backEnd;
+        ASSERT_TRUE(SaveSettingsChecked(Search)) << backEnd;
 
-        ResetSettings();
-        LoadSettings();
+        ResetSettings(Search);
+        LoadSettings(Search);
         EXPECT_EQ(MainWindowRect, (TRect { 1, 2, 3, 4 })) << backEnd;
         ASSERT_TRUE(EditorConfig.TitleFont) << backEnd;
         EXPECT_EQ(EditorConfig.TitleFont->ToText(), "Courier New,180,I");
@@ -100,10 +101,10 @@ TEST_F(UserSettings, EverySettingSurvivesARestartOnBothBackEnds)
         EXPECT_EQ(PrinterConfig.BorderFont->ToText(), "Arial,160,U");
         EXPECT_EQ(AutodialConfig.Port, 3);
         EXPECT_EQ(AutodialConfig.Prefix, "9,");
-        EXPECT_EQ(SearchConfig.FindHistory->Entry(0), "needle");
-        EXPECT_EQ(SearchConfig.GotoText, "go");
-        EXPECT_EQ(SearchConfig.Forward, 1); // search options are never stored
-        EXPECT_EQ(SearchConfig.IgnoreCase, 1);
+        EXPECT_EQ(Search.FindHistory->Entry(0), "needle");
+        EXPECT_EQ(Search.GotoText, "go");
+        EXPECT_EQ(Search.Forward, 1); // search options are never stored
+        EXPECT_EQ(Search.IgnoreCase, 1);
         ASSERT_EQ(RecentFiles.Count(), 2u);
         EXPECT_EQ(RecentFiles.Entry(0), "/home/u/a.vel");
         const std::string file = TScratchConfig::Read(
@@ -120,11 +121,11 @@ TEST_F(UserSettings, EmptyHeaderStaysEmptyOnlyInTheRegistry)
     for (const char* backEnd : { "registry", "profile" }) {
         TScratchConfig scratch;
         ::setenv("VEL_SETTINGS", backEnd, 1);
-        ResetSettings();
+        ResetSettings(Search);
         PrinterConfig.Header.clear();
-        ASSERT_TRUE(SaveSettingsChecked());
-        ResetSettings();
-        LoadSettings();
+        ASSERT_TRUE(SaveSettingsChecked(Search));
+        ResetSettings(Search);
+        LoadSettings(Search);
         EXPECT_EQ(PrinterConfig.Header, std::string(backEnd) == "profile" ? "&c&f" : "") << backEnd;
     }
     ::unsetenv("VEL_SETTINGS");
@@ -137,26 +138,26 @@ TEST_F(UserSettings, DamagedValuesKeepTheirDefaults)
         "\"Size\"=\"10 20 30\"\n\"List-Size\"=\"60\"\n\"Edit-Title-Font\"=\"Arial\"\n"
         "\"Print-Title-Font\"=\"Arial,,B\"\n\"Columns\"=dword:zz\n\"Header\"=\"\xE6\x97\xA5\"\n"
         "\"Find-Count\"=dword:00000002\n\"Find-1\"=\"\"\n\"Find-2\"=\"ok\"\n");
-    LoadSettings();
+    LoadSettings(Search);
     EXPECT_EQ(MainWindowRect, (TRect { 50, 50, 500, 450 }));
     EXPECT_EQ(EditorConfig.ListSize, 40);
     EXPECT_EQ(EditorConfig.TitleFont, nullptr);
     EXPECT_EQ(PrinterConfig.TitleFont->ToText(), "Arial,240,B");
     EXPECT_EQ(PrinterConfig.Columns, 1);
     EXPECT_EQ(PrinterConfig.Header, "&c&f"); // a character Windows-1252 cannot hold
-    ASSERT_EQ(SearchConfig.FindHistory->Count(), 1u);
-    EXPECT_EQ(SearchConfig.FindHistory->Entry(0), "ok");
+    ASSERT_EQ(Search.FindHistory->Count(), 1u);
+    EXPECT_EQ(Search.FindHistory->Entry(0), "ok");
 }
 
 TEST_F(UserSettings, ResetStoresDefaultsAndForgetsEditorFonts)
 {
     EditorConfig.TextFont = std::make_unique<KFont>("Arial", 200, 0);
     EditorConfig.ListSize = 90;
-    ASSERT_TRUE(SaveSettingsChecked());
-    ASSERT_TRUE(StoreDefaultSettings());
-    ResetSettings();
+    ASSERT_TRUE(SaveSettingsChecked(Search));
+    ASSERT_TRUE(StoreDefaultSettings(Search));
+    ResetSettings(Search);
     EditorConfig.ListSize = 5;
-    LoadSettings();
+    LoadSettings(Search);
     EXPECT_EQ(EditorConfig.ListSize, 40);
     EXPECT_EQ(EditorConfig.TextFont, nullptr);
 }

@@ -353,8 +353,10 @@ int GrepNotes(std::span<const TNoteView> notes, const TGrepRequest& request, TCo
 {
     const std::unique_ptr<TKSearchString> search
         = MakeSearchString(request.Pattern, request.Syntax == TGrepSyntax::RegularExpression);
-    if (!search->IsValid())
+    if (!search->IsValid()) {
+        ShowPatternError(Desktop(), *search);
         return 2;
+    }
     TGrepWriter writer(request, out);
     int number = 0;
     for (const TNoteView& note : notes) {

@@ -56,7 +56,7 @@ void PrintHistory(std::string_view name, const TKHistoryList& list)
         PrintLine(std::string(name) + "-" + std::to_string(i + 1), list.Entry(i));
 }
 
-void PrintSettings(const TKHistoryList& recentFiles)
+void PrintSettings(const TSearchConfig& search, const TKHistoryList& recentFiles)
 {
     PrintRect(skSize, MainWindowRect);
     PrintInt(skListSize, EditorConfig.ListSize);
@@ -83,9 +83,9 @@ void PrintSettings(const TKHistoryList& recentFiles)
     PrintInt(skDialPulse, AutodialConfig.Pulse);
     for (int i = 0; i < 4; ++i)
         PrintLine(DialDeviceKeys[i], AutodialConfig.DialDevice[i]);
-    PrintHistory(LoadText(skFind), *SearchConfig.FindHistory);
-    PrintHistory(LoadText(skReplace), *SearchConfig.ReplaceHistory);
-    PrintLine(LoadText(skGotoString), SearchConfig.GotoText);
+    PrintHistory(LoadText(skFind), *search.FindHistory);
+    PrintHistory(LoadText(skReplace), *search.ReplaceHistory);
+    PrintLine(LoadText(skGotoString), search.GotoText);
     PrintHistory(RecentFilesKey, recentFiles);
 }
 
@@ -107,18 +107,19 @@ int RunSettingsCommand(int argc, char** argv)
     // The document manager's list, as the program has it at start-up.
     TKHistoryList recentFiles(4, false);
     SetRecentFileList(&recentFiles);
+    TSearchConfig search;
     int status = 0;
     if (reset) {
         TSaveError error;
-        if (StoreDefaultSettings(&error)) {
+        if (StoreDefaultSettings(search, &error)) {
             ReportError(Utf8Text(IdsSettingsReset));
         } else {
             ReportError(OneLine(SaveErrorText(Utf8Text(IdsCtlSettingsNotWritten), error)));
             status = 1;
         }
     } else {
-        LoadSettings();
-        PrintSettings(recentFiles);
+        LoadSettings(search);
+        PrintSettings(search, recentFiles);
     }
     SetRecentFileList(nullptr);
     StandardOutput().Flush();

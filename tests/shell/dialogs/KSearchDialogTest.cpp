@@ -15,7 +15,7 @@ class SearchForms : public DialogTest {
 protected:
     TSearchConfig Config;
     TQtSearchForms Forms { nullptr, Help.Ask() };
-    TSearchDialogs Dialogs { Forms, Config };
+    TSearchDialogs Dialogs { Forms, Config, Desk };
 
     std::vector<std::string> History(const TKHistoryList& list) const
     {

@@ -113,6 +113,91 @@ TEST(TNotesHistoryTest, ReplaceAllAcrossNotesIsOneStep)
     EXPECT_FALSE(h.Enabled(CM_EDITUNDO));
 }
 
+// From any note, typed text and all: the run's notes (the editor's, the ones it passes and the
+// one it ends in) are one step, the typing before it stays a step of its own, and the run ends
+// in the last note it replaced in.
+TEST(TNotesHistoryTest, ReplaceAllFromAnyNoteIsOneStep)
+{
+    struct TCase {
+        const char* Name;
+        int Start;
+        const char* Typed;
+        int WrapAnswer;
+        TNotes After;
+        int Final;
+    };
+    const TNotes start = { { "a", "cat" }, { "b", "no cat" }, { "c", "none" }, { "d", "cat cat" } };
+    const TCase cases[] = {
+        { "from the top, typed", 0, "my ", IDNO,
+            { { "a", "my dog" }, { "b", "no dog" }, { "c", "none" }, { "d", "dog dog" } }, 3 },
+        { "from the middle, wrapped", 2, "", IDYES,
+            { { "a", "dog" }, { "b", "no dog" }, { "c", "none" }, { "d", "dog dog" } }, 1 },
+        { "from the middle, not wrapped", 2, "", IDNO,
+            { { "a", "cat" }, { "b", "no cat" }, { "c", "none" }, { "d", "dog dog" } }, 3 },
+        { "typed in a note left for another", 1, "my ", IDYES,
+            { { "a", "dog" }, { "b", "my no dog" }, { "c", "none" }, { "d", "dog dog" } }, 0 },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TViewHarness h(start);
+        TReplaceAllForms forms;
+        forms.Find = "cat";
+        forms.Replacement = "dog";
+        h.View->SetForms(&forms, &forms);
+        h.View->SelectNote(c.Start);
+        h.Type(c.Typed);
+        TNotes before = start;
+        before[c.Start].second = c.Typed + before[c.Start].second;
+        h.Desktop.Answers.push_back(c.WrapAnswer);
+        h.Command(CM_EDITREPLACE);
+        EXPECT_EQ(h.View->CurrentIndex(), c.Final);
+        EXPECT_EQ(h.List().SelectedIndex(), c.Final);
+        h.View->CommitNote(false);
+        ASSERT_EQ(Notes(h), c.After);
+        EXPECT_TRUE(Changed(h));
+        Undo();
+        h.View->CommitNote(false);
+        EXPECT_EQ(Notes(h), before);
+        EXPECT_EQ(h.Editor().Text().toStdString(), h.Text(h.View->CurrentIndex()));
+        Redo();
+        h.View->CommitNote(false);
+        EXPECT_EQ(Notes(h), c.After);
+        Undo();
+        if (*c.Typed)
+            Undo();
+        h.View->CommitNote(false);
+        EXPECT_EQ(Notes(h), start);
+        EXPECT_TRUE(Unchanged(h));
+    }
+}
+
+// The editor's typing limit is no limit on what Replace All makes of a note, whichever way the
+// note is stored: the editor's own, one passed through, the one the run ends in.
+TEST(TNotesHistoryTest, ReplaceAllMakesNotesLongerThanTheTypingLimit)
+{
+    std::string text, replaced;
+    for (int i = 0; i < 21'000; ++i) {
+        text += "x ";
+        replaced += "xyz ";
+    }
+    const TNotes start = { { "a", text }, { "b", text }, { "c", text } };
+    TViewHarness h(start);
+    TReplaceAllForms forms;
+    forms.Find = "x";
+    forms.Replacement = "xyz";
+    h.View->SetForms(&forms, &forms);
+    h.Command(CM_EDITREPLACE);
+    ASSERT_EQ(h.Desktop.Messages.size(), 1u);
+    EXPECT_EQ(h.Desktop.Messages[0].Text, "63000 replacements made");
+    EXPECT_TRUE(h.Desktop.Beeps.empty());
+    h.View->CommitNote(false);
+    EXPECT_EQ(Notes(h), (TNotes { { "a", replaced }, { "b", replaced }, { "c", replaced } }));
+    EXPECT_EQ(h.View->CurrentIndex(), 2);
+    Undo();
+    h.View->CommitNote(false);
+    EXPECT_EQ(Notes(h), start);
+}
+
 // Each note command is undone and redone whole, by the keys in the editor or the list.
 TEST(TNotesHistoryTest, NoteCommandsAreUndoable)
 {

@@ -198,6 +198,33 @@ TEST_F(ViewDialogsTest, ReplaceAllChangesEveryNoteAndReportsTheCount)
     EXPECT_EQ(h.Text(2), "th[i]rd");
 }
 
+// Views of two wirings (two runs, two tests) keep apart what their searches were given.
+TEST_F(ViewDialogsTest, ViewsOfAnotherWiringSeeNoneOfTheSearchSettings)
+{
+    TViewHarness first(ThreeNotes);
+    TViewHarness second(ThreeNotes);
+    const auto focus = [](TViewHarness& h) {
+        h.Window->activateWindow();
+        (void)QTest::qWaitForWindowActive(h.Window.get());
+        h.View->Editor().setFocus();
+    };
+    focus(first);
+    first.Forms.FindText = "second";
+    ASSERT_TRUE(first.Command(CM_EDITFIND));
+    EXPECT_EQ(first.View->CurrentIndex(), 1);
+    EXPECT_TRUE(first.Enabled(CM_EDITFINDNEXT));
+
+    focus(second);
+    EXPECT_FALSE(second.Enabled(CM_EDITFINDNEXT)) << "no pattern of its own yet";
+    EXPECT_EQ(second.Wiring.Search.FindHistory->Count(), 0u);
+    second.Forms.FindText = "third";
+    ASSERT_TRUE(second.Command(CM_EDITFIND));
+    EXPECT_EQ(second.View->CurrentIndex(), 2);
+    ASSERT_EQ(first.Wiring.Search.FindHistory->Count(), 1u);
+    EXPECT_EQ(first.Wiring.Search.FindHistory->Entry(0), "second");
+    EXPECT_EQ(first.Wiring.Search.CurrentPattern->GetPattern(), "second");
+}
+
 TEST_F(ViewDialogsTest, ReplaceAllInANoteIsOneUndoStepAfterTheTyping)
 {
     TViewHarness h({ { "n", "a-b-c" } });
