@@ -42,6 +42,32 @@ bool EqualFolded(const unsigned char* a, const unsigned char* b, size_t n)
     return true;
 }
 
+// Whether the pattern matches at hay + i, A-Z folded; the bytes compared are charged to the
+// budget, if any, and SpentAt set to i when they exhaust it.
+inline bool FoldedAt(
+    const unsigned char* hay, size_t i, const unsigned char* pat, size_t n, TCompareBudget* budget)
+{
+    if (!budget)
+        return EqualFolded(hay + i, pat, n);
+    size_t k = 0;
+    while (k < n && (hay[i + k] == pat[k] || FoldAscii(hay[i + k]) == FoldAscii(pat[k])))
+        ++k;
+    if (k == n)
+        return true;
+    if (k >= budget->Left) {
+        budget->Left = 0;
+        budget->SpentAt = i;
+    } else {
+        budget->Left -= k;
+    }
+    return false;
+}
+
+inline bool Spent(const TCompareBudget* budget)
+{
+    return budget && budget->SpentAt != NoMatchPos;
+}
+
 // Candidates are positions whose first and last bytes match in either case; only those are
 // compared in full. Sixteen candidates are tested per step with SSE2. With stops the search
 // ends where a character may begin that folds to an ASCII letter (stops->Count pairs of its
@@ -65,7 +91,7 @@ inline bool StopsAt(const unsigned char* hay, size_t i, size_t len, const TStopB
 }
 
 size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char* pat, size_t n,
-    const TStopBytes* stops, size_t* stop)
+    const TStopBytes* stops, size_t* stop, TCompareBudget* budget = nullptr)
 {
     const size_t last = len - n; // highest candidate
     const unsigned char first0 = FoldAscii(pat[0]), first1 = UpperAscii(pat[0]);
@@ -112,8 +138,10 @@ size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char
             mask &= (1u << __builtin_ctz(high)) - 1;
         while (mask != 0) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-            if (EqualFolded(hay + i + bit, pat, n))
+            if (FoldedAt(hay, i + bit, pat, n, budget))
                 return i + bit;
+            if (Spent(budget))
+                return NoMatchPos;
             mask &= mask - 1;
         }
         if (high != 0) {
@@ -128,8 +156,10 @@ size_t FindAsciiFolded(const unsigned char* hay, size_t len, const unsigned char
             return NoMatchPos;
         }
         const unsigned char c = hay[i];
-        if ((c == first0 || c == first1) && EqualFolded(hay + i, pat, n))
+        if ((c == first0 || c == first1) && FoldedAt(hay, i, pat, n, budget))
             return i;
+        if (Spent(budget))
+            return NoMatchPos;
     }
     if (stops) // the last n - 1 bytes begin no match of ASCII alone, but maybe one other
         for (; i < len; ++i)
@@ -521,14 +551,19 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
                                : std::optional<TPlainMatch>({ start + p, start + p + n });
     }
     case TPath::AsciiVariants:
-        if (!Key.empty())
-            return KeyedForward(text, start);
         break;
-    case TPath::Folded:
-        if (!Key.empty())
-            return KeyedForward(text, start);
-        return FoldedScan(text, UnitStartAtOrAfter(text, start), text.size());
+    case TPath::Folded: {
+        if (Key.empty())
+            return FoldedScan(text, UnitStartAtOrAfter(text, start), text.size());
+        TCompareBudget budget { text.size() - start + n };
+        if (const auto m = FoldedScan(text, UnitStartAtOrAfter(text, start), text.size(), &budget))
+            return m;
+        return Spent(&budget) ? KeyedForward(text, budget.SpentAt) : std::nullopt;
     }
+    }
+    // A long pattern compares at candidates until that has cost about the text's length.
+    TCompareBudget budget { text.size() - start + n };
+    TCompareBudget* const limit = Key.empty() ? nullptr : &budget;
     // ASCII text is searched byte by byte; a stretch around other bytes character by character.
     TStopBytes stops;
     stops.Count = StopCount;
@@ -542,34 +577,57 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
         size_t stop = NoMatchPos;
         const size_t p = FindAsciiFolded(reinterpret_cast<const unsigned char*>(text.data()) + pos,
             text.size() - pos, reinterpret_cast<const unsigned char*>(Pattern.data()), n, &stops,
-            &stop);
+            &stop, limit);
         if (p != NoMatchPos)
             return TPlainMatch { pos + p, pos + p + n };
+        if (Spent(limit))
+            return KeyedForward(text, pos + budget.SpentAt);
         if (stop == NoMatchPos)
             return std::nullopt;
         const size_t at = pos + stop;
         const size_t reach = 4 * n; // the most bytes a match can have
         const size_t from = std::max(pos, at + 1 > reach ? at + 1 - reach : 0);
         const size_t to = std::min(text.size(), at + StretchBytes);
-        if (const std::optional<TPlainMatch> m = FoldedScan(text, from, to))
+        if (const std::optional<TPlainMatch> m = FoldedScan(text, from, to, limit))
             return m;
+        if (Spent(limit))
+            return KeyedForward(text, budget.SpentAt);
         pos = to;
     }
 }
 
 // The first match character by character that starts in [from, to).
 std::optional<TPlainMatch> TPlainFinder::FoldedScan(
-    std::string_view text, size_t from, size_t to) const
+    std::string_view text, size_t from, size_t to, TCompareBudget* budget) const
 {
     const std::string_view starts = text.substr(0, to);
     while (from < to) {
         const size_t p = FindFirstByte(starts, from, FirstBytes, FirstSet, FirstCount);
         if (p == NoMatchPos)
             return std::nullopt;
-        if (!IsContinuation(static_cast<unsigned char>(text[p])) || IsUnitStart(text, p))
+        from = p + 1;
+        if (IsContinuation(static_cast<unsigned char>(text[p])) && !IsUnitStart(text, p))
+            continue;
+        if (!budget) {
             if (const std::optional<size_t> end = FoldedEndAt(text, p))
                 return TPlainMatch { p, *end };
-        from = p + 1;
+            continue;
+        }
+        size_t q = p, k = 0;
+        for (; k < Folded.size() && q < text.size(); ++k) {
+            const TTextUnit u = DecodeUnit(text, q);
+            if (FoldCharacter(u.Value) != Folded[k])
+                break;
+            q += u.Length;
+        }
+        if (k == Folded.size())
+            return TPlainMatch { p, q };
+        if (k >= budget->Left) {
+            budget->Left = 0;
+            budget->SpentAt = p;
+            return std::nullopt;
+        }
+        budget->Left -= k;
     }
     return std::nullopt;
 }

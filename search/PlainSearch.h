@@ -20,6 +20,13 @@ struct TPlainMatch {
     size_t End; // the match is text[Pos, End): under Fold its length may differ from the pattern's
 };
 
+// Comparing work a forward search of a long pattern may still spend at candidates, in bytes or
+// characters, and the candidate where it ran out: from there the search goes by blocks.
+struct TCompareBudget {
+    size_t Left = 0;
+    size_t SpentAt = static_cast<size_t>(-1);
+};
+
 class TPlainFinder {
 public:
     // An empty pattern finds nothing and Equals only the empty text.
@@ -49,7 +56,8 @@ private:
     std::optional<TPlainMatch> KeyedForward(std::string_view text, size_t start) const;
     std::optional<TPlainMatch> KeyedBackward(std::string_view text, size_t end) const;
     std::optional<size_t> FoldedEndAt(std::string_view text, size_t p) const;
-    std::optional<TPlainMatch> FoldedScan(std::string_view text, size_t from, size_t to) const;
+    std::optional<TPlainMatch> FoldedScan(
+        std::string_view text, size_t from, size_t to, TCompareBudget* budget = nullptr) const;
 
     std::string Pattern;
     std::string Lowered; // AsciiFolded patterns of LongPattern bytes or more, A-Z lowered

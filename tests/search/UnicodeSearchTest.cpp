@@ -408,4 +408,42 @@ TEST(UnicodeSearch, LongPatternsAcrossBlocks)
     }
 }
 
+// Near misses that cost a long pattern much comparing at each candidate: after about the
+// text's length of it the search goes over to blocks, and finds the same match either way.
+TEST(UnicodeSearch, LongPatternsAfterManyNearMisses)
+{
+    struct TUnitPair {
+        const char* Plain;
+        const char* Other; // folds to the same
+    };
+    for (const TUnitPair& unit :
+        { TUnitPair { "s", "\u017F" }, TUnitPair { "\u03C3", "\u03A3" } }) {
+        // Over a run of the pattern's pair every other position is a candidate that fails at x.
+        const std::string pair = std::string(unit.Plain) + "b";
+        std::string pattern, copy, run;
+        for (int k = 0; k < 81; ++k) {
+            pattern += k == 40 ? std::string("xb") : pair;
+            copy += k == 40 ? "XB" : k % 3 ? std::string(unit.Other) + "B" : pair;
+            run += pair;
+        }
+        pattern += unit.Plain;
+        copy += unit.Other;
+        const TPlainFinder fold(pattern, TLetterCase::Fold);
+        for (const int before : { 0, 1, 3, 40 }) {
+            std::string text;
+            for (int k = 0; k < before; ++k)
+                text += run;
+            const size_t pos = text.size();
+            text += copy;
+            const size_t end = text.size();
+            text += run + run;
+            const auto m = fold.Forward(text, 0);
+            ASSERT_TRUE(m) << unit.Plain << " " << before;
+            EXPECT_EQ(m->Pos, pos) << unit.Plain << " " << before;
+            EXPECT_EQ(m->End, end) << unit.Plain << " " << before;
+            EXPECT_FALSE(fold.Forward(text, pos + 1)) << unit.Plain << " " << before;
+        }
+    }
+}
+
 } // namespace
