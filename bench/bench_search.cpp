@@ -275,13 +275,16 @@ void LinearityRows()
         RowIf(
             std::string("32 KB pattern ") + c.Name + ", ignore case / exact",
             [&] {
+                // Every other position begins and ends like the pattern, and holds its first
+                // half: a candidate test that compares until the x costs 16 KB at each.
                 const std::string pair = std::string(c.Unit) + "b";
                 std::string pattern, text;
                 for (int k = 0; k < 8192; ++k)
                     pattern += pair;
-                pattern += 'x';
+                pattern += "xb";
                 for (int k = 0; k < 8191; ++k)
                     pattern += pair;
+                pattern += c.Unit;
                 for (int k = 0; k < 512 * 1024; ++k)
                     text += pair;
                 const int from = c.Flags & sfBackward ? static_cast<int>(text.size()) : 0;
