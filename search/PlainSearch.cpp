@@ -363,10 +363,30 @@ inline bool IsTwoByteLead(unsigned char c)
     return c >= 0xC2 && c <= 0xDF;
 }
 
+// FoldCharacter of U+0080 to U+07FF, most of the letters beyond ASCII, by unit - 0x80.
+const char32_t* TwoByteFolds()
+{
+    static const std::array<char32_t, 0x780> folds = [] {
+        std::array<char32_t, 0x780> all {};
+        for (char32_t u = 0x80; u < 0x800; ++u)
+            all[u - 0x80] = FoldCharacter(u);
+        return all;
+    }();
+    return folds.data();
+}
+
+inline char32_t FastFold(char32_t unit, const char32_t* twoByteFolds)
+{
+    if (unit < 0x80)
+        return FoldAscii(static_cast<unsigned char>(unit));
+    return unit < 0x800 ? twoByteFolds[unit - 0x80] : FoldCharacter(unit);
+}
+
 // The unit at pos as the key compares it; the text's units mostly repeat a few characters,
 // whose folding is kept in a small table.
 struct TKeyFolder {
     bool Fold;
+    const char32_t* TwoByteTable = TwoByteFolds();
     std::array<std::pair<char32_t, char32_t>, 64> Recent {};
 
     TKeyFolder(bool fold)
@@ -375,16 +395,7 @@ struct TKeyFolder {
         Recent.fill({ 0, 0 });
     }
     // A two-byte character, U+0080 to U+07FF.
-    char32_t TwoByte(char32_t unit) const
-    {
-        static const std::array<char32_t, 0x780> folds = [] {
-            std::array<char32_t, 0x780> all {};
-            for (char32_t u = 0x80; u < 0x800; ++u)
-                all[u - 0x80] = FoldCharacter(u);
-            return all;
-        }();
-        return Fold ? folds[unit - 0x80] : unit;
-    }
+    char32_t TwoByte(char32_t unit) const { return Fold ? TwoByteTable[unit - 0x80] : unit; }
     char32_t operator()(char32_t unit)
     {
         if (!Fold)
@@ -555,14 +566,14 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
     case TPath::Folded: {
         if (Key.empty())
             return FoldedScan(text, UnitStartAtOrAfter(text, start), text.size());
-        TCompareBudget budget { text.size() - start + n };
+        TCompareBudget budget { (text.size() - start) / 64 + n };
         if (const auto m = FoldedScan(text, UnitStartAtOrAfter(text, start), text.size(), &budget))
             return m;
-        return Spent(&budget) ? KeyedForward(text, budget.SpentAt) : std::nullopt;
+        return Spent(&budget) ? KeyedForward(text, budget.SpentAt, true) : std::nullopt;
     }
     }
-    // A long pattern compares at candidates until that has cost about the text's length.
-    TCompareBudget budget { text.size() - start + n };
+    // A long pattern compares at candidates until that has cost a small part of the text.
+    TCompareBudget budget { (text.size() - start) / 32 + n };
     TCompareBudget* const limit = Key.empty() ? nullptr : &budget;
     // ASCII text is searched byte by byte; a stretch around other bytes character by character.
     TStopBytes stops;
@@ -581,7 +592,7 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
         if (p != NoMatchPos)
             return TPlainMatch { pos + p, pos + p + n };
         if (Spent(limit))
-            return KeyedForward(text, pos + budget.SpentAt);
+            return KeyedForward(text, pos + budget.SpentAt, true);
         if (stop == NoMatchPos)
             return std::nullopt;
         const size_t at = pos + stop;
@@ -591,7 +602,7 @@ std::optional<TPlainMatch> TPlainFinder::Forward(std::string_view text, size_t s
         if (const std::optional<TPlainMatch> m = FoldedScan(text, from, to, limit))
             return m;
         if (Spent(limit))
-            return KeyedForward(text, budget.SpentAt);
+            return KeyedForward(text, budget.SpentAt, true);
         pos = to;
     }
 }
@@ -614,9 +625,10 @@ std::optional<TPlainMatch> TPlainFinder::FoldedScan(
             continue;
         }
         size_t q = p, k = 0;
+        const char32_t* const twoByteFolds = TwoByteFolds();
         for (; k < Folded.size() && q < text.size(); ++k) {
             const TTextUnit u = DecodeUnit(text, q);
-            if (FoldCharacter(u.Value) != Folded[k])
+            if (FastFold(u.Value, twoByteFolds) != Folded[k])
                 break;
             q += u.Length;
         }
@@ -641,12 +653,14 @@ constexpr size_t LastBlockUnits = size_t { 1 } << 20;
 
 } // namespace
 
-std::optional<TPlainMatch> TPlainFinder::KeyedForward(std::string_view text, size_t start) const
+std::optional<TPlainMatch> TPlainFinder::KeyedForward(
+    std::string_view text, size_t start, bool far) const
 {
     thread_local std::string block;
     TKeyFolder fold(FoldKey);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    size_t span = std::max(FirstBlockUnits, 2 * KeyUnits);
+    size_t span
+        = far ? std::max(LastBlockUnits, 2 * KeyUnits) : std::max(FirstBlockUnits, 4 * KeyUnits);
     for (size_t pos = UnitStartAtOrAfter(text, start);;) {
         if (block.size() < 4 * span)
             block.resize(4 * span);
@@ -655,6 +669,25 @@ std::optional<TPlainMatch> TPlainFinder::KeyedForward(std::string_view text, siz
         const size_t size = text.size();
         for (size_t count = 0; at < size && count < span; ++count) {
             const unsigned char c = bytes[at];
+#if defined(__SSE2__)
+            if (c < 0x80 && at + 16 <= size && count + 16 <= span && bytes[at + 1] < 0x80
+                && bytes[at + 15] < 0x80) {
+                // Sixteen ASCII bytes at a time, A-Z lowered.
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+                if (_mm_movemask_epi8(x) == 0) {
+                    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('A' - 1)),
+                        _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), x));
+                    const __m128i lowered = fold.Fold
+                        ? _mm_or_si128(x, _mm_and_si128(upper, _mm_set1_epi8(0x20)))
+                        : x;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lowered);
+                    out += 16;
+                    at += 16;
+                    count += 15;
+                    continue;
+                }
+            }
+#endif
             if (c < 0x80) {
                 *out++ = static_cast<char>(fold.Fold ? FoldAscii(c) : c);
                 ++at;

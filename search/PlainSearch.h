@@ -53,7 +53,9 @@ private:
     static constexpr size_t LongPattern = 64;
 
     bool AlignedAt(std::string_view text, size_t p) const;
-    std::optional<TPlainMatch> KeyedForward(std::string_view text, size_t start) const;
+    // far: comparing at candidates has cost much already, so the blocks start large.
+    std::optional<TPlainMatch> KeyedForward(
+        std::string_view text, size_t start, bool far = false) const;
     std::optional<TPlainMatch> KeyedBackward(std::string_view text, size_t end) const;
     std::optional<size_t> FoldedEndAt(std::string_view text, size_t p) const;
     std::optional<TPlainMatch> FoldedScan(
