@@ -157,16 +157,17 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     if (!continues) {
         WalkText = nullptr;
         WalkMarked = WalkThrashed = false;
-        WalkRescanned = 0;
+        WalkCost = 0;
+        WalkBegin = start;
     }
     if (start > text.size() || program.Elements.empty()) {
         WalkText = nullptr;
         return std::nullopt;
     }
     start = UnitStartAtOrAfter(text, start);
-    // Marking costs a pass over the rest of the text: worth it once the steps so far have read
-    // a quarter of that again (each reads from past its start to the earliest end).
-    if (continues && !WalkMarked && !WalkThrashed && 4 * WalkRescanned >= text.size() - start) {
+    // Marking costs about a byte's reading a byte of the rest: worth it once the steps have cost
+    // more than twice that a byte of what they passed.
+    if (continues && !WalkMarked && !WalkThrashed && WalkCost >= 2 * (start - WalkBegin) + 256) {
         WalkFrom = start;
         WalkMarked = Dfa.MarkStarts(program, text, start, WalkStarts);
         WalkThrashed = !WalkMarked;
@@ -178,8 +179,11 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
         WalkSize = text.size();
         WalkProgram = program.Id;
         WalkNext = match->Pos + 1;
+        // A step costs about as much as reading this many bytes, besides what it reads again
+        // (from past its start to the earliest end).
+        constexpr size_t StepBytes = 16;
         if (!WalkMarked)
-            WalkRescanned += ScanEnd > match->Pos ? ScanEnd - match->Pos : 0;
+            WalkCost += StepBytes + (ScanEnd > match->Pos ? ScanEnd - match->Pos : 0);
     } else {
         WalkText = nullptr;
         WalkMarked = WalkThrashed = false;

@@ -19,8 +19,8 @@
 // StartOnly: the caller needs where the leftmost match begins, not where it ends, so the
 // search stops as soon as that is known (End is then some position at or after Pos, no more).
 // While walking, a StartOnly search of the same text from just past the last one's match
-// continues a walk through its match starts: once the steps have read a quarter of what is
-// left again, one backward pass marks all the starts that remain.
+// continues a walk through its match starts: once the steps cost much more than reading the
+// text they passed, one backward pass marks all the starts that remain.
 enum class TRegexBounds { Both, StartOnly };
 
 class TRegexMatcher {
@@ -70,7 +70,8 @@ private:
     size_t WalkFrom = 0;
     bool WalkMarked = false;
     bool WalkThrashed = false;
-    size_t WalkRescanned = 0; // bytes the walk's steps read again
+    size_t WalkBegin = 0; // where the walk's first step searched from
+    size_t WalkCost = 0; // what its steps cost, in bytes read
     size_t ScanEnd = 0; // where the last automaton scan stopped
     std::vector<uint64_t> WalkStarts;
 };
