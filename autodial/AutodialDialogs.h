@@ -9,6 +9,8 @@
 
 #include "autodial/TAutodialSettings.h"
 
+class TKDesktop;
+
 // Control ids of dialog templates 1003 (Autodial) and 1004 (Autodial Setup).
 enum : int {
     IDC_DIALNUMBER = 201,
@@ -60,6 +62,8 @@ public:
     virtual ~TAutodialForms() = default;
     virtual bool RunAutodialDlg(TAutodialDlgXfer& xfer) = 0;
     virtual bool RunAutodialSetupDlg(TAutodialSetupDlgXfer& xfer) = 0;
+    // Where the forms are shown: dialling shows its status and the port's failures there too.
+    virtual TKDesktop& User() = 0;
 };
 
 bool PassesFilter(std::string_view text, std::string_view filter);

@@ -76,10 +76,10 @@ std::string ModemInitCommand(std::string_view modemInit)
 }
 
 bool DialNumber(std::string_view number, std::string_view prefix, bool usePrefix,
-    const TAutodialSettings& settings, std::chrono::milliseconds writeTimeout)
+    const TAutodialSettings& settings, TKDesktop& user, std::chrono::milliseconds writeTimeout)
 {
     const std::string dial = BuildDialString(number, prefix, usePrefix, settings.IntlPrefix);
-    TAutodial modem(settings.DialDevice, writeTimeout);
+    TAutodial modem(user, settings.DialDevice, writeTimeout);
     if (!modem.Open(settings.Port, DialSpeedForIndex(settings.Speed)))
         return false;
     // The initialisation string goes first, so the modem dials in the state it configures.
@@ -88,8 +88,8 @@ bool DialNumber(std::string_view number, std::string_view prefix, bool usePrefix
         return false;
     if (!modem.Send(DialCommand(dial, settings.Pulse)))
         return false;
-    Desktop().Beep(MB_ICONINFORMATION);
-    ShowMessage(FormatTextId(IdsDialing, dial), MB_OK | MB_ICONINFORMATION);
+    user.Beep(MB_ICONINFORMATION);
+    ShowMessage(user, FormatTextId(IdsDialing, dial), MB_OK | MB_ICONINFORMATION);
     (void)modem.Send(HangUpCommand);
     return true;
 }
@@ -102,5 +102,5 @@ bool DialSelectedNumber(
     bool usePrefix = false;
     if (!RunAutodialDialog(forms, number, prefix, usePrefix))
         return false;
-    return DialNumber(number, prefix, usePrefix, settings);
+    return DialNumber(number, prefix, usePrefix, settings, forms.User());
 }

@@ -12,6 +12,7 @@
 #include "autodial/TAutodialSettings.h"
 
 class TAutodialForms;
+class TKDesktop;
 
 // Bits per second, indexed by the setting Speed.
 inline constexpr std::array<unsigned, 6> DialSpeeds { 300, 1200, 2400, 4800, 9600, 19200 };
@@ -44,11 +45,13 @@ std::string ModemInitCommand(std::string_view modemInit);
 // Dials a confirmed number: opens the port, sends the modem initialisation (when set) and the
 // dial command, shows "Dialing ..." until the user confirms, hangs up and closes the port.
 // False when the port could not be opened or a command not sent (the message has been shown).
+// Messages, beeps and the status are shown on user.
 bool DialNumber(std::string_view number, std::string_view prefix, bool usePrefix,
-    const TAutodialSettings& settings,
+    const TAutodialSettings& settings, TKDesktop& user,
     std::chrono::milliseconds writeTimeout = DefaultWriteTimeout);
 
 // The notes view's Autodial command over the editor's selected text: confirms the number in the
-// Autodial dialog, then dials it. False when cancelled or when dialling failed.
+// Autodial dialog, then dials it on the forms' desktop. False when cancelled or when dialling
+// failed.
 bool DialSelectedNumber(
     std::string_view selection, const TAutodialSettings& settings, TAutodialForms& forms);

@@ -2,8 +2,9 @@
 
 #include "autodial/TAutodialImp.h"
 
-TAutodial::TAutodial(const TDialDevices& devices, std::chrono::milliseconds writeTimeout)
-    : Imp(std::make_unique<TAutodialImp>(devices, writeTimeout))
+TAutodial::TAutodial(
+    TKDesktop& user, const TDialDevices& devices, std::chrono::milliseconds writeTimeout)
+    : Imp(std::make_unique<TAutodialImp>(user, devices, writeTimeout))
 {
 }
 

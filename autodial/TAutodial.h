@@ -10,6 +10,7 @@
 #include "autodial/TAutodialSettings.h"
 
 class TAutodialImp;
+class TKDesktop;
 
 // A write that cannot finish in this time fails: a modem without carrier or with flow control
 // held must not hang the program.
@@ -17,7 +18,8 @@ inline constexpr std::chrono::milliseconds DefaultWriteTimeout { 3000 };
 
 class TAutodial {
 public:
-    explicit TAutodial(const TDialDevices& devices = {},
+    // user: where failures are shown (not owned).
+    explicit TAutodial(TKDesktop& user, const TDialDevices& devices = {},
         std::chrono::milliseconds writeTimeout = DefaultWriteTimeout);
     ~TAutodial();
     TAutodial(const TAutodial&) = delete;

@@ -92,8 +92,10 @@ std::string DialDevicePath(const TDialDevices& devices, int portIndex, const std
                               : configured;
 }
 
-TAutodialImp::TAutodialImp(TDialDevices devices, std::chrono::milliseconds writeTimeout)
-    : Devices(std::move(devices))
+TAutodialImp::TAutodialImp(
+    TKDesktop& user, TDialDevices devices, std::chrono::milliseconds writeTimeout)
+    : User(user)
+    , Devices(std::move(devices))
     , WriteTimeout(writeTimeout)
 {
 }
@@ -106,11 +108,11 @@ TAutodialImp::~TAutodialImp()
 bool TAutodialImp::Fail(unsigned messageId, std::string_view reason)
 {
     Handle.Reset();
-    Desktop().Beep(MB_ICONEXCLAMATION);
+    User.Beep(MB_ICONEXCLAMATION);
     std::string text = FormatTextId(messageId, PortName);
     if (!reason.empty())
         text += "\n" + FormatTextId(IdsDeviceReason, DevicePath, reason);
-    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(User, text, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
@@ -187,8 +189,9 @@ bool TAutodialImp::Send(std::string_view text)
             break;
     }
     if (written < text.size()) {
-        Desktop().Beep(MB_ICONEXCLAMATION);
-        ShowMessage(FormatTextId(IdsCannotConfigurePort, PortName), MB_OK | MB_ICONEXCLAMATION);
+        User.Beep(MB_ICONEXCLAMATION);
+        ShowMessage(
+            User, FormatTextId(IdsCannotConfigurePort, PortName), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 // The serial-port half of dialling: opens COM1..COM4 (or the device configured for the port) as
 // a raw 8N1 terminal line, writes modem commands with a bounded wait, and closes the port.
-// Failures are shown to the user here, naming the port "COMn", then the device behind it and the
-// system's reason.
+// Failures are shown on the desktop it is handed, naming the port "COMn", then the device behind it
+// and the system's reason.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,8 @@
 #include "autodial/TAutodial.h"
 #include "autodial/TAutodialSettings.h"
 #include "platform/TUniqueFd.h"
+
+class TKDesktop;
 
 // The device behind a port index (already normalised to 0..3).
 // devDir: where the system's serial devices are looked for.
@@ -22,8 +24,9 @@ TDialDevices DefaultDialDevices(const std::string& devDir = "/dev");
 
 class TAutodialImp {
 public:
-    explicit TAutodialImp(
-        TDialDevices devices = {}, std::chrono::milliseconds writeTimeout = DefaultWriteTimeout);
+    // user: where failures are shown (not owned).
+    explicit TAutodialImp(TKDesktop& user, TDialDevices devices = {},
+        std::chrono::milliseconds writeTimeout = DefaultWriteTimeout);
     ~TAutodialImp();
     TAutodialImp(const TAutodialImp&) = delete;
     TAutodialImp& operator=(const TAutodialImp&) = delete;
@@ -42,6 +45,7 @@ private:
     bool ConfigureLine(unsigned bitsPerSecond);
     void WaitForOutput();
 
+    TKDesktop& User;
     bool IsOpen = false;
     TUniqueFd Handle;
     std::string PortName;

@@ -3,6 +3,7 @@
 // command's cost grows with the notes already there. The application is the topic's test
 // stand-in over a real document, so the figure is the core's, without the D-Bus transport.
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "bench/BenchPairs.h"
 #include "dde/EditorTopic.h"
 #include "document/FileSafety.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/TDdeInstance.h"
+#include "platform/TKDesktop.h"
 #include "tests/dde/TTestDdeApplication.h"
 
 using namespace Bench;
@@ -32,9 +35,8 @@ int main()
     double firstSeconds = 0;
     for (int round = 0; round < 7; ++round) {
         TTestDdeApplication app;
-        if (!StartDdeTopic(app))
-            return 1;
-        TDdeInstance* library = TDdeInstance::Find(DdeInstanceId());
+        auto topic = std::make_unique<TEditorTopic>(app, Desktop());
+        TDdeInstance* library = &topic->Library();
         const TDdeClient client = library->OpenClient(TDdeClientKind::Other);
         const THConv conv = library->Connect(client, "Vel", "Editor");
         std::vector<double> batches;
@@ -47,7 +49,7 @@ int main()
         }
         if (app.CurrentDocument()->NoteCount() != 10'000)
             std::abort();
-        StopDdeTopic();
+        topic.reset();
         ratios.push_back(batches.back() / batches.front());
         firstSeconds += batches.front();
     }

@@ -19,6 +19,7 @@
 
 #include "bench/BenchPairs.h"
 #include "document/TVelDocument.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/CodePage.h"
 #include "printing/TVelPrintout.h"
 #include "shell/printing/PrintJob.h"
@@ -136,7 +137,8 @@ int PrintWithLayout(TFixture& f)
 {
     QPrinter printer(QPrinter::HighResolution);
     SetUpPdfPrinter(printer, f.Pdf, Dpi);
-    TVelPrintout printout("bench", &f.Doc, f.Config);
+    TKScriptedDesktop silent;
+    TVelPrintout printout("bench", &f.Doc, silent, f.Config);
     return PrintPrintout(printout, printer).Pages;
 }
 

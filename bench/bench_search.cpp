@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/BenchPairs.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "search/TKRegexSearchString.h"
 #include "search/TKSimpleSearchString.h"
 #include "search/TSearchCommands.h"

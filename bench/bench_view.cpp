@@ -19,7 +19,7 @@
 #include "document/DocTemplates.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "resources/CommandIds.h"
 #include "search/SearchDialogs.h"
 #include "shell/view/TVelView.h"

@@ -46,6 +46,7 @@ set(VEL_LAYERS
     document
     "search,autodial"
     "printing,dde"
+    frontend
     "tools/velctl,shell")
 
 # The layer (1 = lowest) of a folder given relative to the source tree, or 0 when it has none.
@@ -203,8 +204,20 @@ endfunction()
 function(vel_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vel_frontend GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE VEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "VEL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    set_property(GLOBAL APPEND PROPERTY VEL_TEST_PROGRAMS ${name})
+endfunction()
+
+# Writes <build>/test-programs.txt: every test executable's path, one a line, for the run that
+# repeats each program in one process (scripts/test).
+function(vel_write_test_program_list)
+    get_property(programs GLOBAL PROPERTY VEL_TEST_PROGRAMS)
+    set(lines "")
+    foreach(program ${programs})
+        string(APPEND lines "$<TARGET_FILE:${program}>\n")
+    endforeach()
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-programs.txt CONTENT "${lines}")
 endfunction()

@@ -1,4 +1,4 @@
-// StdDDECallback: the transactions of the library, the topic dispatcher and wild connections.
+// The server callback: the transactions of the library, the topic dispatcher and wild connections.
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -9,24 +9,20 @@
 
 namespace {
 
-TDdeInstance* Library()
-{
-    return TDdeInstance::Find(ServerState().Instance);
-}
-
 bool Supports(const DdeItem& item, unsigned format)
 {
     return std::find(item.Formats.begin(), item.Formats.end(), format) != item.Formats.end();
 }
 
-bool IsSelf(THConv conv)
+} // namespace
+
+bool TDdeServer::IsSelf(THConv conv) const
 {
-    TDdeInstance* library = Library();
-    const std::optional<TDdeConvInfo> info = library ? library->QueryConvInfo(conv) : std::nullopt;
+    const std::optional<TDdeConvInfo> info = Instance.QueryConvInfo(conv);
     return info && (info->Status & ST_ISSELF);
 }
 
-THData Execute(DdeTopic& topic, THConv conv, THData data)
+THData TDdeServer::Execute(DdeTopic& topic, THConv conv, THData data)
 {
     if (topic.ExecuteHandler) {
         const TDdeExecuteHandler handler = topic.ExecuteHandler;
@@ -34,15 +30,14 @@ THData Execute(DdeTopic& topic, THConv conv, THData data)
     }
     if (topic.Commands.empty() || data == THData::None)
         return THData::None;
-    TDdeInstance* library = Library();
-    const std::string* bytes = library ? library->GetData(data) : nullptr;
+    const std::string* bytes = Instance.GetData(data);
     if (!bytes)
         return THData::None;
     return RunCommandString(topic, conv, CfTextOf(*bytes)) ? DdeAck : THData::None;
 }
 
 // Handlers are copied before they run: a handler may drop or redefine its own item.
-std::optional<THData> Dispatch(
+std::optional<THData> TDdeServer::Dispatch(
     unsigned type, unsigned format, THConv conv, THsz topicName, THsz itemName, THData data)
 {
     DdeTopic* topic = FindTopic(topicName);
@@ -56,7 +51,7 @@ std::optional<THData> Dispatch(
         }
     }
     if (type == XTYP_EXECUTE) {
-        const TScopedValue running(ServerState().Executing, ServerState().Executing + 1);
+        const TScopedValue running(Executing, Executing + 1);
         return Execute(*topic, conv, data);
     }
     if (type == XTYP_CONNECT)
@@ -78,8 +73,7 @@ std::optional<THData> Dispatch(
         if (!poke || !poke(format, topicName, itemName, data))
             return THData::None;
         if (!IsSelf(conv))
-            if (TDdeInstance* library = Library())
-                library->PostAdvise(topicName, itemName);
+            Instance.PostAdvise(topicName, itemName);
         return DdeAck;
     }
     default:
@@ -87,38 +81,29 @@ std::optional<THData> Dispatch(
     }
 }
 
-void AddPair(std::vector<THszPair>& pairs, THsz topic)
+THData TDdeServer::WildConnect(THsz topicName, THsz serviceName)
 {
-    pairs.push_back({ ServerState().ServiceHandle.Get(), topic });
-}
-
-THData WildConnect(THsz topicName, THsz serviceName)
-{
-    DdeServerState& state = ServerState();
-    TDdeInstance* library = Library();
-    if (!library
-        || (serviceName != THsz::None
-            && library->CompareStringHandles(serviceName, state.ServiceHandle.Get()) != 0))
+    if (serviceName != THsz::None
+        && Instance.CompareStringHandles(serviceName, ServiceHold.Get()) != 0)
         return THData::None;
     std::vector<THszPair> pairs;
     if (topicName != THsz::None) {
         if (const DdeTopic* topic = FindTopic(topicName))
-            AddPair(pairs, topic->NameHandle.Get());
+            pairs.push_back({ ServiceHold.Get(), topic->NameHandle.Get() });
     } else {
-        for (const DdeTopic& topic : state.Topics)
-            AddPair(pairs, topic.NameHandle.Get());
+        for (const DdeTopic& topic : TopicList)
+            pairs.push_back({ ServiceHold.Get(), topic.NameHandle.Get() });
     }
     if (pairs.empty())
         return THData::None;
     pairs.push_back({ THsz::None, THsz::None });
     const std::string_view bytes(
         reinterpret_cast<const char*>(pairs.data()), pairs.size() * sizeof(THszPair));
-    return library->CreateDataHandle(bytes, THsz::None, 0);
+    return Instance.CreateDataHandle(bytes, THsz::None, 0);
 }
 
-void Forget(THConv conv)
+void TDdeServer::Forget(THConv conv)
 {
-    DdeServerState& state = ServerState();
     DdeConversation* record = FindConversation(conv);
     if (!record)
         return;
@@ -127,21 +112,18 @@ void Forget(THConv conv)
         if (DdeTopic* topic = FindTopic(record->TopicHandle))
             if (DdeItem* item = FindItem(*topic, record->ResultItem))
                 DropItem(*item);
-    state.Conversations.remove_if(
+    ConversationList.remove_if(
         [conv](const DdeConversation& each) { return each.Conversation == conv; });
 }
 
-} // namespace
-
-THData StdDDECallback(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
+THData TDdeServer::Transaction(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
     THData data, uintptr_t data1, uintptr_t data2)
 {
-    DdeServerState& state = ServerState();
     // Handlers find the conversation of the transaction here; nested transactions restore it.
-    const TScopedValue transaction(ServerState().Transaction, conv);
+    const TScopedValue transaction(Current, conv);
     auto fallback = [&]() {
-        return state.Fallback ? state.Fallback(type, format, conv, hsz1, hsz2, data, data1, data2)
-                              : THData::None;
+        return Fallback ? Fallback->Transaction(type, format, conv, hsz1, hsz2, data, data1, data2)
+                        : THData::None;
     };
     switch (type) {
     case XTYP_CONNECT:
@@ -157,7 +139,7 @@ THData StdDDECallback(unsigned type, unsigned format, THConv conv, THsz hsz1, TH
     case XTYP_WILDCONNECT:
         return WildConnect(hsz1, hsz2);
     case XTYP_CONNECT_CONFIRM:
-        state.Conversations.push_front({ conv, hsz1, THsz::None });
+        ConversationList.push_front({ conv, hsz1, THsz::None });
         return THData::None;
     case XTYP_DISCONNECT:
         Forget(conv);

@@ -96,33 +96,32 @@ bool ParseArguments(std::string_view text, size_t& pos, std::vector<std::string>
     }
 }
 
-void StoreResult(THsz topicName, THConv conv, std::string_view text)
+void StoreResult(TDdeServer& server, THsz topicName, THConv conv, std::string_view text)
 {
-    DdeConversation* record = FindConversation(conv);
-    DdeTopic* topic = FindTopic(topicName);
+    DdeConversation* record = server.FindConversation(conv);
+    DdeTopic* topic = server.FindTopic(topicName);
     if (!record || !topic || record->ResultItem == THsz::None)
         return;
-    DdeItem* item = FindItem(*topic, record->ResultItem);
+    DdeItem* item = server.FindItem(*topic, record->ResultItem);
     if (!item)
         return;
     THData old = item->ResultData;
-    item->ResultData = ServerTextData(text.substr(0, 255), item->NameHandle.Get(), CF_TEXT);
-    if (TDdeInstance* library = TDdeInstance::Find(ServerState().Instance))
-        library->FreeDataHandle(old);
+    item->ResultData = server.TextData(text.substr(0, 255), item->NameHandle.Get(), CF_TEXT);
+    server.Library().FreeDataHandle(old);
 }
 
 // A result answers one request, and only the conversation that asked for it.
-THData DeliverResult(unsigned format, THsz topicName, THsz itemName)
+THData DeliverResult(TDdeServer& server, unsigned format, THsz topicName, THsz itemName)
 {
-    DdeTopic* topic = FindTopic(topicName);
-    DdeItem* item = topic ? FindItem(*topic, itemName) : nullptr;
-    if (!item || item->Owner != ServerState().Transaction)
+    DdeTopic* topic = server.FindTopic(topicName);
+    DdeItem* item = topic ? server.FindItem(*topic, itemName) : nullptr;
+    if (!item || item->Owner != server.Transaction())
         return THData::None;
     THData data = item->ResultData;
     item->ResultData = THData::None;
     if (data == THData::None)
-        data = ServerTextData("", item->NameHandle.Get(), format);
-    DropItem(*item);
+        data = server.TextData("", item->NameHandle.Get(), format);
+    server.DropItem(*item);
     return data;
 }
 
@@ -170,33 +169,34 @@ std::optional<std::string_view> ParseCommandGroup(
 
 bool RunCommandString(DdeTopic& topic, THConv conv, std::string_view text)
 {
+    TDdeServer& server = *topic.Server;
     // Handlers may run nested message loops, so the topic is looked up again for each group.
     const THsz topicName = topic.NameHandle.Get();
     size_t pos = 0;
     for (size_t groups = 0; pos < text.size(); ++groups) {
-        if (groups > 0 && groups % CommandGroupsPerYield == 0 && ServerState().Yield)
-            ServerState().Yield();
-        DdeTopic* current = FindTopic(topicName);
+        if (groups > 0 && groups % CommandGroupsPerYield == 0 && server.Yield)
+            server.Yield();
+        DdeTopic* current = server.FindTopic(topicName);
         if (!current)
             return false;
         if (groups == MaxCommandGroups) {
-            StoreResult(topicName, conv, "Too many commands");
-            RefuseWith("Too many commands");
+            StoreResult(server, topicName, conv, "Too many commands");
+            server.RefuseWith("Too many commands");
             return false;
         }
         TDdeCommandGroup group;
         if (std::optional<std::string_view> error = ParseCommandGroup(text, pos, *current, group)) {
-            StoreResult(topicName, conv, *error);
-            RefuseWith(*error);
+            StoreResult(server, topicName, conv, *error);
+            server.RefuseWith(*error);
             return false;
         }
         std::string result;
         const TDdeCommandHandler handler = group.Command->Handler;
         const bool done = handler && handler(*current, result, group.Args);
-        StoreResult(topicName, conv, result);
+        StoreResult(server, topicName, conv, result);
         if (!done) {
             if (!result.empty())
-                RefuseWith(result);
+                server.RefuseWith(result);
             return false;
         }
     }
@@ -205,18 +205,23 @@ bool RunCommandString(DdeTopic& topic, THConv conv, std::string_view text)
 
 bool ResultCommand(DdeTopic& topic, std::string& result, std::span<const std::string> args)
 {
-    DdeConversation* record = FindConversation(ServerState().Transaction);
+    TDdeServer& server = *topic.Server;
+    DdeConversation* record = server.FindConversation(server.Transaction());
     if (!record || record->TopicHandle != topic.NameHandle.Get() || args.size() != 1
         || args[0].empty())
         return false;
     // The result item may not take over an item of the topic or another conversation's result.
-    if (DdeItem* existing = FindItem(topic, args[0]);
+    if (DdeItem* existing = server.FindItem(topic, args[0]);
         existing && existing->Owner != record->Conversation)
         return false;
     if (record->ResultItem != THsz::None)
-        if (DdeItem* old = FindItem(topic, record->ResultItem))
-            DropItem(*old);
-    DdeItem* item = DefineItem(topic.Name, args[0], { CF_TEXT }, DeliverResult, {});
+        if (DdeItem* old = server.FindItem(topic, record->ResultItem))
+            server.DropItem(*old);
+    DdeItem* item = server.DefineItem(topic.Name, args[0], { CF_TEXT },
+        [&server](unsigned format, THsz topicName, THsz itemName) {
+            return DeliverResult(server, format, topicName, itemName);
+        },
+        {});
     if (!item)
         return false;
     item->Owner = record->Conversation;

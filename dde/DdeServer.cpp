@@ -4,48 +4,10 @@
 #include <array>
 
 #include "dde/DdeExecute.h"
-#include "platform/TDdeInstance.h"
 
 namespace {
 
-// The one server's state: the library's callback has no context to find it by. Its records hold
-// names in the library's registry, which is therefore made first and outlives it, so even a
-// server nobody stopped frees its names into a live table when the process ends.
-DdeServerState& StateOf()
-{
-    (void)TDdeInstance::Find(0);
-    static DdeServerState state;
-    return state;
-}
-
-DdeServerState& State = StateOf();
-bool Running = false;
-
 constexpr std::string_view SystemTopic = "System";
-
-TDdeInstance* Library()
-{
-    return TDdeInstance::Find(State.Instance);
-}
-
-// A name held while the caller needs it; a record that keeps it frees it when the record goes.
-TDdeStringHold CreateName(std::string_view text)
-{
-    TDdeInstance* library = Library();
-    return library ? library->HoldString(text) : TDdeStringHold();
-}
-
-void FreeData(THData data)
-{
-    if (TDdeInstance* library = Library())
-        library->FreeDataHandle(data);
-}
-
-bool SameName(THsz a, THsz b)
-{
-    TDdeInstance* library = Library();
-    return a != THsz::None && library && library->CompareStringHandles(a, b) == 0;
-}
 
 std::string TabList(const std::vector<std::string>& names)
 {
@@ -66,14 +28,52 @@ std::vector<std::string> ItemNames(const DdeTopic& topic)
     return names;
 }
 
+} // namespace
+
+TDdeServer::TDdeServer(std::string_view serviceName, TDdeCallback* fallback)
+    : Instance(*this)
+    , Fallback(fallback)
+    , ServiceHold(Instance.HoldString(serviceName))
+{
+    DefineItem(SystemTopic, "Topics", { CF_TEXT },
+        [this](unsigned format, THsz topic, THsz item) { return TopicsValue(format, topic, item); },
+        {});
+    DefineItem(SystemTopic, "SysItems", { CF_TEXT }, ItemListRequest(), {});
+    DefineItem(SystemTopic, "TopicItemList", { CF_TEXT }, ItemListRequest(), {});
+    DefineItem(SystemTopic, "Formats", { CF_TEXT }, FormatsRequest(), {});
+    DefineItem(SystemTopic, "Protocols", { CF_TEXT },
+        [this](unsigned format, THsz, THsz item) {
+            return TextData("Execute Control 1", item, format);
+        },
+        {});
+    Instance.NameService(ServiceHold.Get(), TDdeNameService::Register);
+}
+
+TDdeServer::~TDdeServer()
+{
+    Instance.NameService(ServiceHold.Get(), TDdeNameService::Unregister);
+    for (DdeTopic& topic : TopicList)
+        for (DdeItem& item : topic.Items)
+            Instance.FreeDataHandle(item.ResultData);
+    // The records' names are freed into the instance's table, so they go before the instance.
+    ConversationList.clear();
+    TopicList.clear();
+    ServiceHold.Reset();
+}
+
+bool TDdeServer::SameName(THsz a, THsz b) const
+{
+    return a != THsz::None && Instance.CompareStringHandles(a, b) == 0;
+}
+
 // Every format of the topic's items (of all topics for "System"), each once, in order of
 // first appearance; the answer has room for 127.
-std::vector<std::string> FormatNames(const DdeTopic& asked)
+std::vector<std::string> TDdeServer::FormatNames(const DdeTopic& asked)
 {
     const DdeTopic* system = FindTopic(SystemTopic);
     const bool all = system && SameName(asked.NameHandle.Get(), system->NameHandle.Get());
     std::vector<unsigned> formats;
-    for (const DdeTopic& topic : State.Topics) {
+    for (const DdeTopic& topic : TopicList) {
         if (!all && &topic != &asked)
             continue;
         for (const DdeItem& item : topic.Items)
@@ -88,54 +88,40 @@ std::vector<std::string> FormatNames(const DdeTopic& asked)
     return names;
 }
 
-THData TopicsValue(unsigned format, THsz topic, THsz item)
+THData TDdeServer::TopicsValue(unsigned format, THsz, THsz item)
 {
     std::vector<std::string> names;
-    for (const DdeTopic& each : State.Topics)
+    for (const DdeTopic& each : TopicList)
         names.push_back(each.Name);
-    return ServerTextData(TabList(names), item, format);
+    return TextData(TabList(names), item, format);
 }
 
-THData ItemListValue(unsigned format, THsz topic, THsz item)
+TDdeRequestHandler TDdeServer::ItemListRequest()
 {
-    DdeTopic* asked = FindTopic(topic);
-    return asked ? ServerTextData(TabList(ItemNames(*asked)), item, format) : THData::None;
+    return [this](unsigned format, THsz topic, THsz item) {
+        DdeTopic* asked = FindTopic(topic);
+        return asked ? TextData(TabList(ItemNames(*asked)), item, format) : THData::None;
+    };
 }
 
-THData FormatsValue(unsigned format, THsz topic, THsz item)
+TDdeRequestHandler TDdeServer::FormatsRequest()
 {
-    DdeTopic* asked = FindTopic(topic);
-    return asked ? ServerTextData(TabList(FormatNames(*asked)), item, format) : THData::None;
+    return [this](unsigned format, THsz topic, THsz item) {
+        DdeTopic* asked = FindTopic(topic);
+        return asked ? TextData(TabList(FormatNames(*asked)), item, format) : THData::None;
+    };
 }
 
-THData ProtocolsValue(unsigned format, THsz topic, THsz item)
+void TDdeServer::ForgetResultItem(const DdeItem& item)
 {
-    return ServerTextData("Execute Control 1", item, format);
-}
-
-void ForgetResultItem(const DdeItem& item)
-{
-    for (DdeConversation& record : State.Conversations)
+    for (DdeConversation& record : ConversationList)
         if (record.ResultItem == item.NameHandle.Get() && record.Conversation == item.Owner)
             record.ResultItem = THsz::None;
 }
 
-} // namespace
-
-DdeServerState& ServerState()
+const char* TDdeServer::BusyReason(const std::function<bool()>& applicationBusy) const
 {
-    return State;
-}
-
-void RefuseWith(std::string_view reason)
-{
-    if (TDdeInstance* library = Library())
-        library->SetRefusalReason(reason);
-}
-
-const char* BusyReason(const std::function<bool()>& applicationBusy)
-{
-    if (State.Executing > 0)
+    if (Executing > 0)
         return "another execute string is running";
     if (applicationBusy && applicationBusy())
         return "a dialog is open";
@@ -151,37 +137,33 @@ std::string FormatName(unsigned format)
                                                     : std::string();
 }
 
-std::string ServerDataText(THData data)
+std::string TDdeServer::DataText(THData data) const
 {
-    TDdeInstance* library = Library();
-    const std::string* bytes = library ? library->GetData(data) : nullptr;
+    const std::string* bytes = Instance.GetData(data);
     return bytes ? std::string(CfTextOf(*bytes)) : std::string();
 }
 
-THData ServerTextData(std::string_view text, THsz item, unsigned format)
+THData TDdeServer::TextData(std::string_view text, THsz item, unsigned format)
 {
-    TDdeInstance* library = Library();
-    if (!library)
-        return THData::None;
     std::string bytes(text);
     bytes.push_back('\0');
-    return library->CreateDataHandle(bytes, item, format);
+    return Instance.CreateDataHandle(bytes, item, format);
 }
 
-DdeTopic* FindTopic(THsz name)
+DdeTopic* TDdeServer::FindTopic(THsz name)
 {
-    for (DdeTopic& topic : State.Topics)
+    for (DdeTopic& topic : TopicList)
         if (SameName(topic.NameHandle.Get(), name))
             return &topic;
     return nullptr;
 }
 
-DdeTopic* FindTopic(std::string_view name)
+DdeTopic* TDdeServer::FindTopic(std::string_view name)
 {
-    return FindTopic(CreateName(name).Get());
+    return FindTopic(Instance.HoldString(name).Get());
 }
 
-DdeItem* FindItem(DdeTopic& topic, THsz name)
+DdeItem* TDdeServer::FindItem(DdeTopic& topic, THsz name)
 {
     for (DdeItem& item : topic.Items)
         if (SameName(item.NameHandle.Get(), name))
@@ -189,69 +171,44 @@ DdeItem* FindItem(DdeTopic& topic, THsz name)
     return nullptr;
 }
 
-DdeItem* FindItem(DdeTopic& topic, std::string_view name)
+DdeItem* TDdeServer::FindItem(DdeTopic& topic, std::string_view name)
 {
-    return FindItem(topic, CreateName(name).Get());
+    return FindItem(topic, Instance.HoldString(name).Get());
 }
 
-DdeConversation* FindConversation(THConv conv)
+DdeConversation* TDdeServer::FindConversation(THConv conv)
 {
-    for (DdeConversation& record : State.Conversations)
+    for (DdeConversation& record : ConversationList)
         if (record.Conversation == conv)
             return &record;
     return nullptr;
 }
 
-bool ServerStart(std::string_view serviceName, uint32_t* instance, TDdeCallback fallback)
-{
-    if (Running)
-        return false;
-    TDdeInstance* library = TDdeInstance::Initialize(StdDDECallback);
-    if (!library)
-        return false;
-    State = DdeServerState {};
-    State.Fallback = fallback;
-    State.Instance = library->Id();
-    if (instance)
-        *instance = State.Instance;
-    State.ServiceName = serviceName;
-    State.ServiceHandle = library->HoldString(serviceName);
-    Running = true;
-    DefineItem(SystemTopic, "Topics", { CF_TEXT }, TopicsValue, {});
-    DefineItem(SystemTopic, "SysItems", { CF_TEXT }, ItemListValue, {});
-    DefineItem(SystemTopic, "TopicItemList", { CF_TEXT }, ItemListValue, {});
-    DefineItem(SystemTopic, "Formats", { CF_TEXT }, FormatsValue, {});
-    DefineItem(SystemTopic, "Protocols", { CF_TEXT }, ProtocolsValue, {});
-    library->NameService(State.ServiceHandle.Get(), TDdeNameService::Register);
-    return true;
-}
-
-DdeTopic* DefineTopic(std::string_view name, TDdeExecuteHandler execute,
+DdeTopic* TDdeServer::DefineTopic(std::string_view name, TDdeExecuteHandler execute,
     TDdeRequestHandler defaultRequest, TDdePokeHandler defaultPoke)
 {
-    if (!Running)
-        return nullptr;
     if (DdeTopic* topic = FindTopic(name)) {
         topic->ExecuteHandler = std::move(execute);
         topic->DefaultRequest = std::move(defaultRequest);
         topic->DefaultPoke = std::move(defaultPoke);
         return topic;
     }
-    TDdeStringHold handle = CreateName(name);
+    TDdeStringHold handle = Instance.HoldString(name);
     if (handle.Get() == THsz::None)
         return nullptr;
-    DdeTopic& topic = State.Topics.emplace_front();
+    DdeTopic& topic = TopicList.emplace_front();
+    topic.Server = this;
     topic.Name = name;
     topic.NameHandle = std::move(handle);
     topic.ExecuteHandler = std::move(execute);
     topic.DefaultRequest = std::move(defaultRequest);
     topic.DefaultPoke = std::move(defaultPoke);
-    DefineItem(name, "TopicItemList", { CF_TEXT }, ItemListValue, {});
-    DefineItem(name, "Formats", { CF_TEXT }, FormatsValue, {});
+    DefineItem(name, "TopicItemList", { CF_TEXT }, ItemListRequest(), {});
+    DefineItem(name, "Formats", { CF_TEXT }, FormatsRequest(), {});
     return &topic;
 }
 
-DdeItem* DefineItem(std::string_view topicName, std::string_view name,
+DdeItem* TDdeServer::DefineItem(std::string_view topicName, std::string_view name,
     std::vector<unsigned> formats, TDdeRequestHandler request, TDdePokeHandler poke)
 {
     DdeTopic* topic = FindTopic(topicName);
@@ -259,7 +216,7 @@ DdeItem* DefineItem(std::string_view topicName, std::string_view name,
         topic = DefineTopic(topicName);
     if (!topic)
         return nullptr;
-    TDdeStringHold probe = CreateName(name);
+    TDdeStringHold probe = Instance.HoldString(name);
     DdeItem* item = FindItem(*topic, probe.Get());
     if (!item) {
         if (probe.Get() == THsz::None)
@@ -275,7 +232,7 @@ DdeItem* DefineItem(std::string_view topicName, std::string_view name,
     return item;
 }
 
-DdeCommand* DefineCommand(std::string_view topicName, std::string_view name,
+DdeCommand* TDdeServer::DefineCommand(std::string_view topicName, std::string_view name,
     TDdeCommandHandler handler, unsigned minArgs, unsigned maxArgs)
 {
     DdeTopic* topic = FindTopic(topicName);
@@ -297,14 +254,14 @@ DdeCommand* DefineCommand(std::string_view topicName, std::string_view name,
     return command;
 }
 
-void DropItem(DdeItem& item)
+void TDdeServer::DropItem(DdeItem& item)
 {
     ForgetResultItem(item);
-    FreeData(item.ResultData);
+    Instance.FreeDataHandle(item.ResultData);
     item.Topic->Items.remove_if([&item](const DdeItem& each) { return &each == &item; });
 }
 
-bool DropItem(std::string_view topicName, std::string_view name)
+bool TDdeServer::DropItem(std::string_view topicName, std::string_view name)
 {
     DdeTopic* topic = FindTopic(topicName);
     DdeItem* item = topic ? FindItem(*topic, name) : nullptr;
@@ -314,7 +271,7 @@ bool DropItem(std::string_view topicName, std::string_view name)
     return true;
 }
 
-bool DropCommand(std::string_view topicName, std::string_view name)
+bool TDdeServer::DropCommand(std::string_view topicName, std::string_view name)
 {
     DdeTopic* topic = FindTopic(topicName);
     DdeCommand* command = topic ? FindCommand(*topic, name) : nullptr;
@@ -324,43 +281,23 @@ bool DropCommand(std::string_view topicName, std::string_view name)
     return true;
 }
 
-bool DropTopic(std::string_view name)
+bool TDdeServer::DropTopic(std::string_view name)
 {
     DdeTopic* topic = FindTopic(name);
     if (!topic)
         return false;
     std::vector<THConv> ended;
-    for (const DdeConversation& record : State.Conversations)
+    for (const DdeConversation& record : ConversationList)
         if (record.TopicHandle == topic->NameHandle.Get())
             ended.push_back(record.Conversation);
-    State.Conversations.remove_if([topic](const DdeConversation& record) {
+    ConversationList.remove_if([topic](const DdeConversation& record) {
         return record.TopicHandle == topic->NameHandle.Get();
     });
     while (!topic->Items.empty())
         DropItem(topic->Items.front());
     topic->Commands.clear();
-    State.Topics.remove_if([topic](const DdeTopic& each) { return &each == topic; });
-    if (TDdeInstance* library = Library())
-        for (THConv conv : ended)
-            library->Disconnect(conv);
+    TopicList.remove_if([topic](const DdeTopic& each) { return &each == topic; });
+    for (THConv conv : ended)
+        Instance.Disconnect(conv);
     return true;
-}
-
-void ServerStop()
-{
-    if (!Running)
-        return;
-    TDdeInstance* library = Library();
-    if (library) {
-        library->NameService(State.ServiceHandle.Get(), TDdeNameService::Unregister);
-        for (DdeTopic& topic : State.Topics)
-            for (DdeItem& item : topic.Items)
-                library->FreeDataHandle(item.ResultData);
-    }
-    // The records' names are freed into the instance's table, so they go before the instance.
-    const uint32_t instance = State.Instance;
-    State = DdeServerState {};
-    if (library)
-        TDdeInstance::Uninitialize(instance);
-    Running = false;
 }

@@ -1,25 +1,27 @@
 // The general DDE server: one service name, a table of topics with their items and execute
-// commands, the standard "System" topic answered by itself, and StdDDECallback, which routes
-// every transaction of the library to the handlers the application defines. One server per
-// process, because the library calls back without any context of the caller's: the callback
-// finds the server's state through ServerState(). The state lives from ServerStart to
-// ServerStop, owns its records, and holds their names in the library instance's string table,
-// so the records go before the instance does. Everything runs on the UI thread.
+// commands, the standard "System" topic answered by itself, and the callback that routes every
+// transaction of its library instance to the handlers the application defines. A server is an
+// object its wiring owns; it owns its instance and its records, which hold their names in the
+// instance's string table, so the records go before the instance does. Everything runs on the
+// UI thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/DdeTypes.h"
-#include "platform/TScopedValue.h"
+#include "platform/TDdeInstance.h"
 #include "platform/TDdeStringTable.h"
+#include "platform/TScopedValue.h"
 
 struct DdeTopic;
+class TDdeServer;
 
 using TDdeRequestHandler = std::function<THData(unsigned format, THsz topic, THsz item)>;
 // True when the data was accepted.
@@ -51,6 +53,7 @@ struct DdeCommand {
 
 // Lists keep the newest entry first.
 struct DdeTopic {
+    TDdeServer* Server = nullptr;
     std::string Name;
     TDdeStringHold NameHandle;
     std::list<DdeItem> Items;
@@ -69,63 +72,86 @@ struct DdeConversation {
     THsz ResultItem; // name handle of the result item, or none
 };
 
-struct DdeServerState {
-    std::string ServiceName;
-    TDdeStringHold ServiceHandle;
-    std::list<DdeTopic> Topics;
-    uint32_t Instance = 0;
-    TDdeCallback Fallback = nullptr;
-    std::list<DdeConversation> Conversations;
-    THConv Transaction = THConv::None; // the conversation of the transaction being handled
-    // Called between the command groups of a long execute string, so the program can repaint;
-    // other pokes and execute strings are answered busy meanwhile.
-    std::function<void()> Yield;
-    int Executing = 0; // execute strings running (more than one only while yielding)
-};
-
 // An execute string runs at most this many command groups; the rest fail with "Too many
 // commands", so one transaction cannot hold the program for long.
 inline constexpr size_t MaxCommandGroups = 4096;
 // Groups run between two yields.
 inline constexpr size_t CommandGroupsPerYield = 64;
 
-// A handler's reason for refusing its transaction, which the client reads with the refusal.
-void RefuseWith(std::string_view reason);
+class TDdeServer : private TDdeCallback {
+public:
+    // Registers serviceName with a new instance and defines the "System" topic. Transactions
+    // the server does not handle go to fallback (not owned) when there is one.
+    explicit TDdeServer(std::string_view serviceName, TDdeCallback* fallback = nullptr);
+    // Ends every conversation; not from inside one of the server's own transactions.
+    ~TDdeServer();
+    TDdeServer(const TDdeServer&) = delete;
+    TDdeServer& operator=(const TDdeServer&) = delete;
 
-// Why a change a client asks for must wait: an execute string is running, or the application
-// is busy (a dialog is open). Null when the change may run now. The D-Bus interface asks the
-// same question, so both transports wait on the same state.
-const char* BusyReason(const std::function<bool()>& applicationBusy);
+    TDdeInstance& Library() { return Instance; }
+    const std::list<DdeConversation>& Conversations() const { return ConversationList; }
+    // The conversation of the transaction being handled.
+    THConv Transaction() const { return Current; }
 
-// Fails when the library cannot be initialised or a server is already running.
-bool ServerStart(std::string_view serviceName, uint32_t* instance, TDdeCallback fallback);
-// Definitions return null while no server is running.
-DdeTopic* DefineTopic(std::string_view name, TDdeExecuteHandler execute = {},
-    TDdeRequestHandler defaultRequest = {}, TDdePokeHandler defaultPoke = {});
-DdeItem* DefineItem(std::string_view topic, std::string_view item, std::vector<unsigned> formats,
-    TDdeRequestHandler request, TDdePokeHandler poke);
-DdeCommand* DefineCommand(std::string_view topic, std::string_view command,
-    TDdeCommandHandler handler, unsigned minArgs, unsigned maxArgs);
-bool DropItem(std::string_view topic, std::string_view item);
-bool DropCommand(std::string_view topic, std::string_view command);
-bool DropTopic(std::string_view topic);
-void ServerStop();
+    // Called between the command groups of a long execute string, so the program can repaint;
+    // other pokes and execute strings are answered busy meanwhile.
+    std::function<void()> Yield;
 
-THData StdDDECallback(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
-    THData data, uintptr_t data1, uintptr_t data2);
+    // A handler's reason for refusing its transaction, which the client reads with the refusal.
+    void RefuseWith(std::string_view reason) { Instance.SetRefusalReason(reason); }
 
-DdeServerState& ServerState();
-DdeTopic* FindTopic(THsz name);
-DdeTopic* FindTopic(std::string_view name);
-DdeItem* FindItem(DdeTopic& topic, THsz name);
-DdeItem* FindItem(DdeTopic& topic, std::string_view name);
-DdeConversation* FindConversation(THConv conv);
-void DropItem(DdeItem& item);
+    // Why a change a client asks for must wait: an execute string is running, or the
+    // application is busy (a dialog is open). Null when the change may run now. The D-Bus
+    // interface asks the same question, so both transports wait on the same state.
+    const char* BusyReason(const std::function<bool()>& applicationBusy) const;
 
-// The CF_TEXT text of a data handle of the server's instance; empty when there is none.
-std::string ServerDataText(THData data);
-// A new data handle holding text and its terminating zero.
-THData ServerTextData(std::string_view text, THsz item, unsigned format);
+    DdeTopic* DefineTopic(std::string_view name, TDdeExecuteHandler execute = {},
+        TDdeRequestHandler defaultRequest = {}, TDdePokeHandler defaultPoke = {});
+    DdeItem* DefineItem(std::string_view topic, std::string_view item,
+        std::vector<unsigned> formats, TDdeRequestHandler request, TDdePokeHandler poke);
+    DdeCommand* DefineCommand(std::string_view topic, std::string_view command,
+        TDdeCommandHandler handler, unsigned minArgs, unsigned maxArgs);
+    bool DropItem(std::string_view topic, std::string_view item);
+    bool DropCommand(std::string_view topic, std::string_view command);
+    bool DropTopic(std::string_view topic);
+    void DropItem(DdeItem& item);
+
+    DdeTopic* FindTopic(THsz name);
+    DdeTopic* FindTopic(std::string_view name);
+    DdeItem* FindItem(DdeTopic& topic, THsz name);
+    DdeItem* FindItem(DdeTopic& topic, std::string_view name);
+    DdeConversation* FindConversation(THConv conv);
+
+    // The CF_TEXT text of a data handle of the server's instance; empty when there is none.
+    std::string DataText(THData data) const;
+    // A new data handle holding text and its terminating zero.
+    THData TextData(std::string_view text, THsz item, unsigned format);
+
+private:
+    THData Transaction(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
+        THData data, uintptr_t data1, uintptr_t data2) override;
+    std::optional<THData> Dispatch(
+        unsigned type, unsigned format, THConv conv, THsz topicName, THsz itemName, THData data);
+    THData Execute(DdeTopic& topic, THConv conv, THData data);
+    THData WildConnect(THsz topicName, THsz serviceName);
+    void Forget(THConv conv);
+    bool IsSelf(THConv conv) const;
+    bool SameName(THsz a, THsz b) const;
+    std::vector<std::string> FormatNames(const DdeTopic& asked);
+    void ForgetResultItem(const DdeItem& item);
+    THData TopicsValue(unsigned format, THsz topic, THsz item);
+    TDdeRequestHandler ItemListRequest();
+    TDdeRequestHandler FormatsRequest();
+
+    // Declared first, so the records' names go back into a live table.
+    TDdeInstance Instance;
+    TDdeCallback* Fallback;
+    TDdeStringHold ServiceHold;
+    std::list<DdeTopic> TopicList;
+    std::list<DdeConversation> ConversationList;
+    THConv Current = THConv::None;
+    int Executing = 0; // execute strings running (more than one only while yielding)
+};
 
 // The name of a clipboard format in a "Formats" answer.
 std::string FormatName(unsigned format);

@@ -22,35 +22,82 @@
 #include "platform/TKSafeSave.h"
 #include "platform/TextScan.h"
 
-namespace {
-
-// The topic's handlers are plain functions the one server calls back (see DdeServer.h); they
-// reach the application lent to StartDdeTopic here, for as long as the topic runs.
-uint32_t Instance = 0;
-uint32_t Busy = 0; // 1 only while Exit runs
-size_t HeldChanges = 0; // changes of other programs waiting for the user
-TKDdeApplication* Application = nullptr;
-// The note a held transaction was made for (see BindHeldNote), and whether it was found gone.
-std::optional<uint32_t> Bound;
-bool BoundGone = false;
-bool Unconvertible = false; // the transaction was refused for a character Windows-1252 lacks
-
 using TArgs = std::span<const std::string>;
 
+// The topic's handlers, with the state they share for as long as the topic runs.
+class TEditorTopic::TImpl {
+public:
+    TImpl(TKDdeApplication& application, TKDesktop& user);
+    TVelDocument* Document();
+    const TVelNote* CurrentNote();
+
+    void RefuseWith(std::string_view reason) { Server.RefuseWith(reason); }
+    THData Reply(std::string_view text, THsz item, unsigned format);
+    THData NoteReply(std::string_view utf8, THsz item, unsigned format);
+    bool Writable();
+    int TargetNote();
+    void RebindToCurrent();
+    uint32_t CurrentSerial();
+    bool Fits(size_t size, size_t limit);
+    std::optional<std::string> NoteTextArgument(std::string_view utf8);
+    bool FitsTitle(std::string_view title);
+    bool FitsEditor(size_t inserted, size_t replaced);
+    int NotePosition(std::string_view text);
+    bool MakeCurrent(std::string_view text);
+    THData VersionValue(unsigned format, THsz, THsz item);
+    THData FileChangedValue(unsigned format, THsz, THsz item);
+    THData FileNameValue(unsigned format, THsz, THsz item);
+    THData FileWritableValue(unsigned format, THsz, THsz item);
+    THData StatusValue(unsigned format, THsz, THsz item);
+    THData NoteCountValue(unsigned format, THsz, THsz item);
+    THData NoteTitleValue(unsigned format, THsz, THsz item);
+    THData NoteTextValue(unsigned format, THsz, THsz item);
+    THData NoteCurrentValue(unsigned format, THsz, THsz item);
+    bool PokeNoteTitle(unsigned, THsz, THsz, THData data);
+    bool PokeNoteText(unsigned, THsz, THsz, THData data);
+    bool PokeNoteCurrent(unsigned, THsz, THsz, THData data);
+    bool ReplaceSelection(std::string_view text);
+    bool PokePaste(unsigned, THsz, THsz, THData data);
+    bool InEditor();
+    bool EditCopy(DdeTopic&, std::string&, TArgs);
+    bool EditCut(DdeTopic&, std::string&, TArgs);
+    bool EditPaste(DdeTopic&, std::string&, TArgs);
+    bool Outcome(bool ok, std::string_view reason);
+    bool FileNew(DdeTopic&, std::string&, TArgs);
+    bool FileAbandon(DdeTopic&, std::string&, TArgs);
+    bool Open(std::string_view path, TKDdeApplication::TOpenMode mode);
+    bool FileOpen(DdeTopic&, std::string&, TArgs args);
+    bool FileView(DdeTopic&, std::string&, TArgs args);
+    bool FileWrite(DdeTopic&, std::string&, TArgs args);
+    bool FileSave(DdeTopic&, std::string&, TArgs);
+    bool FileSaveAs(DdeTopic&, std::string&, TArgs args);
+    bool Insert(DdeTopic&, std::string&, TArgs args);
+    bool Exit(DdeTopic&, std::string&, TArgs);
+    bool NoteAdd(DdeTopic&, std::string&, TArgs args);
+    bool NoteSelect(DdeTopic&, std::string&, TArgs args);
+
+    TKDdeApplication* Application;
+    TKDesktop& User; // asked the questions of an open run for another program
+    uint32_t Busy = 0; // 1 only while Exit runs
+    size_t HeldChanges = 0; // changes of other programs waiting for the user
+    // The note a held transaction was made for (see BindHeldNote), and whether it was found gone.
+    std::optional<uint32_t> Bound;
+    bool BoundGone = false;
+    bool Unconvertible = false; // the transaction was refused for a character Windows-1252 lacks
+    TDdeServer Server;
+};
+
+using TImpl = TEditorTopic::TImpl;
+
 // Every answer is a new data handle holding the text and its terminator, for the item asked.
-THData Reply(std::string_view text, THsz item, unsigned format)
+THData TImpl::Reply(std::string_view text, THsz item, unsigned format)
 {
-    TDdeInstance* library = TDdeInstance::Find(Instance);
-    if (!library || format != CF_TEXT)
-        return THData::None;
-    std::string bytes(text);
-    bytes.push_back('\0');
-    return library->CreateDataHandle(bytes, item, format);
+    return format == CF_TEXT ? Server.TextData(text, item, format) : THData::None;
 }
 
 // A note's title or text: CF_TEXT is Windows-1252 for the clients that read it, and refuses
 // by name what that cannot hold.
-THData NoteReply(std::string_view utf8, THsz item, unsigned format)
+THData TImpl::NoteReply(std::string_view utf8, THsz item, unsigned format)
 {
     const TCodePageResult converted = Utf8ToCp1252(utf8);
     if (converted.Ok())
@@ -63,19 +110,19 @@ THData NoteReply(std::string_view utf8, THsz item, unsigned format)
     return THData::None;
 }
 
-TVelDocument* Document()
+TVelDocument* TImpl::Document()
 {
     return Application ? Application->CurrentDocument() : nullptr;
 }
 
 // The current note, or null.
-const TVelNote* CurrentNote()
+const TVelNote* TImpl::CurrentNote()
 {
     TVelDocument* doc = Document();
     return doc ? doc->GetNote(Application->CurrentNote()) : nullptr;
 }
 
-bool Writable()
+bool TImpl::Writable()
 {
     TVelDocument* doc = Document();
     if (!doc)
@@ -87,7 +134,7 @@ bool Writable()
 
 // The position of the note an item or command about the current note acts on: the note the
 // transaction was made for while one is bound, else the current note; -1 when refused.
-int TargetNote()
+int TImpl::TargetNote()
 {
     if (!Writable())
         return -1;
@@ -107,13 +154,19 @@ int TargetNote()
 }
 
 // The note now current is the one later commands of the transaction are about.
-void RebindToCurrent()
+void TImpl::RebindToCurrent()
 {
     if (Bound)
-        Bound = HeldNoteId();
+        Bound = CurrentSerial();
 }
 
-bool Fits(size_t size, size_t limit)
+uint32_t TImpl::CurrentSerial()
+{
+    const TVelNote* note = CurrentNote();
+    return note ? note->Serial() : 0;
+}
+
+bool TImpl::Fits(size_t size, size_t limit)
 {
     if (size > limit)
         RefuseWith("Refused: the text is too long");
@@ -121,7 +174,7 @@ bool Fits(size_t size, size_t limit)
 }
 
 // Execute strings arrive as UTF-8, as note titles and texts are held.
-std::optional<std::string> NoteTextArgument(std::string_view utf8)
+std::optional<std::string> TImpl::NoteTextArgument(std::string_view utf8)
 {
     if (IsUtf8(utf8))
         return std::string(utf8);
@@ -131,7 +184,7 @@ std::optional<std::string> NoteTextArgument(std::string_view utf8)
 }
 
 // Titles from automation are held to what the dialogs let the user type.
-bool FitsTitle(std::string_view title)
+bool TImpl::FitsTitle(std::string_view title)
 {
     const std::string problem = TitleProblem(title);
     if (!problem.empty())
@@ -139,10 +192,12 @@ bool FitsTitle(std::string_view title)
     return problem.empty();
 }
 
-bool FitsEditor(size_t inserted, size_t replaced)
+bool TImpl::FitsEditor(size_t inserted, size_t replaced)
 {
     return Fits(Application->EditorTextLength() - replaced + inserted, EditorTextLimit);
 }
+
+namespace {
 
 // A decimal integer with optional leading white space and sign; trailing white space is
 // allowed, anything else makes it no number.
@@ -160,8 +215,10 @@ std::optional<long long> ReadDecimal(std::string_view text)
     return number.Negative ? -value : value;
 }
 
+} // namespace
+
 // The position of an existing note named by text, or -1.
-int NotePosition(std::string_view text)
+int TImpl::NotePosition(std::string_view text)
 {
     const std::optional<long long> value = ReadDecimal(text);
     TVelDocument* doc = Document();
@@ -172,7 +229,7 @@ int NotePosition(std::string_view text)
     return static_cast<int>(*value);
 }
 
-bool MakeCurrent(std::string_view text)
+bool TImpl::MakeCurrent(std::string_view text)
 {
     const int position = NotePosition(text);
     if (position < 0)
@@ -183,47 +240,47 @@ bool MakeCurrent(std::string_view text)
     return true;
 }
 
-THData VersionValue(unsigned format, THsz, THsz item)
+THData TImpl::VersionValue(unsigned format, THsz, THsz item)
 {
     return Reply("1.0.0", item, format);
 }
 
-THData FileChangedValue(unsigned format, THsz, THsz item)
+THData TImpl::FileChangedValue(unsigned format, THsz, THsz item)
 {
     TVelDocument* doc = Document();
     return Reply(doc ? (doc->IsDirty() ? "yes" : "no") : "Error", item, format);
 }
 
-THData FileNameValue(unsigned format, THsz, THsz item)
+THData TImpl::FileNameValue(unsigned format, THsz, THsz item)
 {
     TVelDocument* doc = Document();
     return Reply(doc && !doc->GetDocPath().empty() ? doc->GetDocPath() : "Error", item, format);
 }
 
-THData FileWritableValue(unsigned format, THsz, THsz item)
+THData TImpl::FileWritableValue(unsigned format, THsz, THsz item)
 {
     TVelDocument* doc = Document();
     return Reply(doc ? (doc->IsReadOnly() ? "no" : "yes") : "Error", item, format);
 }
 
-THData StatusValue(unsigned format, THsz, THsz item)
+THData TImpl::StatusValue(unsigned format, THsz, THsz item)
 {
     return Reply(Busy || HeldChanges > 0 ? "Busy" : "Ready", item, format);
 }
 
-THData NoteCountValue(unsigned format, THsz, THsz item)
+THData TImpl::NoteCountValue(unsigned format, THsz, THsz item)
 {
     TVelDocument* doc = Document();
     return Reply(doc ? std::to_string(doc->NoteCount()) : "Error", item, format);
 }
 
-THData NoteTitleValue(unsigned format, THsz, THsz item)
+THData TImpl::NoteTitleValue(unsigned format, THsz, THsz item)
 {
     const TVelNote* note = CurrentNote();
     return note ? NoteReply(note->Title(), item, format) : Reply("Error", item, format);
 }
 
-THData NoteTextValue(unsigned format, THsz, THsz item)
+THData TImpl::NoteTextValue(unsigned format, THsz, THsz item)
 {
     if (!CurrentNote())
         return Reply("Error", item, format);
@@ -232,15 +289,15 @@ THData NoteTextValue(unsigned format, THsz, THsz item)
     return note ? NoteReply(note->Text(), item, format) : Reply("Error", item, format);
 }
 
-THData NoteCurrentValue(unsigned format, THsz, THsz item)
+THData TImpl::NoteCurrentValue(unsigned format, THsz, THsz item)
 {
     const bool current = CurrentNote() != nullptr;
     return Reply(current ? std::to_string(Application->CurrentNote()) : "Error", item, format);
 }
 
-bool PokeNoteTitle(unsigned, THsz, THsz, THData data)
+bool TImpl::PokeNoteTitle(unsigned, THsz, THsz, THData data)
 {
-    const std::string title = Cp1252ToUtf8(ServerDataText(data)); // CF_TEXT
+    const std::string title = Cp1252ToUtf8(Server.DataText(data)); // CF_TEXT
     const int position = TargetNote();
     if (position < 0 || !FitsTitle(title))
         return false;
@@ -248,9 +305,9 @@ bool PokeNoteTitle(unsigned, THsz, THsz, THData data)
     return Document()->RenameNote(position, title) >= 0;
 }
 
-bool PokeNoteText(unsigned, THsz, THsz, THData data)
+bool TImpl::PokeNoteText(unsigned, THsz, THsz, THData data)
 {
-    const std::string text = Cp1252ToUtf8(ServerDataText(data)); // CF_TEXT
+    const std::string text = Cp1252ToUtf8(Server.DataText(data)); // CF_TEXT
     const int position = TargetNote();
     if (position < 0 || !Fits(text.size(), EditorTextLimit))
         return false;
@@ -261,12 +318,12 @@ bool PokeNoteText(unsigned, THsz, THsz, THData data)
     return Application->SetEditorText(text);
 }
 
-bool PokeNoteCurrent(unsigned, THsz, THsz, THData data)
+bool TImpl::PokeNoteCurrent(unsigned, THsz, THsz, THData data)
 {
-    return Application && MakeCurrent(ServerDataText(data));
+    return Application && MakeCurrent(Server.DataText(data));
 }
 
-bool ReplaceSelection(std::string_view text)
+bool TImpl::ReplaceSelection(std::string_view text)
 {
     const int position = TargetNote();
     if (position < 0)
@@ -290,13 +347,13 @@ bool ReplaceSelection(std::string_view text)
     return Application->ReplaceSelection(text);
 }
 
-bool PokePaste(unsigned, THsz, THsz, THData data)
+bool TImpl::PokePaste(unsigned, THsz, THsz, THData data)
 {
-    return ReplaceSelection(ServerDataText(data));
+    return ReplaceSelection(Server.DataText(data));
 }
 
 // The clipboard commands work in the editor, so their note must still be the one shown.
-bool InEditor()
+bool TImpl::InEditor()
 {
     const int position = TargetNote();
     if (position >= 0 && position != Application->CurrentNote()) {
@@ -306,7 +363,7 @@ bool InEditor()
     return position >= 0;
 }
 
-bool EditCopy(DdeTopic&, std::string&, TArgs)
+bool TImpl::EditCopy(DdeTopic&, std::string&, TArgs)
 {
     if (Bound && *Bound != 0 && !InEditor())
         return false;
@@ -314,7 +371,7 @@ bool EditCopy(DdeTopic&, std::string&, TArgs)
     return true;
 }
 
-bool EditCut(DdeTopic&, std::string&, TArgs)
+bool TImpl::EditCut(DdeTopic&, std::string&, TArgs)
 {
     if (!InEditor())
         return false;
@@ -322,7 +379,7 @@ bool EditCut(DdeTopic&, std::string&, TArgs)
     return true;
 }
 
-bool EditPaste(DdeTopic&, std::string&, TArgs)
+bool TImpl::EditPaste(DdeTopic&, std::string&, TArgs)
 {
     if (!InEditor())
         return false;
@@ -331,14 +388,14 @@ bool EditPaste(DdeTopic&, std::string&, TArgs)
 }
 
 // ok, or a refusal with reason.
-bool Outcome(bool ok, std::string_view reason)
+bool TImpl::Outcome(bool ok, std::string_view reason)
 {
     if (!ok)
         RefuseWith(reason);
     return ok;
 }
 
-bool FileNew(DdeTopic&, std::string&, TArgs)
+bool TImpl::FileNew(DdeTopic&, std::string&, TArgs)
 {
     Application->CommitNote(false);
     const bool replaced = Application->FileNew();
@@ -347,7 +404,7 @@ bool FileNew(DdeTopic&, std::string&, TArgs)
 }
 
 // The changes are discarded only when the new document really takes the place of the old one.
-bool FileAbandon(DdeTopic&, std::string&, TArgs)
+bool TImpl::FileAbandon(DdeTopic&, std::string&, TArgs)
 {
     Application->CommitNote(false);
     TVelDocument* doc = Document();
@@ -364,17 +421,17 @@ bool FileAbandon(DdeTopic&, std::string&, TArgs)
     return false;
 }
 
+namespace {
+
 // The messages of an open run for another program: questions (the one about unsaved changes)
 // still reach the user; plain messages are kept for the script's answer, and the first is
 // shown to the user once, without making the script wait.
 class TOpenMessages : public TKDesktop {
 public:
-    TOpenMessages()
-        : User(Desktop())
-        , Previous(SetDesktop(this))
+    explicit TOpenMessages(TKDesktop& user)
+        : User(user)
     {
     }
-    ~TOpenMessages() override { SetDesktop(Previous); }
     TOpenMessages(const TOpenMessages&) = delete;
     TOpenMessages& operator=(const TOpenMessages&) = delete;
 
@@ -406,16 +463,17 @@ private:
     }
 
     TKDesktop& User;
-    TKDesktop* Previous;
 };
 
-bool Open(std::string_view path, TKDdeApplication::TOpenMode mode)
+} // namespace
+
+bool TImpl::Open(std::string_view path, TKDdeApplication::TOpenMode mode)
 {
     std::string message;
     bool opened;
     {
-        TOpenMessages messages;
-        opened = Application->OpenPath(path, mode);
+        TOpenMessages messages(User);
+        opened = Application->OpenPath(path, mode, messages);
         message = std::move(messages.First);
     }
     RebindToCurrent();
@@ -434,15 +492,17 @@ bool Open(std::string_view path, TKDdeApplication::TOpenMode mode)
     return false;
 }
 
-bool FileOpen(DdeTopic&, std::string&, TArgs args)
+bool TImpl::FileOpen(DdeTopic&, std::string&, TArgs args)
 {
     return Open(args[0], TKDdeApplication::TOpenMode::Edit);
 }
 
-bool FileView(DdeTopic&, std::string&, TArgs args)
+bool TImpl::FileView(DdeTopic&, std::string&, TArgs args)
 {
     return Open(args[0], TKDdeApplication::TOpenMode::ViewOnly);
 }
+
+namespace {
 
 // Whether a document saved at path takes the native format, as Save As by name chooses it.
 bool NativeTypePath(const std::string& path)
@@ -453,9 +513,11 @@ bool NativeTypePath(const std::string& path)
     return true;
 }
 
+} // namespace
+
 // Write puts the bytes straight into the file, so the document's own file is left to Save,
 // which goes through a temporary file.
-bool FileWrite(DdeTopic&, std::string&, TArgs args)
+bool TImpl::FileWrite(DdeTopic&, std::string&, TArgs args)
 {
     TVelDocument* doc = Document();
     if (!doc)
@@ -481,7 +543,7 @@ bool FileWrite(DdeTopic&, std::string&, TArgs args)
     return Outcome(false, reason);
 }
 
-bool FileSave(DdeTopic&, std::string&, TArgs)
+bool TImpl::FileSave(DdeTopic&, std::string&, TArgs)
 {
     TVelDocument* doc = Document();
     if (!doc)
@@ -492,7 +554,7 @@ bool FileSave(DdeTopic&, std::string&, TArgs)
 
 // An encrypted document stays encrypted under its password; no one is there to agree to a
 // plain copy, so a format that cannot be encrypted is refused.
-bool FileSaveAs(DdeTopic&, std::string&, TArgs args)
+bool TImpl::FileSaveAs(DdeTopic&, std::string&, TArgs args)
 {
     const TVelDocument* doc = Document();
     const bool encrypted = doc && doc->IsEncrypted();
@@ -502,20 +564,20 @@ bool FileSaveAs(DdeTopic&, std::string&, TArgs args)
         doc && Application->SaveDocAs(args[0], encrypted), "Refused: the document was not saved");
 }
 
-bool Insert(DdeTopic&, std::string&, TArgs args)
+bool TImpl::Insert(DdeTopic&, std::string&, TArgs args)
 {
     const std::optional<std::string> text = NoteTextArgument(args[0]);
     return text && ReplaceSelection(*text);
 }
 
-bool Exit(DdeTopic&, std::string&, TArgs)
+bool TImpl::Exit(DdeTopic&, std::string&, TArgs)
 {
     const TScopedValue<uint32_t> exiting(Busy, 1);
     Application->PostExit();
     return true;
 }
 
-bool NoteAdd(DdeTopic&, std::string&, TArgs args)
+bool TImpl::NoteAdd(DdeTopic&, std::string&, TArgs args)
 {
     const std::optional<std::string> title = NoteTextArgument(args[0]);
     if (!title || !Writable() || !FitsTitle(*title))
@@ -524,20 +586,22 @@ bool NoteAdd(DdeTopic&, std::string&, TArgs args)
     return Document()->AddNote(std::make_unique<TVelNote>(*title, std::string())) >= 0;
 }
 
-bool NoteSelect(DdeTopic&, std::string&, TArgs args)
+bool TImpl::NoteSelect(DdeTopic&, std::string&, TArgs args)
 {
     return MakeCurrent(args[0]);
 }
 
+namespace {
+
 struct TItemDef {
     const char* Name;
-    THData (*Request)(unsigned, THsz, THsz);
-    bool (*Poke)(unsigned, THsz, THsz, THData);
+    THData (TImpl::*Request)(unsigned, THsz, THsz);
+    bool (TImpl::*Poke)(unsigned, THsz, THsz, THData);
 };
 
 struct TCommandDef {
     const char* Name;
-    bool (*Handler)(DdeTopic&, std::string&, TArgs);
+    bool (TImpl::*Handler)(DdeTopic&, std::string&, TArgs);
     unsigned MinArgs;
     unsigned MaxArgs;
 };
@@ -545,93 +609,111 @@ struct TCommandDef {
 // In definition order; the lists keep the newest first, so TopicItemList answers in reverse.
 // clang-format off
 constexpr TItemDef EditorItems[] = {
-    { "FileChanged", FileChangedValue, nullptr },
-    { "FileName", FileNameValue, nullptr },
-    { "FileWritable", FileWritableValue, nullptr },
-    { "Status", StatusValue, nullptr },
-    { "NoteCount", NoteCountValue, nullptr },
-    { "NoteTitle", NoteTitleValue, PokeNoteTitle },
-    { "NoteText", NoteTextValue, PokeNoteText },
-    { "NoteCurrent", NoteCurrentValue, PokeNoteCurrent },
-    { "Paste", nullptr, PokePaste },
+    { "FileChanged", &TImpl::FileChangedValue, nullptr },
+    { "FileName", &TImpl::FileNameValue, nullptr },
+    { "FileWritable", &TImpl::FileWritableValue, nullptr },
+    { "Status", &TImpl::StatusValue, nullptr },
+    { "NoteCount", &TImpl::NoteCountValue, nullptr },
+    { "NoteTitle", &TImpl::NoteTitleValue, &TImpl::PokeNoteTitle },
+    { "NoteText", &TImpl::NoteTextValue, &TImpl::PokeNoteText },
+    { "NoteCurrent", &TImpl::NoteCurrentValue, &TImpl::PokeNoteCurrent },
+    { "Paste", nullptr, &TImpl::PokePaste },
 };
 
 constexpr TCommandDef EditorCommands[] = {
-    { "EditCopy", EditCopy, 0, 0 },
-    { "EditCut", EditCut, 0, 0 },
-    { "EditPaste", EditPaste, 0, 0 },
-    { "FileNew", FileNew, 0, 0 },
-    { "FileAbandon", FileAbandon, 0, 0 },
-    { "FileOpen", FileOpen, 1, 1 },
-    { "FileView", FileView, 1, 1 },
-    { "FileWrite", FileWrite, 1, 1 },
-    { "FileSave", FileSave, 0, 0 },
-    { "FileSaveAs", FileSaveAs, 1, 1 },
-    { "Insert", Insert, 1, 1 },
-    { "Exit", Exit, 0, 0 },
-    { "NoteAdd", NoteAdd, 1, 1 },
-    { "NoteSelect", NoteSelect, 1, 1 },
+    { "EditCopy", &TImpl::EditCopy, 0, 0 },
+    { "EditCut", &TImpl::EditCut, 0, 0 },
+    { "EditPaste", &TImpl::EditPaste, 0, 0 },
+    { "FileNew", &TImpl::FileNew, 0, 0 },
+    { "FileAbandon", &TImpl::FileAbandon, 0, 0 },
+    { "FileOpen", &TImpl::FileOpen, 1, 1 },
+    { "FileView", &TImpl::FileView, 1, 1 },
+    { "FileWrite", &TImpl::FileWrite, 1, 1 },
+    { "FileSave", &TImpl::FileSave, 0, 0 },
+    { "FileSaveAs", &TImpl::FileSaveAs, 1, 1 },
+    { "Insert", &TImpl::Insert, 1, 1 },
+    { "Exit", &TImpl::Exit, 0, 0 },
+    { "NoteAdd", &TImpl::NoteAdd, 1, 1 },
+    { "NoteSelect", &TImpl::NoteSelect, 1, 1 },
 };
 // clang-format on
 
 } // namespace
 
-bool StartDdeTopic(TKDdeApplication& application)
+TImpl::TImpl(TKDdeApplication& application, TKDesktop& user)
+    : Application(&application)
+    , User(user)
+    , Server(DdeServiceName)
 {
-    if (!ServerStart(DdeServiceName, &Instance, nullptr))
-        return false;
-    Application = &application;
-    DefineItem("System", "Version", { CF_TEXT }, VersionValue, {});
-    for (const TItemDef& item : EditorItems)
-        DefineItem(DdeEditorTopic, item.Name, { CF_TEXT },
-            item.Request ? TDdeRequestHandler(item.Request) : TDdeRequestHandler(),
-            item.Poke ? TDdePokeHandler(item.Poke) : TDdePokeHandler());
+    const auto value = [this](THData (TImpl::*get)(unsigned, THsz, THsz)) {
+        return TDdeRequestHandler([this, get](unsigned format, THsz topic, THsz item) {
+            return (this->*get)(format, topic, item);
+        });
+    };
+    Server.DefineItem("System", "Version", { CF_TEXT }, value(&TImpl::VersionValue), {});
+    for (const TItemDef& item : EditorItems) {
+        TDdePokeHandler poke;
+        if (item.Poke)
+            poke = [this, store = item.Poke](unsigned format, THsz topic, THsz name, THData data) {
+                return (this->*store)(format, topic, name, data);
+            };
+        Server.DefineItem(DdeEditorTopic, item.Name, { CF_TEXT },
+            item.Request ? value(item.Request) : TDdeRequestHandler(), poke);
+    }
     for (const TCommandDef& command : EditorCommands)
-        DefineCommand(
-            DdeEditorTopic, command.Name, command.Handler, command.MinArgs, command.MaxArgs);
-    if (DdeTopic* topic = FindTopic(std::string_view(DdeEditorTopic)))
-        topic->Busy = [] { return Application && Application->IsBusy(); };
-    return true;
+        Server.DefineCommand(
+            DdeEditorTopic, command.Name,
+            [this, run = command.Handler](DdeTopic& topic, std::string& result, TArgs args) {
+                return (this->*run)(topic, result, args);
+            },
+            command.MinArgs, command.MaxArgs);
+    if (DdeTopic* topic = Server.FindTopic(std::string_view(DdeEditorTopic)))
+        topic->Busy = [this] { return Application->IsBusy(); };
 }
 
-uint32_t HeldNoteId()
+TEditorTopic::TEditorTopic(TKDdeApplication& application, TKDesktop& user)
+    : Impl(std::make_unique<TImpl>(application, user))
 {
-    const TVelNote* note = Application ? CurrentNote() : nullptr;
-    return note ? note->Serial() : 0;
 }
 
-void BindHeldNote(std::optional<uint32_t> id)
+TEditorTopic::~TEditorTopic() = default;
+
+TDdeServer& TEditorTopic::Server()
 {
-    Bound = id;
-    Unconvertible = false; // read, for the transaction before, ahead of this call
+    return Impl->Server;
+}
+
+TDdeInstance& TEditorTopic::Library()
+{
+    return Impl->Server.Library();
+}
+
+uint32_t TEditorTopic::HeldNoteId() const
+{
+    return Impl->CurrentSerial();
+}
+
+void TEditorTopic::BindHeldNote(std::optional<uint32_t> id)
+{
+    Impl->Bound = id;
+    Impl->Unconvertible = false; // read, for the transaction before, ahead of this call
     if (id)
-        BoundGone = false;
+        Impl->BoundGone = false;
 }
 
-bool HeldNoteGone()
+bool TEditorTopic::HeldNoteGone() const
 {
-    return BoundGone;
+    return Impl->BoundGone;
 }
 
-bool RefusedUnconvertible()
+bool TEditorTopic::RefusedUnconvertible() const
 {
-    return Unconvertible;
+    return Impl->Unconvertible;
 }
 
-void SetHeldChanges(size_t count)
+void TEditorTopic::SetHeldChanges(size_t count)
 {
-    HeldChanges = count;
-}
-
-void StopDdeTopic()
-{
-    ServerStop();
-    Application = nullptr;
-    Instance = 0;
-    Busy = 0;
-    HeldChanges = 0;
-    Bound.reset();
-    BoundGone = false;
+    Impl->HeldChanges = count;
 }
 
 bool IsFileNameItem(std::string_view item)
@@ -641,9 +723,4 @@ bool IsFileNameItem(std::string_view item)
         && std::equal(item.begin(), item.end(), name.begin(), [](char a, char b) {
                return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
            });
-}
-
-uint32_t DdeInstanceId()
-{
-    return Instance;
 }

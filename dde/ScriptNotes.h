@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "model/NoteLimits.h"
+
 class TVelDocument;
 
-// The Add Note and Rename Note dialogs take at most this many characters.
-inline constexpr size_t ScriptTitleLimit = 127;
+// The Add Note and Rename Note dialogs take at most this many characters (bytes here).
+inline constexpr size_t ScriptTitleLimit = NoteTitleMaxChars;
 
 // The position of the note with id in doc, or -1. Reads only notes that are in the list, so a
 // document that replaced another is safe to ask.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
+class TKDesktop;
 class TVelDocument;
 
 class TKDdeApplication {
@@ -36,9 +37,9 @@ public:
     // The open notes document; null only while the document manager is replacing it.
     virtual TVelDocument* CurrentDocument() = 0;
     // The document manager's OpenPath(path, 0, view-only): an empty path shows the Open dialog,
-    // the path of the open document is refused with "Document already loaded.". True when a
-    // document was opened.
-    virtual bool OpenPath(std::string_view path, TOpenMode mode) = 0;
+    // the path of the open document is refused with "Document already loaded.". Its messages
+    // and questions go to messages. True when a document was opened.
+    virtual bool OpenPath(std::string_view path, TOpenMode mode, TKDesktop& messages) = 0;
     // The document manager's New command: closes the current document, asking to save it when
     // it is changed, and starts a new one. True when a new document took its place.
     virtual bool FileNew() = 0;

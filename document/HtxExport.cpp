@@ -240,36 +240,37 @@ bool ExportHtx(const TVelDocument& document)
 
 bool ExportHtx(const TVelDocument& document, TKFileSystem& fs)
 {
+    TKDesktop& user = document.User();
     const TNoteArray& notes = document.GetNotes();
     if (notes.Count() == 0)
         return true;
     if (document.GetDocPath().empty()) {
-        ShowMessageId(IdsNoDocumentPath, MB_OK | MB_ICONEXCLAMATION);
+        ShowMessageId(user, IdsNoDocumentPath, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     const std::string path = ReplaceExtension(document.GetDocPath(), ".htx");
     // A notes file named "*.htx" (or linked there) would be replaced by its own export.
     if (path == document.GetDocPath() || SameFile(path, document.GetDocPath())) {
-        ShowFileMessage(IdsWouldReplaceDocument, path, MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(user, IdsWouldReplaceDocument, path, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (const TNoteRefusal refusal = FindHtxRefusal(notes)) {
-        ShowMessage(FileCauseText(IdsErrorWriting, path, NoteRefusalCause(refusal)),
+        ShowMessage(user, FileCauseText(IdsErrorWriting, path, NoteRefusalCause(refusal)),
             MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     TKSafeSave save(path, {}, fs);
     auto out = OpenSaveStream(save, TStreamMode::Text);
     if (!out) {
-        ShowMessage(SaveErrorText(FormatFileTextId(IdsCannotCreate, path), save.Error()),
+        ShowMessage(user, SaveErrorText(FormatFileTextId(IdsCannotCreate, path), save.Error()),
             MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
 
-    TKWaitCursor wait;
+    TKWaitCursor wait(user);
     bool written = false;
     {
-        TKProgress progress("Writing HTX", notes.Count());
+        TKProgress progress(&user, "Writing HTX", notes.Count());
         THtxWriter writer(out->FileBuf());
         writer.Preamble(path, notes);
         uint32_t position = 0;
@@ -279,7 +280,7 @@ bool ExportHtx(const TVelDocument& document, TKFileSystem& fs)
             if (title.size() >= 2 && title.starts_with("!!"))
                 continue;
             if (!writer.Topic(Cp1252Note(*note))) {
-                ShowMessageId(IdsInvalidNote, MB_OK | MB_ICONSTOP);
+                ShowMessageId(user, IdsInvalidNote, MB_OK | MB_ICONSTOP);
                 break;
             }
             progress.Update(position);
@@ -291,7 +292,7 @@ bool ExportHtx(const TVelDocument& document, TKFileSystem& fs)
     const bool closed = out->Close();
     if (!written || !closed || !save.Commit()) {
         save.Abandon();
-        ShowMessage(SaveErrorText(IdsErrorWriting, save.Error()), MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(user, SaveErrorText(IdsErrorWriting, save.Error()), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;

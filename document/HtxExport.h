@@ -10,9 +10,9 @@ class TAddOn;
 class TKFileSystem;
 
 // True when the file was written, also after an invalid note ended the export early; false
-// after the failure was shown. A document without notes writes nothing and gives true.
-// The file is replaced safely and never when it is the notes file itself; a failed write leaves
-// the previous export (or none) in place.
+// after the failure was shown on the document's desktop (TDocument::User). A document without notes
+// writes nothing and gives true. The file is replaced safely and never when it is the notes file
+// itself; a failed write leaves the previous export (or none) in place.
 bool ExportHtx(const TVelDocument& document);
 bool ExportHtx(const TVelDocument& document, TKFileSystem& fs);
 

@@ -31,14 +31,14 @@ private:
     std::string* Confirm;
 };
 
-void Refuse(std::string_view text)
+void Refuse(TKDesktop& user, std::string_view text)
 {
-    Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessage(text, MB_ICONEXCLAMATION);
+    user.Beep(MB_ICONEXCLAMATION);
+    ShowMessage(user, text, MB_ICONEXCLAMATION);
 }
 
 // False, with the rule shown, when the cipher of protection cannot take password.
-bool Fits(std::string_view password, TProtection protection)
+bool Fits(TKDesktop& user, std::string_view password, TProtection protection)
 {
     unsigned refusal = 0;
     switch (CheckPassword(password, protection)) {
@@ -51,7 +51,7 @@ bool Fits(std::string_view password, TProtection protection)
         refusal = protection == TProtection::Legacy ? IdsLegacyPasswordChars : IdsPasswordNotUtf8;
         break;
     }
-    Refuse(LoadText(refusal));
+    Refuse(user, LoadText(refusal));
     return false;
 }
 
@@ -80,14 +80,14 @@ bool RunFileOptions(TPasswordForms& forms, TVelDocument& doc)
     doc.SetReadOnly(xfer.ReadOnly);
     if (xfer.Encrypted) {
         if (xfer.Password != xfer.Confirm) {
-            ShowMessageId(IdsPasswordMismatch, MB_ICONEXCLAMATION);
+            ShowMessageId(forms.User(), IdsPasswordMismatch, MB_ICONEXCLAMATION);
             return false;
         }
         if (xfer.Password.empty()) {
-            ShowMessageId(IdsNullPassword, MB_ICONEXCLAMATION);
+            ShowMessageId(forms.User(), IdsNullPassword, MB_ICONEXCLAMATION);
             return false;
         }
-        if (!Fits(xfer.Password, xfer.Protection))
+        if (!Fits(forms.User(), xfer.Password, xfer.Protection))
             return false;
     }
     doc.SetEncrypted(xfer.Encrypted);
@@ -106,14 +106,14 @@ bool AskNewPassword(TPasswordForms& forms, std::string& password, TProtection pr
     if (!forms.RunSetPasswordDlg(xfer))
         return false;
     if (xfer.Password.empty()) {
-        Refuse(NullPasswordsText);
+        Refuse(forms.User(), NullPasswordsText);
         return false;
     }
     if (xfer.Password != xfer.Confirm) {
-        Refuse(PasswordsDifferText);
+        Refuse(forms.User(), PasswordsDifferText);
         return false;
     }
-    if (!Fits(xfer.Password, protection))
+    if (!Fits(forms.User(), xfer.Password, protection))
         return false;
     password = xfer.Password;
     return true;
@@ -129,10 +129,10 @@ bool AskPassword(
     if (!forms.RunGetPasswordDlg(xfer))
         return false;
     if (xfer.Password.empty()) {
-        Refuse(NullPasswordText);
+        Refuse(forms.User(), NullPasswordText);
         return false;
     }
-    if (!Fits(xfer.Password, protection))
+    if (!Fits(forms.User(), xfer.Password, protection))
         return false;
     password = xfer.Password;
     return true;

@@ -1,6 +1,6 @@
 // The rule half of the File Options, Set Password and Get Password dialogs: their transfer
 // records and what happens when each opens and is confirmed. The forms live in the shell behind
-// TPasswordForms (tests script it); messages go through the message functions.
+// TPasswordForms (tests script it); refusals are shown on the forms' desktop.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "formats/TProtection.h"
 #include "resources/TextIds.h"
 
+class TKDesktop;
 class TVelDocument;
 
 // Characters a password edit accepts: room for the longest passphrase; the rules below refuse
@@ -54,6 +55,8 @@ public:
     virtual bool RunFileOptsDlg(TFileOptsDlgXfer& xfer) = 0;
     virtual bool RunSetPasswordDlg(TSetPasswordDlgXfer& xfer) = 0;
     virtual bool RunGetPasswordDlg(TGetPasswordDlgXfer& xfer) = 0;
+    // Where the rules show why they refused an entry.
+    virtual TKDesktop& User() = 0;
 };
 
 // A click on the Encrypted box starts both password entries afresh; encryption switched on

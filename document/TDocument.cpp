@@ -122,7 +122,7 @@ bool TDocument::CanClose()
 {
     if (!IsDirty())
         return true;
-    switch (ShowFileMessage(IdsDocChanged, Title, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (ShowFileMessage(User(), IdsDocChanged, Title, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         return Commit(false);
     case IDNO:
@@ -168,10 +168,15 @@ TView* TDocument::QueryViews(int event, std::intptr_t item, TView* exclude)
     return nullptr;
 }
 
+TKDesktop& TDocument::User() const
+{
+    return UserDesktop ? *UserDesktop : SilentDesktop();
+}
+
 int TDocument::PostError(std::string_view text, int flags)
 {
-    Desktop().Beep(flags & MB_ICONMASK);
-    return ShowMessage(text, flags);
+    User().Beep(flags & MB_ICONMASK);
+    return ShowMessage(User(), text, flags);
 }
 
 int TDocument::PostError(unsigned textId, int flags)
@@ -181,8 +186,8 @@ int TDocument::PostError(unsigned textId, int flags)
 
 int TDocument::PostError(const TUtf8Text& text, int flags)
 {
-    Desktop().Beep(flags & MB_ICONMASK);
-    return Desktop().MessageBox(text, "Vel", flags);
+    User().Beep(flags & MB_ICONMASK);
+    return User().MessageBox(text, "Vel", flags);
 }
 
 int TDocument::PropertyCount() const

@@ -72,8 +72,13 @@ public:
     TView* QueryViews(int event, std::intptr_t item = 0, TView* exclude = nullptr);
     const std::vector<TView*>& GetViews() const { return Views; }
 
+    // Where the document asks its questions and shows its messages: the desktop set here (not
+    // owned), else the silent default, which answers every question with its first button.
+    virtual TKDesktop& User() const;
+    void SetUser(TKDesktop* user) { UserDesktop = user; }
+
     // The document error report: beeps with the icon's sound, then shows the text in a message
-    // box with the given style. Returns the button pressed.
+    // box with the given style on User(). Returns the button pressed.
     int PostError(std::string_view text, int flags);
     int PostError(unsigned textId, int flags);
     int PostError(const TUtf8Text& text, int flags);
@@ -109,4 +114,5 @@ private:
     TDocTemplate* Template;
     bool Dirty = false;
     std::vector<TView*> Views;
+    TKDesktop* UserDesktop = nullptr;
 };

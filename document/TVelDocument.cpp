@@ -20,6 +20,7 @@
 #include "document/MergeBaseStore.h"
 #include "document/PasswordPrompts.h"
 #include "document/ProtectionMemory.h"
+#include "document/TView.h"
 #include "formats/NativeLayout.h"
 #include "formats/PasswordRules.h"
 #include "formats/TVelFile.h"
@@ -48,7 +49,7 @@ TVelDocument::TDiskStamp StampOf(const std::string& path)
 
 // Why a file could not be opened for reading, asked of the system again: the reader's errno is
 // long gone by the time the result comes back.
-std::string OpenFailureCause(const std::string& path)
+int OpenFailureError(const std::string& path)
 {
     struct stat st { };
     int error = 0;
@@ -60,16 +61,20 @@ std::string OpenFailureCause(const std::string& path)
         error = errno;
     else
         ::close(fd);
-    return std::strerror(error ? error : EIO);
+    return error ? error : EIO;
 }
 
-// "Error reading file", then the file and the reason the reader gave.
-TUtf8Text ReadErrorText(int result, const std::string& path)
+// "Error reading file", the file and the reason the reader gave.
+TKResult ReadFailure(int result, const std::string& path)
 {
     unsigned cause = IdsDamaged;
     switch (result) {
-    case frCannotOpen:
-        return FileCauseText(IdsErrorReading, path, OpenFailureCause(path));
+    case frCannotOpen: {
+        const int error = OpenFailureError(path);
+        TKResult failure = TKResult::Failure(IdsErrorReading, path, error, std::strerror(error));
+        failure.FileCode = result;
+        return failure;
+    }
     case frBadPassword:
         cause = IdsWrongPassword;
         break;
@@ -88,7 +93,9 @@ TUtf8Text ReadErrorText(int result, const std::string& path)
     default:
         break;
     }
-    return FileCauseText(IdsErrorReading, path, Cp1252ToUtf8(LoadText(cause)));
+    TKResult failure = TKResult::Failure(IdsErrorReading, path, 0, Cp1252ToUtf8(LoadText(cause)));
+    failure.FileCode = result;
+    return failure;
 }
 
 // 65535 as "65,535": sizes are read by people.
@@ -180,6 +187,7 @@ bool TVelDocument::Commit(bool force)
         return true;
     if (!TDocument::Commit(force))
         return false;
+    ReadOutcome = {};
     const std::string path = GetDocPath();
     if (path.empty()) {
         LastResult = frCannotCreate;
@@ -274,7 +282,7 @@ bool TVelDocument::CatchUpWith(const std::string& path, const TDiskStamp& seen)
     }
     if (result != frOk) {
         // No longer a notes file of this document's type: nothing to merge, only to replace.
-        if (ShowFileMessage(IdsChangedOnDisk, path, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        if (ShowFileMessage(User(), IdsChangedOnDisk, path, MB_YESNO | MB_ICONQUESTION) == IDYES)
             return true;
         LastResult = frWriteError;
         return false;
@@ -326,6 +334,30 @@ void TVelDocument::SetDocPath(std::string_view path)
     if (!ReadOnly && !GetDocPath().empty())
         RemoveAutosave();
     TDocument::SetDocPath(path);
+}
+
+TKResult TVelDocument::Result() const
+{
+    if (!ReadOutcome.Ok())
+        return ReadOutcome;
+    if (LastResult == frOk)
+        return TKResult::Success();
+    if (LastResult == frBadPassword && !SaveError.Failed()) {
+        TKResult declined = TKResult::Cancel();
+        declined.FileCode = frBadPassword;
+        return declined;
+    }
+    return TKResult::SaveFailure(IdsErrorWriting, SaveError, LastResult);
+}
+
+void TVelDocument::ShowReadFailure()
+{
+    PostError(ResultText(Result()), ErrorStyle);
+}
+
+TKDesktop& TVelDocument::User() const
+{
+    return Wiring->User ? *Wiring->User : TDocument::User();
 }
 
 bool TVelDocument::InitDoc()
@@ -479,6 +511,7 @@ int TVelDocument::ReadByKind(TVelFile& file, const std::string& path)
 int TVelDocument::ReadQuietly(TVelFile& file, const std::string& path, bool ownPasswordFirst)
 {
     bool offerOwn = ownPasswordFirst && Encrypted && !Password.empty();
+    file.Status = &User();
     // The reader knows the file's cipher before it asks, so the question can say a legacy
     // file is weak.
     file.AskPassword = [this, &file, &path, &offerOwn](std::string& password) {
@@ -518,10 +551,11 @@ void TVelDocument::GuardCore()
         CoreGuard.emplace();
 }
 
-bool TVelDocument::Read(const std::string& path)
+TKResult TVelDocument::Read(const std::string& path)
 {
-    TKWaitCursor wait;
+    TKWaitCursor wait(User());
     TVelFile file;
+    ReadOutcome = {};
     LastResult = ReadQuietly(file, path, false);
     if (LastResult == frOk)
         WarnOfWeakerProtection(file, path);
@@ -531,11 +565,11 @@ bool TVelDocument::Read(const std::string& path)
         // What a failed reader left in its list goes with the file object.
         file.Notes.Flush();
         GuardCore();
-        PostError(ReadErrorText(LastResult, path), ErrorStyle);
-        return false;
+        ReadOutcome = ReadFailure(LastResult, path);
+        return ReadOutcome;
     }
     ApplyFileFlags(file);
-    return true;
+    return TKResult::Success();
 }
 
 // The file's cipher is not taken over: a legacy file is saved strong unless the user chooses
@@ -579,9 +613,10 @@ void TVelDocument::WarnOfWeakerProtection(const TVelFile& file, const std::strin
     const TProtectionLevel found = LevelOf(file.Encrypted != 0, file.Protection);
     if (!remembered || *remembered <= found)
         return;
-    ShowMessage(TUtf8Text { FormatText(Cp1252ToUtf8(LoadText(IdsProtectionDropped)),
-                    FileNameToUtf8(path), Cp1252ToUtf8(LoadText(LevelText(*remembered))),
-                    Cp1252ToUtf8(LoadText(LevelText(found)))) },
+    ShowMessage(User(),
+        TUtf8Text { FormatText(Cp1252ToUtf8(LoadText(IdsProtectionDropped)), FileNameToUtf8(path),
+            Cp1252ToUtf8(LoadText(LevelText(*remembered))),
+            Cp1252ToUtf8(LoadText(LevelText(found)))) },
         MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -605,7 +640,7 @@ void TVelDocument::SettleProtection(const std::string& path, bool changed)
         struct stat st { };
         if (::lstat(backup.c_str(), &st) == 0 && S_ISREG(st.st_mode)
             && ::unlink(backup.c_str()) == 0)
-            ShowFileMessage(IdsOldBackupRemoved, backup, MB_OK | MB_ICONINFORMATION);
+            ShowFileMessage(User(), IdsOldBackupRemoved, backup, MB_OK | MB_ICONINFORMATION);
     }
     FileLevel = WrittenLevel();
     PasswordChanged = false;
@@ -673,7 +708,7 @@ bool TVelDocument::PrepareEncryption(TVelFile& file, TWriteMode mode)
     return true;
 }
 
-bool TVelDocument::Write(const std::string& path, TWriteMode mode)
+TKResult TVelDocument::Write(const std::string& path, TWriteMode mode)
 {
     TSaveOptions options;
     if (mode == TWriteMode::Autosave) {
@@ -682,18 +717,21 @@ bool TVelDocument::Write(const std::string& path, TWriteMode mode)
         options.Links = TSaveOptions::TLinks::Replace;
         options.Mode = 0600;
     }
-    return WriteWith(path, mode, std::move(options));
+    (void)WriteWith(path, mode, std::move(options));
+    return Result();
 }
 
 bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOptions options)
 {
-    TKWaitCursor wait;
+    TKWaitCursor wait(User());
     SaveError = {};
+    ReadOutcome = {};
     TVelFile file;
     if (!PrepareEncryption(file, mode))
         return LastResult == frOk;
     file.SaveOptions = std::move(options);
     file.FileSystem = FileSystem;
+    file.Status = &User();
     file.TakeNotesFrom(Notes);
     TVelNote pending;
     if (mode == TWriteMode::Autosave)
@@ -795,14 +833,16 @@ bool TVelDocument::HoldsAnyText() const
 // save point and the editor's state do not move.
 void TVelDocument::TakePendingText(TVelFile& file, TVelNote& copy)
 {
-    TPendingText pending;
-    NotifyViews(vnPendingText, reinterpret_cast<std::intptr_t>(&pending));
-    const TVelNote* note = GetNote(pending.Position);
+    std::optional<TPendingText> pending;
+    for (const TView* view : GetViews())
+        if (std::optional<TPendingText> text = view->PendingText())
+            pending = std::move(text);
+    const TVelNote* note = pending ? GetNote(pending->Position) : nullptr;
     if (!note)
         return;
     copy = *note;
-    copy.SetText(std::move(pending.Text));
-    file.ToWrite[static_cast<size_t>(pending.Position)] = &copy;
+    copy.SetText(std::move(pending->Text));
+    file.ToWrite[static_cast<size_t>(pending->Position)] = &copy;
 }
 
 std::string TVelDocument::AutosaveCopyName()
@@ -838,6 +878,7 @@ bool TVelDocument::EmergencyAutosave()
 bool TVelDocument::WriteCopy(const std::string& name)
 {
     SaveError = {};
+    ReadOutcome = {};
     // A document kept in the state directory under its autosave name is its own copy.
     if (!GetDocPath().empty() && SameFile(name, GetDocPath()))
         return true;

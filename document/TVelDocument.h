@@ -24,6 +24,7 @@
 #include "formats/TVelFile.h"
 #include "model/TNoteArray.h"
 #include "platform/TKCoreGuard.h"
+#include "platform/TKResult.h"
 #include "platform/TKSafeSave.h"
 
 // What a document asks of the program around it: the password questions and the options of
@@ -31,6 +32,10 @@
 struct TDocumentWiring {
     TPasswordPrompts Passwords;
     TFileSafetyOptions Safety;
+    // Where the documents ask their questions ("save the changes?", "changed on disk, replace
+    // it?"), show their messages, the wait cursor and the progress of reading and writing (not
+    // owned). Null: nothing is shown and every question gets its first button.
+    TKDesktop* User = nullptr;
     // Told what a save or a reload merged in from another writer's version of the file (path);
     // the program shows it (status bar, or a message when a conflict was kept). May be empty.
     std::function<void(const std::string& path, const TMergeCounts& counts)> Merged;
@@ -57,17 +62,11 @@ public:
         vnDirtyChanged, // item: the new dirty flag, 0 or 1
         vnNotesReloaded, // item: 0; the whole list changed
         vnReadOnlyChanged, // item: the new read-only flag
-        vnPendingText, // item: address of a TPendingText the view fills in; changes nothing
         vnNoteChanged, // item: the position of a note given another text
     };
     struct TNoteMove {
         int32_t Old;
         int32_t New;
-    };
-    // Text typed into the view's editor and not yet stored in its note, for the autosave copy.
-    struct TPendingText {
-        int32_t Position = -1; // the note; -1 when the editor holds no change
-        std::string Text;
     };
 
     // What the file looked like when this document last read or wrote it; another writer's save
@@ -107,6 +106,8 @@ public:
     bool Revert(bool clear = false) override;
     void SetDocPath(std::string_view path) override;
     bool InitDoc() override;
+    // The wiring's desktop, else the one set on the document, else the silent default.
+    TKDesktop& User() const override;
 
     int PropertyCount() const override;
     int FindProperty(std::string_view name) const override;
@@ -144,15 +145,24 @@ public:
     // Returns the note's new position, or -1 for a position out of range.
     int RenameNote(int position, std::string title);
 
-    // Adds the file's notes to the list; reports its own failure. True on success.
-    [[nodiscard]] bool Read(const std::string& path);
-    // Writes every note to path in the document's format; shows nothing. True on success.
-    [[nodiscard]] bool Write(const std::string& path, TWriteMode mode);
-    // The file layer's result of the last Read or Write; frBadPassword when the user did not
-    // give a password.
+    // Adds the file's notes to the list. On failure it shows nothing and the result (also
+    // Result()) says why, for the caller to show (ShowReadFailure). Open and Revert read so.
+    [[nodiscard]] TKResult Read(const std::string& path);
+    // Writes every note to path in the document's format; shows nothing.
+    [[nodiscard]] TKResult Write(const std::string& path, TWriteMode mode);
+    // Result().FileCode: the file layer's code of the last Read or Write; frBadPassword when
+    // the user did not give a password.
     int LastFileResult() const { return LastResult; }
-    // Why the last Write or Commit did not replace its file.
+    // Result() in a save's terms, for the callers that still take them (the session-end copy's
+    // report, the automation's refusal).
     const TSaveError& LastSaveError() const { return SaveError; }
+    // The last Read, Write or Commit as one result: a read's failure names the file, the
+    // system's reason and the cause; a save's its refusal. Cancelled when the user gave no
+    // password; FileCode is the file layer's code either way.
+    TKResult Result() const;
+    // The caller's report of a failed read: Result() in its words, with the beep, as an error
+    // box on User().
+    void ShowReadFailure();
     // The system calls of writing (tests fail them on purpose); the POSIX ones by default.
     void SetFileSystem(TKFileSystem& fs) { FileSystem = &fs; }
     // What the document asks its questions through and saves with (not owned). Until one is
@@ -317,6 +327,7 @@ private:
     std::string Original; // see RecoveredFrom
     int LastResult = 0;
     TSaveError SaveError;
+    TKResult ReadOutcome; // the failure of the last Read, until the next read or write
     TMergeCounts MergeCounts;
     TKFileSystem* FileSystem = &PosixFileSystem();
     const TDocumentWiring* Wiring;

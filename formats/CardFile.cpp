@@ -226,7 +226,7 @@ int TCardReader::Read()
     std::stable_sort(cards.begin(), cards.end(),
         [](const TCard& a, const TCard& b) { return a.Offset < b.Offset; });
 
-    TKProgress progress("Cards Read", count);
+    TKProgress progress(File.Status, "Cards Read", count);
     size_t dataEnd = In.Position(); // the end of the index, then of the last card read
     uint32_t read = 0;
     for (const TCard& card : cards) {
@@ -315,9 +315,10 @@ using LittleEndian::Put32;
 
 class TCardWriter {
 public:
-    explicit TCardWriter(std::span<const TVelNote* const> notes, TKFileBuf& buf)
+    TCardWriter(std::span<const TVelNote* const> notes, TKFileBuf& buf, TKDesktop* status)
         : Notes(notes)
         , Buf(buf)
+        , Status(status)
     {
     }
 
@@ -336,13 +337,14 @@ private:
 
     std::span<const TVelNote* const> Notes;
     TKFileBuf& Buf;
+    TKDesktop* Status;
     std::string Pending;
 };
 
 bool TCardWriter::Write()
 {
     const uint32_t count = static_cast<uint32_t>(Notes.size());
-    TKProgress progress("Writing", count);
+    TKProgress progress(Status, "Writing", count);
     Pending.resize(MgcSignature.size() + 2 + size_t { count } * EntrySize);
     char* p = std::copy(MgcSignature.begin(), MgcSignature.end(), Pending.data());
     p = Put16(p, count);
@@ -398,5 +400,5 @@ int TVelFile::WriteCardFile(const std::string& path)
     if (!FitsCardFields(ToWrite))
         return frWriteError;
     return WriteSafely(path, true,
-        [this](TKOutStream& out) { return TCardWriter(ToWrite, out.FileBuf()).Write(); });
+        [this](TKOutStream& out) { return TCardWriter(ToWrite, out.FileBuf(), Status).Write(); });
 }

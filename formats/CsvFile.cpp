@@ -295,7 +295,7 @@ int TVelFile::ReadCsv(const std::string& path)
     auto in = OpenInStream(*this, path, TStreamMode::Binary);
     if (!in)
         return frCannotOpen;
-    TKProgress progress("CSV Read", 0);
+    TKProgress progress(Status, "CSV Read", 0);
     TCsvReader reader(in->FileBuf());
     const bool marked = reader.SkipByteOrderMark();
     bool utf8 = true;
@@ -346,7 +346,7 @@ int TVelFile::WriteCsv(const std::string& path)
 bool TVelFile::WriteCsvRecords(TKOutStream& out)
 {
     constexpr size_t FlushSize = 64 * 1024;
-    TKProgress progress("Writing", ToWrite.size());
+    TKProgress progress(Status, "Writing", ToWrite.size());
     TKFileBuf& buf = out.FileBuf();
     auto flush = [&buf](std::string& pending) {
         const auto n = static_cast<std::streamsize>(pending.size());

@@ -208,7 +208,7 @@ int TNativeReader::Chunked()
 
     File.Encrypted = 0;
     File.Storage = Unicode ? TTextStorage::Utf8 : TTextStorage::Windows1252;
-    TKProgress progress("Notes Read", 0);
+    TKProgress progress(File.Status, "Notes Read", 0);
     uint32_t count = 0;
     for (;;) {
         char chunk[8];
@@ -428,7 +428,7 @@ bool TNativeWriter::Write()
 {
     if (File.Encrypted && !LegacyKeyBytes(File.Password, Key))
         return false;
-    TKProgress progress("Writing", File.ToWrite.size());
+    TKProgress progress(File.Status, "Writing", File.ToWrite.size());
     progress.Update(0);
     const uint16_t tag = Unicode ? UnicodeChunkTag : ChunkTag;
     char head[6 + 8 + UnicodeFileHeaderSize];

@@ -330,7 +330,7 @@ int TStrongReader::ReadAll()
         return frBadPassword;
     if (!Cipher.DeriveKey(File.Password, Salt, File.KeyCosts) || !Cipher.BeginRead(StreamHeader))
         return frReadError;
-    Progress = std::make_unique<TKProgress>("Notes Read", 0);
+    Progress = std::make_unique<TKProgress>(File.Status, "Notes Read", 0);
     return ReadRecords();
 }
 
@@ -653,7 +653,7 @@ private:
 
 bool TStrongWriter::WriteAll()
 {
-    TKProgress progress("Writing", File.ToWrite.size());
+    TKProgress progress(File.Status, "Writing", File.ToWrite.size());
     progress.Update(0);
     if (!Begin())
         return false;

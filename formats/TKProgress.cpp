@@ -5,16 +5,17 @@
 
 #include "platform/TKDesktop.h"
 
-TKProgress::TKProgress(std::string label, uint32_t total)
-    : Label(std::move(label))
+TKProgress::TKProgress(TKDesktop* status, std::string label, uint32_t total)
+    : Status(status)
+    , Label(std::move(label))
     , Total(total)
 {
-    Desktop().SetStatusText({}); // clears the menu hint the bar may be showing
+    SetText({}); // clears the menu hint the bar may be showing
 }
 
 TKProgress::~TKProgress()
 {
-    Desktop().SetStatusText({});
+    SetText({});
 }
 
 void TKProgress::Update(uint32_t count)
@@ -36,5 +37,6 @@ void TKProgress::Update(uint32_t count)
 
 void TKProgress::SetText(std::string_view text)
 {
-    Desktop().SetStatusText(text);
+    if (Status)
+        Status->SetStatusText(text);
 }

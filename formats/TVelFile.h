@@ -16,6 +16,7 @@
 #include "model/TNoteArray.h"
 #include "platform/TKSafeSave.h"
 
+class TKDesktop;
 class TKOutStream;
 
 // How a native file stores its notes' text. Writing: what to write (Oldest picks the first
@@ -100,6 +101,8 @@ public:
     TSaveOptions SaveOptions;
     TKFileSystem* FileSystem = &PosixFileSystem();
     TSaveError SaveError;
+    // Where reading and writing show their progress (not owned); null shows it nowhere.
+    TKDesktop* Status = nullptr;
 
     // Writes path through the safe save; write puts everything on the stream and says whether
     // it succeeded. frCannotCreate or frWriteError with SaveError set when the file was not

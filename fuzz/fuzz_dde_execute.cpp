@@ -30,17 +30,16 @@ bool Command(DdeTopic&, std::string& result, std::span<const std::string> args)
 
 struct TServer {
     TServer()
+        : Server("Vel")
+        , Library(&Server.Library())
     {
-        uint32_t id = 0;
-        if (!ServerStart("Vel", &id, nullptr))
-            std::abort();
-        Library = TDdeInstance::Find(id);
-        DefineCommand("Editor", "FileNew", Command, 0, 0);
-        DefineCommand("Editor", "NoteAdd", Command, 1, 1);
-        DefineCommand("Editor", "Two", Command, 0, 2);
+        Server.DefineCommand("Editor", "FileNew", Command, 0, 0);
+        Server.DefineCommand("Editor", "NoteAdd", Command, 1, 1);
+        Server.DefineCommand("Editor", "Two", Command, 0, 2);
         Client = Library->OpenClient(TDdeClientKind::Other);
         Conv = Library->Connect(Client, "Vel", "Editor");
     }
+    TDdeServer Server;
     TDdeInstance* Library;
     TDdeClient Client;
     THConv Conv;

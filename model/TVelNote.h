@@ -11,8 +11,7 @@
 #include <string>
 #include <string_view>
 
-// The longest title, in bytes, that the title dialogs accept and a marked title may grow to.
-inline constexpr size_t NoteTitleMaxBytes = 127;
+#include "model/NoteLimits.h"
 
 class TVelNote {
 public:

@@ -60,10 +60,18 @@ struct THszPair {
     THsz Topic;
 };
 
-// The server callback: transaction type, format, conversation, two string handles, data and
-// two data words. Answers are a data handle, or 1 / DDE_FACK / 0 where the type asks a yes or no.
-using TDdeCallback = THData (*)(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
-    THData data, uintptr_t data1, uintptr_t data2);
+// The server's side of an instance: it hears every transaction with its type, format,
+// conversation, two string handles, data and two data words. Answers are a data handle, or
+// 1 / DDE_FACK / 0 where the type asks a yes or no.
+class TDdeCallback {
+public:
+    virtual THData Transaction(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
+        THData data, uintptr_t data1, uintptr_t data2)
+        = 0;
+
+protected:
+    ~TDdeCallback() = default;
+};
 
 inline constexpr THData DdeTrue = THData { 1 };
 inline constexpr THData DdeAck = THData { DDE_FACK };

@@ -6,16 +6,6 @@
 
 namespace {
 
-// The instances of the process by identifier: the library's callers know an instance only by
-// the number Initialize gave them, as the platform's DDE library works.
-std::map<uint32_t, std::unique_ptr<TDdeInstance>>& Registry()
-{
-    static std::map<uint32_t, std::unique_ptr<TDdeInstance>> instances;
-    return instances;
-}
-
-uint32_t LastInstance = 0;
-
 // Data handle numbers start above the yes and acknowledge answers, so neither is mistaken
 // for data.
 constexpr uint32_t FirstDataId = 0x10000;
@@ -27,45 +17,18 @@ std::string_view CfTextOf(std::string_view bytes)
     return bytes.substr(0, bytes.find('\0'));
 }
 
-TDdeInstance::TDdeInstance(uint32_t id, TDdeCallback callback)
-    : InstanceId(id)
-    , Callback(callback)
+TDdeInstance::TDdeInstance(TDdeCallback& callback)
+    : Callback(callback)
 {
 }
 
-TDdeInstance::~TDdeInstance() = default;
-
-TDdeInstance* TDdeInstance::Initialize(TDdeCallback callback)
+TDdeInstance::~TDdeInstance()
 {
-    if (!callback)
-        return nullptr;
-    uint32_t id = ++LastInstance;
-    while (id == 0 || Registry().contains(id))
-        id = ++LastInstance;
-    auto& slot = Registry()[id];
-    slot.reset(new TDdeInstance(id, callback));
-    return slot.get();
-}
-
-TDdeInstance* TDdeInstance::Find(uint32_t id)
-{
-    auto found = Registry().find(id);
-    return found == Registry().end() ? nullptr : found->second.get();
-}
-
-bool TDdeInstance::Uninitialize(uint32_t id)
-{
-    auto found = Registry().find(id);
-    if (found == Registry().end() || found->second->Depth > 0 || found->second->Flushing)
-        return false;
-    std::unique_ptr<TDdeInstance> instance = std::move(found->second);
-    Registry().erase(found);
-    if (instance->Events) {
-        for (const auto& [conv, record] : instance->Conversations)
-            if (instance->Clients.contains(record.Client))
-                instance->Events->Disconnected(record.Client, conv);
-    }
-    return true;
+    if (!Events)
+        return;
+    for (const auto& [conv, record] : Conversations)
+        if (Clients.contains(record.Client))
+            Events->Disconnected(record.Client, conv);
 }
 
 THsz TDdeInstance::CreateStringHandle(std::string_view text, int codePage)
@@ -164,7 +127,7 @@ THData TDdeInstance::Call(unsigned type, unsigned format, THConv conv, THsz hsz1
     THData data, uintptr_t data1, uintptr_t data2)
 {
     ++Depth;
-    const THData result = Callback(type, format, conv, hsz1, hsz2, data, data1, data2);
+    const THData result = Callback.Transaction(type, format, conv, hsz1, hsz2, data, data1, data2);
     --Depth;
     return result;
 }

@@ -2,7 +2,8 @@
 // the registered service names and the conversations of its clients, and delivers every
 // transaction to the server's callback on the calling (user-interface) thread. The client side
 // is for a transport: it opens conversations for a client identity, sends transactions and
-// receives advise data through TDdeClientEvents. Instances live in a process-wide registry.
+// receives advise data through TDdeClientEvents. Whoever serves owns the instance; its callback
+// must outlive it.
 #pragma once
 
 #include <cstddef>
@@ -59,18 +60,16 @@ public:
     static constexpr size_t MaxClientConversations = 16;
     static constexpr size_t MaxAdviseLoops = 32; // per conversation
 
-    // A new instance whose server callback is callback (required); null when none is given.
-    static TDdeInstance* Initialize(TDdeCallback callback);
-    static TDdeInstance* Find(uint32_t id);
-    // Ends every conversation and forgets the instance; refused while one of its transactions
-    // is still running.
-    static bool Uninitialize(uint32_t id);
-
+    // Every transaction goes to callback.
+    explicit TDdeInstance(TDdeCallback& callback);
+    // Ends every conversation: the clients hear of it, the callback does not. Not while one of
+    // its transactions is running.
     ~TDdeInstance();
     TDdeInstance(const TDdeInstance&) = delete;
     TDdeInstance& operator=(const TDdeInstance&) = delete;
 
-    uint32_t Id() const { return InstanceId; }
+    // True while a transaction of the instance is being served.
+    bool InTransaction() const { return Depth > 0 || Flushing; }
 
     // Server side: handles, names, status and advise.
     THsz CreateStringHandle(std::string_view text, int codePage = CP_WINANSI);
@@ -149,8 +148,6 @@ private:
         unsigned Format;
     };
 
-    TDdeInstance(uint32_t id, TDdeCallback callback);
-
     THData Call(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2, THData data,
         uintptr_t data1 = 0, uintptr_t data2 = 0);
     // The conversation when client may start a transaction on it, else null.
@@ -170,8 +167,7 @@ private:
     void ServeAdvise(THsz topic, THsz item);
     THsz RegisteredService(std::string_view service);
 
-    uint32_t InstanceId;
-    TDdeCallback Callback;
+    TDdeCallback& Callback;
     // Declared before every record that holds one of its handles, so it outlives them.
     TDdeStringTable Strings;
     std::map<THData, TDataRecord> Data;

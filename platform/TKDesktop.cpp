@@ -23,8 +23,7 @@ public:
     void SetStatusText(std::string_view) override { }
 };
 
-TSilentDesktop SilentDesktop;
-TKDesktop* Installed = &SilentDesktop;
+TSilentDesktop Silent;
 
 } // namespace
 
@@ -49,14 +48,7 @@ int TKDesktop::MessageBox(const TUtf8Text& text, std::string_view caption, int f
     return MessageBox(shown, caption, flags);
 }
 
-TKDesktop& Desktop()
+TKDesktop& SilentDesktop()
 {
-    return *Installed;
-}
-
-TKDesktop* SetDesktop(TKDesktop* desktop)
-{
-    TKDesktop* previous = Installed;
-    Installed = desktop ? desktop : &SilentDesktop;
-    return previous == &SilentDesktop ? nullptr : previous;
+    return Silent;
 }

@@ -1,6 +1,8 @@
 // The one seam between the core and the desktop: message boxes and beeps, the wait cursor and
-// the status-bar text. The shell installs its Qt implementation at start-up, tests install a
-// scripted one, and without either a silent default answers every question with its first button.
+// the status-bar text. The core never reaches for a desktop: each operation is handed the one it
+// shows on (through its wiring or forms), and the silent default answers every question with its
+// first button. Which desktop is installed for a whole run is the front ends' business
+// (frontend/InstalledDesktop.h).
 // Texts cross the seam as Windows-1252 bytes, exactly as the core holds them; a message that
 // names a file crosses as UTF-8 (TUtf8Text), since file names are not Windows-1252.
 #pragma once
@@ -47,12 +49,9 @@ public:
     virtual void SetStatusText(std::string_view text) = 0;
 };
 
-// The installed desktop (never null). It is process-wide on purpose, as the message box of the
-// original platform was: the core's messages are shown from deep inside reading, saving and
-// searching, where no owner window or wiring is at hand, and one desktop serves the whole run.
-TKDesktop& Desktop();
-// Installs a desktop (not owned); null restores the silent default. Returns the previous one.
-TKDesktop* SetDesktop(TKDesktop* desktop);
+// The silent default: shows nothing and answers every question with its first button. It holds
+// no state, so a part that was handed no desktop can share it.
+TKDesktop& SilentDesktop();
 
 // Shows the wait cursor for its lifetime.
 class TKWaitCursor {
@@ -61,10 +60,6 @@ public:
         : User(user)
     {
         User.SetWaitCursor(true);
-    }
-    TKWaitCursor()
-        : TKWaitCursor(Desktop())
-    {
     }
     ~TKWaitCursor() { User.SetWaitCursor(false); }
     TKWaitCursor(const TKWaitCursor&) = delete;

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/TKSafeSave.h"
+
 enum class TKResultCode {
     Ok,
     Cancelled, // the user declined a question; nothing was changed
@@ -19,6 +21,10 @@ struct TKResult {
     std::string Path; // the file concerned, as the file system names it; may be empty
     unsigned TextId = 0; // the message (resources/TextIds.h); 0 when none is to be shown
     std::string Detail; // UTF-8: what the message says beyond the file (a note, a cause)
+    int FileCode = 0; // the file layer's code (formats/FileResult.h), 0 when it has none
+    // A save's own refusal (the lock holder's process, or 0, for Locked).
+    TSaveError::TRefusal Refusal = TSaveError::TRefusal::None;
+    long Holder = 0;
 
     bool Ok() const { return Code == TKResultCode::Ok; }
     explicit operator bool() const { return Ok(); }
@@ -33,6 +39,23 @@ struct TKResult {
     static TKResult Failure(
         unsigned textId, std::string path = {}, int error = 0, std::string detail = {})
     {
-        return { TKResultCode::Failed, error, std::move(path), textId, std::move(detail) };
+        TKResult result;
+        result.Code = TKResultCode::Failed;
+        result.Errno = error;
+        result.Path = std::move(path);
+        result.TextId = textId;
+        result.Detail = std::move(detail);
+        return result;
     }
+    // A failed save under message textId; the refusal's cause becomes the detail.
+    static TKResult SaveFailure(unsigned textId, const TSaveError& error, int fileCode = 0)
+    {
+        TKResult result = Failure(textId, error.Path, error.Errno, error.Cause);
+        result.FileCode = fileCode;
+        result.Refusal = error.Refusal;
+        result.Holder = error.Holder;
+        return result;
+    }
+    // The save's terms of a result, for the callers that still take them.
+    TSaveError SaveError() const { return { Errno, Refusal, Path, Holder, Detail }; }
 };

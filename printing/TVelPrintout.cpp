@@ -23,9 +23,10 @@ int32_t InDialogRange(int32_t twips)
 
 } // namespace
 
-TVelPrintout::TVelPrintout(std::string_view title, const TVelDocument* document,
+TVelPrintout::TVelPrintout(std::string_view title, const TVelDocument* document, TKDesktop& user,
     TPrinterConfig& config, std::function<int()> currentNoteOfView)
     : TPrintout(title)
+    , User(user)
     , Config(config)
     , CurrentNoteOfView(std::move(currentNoteOfView))
     , Clock(&LocalClock())
@@ -62,8 +63,8 @@ void TVelPrintout::SetPrintParams(TKDevice* dc, TSize pageSize)
     if (!LayoutValid) {
         if (!TooSmallShown) {
             TooSmallShown = true;
-            Desktop().Beep(MB_ICONEXCLAMATION);
-            ShowMessageId(IdsPrintAreaTooSmall, MB_ICONEXCLAMATION | MB_OK);
+            User.Beep(MB_ICONEXCLAMATION);
+            ShowMessageId(User, IdsPrintAreaTooSmall, MB_ICONEXCLAMATION | MB_OK);
         }
         return;
     }
@@ -166,7 +167,7 @@ void TVelPrintout::PrintPage(int page, const TRect&, unsigned)
     DC->SetBackgroundTransparent();
     DC->SetClipRect({ 0, 0, PageWidth, PageHeight });
     {
-        TKWaitCursor wait;
+        TKWaitCursor wait(User);
         TPage at = Pages[page - 1];
         if (at.State != psDone) {
             DrawDecorations(page);

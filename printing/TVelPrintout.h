@@ -19,6 +19,8 @@
 #include "printing/TPrintout.h"
 #include "settings/TPrinterConfig.h"
 
+class TKDesktop;
+
 class TVelPrintout : public TPrintout {
 public:
     enum TPageState : int32_t {
@@ -38,9 +40,10 @@ public:
 
     static constexpr int MaxColumns = 6;
 
-    // currentNoteOfView answers the note current in the document's view (-1 for none); it is
-    // asked only when the Print dialog chose Current Note.
-    TVelPrintout(std::string_view title, const TVelDocument* document,
+    // user: where the wait cursor and the message of a too small print area are shown (not
+    // owned). currentNoteOfView answers the note current in the document's view (-1 for none);
+    // it is asked only when the Print dialog chose Current Note.
+    TVelPrintout(std::string_view title, const TVelDocument* document, TKDesktop& user,
         TPrinterConfig& config = PrinterConfig, std::function<int()> currentNoteOfView = {});
     ~TVelPrintout() override;
 
@@ -89,6 +92,7 @@ private:
     const TVelNote* NoteAt(int position) const;
 
     std::vector<TVelNote> Notes; // in list order, as they were when the printout was made
+    TKDesktop& User;
     TPrinterConfig& Config;
     std::function<int()> CurrentNoteOfView;
     TKBorderClock* Clock;

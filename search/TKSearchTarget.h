@@ -38,6 +38,13 @@ public:
 
     // The editor's whole text, as edited.
     virtual std::string EditorText() const = 0;
+    // The same, valid until the editor changes: a target that keeps it converted gives it
+    // without a copy, so that each Find Next does not copy a big note.
+    virtual std::string_view EditorTextView() const
+    {
+        ViewCopy = EditorText();
+        return ViewCopy;
+    }
     virtual TSelection Selection() const = 0;
     virtual void SetSelection(int start, int end) = 0;
     // Replaces the selection; the caret then stands after the inserted text, nothing selected.
@@ -74,4 +81,7 @@ public:
         if (!texts.empty() && current >= 0)
             MakeCurrent(current);
     }
+
+private:
+    mutable std::string ViewCopy; // EditorTextView's, for targets that keep no text
 };

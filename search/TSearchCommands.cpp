@@ -418,10 +418,8 @@ void TSearchCommands::LoadCopy()
 
 TSearchCommands::TTextView TSearchCommands::EditorText(int from)
 {
-    if (!Copy.Active) {
-        Fetched = Target.EditorText();
-        return { Fetched, 0 };
-    }
+    if (!Copy.Active)
+        return { Target.EditorTextView(), 0 };
     LoadCopy();
     // Contiguous from Head's last bytes on, when the search starts after them.
     const size_t head = Copy.Head.size();

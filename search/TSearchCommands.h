@@ -109,7 +109,6 @@ private:
     };
     void LoadCopy();
     TEditorCopy Copy;
-    std::string Fetched; // the target's text while no copy is worked on
     // The zero-length match the last search selected, so that Next steps past it.
     int EmptyMatchNote = -1;
     int EmptyMatchPos = -1;

@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
+#include "platform/TKResult.h"
 #include "platform/TKSafeSave.h"
 #include "resources/StringTable.h"
 #include "resources/TextIds.h"
@@ -34,26 +35,11 @@ int ShowFileMessage(TKDesktop& user, unsigned id, std::string_view path, int fla
     return user.MessageBox(FormatFileTextId(id, path), "Vel", flags);
 }
 
-int ShowMessage(std::string_view text, int flags)
-{
-    return ShowMessage(Desktop(), text, flags);
-}
-
 TUtf8Text FormatFileTextId(unsigned id, std::string_view path)
 {
     // The name is put in after the pattern is converted, so none of its bytes are read as
     // Windows-1252 and no placeholder in it is filled.
     return { FormatText(Cp1252ToUtf8(LoadText(id)), FileNameToUtf8(path)) };
-}
-
-int ShowFileMessage(unsigned id, std::string_view path, int flags)
-{
-    return ShowFileMessage(Desktop(), id, path, flags);
-}
-
-int ShowMessageId(unsigned id, int flags)
-{
-    return ShowMessage(LoadText(id), flags);
 }
 
 std::string FormatText(std::string_view pattern, std::string_view first,
@@ -89,11 +75,6 @@ std::string FormatTextId(unsigned id, std::string_view first,
     return FormatText(LoadText(id), first, second, third);
 }
 
-int ShowMessage(const TUtf8Text& text, int flags)
-{
-    return ShowMessage(Desktop(), text, flags);
-}
-
 TUtf8Text SaveErrorText(unsigned id, const TSaveError& error)
 {
     return SaveErrorText(TUtf8Text { Cp1252ToUtf8(LoadText(id)) }, error);
@@ -110,6 +91,15 @@ TUtf8Text FileCauseText(unsigned id, std::string_view path, std::string_view cau
 {
     return { FormatText(Cp1252ToUtf8(LoadText(IdsCauseLayout)), Cp1252ToUtf8(LoadText(id)),
         FileNameToUtf8(path), cause) };
+}
+
+TUtf8Text ResultText(const TKResult& result)
+{
+    if (result.Code != TKResultCode::Failed || result.TextId == 0)
+        return {};
+    if (result.Refusal == TSaveError::TRefusal::None && !result.Detail.empty())
+        return FileCauseText(result.TextId, result.Path, result.Detail);
+    return SaveErrorText(result.TextId, result.SaveError());
 }
 
 std::string SaveErrorText(std::string_view message, const TSaveError& error)

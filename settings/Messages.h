@@ -10,6 +10,7 @@
 
 #include "platform/TKDesktop.h"
 
+struct TKResult;
 struct TSaveError;
 
 // The text of string resource id (at most 255 characters); empty when there is none.
@@ -21,9 +22,6 @@ int ShowMessage(TKDesktop& user, std::string_view text, int flags);
 int ShowMessageId(TKDesktop& user, unsigned id, int flags);
 int ShowMessage(TKDesktop& user, const TUtf8Text& text, int flags);
 int ShowFileMessage(TKDesktop& user, unsigned id, std::string_view path, int flags);
-// The same on the process-wide desktop; these leave the core once no core code calls them.
-int ShowMessage(std::string_view text, int flags);
-int ShowMessageId(unsigned id, int flags);
 
 // Replaces %1..%n (n = number of arguments given) once each, left to right; inserted text is
 // never searched again. There is no escape for '%'.
@@ -37,8 +35,6 @@ std::string FormatTextId(unsigned id, std::string_view first,
 // Message id with %1 filled by a file name: the text in UTF-8, the name as the file system
 // has it (invalid bytes escaped), never read as Windows-1252.
 TUtf8Text FormatFileTextId(unsigned id, std::string_view path);
-int ShowFileMessage(unsigned id, std::string_view path, int flags);
-int ShowMessage(const TUtf8Text& text, int flags);
 
 // The refusal of characters a note cannot hold: each by name and code point, then the reason.
 std::string UnstorableMessage(const std::vector<char32_t>& refused);
@@ -52,6 +48,10 @@ TUtf8Text SaveErrorText(const TUtf8Text& message, const TSaveError& error);
 // Message id, then the file and why it failed: "Error reading file\n/home/a/n.vel: Not a notes
 // file of this type". cause is UTF-8; the result is UTF-8.
 TUtf8Text FileCauseText(unsigned id, std::string_view path, std::string_view cause);
+// What a failed result says (UTF-8), in the words of the two above: its text id, then the file
+// and the cause (the detail, else a save's refusal or the system's reason). Empty when the
+// result is not a failure or has no text id.
+TUtf8Text ResultText(const TKResult& result);
 // The same for a message already in the caller's encoding (velctl's UTF-8 console texts); the
 // name is put in as its bytes.
 std::string SaveErrorText(std::string_view message, const TSaveError& error);

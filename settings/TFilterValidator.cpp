@@ -36,7 +36,7 @@ std::string TFilterValidator::ErrorText() const
     return std::string(FilterErrorText);
 }
 
-void TFilterValidator::Error() const
+void TFilterValidator::Error(TKDesktop& user) const
 {
-    ShowMessage(ErrorText(), MB_ICONEXCLAMATION);
+    ShowMessage(user, ErrorText(), MB_ICONEXCLAMATION);
 }

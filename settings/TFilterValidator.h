@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class TKDesktop;
+
 // The framework's refusal of a character outside a filter.
 inline constexpr std::string_view FilterErrorText = "Invalid character in input";
 
@@ -23,8 +25,8 @@ public:
     // Confirming the whole text.
     virtual bool IsValid(std::string_view text) const;
     virtual std::string ErrorText() const;
-    // Shows ErrorText with the exclamation icon.
-    void Error() const;
+    // Shows ErrorText with the exclamation icon on the form's desktop.
+    void Error(TKDesktop& user) const;
 
 protected:
     void Remove(char c) { Chars.reset(static_cast<unsigned char>(c)); }

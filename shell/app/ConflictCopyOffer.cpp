@@ -11,6 +11,7 @@
 #include "document/MergeBaseStore.h"
 #include "document/SyncConflicts.h"
 #include "document/TVelDocument.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/CodePage.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
@@ -30,6 +31,7 @@ std::unique_ptr<TVelDocument> ReadCopy(
 {
     bool tried = false;
     TDocumentWiring copyWiring;
+    copyWiring.User = wiring.User;
     copyWiring.Passwords.FilePassword
         = [&](std::string& password, const TPasswordQuestion& question) {
               if (!tried && doc.IsEncrypted()) {
@@ -43,8 +45,10 @@ std::unique_ptr<TVelDocument> ReadCopy(
     copy->SetWiring(copyWiring);
     copy->SetDocPath(path);
     copy->InitDoc();
-    if (!copy->Open(0))
-        return nullptr; // the read said why; the copy stays
+    if (!copy->Open(0)) {
+        copy->ShowReadFailure(); // the copy stays
+        return nullptr;
+    }
 
     copy->SetWiring(wiring); // the local wiring goes out of scope
     return copy;
@@ -62,7 +66,7 @@ void OfferConflictCopies(TVelDocument& doc, const TDocumentWiring& wiring)
         return;
     const TUtf8Text question = Text(IdsOfferConflictCopies, FileNameToUtf8(file),
         std::to_string(copies.size()), FileNameToUtf8(copies.back().Path));
-    if (ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (ShowMessage(Desktop(), question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const std::vector<TNoteFingerprint> fileVersion = FingerprintsOf(
         std::vector<const TVelNote*>(doc.GetNotes().begin(), doc.GetNotes().end()));
@@ -75,7 +79,8 @@ void OfferConflictCopies(TVelDocument& doc, const TDocumentWiring& wiring)
         for (const TVelNote* note : copyDoc->GetNotes())
             theirs.Insert(std::make_unique<TVelNote>(*note));
         if (!MergeConflictCopy(doc, file, fileVersion, theirs, copy.When).Kept) {
-            ShowMessage(Text(IdsConflictMergeLost, FileNameToUtf8(copy.Path)), MB_OK | MB_ICONSTOP);
+            ShowMessage(Desktop(), Text(IdsConflictMergeLost, FileNameToUtf8(copy.Path)),
+                MB_OK | MB_ICONSTOP);
             return;
         }
         merged.push_back(copy.Path);
@@ -87,6 +92,6 @@ void OfferConflictCopies(TVelDocument& doc, const TDocumentWiring& wiring)
         (void)::unlink(path.c_str());
         names += "\n" + FileNameToUtf8(path);
     }
-    ShowMessage(Text(IdsConflictCopiesMerged, std::to_string(merged.size()), names),
+    ShowMessage(Desktop(), Text(IdsConflictCopiesMerged, std::to_string(merged.size()), names),
         MB_OK | MB_ICONINFORMATION);
 }

@@ -8,6 +8,7 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "formats/FileResult.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
 #include "platform/TKDesktop.h"
@@ -261,7 +262,8 @@ bool RefusedAsSpecial(const std::string& path)
     const std::string kind = SpecialFileKind(path);
     if (kind.empty())
         return false;
-    ShowMessage(TUtf8Text { FormatText(LoadText(IdsSpecialFile), FileNameToUtf8(path), kind) },
+    ShowMessage(Desktop(),
+        TUtf8Text { FormatText(LoadText(IdsSpecialFile), FileNameToUtf8(path), kind) },
         DocErrorStyle);
     return true;
 }
@@ -331,9 +333,11 @@ std::unique_ptr<TVelDocument> KDocManager::ReadDoc(
     // Open with the path already set: setting it again would delete the autosave copy of the
     // file being opened, which may be all that is left of the user's last session.
     if (!owned->Open(0)) {
-        // The read has said why in its own box; a second, vaguer one would only repeat it.
-        if (owned->LastFileResult() == frOk)
+        // The read's own reason, or a vaguer box when it has none.
+        if (owned->Result().Ok())
             owned->PostError(IdsCannotOpenDocument, DocErrorStyle);
+        else
+            owned->ShowReadFailure();
         return nullptr;
     }
     return owned;
@@ -396,7 +400,7 @@ KDocManager::TOtherWriter KDocManager::AskAboutOtherWriter(const std::string& pa
     if (other.empty())
         return TOtherWriter::None;
     TBusy busy(Busy);
-    switch (ShowFileMessage(IdsOpenElsewhere, path, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (ShowFileMessage(Desktop(), IdsOpenElsewhere, path, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         if (PresentOtherWriter)
             (void)PresentOtherWriter(other);
@@ -411,8 +415,8 @@ KDocManager::TOtherWriter KDocManager::AskAboutOtherWriter(const std::string& pa
 KDocManager::TFlush KDocManager::AskToSave(TVelDocument& doc)
 {
     while (doc.IsDirty()) {
-        const int answer
-            = ShowFileMessage(IdsDocChanged, doc.GetTitle(), MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer = ShowFileMessage(
+            Desktop(), IdsDocChanged, doc.GetTitle(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDNO)
             return TFlush::Discard;
         if (answer != IDYES)

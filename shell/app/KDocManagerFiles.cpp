@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/DocTemplates.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
@@ -94,7 +95,8 @@ TDocTemplate* KDocManager::SelectAnySave(TVelDocument& doc)
     // A plain copy of an encrypted document is asked for once: the box cleared, or a format
     // that cannot be encrypted.
     const bool plainCopy = doc.IsEncrypted() && (!EncryptChoice || chosen != &VelTemplate);
-    if (plainCopy && ShowMessageId(IdsCopyNotEncrypted, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+    if (plainCopy
+        && ShowMessageId(Desktop(), IdsCopyNotEncrypted, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return nullptr;
     // A native file under a name of no notes type ("notes.txt") would puzzle every other
     // program that opens it by its name: said once, before it is written.
@@ -102,8 +104,8 @@ TDocTemplate* KDocManager::SelectAnySave(TVelDocument& doc)
         && std::none_of(visible.begin(), visible.end(),
             [&](const TDocTemplate* t) { return t->MatchesPath(path); });
     if (foreignName
-        && ShowMessage(
-               FormatFileTextId(IdsNativeUnderOtherName, path), MB_OKCANCEL | MB_ICONQUESTION)
+        && ShowMessage(Desktop(), FormatFileTextId(IdsNativeUnderOtherName, path),
+               MB_OKCANCEL | MB_ICONQUESTION)
             != IDOK)
         return nullptr;
     doc.SetDocPath(path);
@@ -173,7 +175,9 @@ void KDocManager::CmInsert()
     doc->SaveState();
     doc->SetTemplate(candidates[index - 1]);
     // Read adds the file's notes to those held and leaves the path alone.
-    const bool read = doc->Read(path);
+    const bool read = doc->Read(path).Ok();
+    if (!read)
+        doc->ShowReadFailure();
     doc->RestoreState();
     if (read) {
         doc->SetDirty(true);

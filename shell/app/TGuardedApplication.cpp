@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "resources/Version.h"
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFile>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "platform/TKSafeSave.h"
 #include "resources/TextIds.h"
@@ -27,7 +28,7 @@ void TKFileSaveDialog::accept()
     const std::string path
         = files.isEmpty() ? std::string() : QFile::encodeName(files.front()).toStdString();
     if (!path.empty() && IsWriteProtected(path)) {
-        ShowFileMessage(IdsReadOnlyChosen, path, MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(Desktop(), IdsReadOnlyChosen, path, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     TKFileOpenDialog::accept();

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <vector>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/CodePage.h"
 
 namespace {

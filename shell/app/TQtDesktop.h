@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 
 class QWidget;

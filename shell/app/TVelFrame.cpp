@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
@@ -290,7 +291,7 @@ void TVelFrame::SetupWindow(int64_t now)
     TimerId = startTimer(AutosaveTimerPeriodMs);
     if (TimerId == 0) {
         Desktop().Beep(MB_ICONSTOP);
-        ShowMessage(TimerRefusedText, MB_OK | MB_ICONSTOP);
+        ShowMessage(Desktop(), TimerRefusedText, MB_OK | MB_ICONSTOP);
     }
 }
 

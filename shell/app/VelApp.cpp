@@ -13,6 +13,7 @@
 #include "document/FileSafety.h"
 #include "document/HtxExport.h"
 #include "document/PasswordDialogs.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/TKSafeSave.h"
 #include "resources/CommandIds.h"
@@ -153,7 +154,7 @@ void VelApp::InitMainWindow()
     Wiring.Documents.ConfirmUpgrade = [](const std::string& path, const TNoteRefusal& why) {
         const TUtf8Text question { FormatText(Cp1252ToUtf8(LoadText(IdsUpgradeQuestion)),
             FileNameToUtf8(path), NoteRefusalCause(why)) };
-        return ShowMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        return ShowMessage(Desktop(), question, MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
     Wiring.Documents.WaitingForLock
         = [notice = Merges.get()](const std::string& path, long holderPid, bool waiting) {
@@ -229,7 +230,8 @@ bool VelApp::AskAboutCopy(const TLeftCopy& copy)
         // for and is offered at the next start.
         TSaveError error;
         if (!copy.File.empty() && !DeferCopy(copy.Copy, error))
-            ShowMessage(SaveErrorText(IdsErrorWriting, error), MB_OK | MB_ICONEXCLAMATION);
+            ShowMessage(
+                Desktop(), SaveErrorText(IdsErrorWriting, error), MB_OK | MB_ICONEXCLAMATION);
         break;
     }
     }
@@ -320,7 +322,8 @@ void VelApp::SaveSettingsReporting()
 {
     TSaveError error;
     if (!SaveSettingsChecked(Wiring.Search, &error))
-        ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(
+            Desktop(), SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool VelApp::ProcessCommand(int id)

@@ -10,7 +10,9 @@
 #include <functional>
 
 #include "document/TVelDocument.h"
+#include "frontend/InstalledDesktop.h"
 #include "settings/TSearchConfig.h"
+#include "shell/base/TInstalledDesktop.h"
 #include "shell/base/TViewWindow.h"
 
 class QWidget;
@@ -19,11 +21,19 @@ class TCommandTarget;
 class TPasswordForms;
 class TStatusGadgets;
 
+// The documents' wiring as the shell starts it: they show things on the installed desktop.
+inline TDocumentWiring OnInstalledDesktop()
+{
+    TDocumentWiring wiring;
+    wiring.User = &InstalledDesktop();
+    return wiring;
+}
+
 struct TShellWiring {
     // Makes the view of a document the document manager shows; empty makes none.
     TViewFactory ViewFactory;
-    // The documents' password questions and saving options.
-    TDocumentWiring Documents;
+    // The documents' password questions, saving options, and the desktop they show things on.
+    TDocumentWiring Documents = OnInstalledDesktop();
     // Help at a context number, for the dialogs' Help buttons; empty: Help does nothing.
     std::function<void(unsigned context)> DialogHelp;
     // The application's password forms for File Options (not owned); null: forms over the view.

@@ -52,9 +52,10 @@ void LiftReceiveLimit(const QDBusConnection& bus)
 
 } // namespace
 
-TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString baseName)
+TDdeBusService::TDdeBusService(QDBusConnection bus, TEditorTopic& topic, QString baseName)
     : Bus(std::move(bus))
-    , Instance(instance)
+    , Topic(topic)
+    , Library(topic.Library())
     , BaseName(std::move(baseName))
     , Watcher(new QDBusServiceWatcher(this))
     , HeldTimer(new QTimer(this))
@@ -72,8 +73,7 @@ TDdeBusService::TDdeBusService(QDBusConnection bus, uint32_t instance, QString b
     Watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(Watcher, &QDBusServiceWatcher::serviceUnregistered, this,
         [this](const QString& name) { Forget(name); });
-    if (TDdeInstance* library = TDdeInstance::Find(Instance))
-        library->SetClientEvents(this);
+    Library.SetClientEvents(this);
 }
 
 TDdeBusService::~TDdeBusService()
@@ -86,13 +86,11 @@ TDdeBusService::~TDdeBusService()
     Turns.clear();
     QueuedChanges = 0;
     HeldChanged();
-    TDdeInstance* library = TDdeInstance::Find(Instance);
     // The owners hear of the end while the name still leads to this program.
     bool told = false;
-    if (library)
-        for (const auto& [client, name] : Owners)
-            for (THConv conv : library->ConversationsOf(client))
-                told = library->Disconnect(conv) || told;
+    for (const auto& [client, name] : Owners)
+        for (THConv conv : Library.ConversationsOf(client))
+            told = Library.Disconnect(conv) || told;
     // A call answered by the bus itself sends what was queued before it, signals included.
     if (told)
         Bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
@@ -106,18 +104,16 @@ TDdeBusService::~TDdeBusService()
         Bus.unregisterService(BaseName); // leaves the queue
     if (ObjectRegistered)
         Bus.unregisterObject(QString::fromLatin1(DdeBusPath));
-    if (!library)
-        return;
-    library->SetClientEvents(nullptr);
+    Library.SetClientEvents(nullptr);
     const std::map<TDdeClient, QString> owners = std::move(Owners);
     Clients.clear();
     for (const auto& [client, name] : owners)
-        library->CloseClient(client);
+        Library.CloseClient(client);
 }
 
 bool TDdeBusService::Start()
 {
-    if (!Bus.isConnected() || !TDdeInstance::Find(Instance))
+    if (!Bus.isConnected())
         return false;
     // The object first: a client that sees the name must find the object behind it.
     if (!ObjectRegistered)
@@ -184,7 +180,12 @@ std::optional<QDBusMessage> TDdeBusService::Try(const QDBusMessage& call, const 
 
 void TDdeBusService::HeldChanged()
 {
-    SetHeldChanges(QueuedChanges);
+    Topic.SetHeldChanges(QueuedChanges);
+}
+
+const char* TDdeBusService::BusyReason(const std::function<bool()>& applicationBusy) const
+{
+    return Topic.Server().BusyReason(applicationBusy);
 }
 
 bool TDdeBusService::MayCall(const QDBusMessage& call)
@@ -207,7 +208,7 @@ bool TDdeBusService::MayCall(const QDBusMessage& call)
 
 bool TDdeBusService::UserBusy() const
 {
-    return App && BusyReason([this] { return App->IsBusy(); });
+    return App && Topic.Server().BusyReason([this] { return App->IsBusy(); });
 }
 
 void TDdeBusService::Hold(const QDBusMessage& call, TAttempt attempt, TKind kind)
@@ -346,20 +347,9 @@ void TDdeBusService::ServeHeld()
     }
 }
 
-TDdeInstance* TDdeBusService::Library()
-{
-    TDdeInstance* library = TDdeInstance::Find(Instance);
-    if (!library)
-        NotProcessed();
-    return library;
-}
-
 TDdeClient TDdeBusService::Caller()
 {
     if (!calledFromDBus())
-        return TDdeClient::None;
-    TDdeInstance* library = Library();
-    if (!library)
         return TDdeClient::None;
     const QString name = message().service();
     if (auto found = Clients.find(name); found != Clients.end())
@@ -376,7 +366,7 @@ TDdeClient TDdeBusService::Caller()
         return TDdeClient::None;
     }
     const TDdeClient client
-        = library->OpenClient(self ? TDdeClientKind::Self : TDdeClientKind::Other);
+        = Library.OpenClient(self ? TDdeClientKind::Self : TDdeClientKind::Other);
     Clients.emplace(name, client);
     Owners.emplace(client, name);
     if (!self && !Allowed.contains(name))
@@ -423,8 +413,7 @@ void TDdeBusService::Forget(const QString& name)
     Watcher->removeWatchedService(name);
     // A transaction of the client still running (a question on screen) ends first; the
     // library disconnects its conversations once it returns.
-    if (TDdeInstance* library = TDdeInstance::Find(Instance))
-        library->CloseClient(client);
+    Library.CloseClient(client);
 }
 
 std::optional<std::string> TDdeBusService::ToCodePage(const QString& text, size_t limit)
@@ -447,24 +436,19 @@ std::optional<std::string> TDdeBusService::ToCodePage(const QString& text, size_
 
 void TDdeBusService::NotProcessed()
 {
-    if (!calledFromDBus())
-        return;
-    if (const TDdeInstance* library = TDdeInstance::Find(Instance))
-        Bus.send(Refusal(message(), *library));
-    else
-        sendErrorReply(QString::fromLatin1(DdeBusNotProcessed),
-            QStringLiteral("The transaction was not processed."));
+    if (calledFromDBus())
+        Bus.send(Refusal(message()));
 }
 
 QDBusMessage TDdeBusService::Refusal(
-    const QDBusMessage& call, const TDdeInstance& library, bool noteGone, bool unconvertible) const
+    const QDBusMessage& call, bool noteGone, bool unconvertible) const
 {
-    const QString reason = QString::fromStdString(Cp1252ToUtf8(library.LastReason()));
+    const QString reason = QString::fromStdString(Cp1252ToUtf8(Library.LastReason()));
     if (noteGone)
         return call.createErrorReply(QString::fromLatin1(DdeBusNoSuchNote), reason);
     if (unconvertible)
         return call.createErrorReply(QString::fromLatin1(DdeBusUnconvertible), reason);
-    switch (library.GetLastError()) {
+    switch (Library.GetLastError()) {
     case DMLERR_BUSY:
         return call.createErrorReply(QString::fromLatin1(DdeBusBusy),
             reason.isEmpty() ? QStringLiteral("a dialog is open") : reason);
@@ -512,7 +496,7 @@ uint TDdeBusService::Connect(const QString& topic)
     if (client == TDdeClient::None)
         return 0;
     // The bus name has already chosen the program; any service it registered will do.
-    const THConv conv = TDdeInstance::Find(Instance)->Connect(client, {}, *name);
+    const THConv conv = Library.Connect(client, {}, *name);
     if (conv == THConv::None)
         NotProcessed();
     return uint(conv);
@@ -521,8 +505,7 @@ uint TDdeBusService::Connect(const QString& topic)
 void TDdeBusService::Disconnect(uint conversation)
 {
     const TDdeClient client = Caller();
-    if (client != TDdeClient::None
-        && !TDdeInstance::Find(Instance)->Disconnect(client, THConv { conversation }))
+    if (client != TDdeClient::None && !Library.Disconnect(client, THConv { conversation }))
         NotProcessed();
 }
 
@@ -532,14 +515,13 @@ QString TDdeBusService::Request(uint conversation, const QString& item, uint for
     const TDdeClient client = name ? Caller() : TDdeClient::None;
     if (client == TDdeClient::None)
         return {};
-    TDdeInstance* library = TDdeInstance::Find(Instance);
-    BindHeldNote(std::nullopt); // clears what an earlier transaction was refused for
+    Topic.BindHeldNote(std::nullopt); // clears what an earlier transaction was refused for
     const std::optional<std::string> bytes
-        = library->Request(client, THConv { conversation }, *name, format);
+        = Library.Request(client, THConv { conversation }, *name, format);
     if (!bytes) {
         // A note's text beyond Windows-1252 is refused as Unconvertible, with its characters.
         if (calledFromDBus())
-            Bus.send(Refusal(message(), *library, false, RefusedUnconvertible()));
+            Bus.send(Refusal(message(), false, Topic.RefusedUnconvertible()));
         return {};
     }
     return IsFileNameItem(*name) ? FileNameText(CfTextOf(*bytes)) : Unicode(CfTextOf(*bytes));
@@ -558,21 +540,17 @@ void TDdeBusService::Poke(uint conversation, const QString& item, uint format, c
     setDelayedReply(true);
     Hold(message(),
         [this, call = message(), client, conv = THConv { conversation }, item = *name, format,
-            data = std::move(*bytes), note = HeldNoteId()]() -> std::optional<QDBusMessage> {
-            TDdeInstance* library = TDdeInstance::Find(Instance);
-            if (!library)
-                return call.createErrorReply(
-                    QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing."));
-            BindHeldNote(note);
-            const bool poked = library->Poke(client, conv, item, format, data);
-            const bool gone = HeldNoteGone();
-            const bool unconvertible = RefusedUnconvertible();
-            BindHeldNote(std::nullopt);
+            data = std::move(*bytes), note = Topic.HeldNoteId()]() -> std::optional<QDBusMessage> {
+            Topic.BindHeldNote(note);
+            const bool poked = Library.Poke(client, conv, item, format, data);
+            const bool gone = Topic.HeldNoteGone();
+            const bool unconvertible = Topic.RefusedUnconvertible();
+            Topic.BindHeldNote(std::nullopt);
             if (poked)
                 return call.createReply();
-            if (library->GetLastError() == DMLERR_BUSY)
+            if (Library.GetLastError() == DMLERR_BUSY)
                 return std::nullopt;
-            return Refusal(call, *library, gone, unconvertible);
+            return Refusal(call, gone, unconvertible);
         });
 }
 
@@ -592,21 +570,17 @@ void TDdeBusService::Execute(uint conversation, const QString& command)
     setDelayedReply(true);
     Hold(message(),
         [this, call = message(), client, conv = THConv { conversation }, text = std::move(bytes),
-            note = HeldNoteId()]() -> std::optional<QDBusMessage> {
-            TDdeInstance* library = TDdeInstance::Find(Instance);
-            if (!library)
-                return call.createErrorReply(
-                    QString::fromLatin1(DdeBusNotProcessed), QStringLiteral("Vel is closing."));
-            BindHeldNote(note);
-            const bool executed = library->Execute(client, conv, text);
-            const bool gone = HeldNoteGone();
-            const bool unconvertible = RefusedUnconvertible();
-            BindHeldNote(std::nullopt);
+            note = Topic.HeldNoteId()]() -> std::optional<QDBusMessage> {
+            Topic.BindHeldNote(note);
+            const bool executed = Library.Execute(client, conv, text);
+            const bool gone = Topic.HeldNoteGone();
+            const bool unconvertible = Topic.RefusedUnconvertible();
+            Topic.BindHeldNote(std::nullopt);
             if (executed)
                 return call.createReply();
-            if (library->GetLastError() == DMLERR_BUSY)
+            if (Library.GetLastError() == DMLERR_BUSY)
                 return std::nullopt;
-            return Refusal(call, *library, gone, unconvertible);
+            return Refusal(call, gone, unconvertible);
         });
 }
 
@@ -615,8 +589,7 @@ void TDdeBusService::StartAdvise(uint conversation, const QString& item, uint fo
     const std::optional<std::string> name = ToCodePage(item, TDdeStringTable::MaxLength);
     const TDdeClient client = name ? Caller() : TDdeClient::None;
     if (client != TDdeClient::None
-        && !TDdeInstance::Find(Instance)->StartAdvise(
-            client, THConv { conversation }, *name, format))
+        && !Library.StartAdvise(client, THConv { conversation }, *name, format))
         NotProcessed();
 }
 
@@ -625,8 +598,7 @@ void TDdeBusService::StopAdvise(uint conversation, const QString& item, uint for
     const std::optional<std::string> name = ToCodePage(item, TDdeStringTable::MaxLength);
     const TDdeClient client = name ? Caller() : TDdeClient::None;
     if (client != TDdeClient::None
-        && !TDdeInstance::Find(Instance)->StopAdvise(
-            client, THConv { conversation }, *name, format))
+        && !Library.StopAdvise(client, THConv { conversation }, *name, format))
         NotProcessed();
 }
 
@@ -637,8 +609,7 @@ TDdeBusTopics TDdeBusService::WildConnect(const QString& topic)
     const TDdeClient client = name ? Caller() : TDdeClient::None;
     if (client == TDdeClient::None)
         return pairs;
-    for (const TDdeServiceTopic& each :
-        TDdeInstance::Find(Instance)->WildConnect(client, {}, *name))
+    for (const TDdeServiceTopic& each : Library.WildConnect(client, {}, *name))
         pairs.push_back({ Unicode(each.Service), Unicode(each.Topic) });
     return pairs;
 }

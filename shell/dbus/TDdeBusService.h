@@ -26,6 +26,7 @@
 #include "shell/dbus/DdeBusProtocol.h"
 
 class QDBusServiceWatcher;
+class TEditorTopic;
 class TKDdeApplication;
 class QTimer;
 
@@ -75,8 +76,9 @@ public:
     // A held call is answered busy after this long, within the callers' usual 30 s time-out.
     static constexpr std::chrono::milliseconds DefaultHoldLimit { 25000 };
 
-    // Serves the DDE instance instance on bus; baseName is the name asked for first.
-    TDdeBusService(QDBusConnection bus, uint32_t instance, QString baseName = DdeBusService);
+    // Serves the instance of topic (which must outlive the service) on bus; baseName is the
+    // name asked for first.
+    TDdeBusService(QDBusConnection bus, TEditorTopic& topic, QString baseName = DdeBusService);
     // Ends every conversation with a Disconnected signal to its owner.
     ~TDdeBusService() override;
 
@@ -109,6 +111,8 @@ public:
     // The callers that passed the check and are still on the bus: the only ones told of notes.
     const std::set<QString>& Callers() const { return Allowed; }
     void Send(const QDBusMessage& message) { Bus.send(message); }
+    // Why a change must wait now, as the DDE server tells it; null when it may run.
+    const char* BusyReason(const std::function<bool()>& applicationBusy) const;
 
     // TDdeClientEvents
     void Advise(TDdeClient client, const TDdeAdvise& advise) override;
@@ -126,8 +130,7 @@ public Q_SLOTS:
     Q_SCRIPTABLE TDdeBusTopics WildConnect(const QString& topic);
 
 private:
-    // The instance and the caller's client, or null after an error reply.
-    TDdeInstance* Library();
+    // The caller's client, or none after an error reply.
     TDdeClient Caller();
     bool IsOwnUser(const QString& name);
     void Forget(const QString& name);
@@ -137,8 +140,8 @@ private:
     void NotProcessed();
     // The error reply for a transaction the library did not process, with its reason;
     // NoSuchNote when the note it was made for is gone, Unconvertible for a character.
-    QDBusMessage Refusal(const QDBusMessage& call, const TDdeInstance& library,
-        bool noteGone = false, bool unconvertible = false) const;
+    QDBusMessage Refusal(
+        const QDBusMessage& call, bool noteGone = false, bool unconvertible = false) const;
     void SendToOwner(TDdeClient client, const char* member, const QVariantList& arguments);
     void ServeHeld();
     // One try of a change: refused once the program is closing, else attempt's answer.
@@ -147,7 +150,8 @@ private:
     void NameAcquired(const QString& name);
 
     QDBusConnection Bus;
-    uint32_t Instance;
+    TEditorTopic& Topic;
+    TDdeInstance& Library;
     QString BaseName;
     QString OwnedName;
     QString OwnName; // the "._<pid>" name kept after taking the usual one over

@@ -290,7 +290,7 @@ void TNotesBusAdaptor::Change(const QDBusMessage& call, TChange change, bool ans
     call.setDelayedReply(true);
     Service.Hold(call,
         [this, call, change = std::move(change), answerPosition]() -> std::optional<QDBusMessage> {
-            if (BusyReason([this] { return App.IsBusy(); }))
+            if (Service.BusyReason([this] { return App.IsBusy(); }))
                 return std::nullopt;
             const TNotesScripting::TOutcome outcome = change();
             switch (outcome.Refusal) {

@@ -5,6 +5,8 @@
 
 #include "dde/DdeServer.h"
 #include "dde/EditorTopic.h"
+#include "frontend/InstalledDesktop.h"
+#include "platform/TKDesktop.h"
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"
 #include "shell/dbus/OtherVels.h"
@@ -20,14 +22,12 @@ TVelAutomation::TVelAutomation(VelApp& app)
 std::unique_ptr<TVelAutomation> TVelAutomation::Start(VelApp& app, QDBusConnection bus)
 {
     std::unique_ptr<TVelAutomation> automation(new TVelAutomation(app));
-    if (!StartDdeTopic(automation->Application))
-        return nullptr;
-    automation->Running = true;
-    automation->Service = std::make_unique<TDdeBusService>(bus, DdeInstanceId());
+    automation->Topic = std::make_unique<TEditorTopic>(automation->Application, Desktop());
+    automation->Service = std::make_unique<TDdeBusService>(bus, *automation->Topic);
     automation->Service->SetApplication(&automation->Application);
     // A long execute string lets the window repaint between its commands; the user's input
     // waits, so no dialog opens under it.
-    ServerState().Yield
+    automation->Topic->Server().Yield
         = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     automation->Notes = new TNotesBusAdaptor(*automation->Service, automation->Application, [&app] {
         if (TVelFrame* frame = app.Frame()) {
@@ -84,9 +84,7 @@ void TVelAutomation::Stop()
     Notes = nullptr;
     // The transport lets go of the instance before the topic ends it.
     Service.reset();
-    if (Running)
-        StopDdeTopic();
-    Running = false;
+    Topic.reset();
 }
 
 QString AutomationStatusText(const QString& serviceName)

@@ -12,12 +12,13 @@
 #include "shell/dbus/TVelDdeApplication.h"
 
 class TDdeBusService;
+class TEditorTopic;
 class TNotesBusAdaptor;
 class VelApp;
 
 class TVelAutomation : public QObject {
 public:
-    // Null when the topic could not start; without a session bus the program runs unreachable.
+    // Without a session bus the program runs unreachable.
     static std::unique_ptr<TVelAutomation> Start(
         VelApp& app, QDBusConnection bus = QDBusConnection::sessionBus());
     ~TVelAutomation() override;
@@ -33,9 +34,9 @@ private:
 
     VelApp& App;
     TVelDdeApplication Application;
+    std::unique_ptr<TEditorTopic> Topic;
     std::unique_ptr<TDdeBusService> Service;
     TNotesBusAdaptor* Notes = nullptr; // owned by Service
-    bool Running = false;
 };
 
 // The status text of an instance that does not own the usual name.

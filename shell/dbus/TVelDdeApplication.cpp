@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <string>
 
+#include "frontend/InstalledDesktop.h"
+#include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "shell/app/TVelFrame.h"
 #include "shell/app/VelApp.h"
@@ -47,8 +49,13 @@ TVelDocument* TVelDdeApplication::CurrentDocument()
     return App.DocManager().GetCurrentDoc();
 }
 
-bool TVelDdeApplication::OpenPath(std::string_view path, TOpenMode mode)
+bool TVelDdeApplication::OpenPath(std::string_view path, TOpenMode mode, TKDesktop& messages)
 {
+    // The document manager tells the process's desktop; it is lent for the open alone.
+    struct TLent {
+        TKDesktop* Previous;
+        ~TLent() { SetDesktop(Previous); }
+    } lent { SetDesktop(&messages) };
     return App.DocManager().OpenPath(std::string(path), 0, mode == TOpenMode::ViewOnly);
 }
 

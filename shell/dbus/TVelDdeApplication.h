@@ -23,7 +23,7 @@ public:
     void BeginOutsideChange() override;
     void EndOutsideChange() override;
     TVelDocument* CurrentDocument() override;
-    bool OpenPath(std::string_view path, TOpenMode mode) override;
+    bool OpenPath(std::string_view path, TOpenMode mode, TKDesktop& messages) override;
     bool FileNew() override;
     bool SaveDocAs(std::string_view path, bool encrypt) override;
     void PostExit() override;

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
@@ -40,7 +41,7 @@ bool Refused(int field, std::initializer_list<std::pair<int, QLineEdit*>> edits)
 {
     if (field == 0)
         return false;
-    ShowMessage(InvalidInputText, MB_ICONEXCLAMATION);
+    ShowMessage(Desktop(), InvalidInputText, MB_ICONEXCLAMATION);
     for (const auto& [id, edit] : edits)
         if (id == field)
             FocusField(edit);
@@ -144,8 +145,9 @@ void TAutodialSetupDlg::accept()
     QDialog::accept();
 }
 
-TQtAutodialForms::TQtAutodialForms(QWidget* parent, TDialogHelp help)
+TQtAutodialForms::TQtAutodialForms(QWidget* parent, TKDesktop& user, TDialogHelp help)
     : Parent(parent)
+    , Shown(user)
     , Help(std::move(help))
 {
 }

@@ -43,12 +43,15 @@ private:
 
 class TQtAutodialForms : public TAutodialForms {
 public:
-    // help: what the Help buttons ask (empty: nothing).
-    explicit TQtAutodialForms(QWidget* parent, TDialogHelp help = {});
+    // user: where dialling shows its messages (not owned); help: what the Help buttons ask
+    // (empty: nothing).
+    TQtAutodialForms(QWidget* parent, TKDesktop& user, TDialogHelp help = {});
     bool RunAutodialDlg(TAutodialDlgXfer& xfer) override;
     bool RunAutodialSetupDlg(TAutodialSetupDlgXfer& xfer) override;
+    TKDesktop& User() override { return Shown; }
 
 private:
     QWidget* Parent;
+    TKDesktop& Shown;
     TDialogHelp Help;
 };

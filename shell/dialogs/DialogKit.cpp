@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "settings/Messages.h"
@@ -79,8 +80,9 @@ QValidator::State TKEditValidator::validate(QString& input, int&) const
     Desktop().Beep(MB_ICONEXCLAMATION);
     // The message waits until the edit has finished refusing the change.
     if (!unstorable.empty())
-        QTimer::singleShot(
-            0, [text = UnstorableMessage(unstorable)] { ShowMessage(text, MB_ICONEXCLAMATION); });
+        QTimer::singleShot(0, [text = UnstorableMessage(unstorable)] {
+            ShowMessage(Desktop(), text, MB_ICONEXCLAMATION);
+        });
     return Invalid;
 }
 

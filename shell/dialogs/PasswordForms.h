@@ -7,6 +7,8 @@
 #include <QDialog>
 
 #include "document/PasswordDialogs.h"
+#include "frontend/InstalledDesktop.h"
+#include "platform/TKDesktop.h"
 #include "shell/dialogs/DialogHelp.h"
 
 class QCheckBox;
@@ -64,6 +66,7 @@ public:
     bool RunFileOptsDlg(TFileOptsDlgXfer& xfer) override;
     bool RunSetPasswordDlg(TSetPasswordDlgXfer& xfer) override;
     bool RunGetPasswordDlg(TGetPasswordDlgXfer& xfer) override;
+    TKDesktop& User() override { return Desktop(); }
 
 private:
     QWidget* Parent;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
@@ -92,7 +93,8 @@ void TKFontDialog::done(int result)
     const double points = currentFont().pointSizeF();
     if (result == Accepted && (points < MinPoints || points > MaxPoints)) {
         Desktop().Beep(MB_ICONEXCLAMATION);
-        ShowMessage("Size must be between " + std::to_string(MinPoints) + " and "
+        ShowMessage(Desktop(),
+            "Size must be between " + std::to_string(MinPoints) + " and "
                 + std::to_string(MaxPoints) + " points.",
             MB_ICONEXCLAMATION);
         return;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "frontend/InstalledDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "shell/dialogs/DialogKit.h"
@@ -89,7 +90,7 @@ void TEditSetupDlg::accept()
     };
     for (const auto& [edit, validator] : fields) {
         if (!validator->IsValid(FromQt(edit->text()))) {
-            validator->Error();
+            validator->Error(Desktop());
             FocusField(edit);
             return;
         }

@@ -9,6 +9,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/TKDesktop.h"
 #include "printing/TPrintout.h"

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "frontend/InstalledDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "settings/Units.h"
@@ -134,7 +135,7 @@ void TPageSetupDlg::accept()
     };
     for (const auto& [edit, validator] : checked) {
         if (!validator->IsValid(FromQt(edit->text()))) {
-            validator->Error();
+            validator->Error(Desktop());
             FocusField(edit);
             return;
         }

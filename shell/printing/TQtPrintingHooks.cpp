@@ -8,6 +8,7 @@
 #include "document/FileSafety.h"
 #include "document/TVelDocument.h"
 #include "document/TView.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "printing/PageSetupDialog.h"
 #include "printing/TVelPrintout.h"
@@ -80,7 +81,8 @@ std::unique_ptr<TVelPrintout> TQtPrintingHooks::MakePrintout(
     // The printout holds a copy of the notes and of the current note's position, nothing that
     // points into the document.
     const int current = CurrentNoteOf(doc);
-    return std::make_unique<TVelPrintout>(title, &doc, Config, [current] { return current; });
+    return std::make_unique<TVelPrintout>(
+        title, &doc, Desktop(), Config, [current] { return current; });
 }
 
 bool TQtPrintingHooks::PrintDocument(TVelDocument& doc, QWidget* owner)
@@ -119,11 +121,12 @@ bool TQtPrintingHooks::ChoosePdfFile(const TVelDocument& doc, QWidget* owner)
     const std::string path = QFile::encodeName(*chosen).toStdString();
     const std::string& notes = doc.GetDocPath();
     if (!notes.empty() && (path == notes || SameFile(path, notes))) {
-        ShowFileMessage(IdsWouldReplaceDocument, path, MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(Desktop(), IdsWouldReplaceDocument, path, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (FileExists(path)
-        && ShowFileMessage(IdsReplaceExisting, path, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        && ShowFileMessage(Desktop(), IdsReplaceExisting, path, MB_YESNO | MB_ICONQUESTION)
+            != IDYES)
         return false;
     device.setOutputFileName(*chosen);
     return true;

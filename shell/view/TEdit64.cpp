@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "frontend/InstalledDesktop.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"
@@ -109,7 +110,7 @@ bool TEdit64::AcceptInsertion(QString& text, TRefused refused)
     if (!unstorable.empty() && !(OfferUpgrade && OfferUpgrade(unstorable))) {
         Desktop().Beep(MB_ICONEXCLAMATION);
         if (!OfferUpgrade)
-            ShowMessage(EditorText::RefusalText(unstorable), MB_OK | MB_ICONEXCLAMATION);
+            ShowMessage(Desktop(), EditorText::RefusalText(unstorable), MB_OK | MB_ICONEXCLAMATION);
         if (refused == TRefused::Whole)
             return false;
         // The rest of a paste goes in; the characters left out were named.
@@ -133,7 +134,8 @@ bool TEdit64::WithinLimit(const QString& text)
         return true;
     Desktop().Beep(MB_OK);
     // Many desktops sound no beep: say what the limit is.
-    ShowMessage(NoteLimitMessage(EditorText::MaxNoteBytes, length), MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(
+        Desktop(), NoteLimitMessage(EditorText::MaxNoteBytes, length), MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 

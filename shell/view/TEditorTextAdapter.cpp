@@ -95,32 +95,95 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    // Bytes taken by the character at bytes[i] and its editor positions (a character beyond
+    // U+FFFF is a surrogate pair).
+    size_t CharacterWidth(std::string_view bytes, size_t i)
+    {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        return b == '\r' || b == '\n' ? BreakWidth(bytes, i) : SequenceLength(b);
+    }
+
+    int PositionsOf(size_t width)
+    {
+        return width == 4 ? 2 : 1;
+    }
+
+    // Both walks go character by character from a place on that walk (i, pos), so starting from
+    // any mark gives what starting from the text's start gives.
+    int EditorPositionFrom(std::string_view bytes, int offset, bool roundUp, size_t i, int pos)
+    {
+        const size_t target = offset < 0 ? 0 : static_cast<size_t>(offset);
+        while (i < bytes.size() && i < target) {
+            const size_t width = CharacterWidth(bytes, i);
+            if (i + width > target && !roundUp)
+                break;
+            i += width;
+            pos += PositionsOf(width);
+        }
+        return pos;
+    }
+
+    int ByteOffsetFrom(std::string_view bytes, int pos, size_t i, int p)
+    {
+        while (p < pos && i < bytes.size()) {
+            const size_t width = CharacterWidth(bytes, i);
+            i += std::min(width, bytes.size() - i);
+            p += PositionsOf(width);
+        }
+        return static_cast<int>(i);
+    }
+
+    constexpr size_t MarkDistance = 4096;
+
+} // namespace
+
 int EditorPosition(std::string_view bytes, int offset, bool roundUp)
 {
-    int pos = 0;
-    size_t i = 0;
-    const size_t target = offset < 0 ? 0 : static_cast<size_t>(offset);
-    while (i < bytes.size() && i < target) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const size_t width = b == '\r' || b == '\n' ? BreakWidth(bytes, i) : SequenceLength(b);
-        if (i + width > target && !roundUp)
-            break;
-        i += width;
-        pos += width == 4 ? 2 : 1; // beyond U+FFFF: a surrogate pair
-    }
-    return pos;
+    return EditorPositionFrom(bytes, offset, roundUp, 0, 0);
 }
 
 int ByteOffset(std::string_view bytes, int pos)
 {
+    return ByteOffsetFrom(bytes, pos, 0, 0);
+}
+
+void TPositionIndex::Build(std::string_view bytes)
+{
+    Marks.assign(1, { 0, 0 });
+    Marks.reserve(bytes.size() / MarkDistance + 1);
     size_t i = 0;
-    for (int p = 0; p < pos && i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const size_t width = b == '\r' || b == '\n' ? BreakWidth(bytes, i) : SequenceLength(b);
-        i += std::min(width, bytes.size() - i);
-        p += width == 4 ? 2 : 1;
+    int pos = 0;
+    size_t next = MarkDistance;
+    while (i < bytes.size()) {
+        const size_t width = CharacterWidth(bytes, i);
+        if (i + width > bytes.size())
+            break; // a sequence cut short by the end: no mark after it
+        i += width;
+        pos += PositionsOf(width);
+        if (i >= next && i < bytes.size()) {
+            Marks.push_back({ i, pos });
+            next = i + MarkDistance;
+        }
     }
-    return static_cast<int>(i);
+}
+
+int TPositionIndex::EditorPosition(std::string_view bytes, int offset, bool roundUp) const
+{
+    const size_t target = offset < 0 ? 0 : static_cast<size_t>(offset);
+    const auto after = std::upper_bound(Marks.begin(), Marks.end(), target,
+        [](size_t value, const TMark& mark) { return value < mark.Byte; });
+    const TMark from = after == Marks.begin() ? TMark { 0, 0 } : *(after - 1);
+    return EditorPositionFrom(bytes, offset, roundUp, from.Byte, from.Pos);
+}
+
+int TPositionIndex::ByteOffset(std::string_view bytes, int pos) const
+{
+    const auto after = std::upper_bound(Marks.begin(), Marks.end(), pos,
+        [](int value, const TMark& mark) { return value < mark.Pos; });
+    const TMark from = after == Marks.begin() ? TMark { 0, 0 } : *(after - 1);
+    return ByteOffsetFrom(bytes, pos, from.Byte, from.Pos);
 }
 
 std::string RefusalText(const std::vector<char32_t>& unstorable)

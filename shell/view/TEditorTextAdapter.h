@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "model/NoteLimits.h"
+
 namespace EditorText {
 
-// The most bytes a note may reach through the editor.
-inline constexpr int MaxNoteBytes = 63'999;
+// The most bytes a note may reach through the editor, as the editor's lengths count.
+inline constexpr int MaxNoteBytes = static_cast<int>(NoteTextMaxBytes);
 
 QString FromNote(std::string_view bytes);
 
@@ -36,6 +38,24 @@ int NoteLength(const QString& text);
 int EditorPosition(std::string_view bytes, int offset, bool roundUp = false);
 // The byte offset of editor position pos in bytes.
 int ByteOffset(std::string_view bytes, int pos);
+
+// Matching editor positions and byte offsets of one text about every 4 KB, so that the two
+// mappings above walk from the nearest mark instead of from the start: Find Next in a big
+// note then costs the distance to the match, not the note's size.
+class TPositionIndex {
+public:
+    // Indexes bytes; the other members take the same bytes until the next Build.
+    void Build(std::string_view bytes);
+    int EditorPosition(std::string_view bytes, int offset, bool roundUp = false) const;
+    int ByteOffset(std::string_view bytes, int pos) const;
+
+private:
+    struct TMark {
+        size_t Byte;
+        int Pos;
+    };
+    std::vector<TMark> Marks; // ascending in both; the first is { 0, 0 }
+};
 
 // The message that refuses text holding unstorable characters; they are named by their Unicode
 // names and code points ("CJK UNIFIED IDEOGRAPH-4E2D (U+4E2D)"), since the message itself

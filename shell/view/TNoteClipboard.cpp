@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "frontend/InstalledDesktop.h"
 #include "model/TVelNote.h"
 #include "platform/TKDesktop.h"
 #include "resources/TextIds.h"
@@ -18,7 +19,7 @@ TQtTextClipboard SystemClipboard;
 void Warn(unsigned id)
 {
     Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessageId(id, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessageId(Desktop(), id, MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "document/TAddOnList.h"
 #include "document/TVelDocument.h"
+#include "frontend/InstalledDesktop.h"
+#include "model/NoteLimits.h"
 #include "platform/TKDesktop.h"
 #include "resources/CommandIds.h"
 #include "resources/TextIds.h"
@@ -16,13 +18,6 @@
 #include "shell/view/TNotesHistory.h"
 #include "shell/view/TVelView.h"
 #include "shell/view/TViewDialogs.h"
-
-namespace {
-
-// Titles from the Add and Rename prompts: a buffer of 128 characters with its terminator.
-constexpr int MaxTitleChars = 127;
-
-} // namespace
 
 TNoteCommands::TNoteCommands(TVelView& view, TViewDialogs& dialogs)
     : View(view)
@@ -165,8 +160,8 @@ void TNoteCommands::Add()
 {
     if (!Writable())
         return;
-    const std::optional<std::string> title
-        = Dialogs.Prompts().InputText("Add Note", LoadText(IdsNewNoteTitle), "", MaxTitleChars);
+    const std::optional<std::string> title = Dialogs.Prompts().InputText(
+        "Add Note", LoadText(IdsNewNoteTitle), "", TVelView::MaxTitleChars);
     if (!title || Doc.IsReadOnly())
         return;
     View.CommitNote(false);
@@ -191,7 +186,7 @@ std::string TNoteCommands::DuplicateTitle(const std::string& title) const
         taken.insert(note->Title());
     for (int number = 2;; ++number) {
         const std::string digits = std::to_string(number);
-        const size_t room = MaxTitleChars - FormatTextId(IdsDuplicateTitle, "", digits).size();
+        const size_t room = NoteTitleMaxBytes - FormatTextId(IdsDuplicateTitle, "", digits).size();
         const std::string candidate
             = FormatTextId(IdsDuplicateTitle, title.substr(0, room), digits);
         if (!taken.count(candidate))
@@ -263,7 +258,7 @@ void TNoteCommands::DeleteNote()
     // The answer is about the note the question named, wherever it is by then, if it is still
     // there at all.
     const TNoteKey named = Doc.KeyOf(View.CurrentIndex());
-    const std::string question = FormatTextId(11001, named.Title);
+    const std::string question = FormatTextId(IdsDeleteNotePrompt, named.Title);
     if (Desktop().MessageBox(question, "Delete Note", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (PositionOf(named) < 0 || Doc.IsReadOnly())
@@ -288,8 +283,8 @@ void TNoteCommands::Rename()
     if (!HasCurrent() || !Writable())
         return;
     const TNoteKey named = Doc.KeyOf(View.CurrentIndex());
-    const std::optional<std::string> title
-        = Dialogs.Prompts().InputText("Rename Note", LoadText(11006), named.Title, MaxTitleChars);
+    const std::optional<std::string> title = Dialogs.Prompts().InputText(
+        "Rename Note", LoadText(IdsRenameNoteTitle), named.Title, TVelView::MaxTitleChars);
     if (!title || PositionOf(named) < 0 || Doc.IsReadOnly())
         return;
     View.CommitNote(false);

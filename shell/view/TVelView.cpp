@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "document/TVelDocument.h"
+#include "frontend/InstalledDesktop.h"
 #include "model/TitleOrder.h"
 #include "platform/TKDesktop.h"
 #include "platform/TScopedValue.h"
@@ -78,10 +79,11 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     Edit->OfferUpgrade = [this](const std::vector<char32_t>& characters) {
         const std::string refusal = EditorText::RefusalText(characters);
         if (!Doc.CanStoreUnicode()) {
-            ShowMessage(refusal, MB_OK | MB_ICONEXCLAMATION);
+            ShowMessage(Desktop(), refusal, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        if (ShowMessage(FormatTextId(IdsUpgradeOffer, refusal), MB_YESNO | MB_ICONQUESTION)
+        if (ShowMessage(
+                Desktop(), FormatTextId(IdsUpgradeOffer, refusal), MB_YESNO | MB_ICONQUESTION)
             != IDYES)
             return false;
         Doc.SetTextStorage(TTextStorage::Utf8);
@@ -104,7 +106,10 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     Edit->SetContextMenu(BuildContextMenu(EditorMenu));
     Edit->SetRoute([this] { return TCommandRoute { Edit, this, Wired->ContextFallback }; });
     // The editor's Undo and Redo are the document's: a step may be another note's.
-    QObject::connect(Edit, &QPlainTextEdit::textChanged, this, [this] { TypedWithoutNote(); });
+    QObject::connect(Edit, &QPlainTextEdit::textChanged, this, [this] {
+        ForgetEditorView();
+        TypedWithoutNote();
+    });
     Edit->SetUndo([this](int command) { return ProcessUndo(command); },
         [this](int command) { return CanUndo(command); });
 
@@ -198,9 +203,6 @@ bool TVelView::Notify(int event, std::intptr_t item)
     case TVelDocument::vnReadOnlyChanged:
         SetReadOnlyIndicator(item != 0);
         return true;
-    case TVelDocument::vnPendingText:
-        TellPendingText(*reinterpret_cast<TVelDocument::TPendingText*>(item));
-        return true;
     default:
         return true;
     }
@@ -256,6 +258,7 @@ void TVelView::CommitNote(bool force)
         return;
     }
     LoadedBytes = text.Bytes;
+    ForgetEditorView();
     Steps->Changing(Current); // inside a Replace All across notes
     const TScopedValue committing(Committing, true);
     Doc.SetNoteText(Current, text.Bytes);
@@ -263,16 +266,14 @@ void TVelView::CommitNote(bool force)
     Edit->SetModified(false);
 }
 
-// Read only: the editor's modified flag, caret and undo history stay as they are.
-void TVelView::TellPendingText(TVelDocument::TPendingText& pending) const
+std::optional<TPendingText> TVelView::PendingText() const
 {
     if (Current < 0 || !Doc.GetNote(Current) || !Edit->IsModified())
-        return;
+        return std::nullopt;
     EditorText::TNoteBytes text = EditorText::ToNote(Edit->Text());
     if (!text.Ok())
-        return;
-    pending.Position = Current;
-    pending.Text = std::move(text.Bytes);
+        return std::nullopt;
+    return TPendingText { Current, std::move(text.Bytes) };
 }
 
 void TVelView::SelectNote(int index, TFocusAfter focus)
@@ -297,6 +298,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
     if (!note) {
         SetCurrent(-1);
         LoadedBytes.clear();
+        ForgetEditorView();
         List->SetSelectedIndex(-1);
         ShowDocument(left, 0, QString());
         Edit->setAccessibleDescription(QString());
@@ -314,6 +316,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
     // Nothing is painted before the event loop runs, so the editor needs no updates switched
     // off here (switching them back on repaints the whole editor, frame and scroll bars).
     LoadedBytes = note->Text();
+    ForgetEditorView();
     ShowDocument(left, note->Serial(), EditorText::FromNote(LoadedBytes));
     Edit->setAccessibleDescription(EditorText::FromNote(note->Title()));
     if (focus == TFocusAfter::Editor)
@@ -336,11 +339,15 @@ void TVelView::ShowDocument(uint32_t left, uint32_t serial, const QString& text)
     QTextDocument* leaving = Edit->document();
     const bool kept = Steps->Leave(left, leaving);
     QTextDocument* document = Steps->DocumentFor(serial, text);
+    bool fill = false;
     if (!document && !kept) {
         Steps->Refill(leaving, text);
         document = leaving;
     } else if (!document) {
-        document = Steps->NewDocument(text);
+        // Filled once shown: the editor gives every line of a document it is handed a layout
+        // object (some 300 bytes a line), but lays out the lines of one it shows only on demand.
+        document = Steps->NewDocument(QString());
+        fill = true;
     }
     if (document != leaving) {
         // Tab stops follow the editor's settings, whichever note's document it shows.
@@ -351,6 +358,8 @@ void TVelView::ShowDocument(uint32_t left, uint32_t serial, const QString& text)
         if (!kept)
             delete leaving;
     }
+    if (fill)
+        Steps->Refill(document, text);
     if (document->defaultFont() != Edit->font())
         document->setDefaultFont(Edit->font());
     Edit->SetModified(false);
@@ -462,13 +471,13 @@ void TVelView::PasteText()
 void TVelView::ShowWarning(std::string_view text)
 {
     Desktop().Beep(MB_ICONEXCLAMATION);
-    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(Desktop(), text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TVelView::ShowInfo(std::string_view text)
 {
     Desktop().Beep(MB_ICONINFORMATION);
-    ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+    ShowMessage(Desktop(), text, MB_OK | MB_ICONINFORMATION);
 }
 
 void TVelView::ApplyEditorSettings()
@@ -486,6 +495,25 @@ std::string TVelView::EditorBytes() const
 {
     // An unchanged editor gives back the very bytes it was loaded from, lone CR or LF included.
     return Edit->IsModified() ? EditorText::ToNote(Edit->Text()).Bytes : LoadedBytes;
+}
+
+std::string_view TVelView::EditorView() const
+{
+    const bool modified = Edit->IsModified();
+    if (!ViewValid || ViewModified != modified || ViewDocument != Edit->document()) {
+        EditedBytes = modified ? EditorText::ToNote(Edit->Text()).Bytes : std::string();
+        Positions.Build(modified ? EditedBytes : LoadedBytes);
+        ViewValid = true;
+        ViewModified = modified;
+        ViewDocument = Edit->document();
+    }
+    return modified ? std::string_view(EditedBytes) : std::string_view(LoadedBytes);
+}
+
+void TVelView::ForgetEditorView()
+{
+    ViewValid = false;
+    EditedBytes = std::string(); // a big note's copy goes as soon as it is stale
 }
 
 bool TVelView::EditorModified() const
@@ -532,19 +560,18 @@ bool TVelView::HoldsSecrets() const
 
 TKSearchTarget::TSelection TVelView::Selection() const
 {
-    const std::string bytes = EditorBytes();
+    const std::string_view bytes = EditorView();
     const QTextCursor cursor = Edit->textCursor();
-    return { EditorText::ByteOffset(bytes, cursor.selectionStart()),
-        EditorText::ByteOffset(bytes, cursor.selectionEnd()) };
+    return { Positions.ByteOffset(bytes, cursor.selectionStart()),
+        Positions.ByteOffset(bytes, cursor.selectionEnd()) };
 }
 
 void TVelView::SetSelection(int start, int end)
 {
-    const std::string bytes = EditorBytes();
+    const std::string_view bytes = EditorView();
     QTextCursor cursor = Edit->textCursor();
-    cursor.setPosition(EditorText::EditorPosition(bytes, start));
-    cursor.setPosition(
-        EditorText::EditorPosition(bytes, end, end > start), QTextCursor::KeepAnchor);
+    cursor.setPosition(Positions.EditorPosition(bytes, start));
+    cursor.setPosition(Positions.EditorPosition(bytes, end, end > start), QTextCursor::KeepAnchor);
     Edit->setTextCursor(cursor);
     Edit->ensureCursorVisible();
 }
@@ -870,6 +897,7 @@ void TVelView::NotesReloaded()
         // the editor, its undo history and all, as it is.
         if (!editorChanged && text != LoadedBytes) {
             LoadedBytes = text;
+            ForgetEditorView();
             Edit->setPlainText(EditorText::FromNote(LoadedBytes));
             Edit->SetModified(false);
             QTextCursor kept = Edit->textCursor();

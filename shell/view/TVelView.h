@@ -15,6 +15,7 @@
 #include "document/TVelDocument.h"
 #include "search/TKSearchTarget.h"
 #include "shell/base/TViewWindow.h"
+#include "shell/view/TEditorTextAdapter.h"
 
 class QResizeEvent;
 class TAutodialForms;
@@ -40,12 +41,14 @@ public:
     ~TVelView() override;
 
     static constexpr const char* ViewName = "Vel View";
-    // Titles from the Add and Rename prompts: a buffer of 128 characters with its terminator.
-    static constexpr int MaxTitleChars = 127;
+    // Titles from the Add and Rename prompts, in the editor's UTF-16 units.
+    static constexpr int MaxTitleChars = static_cast<int>(NoteTitleMaxChars);
 
     TShellWiring& Wiring() const { return *Wired; }
 
     bool Notify(int event, std::intptr_t item) override;
+    // Read only: the editor's modified flag, caret and undo history stay as they are.
+    std::optional<TPendingText> PendingText() const override;
     bool ProcessCommand(int id) override;
     bool EnableCommand(TCommandEnabler& ce) override;
 
@@ -53,7 +56,6 @@ public:
     // Where First, Last, Next and Previous note go from the current note, among the notes the
     // list shows (every note, or those the filter lets through); -1 for nowhere.
     int MoveTarget(int command) const;
-    void TellPendingText(TVelDocument::TPendingText& pending) const;
     enum class TFocusAfter { Editor, Unchanged };
     void SelectNote(int index, TFocusAfter focus = TFocusAfter::Editor);
     // The current note is in the list: a filter that hides it is cleared.
@@ -87,6 +89,8 @@ public:
     TTitleFilterBar& FilterBar() const { return *FilterBox; }
     // The editor's text as note bytes; exactly the loaded bytes while unchanged.
     std::string EditorBytes() const;
+    // The same without a copy, valid until the editor's text changes; converted once per change.
+    std::string_view EditorView() const;
     bool EditorModified() const;
 
     // Replace the Qt search and autodial forms and the system clipboard (tests); not owned,
@@ -104,6 +108,7 @@ public:
     void Commit() override { CommitNote(false); }
     void MakeCurrent(int index) override { SelectNote(index); }
     std::string EditorText() const override { return EditorBytes(); }
+    std::string_view EditorTextView() const override { return EditorView(); }
     TSelection Selection() const override;
     void SetSelection(int start, int end) override;
     void ReplaceSelection(std::string_view text) override { ReplaceEditorSelection(text); }
@@ -159,6 +164,8 @@ private:
     void StartNote();
     bool ProcessUndo(int command);
     bool CanUndo(int command) const;
+    // The editor's text or the loaded bytes changed: EditorView converts again when next asked.
+    void ForgetEditorView();
     // The editor's whole text replaced as one undo step, past the typing limit if need be.
     void ReplaceWholeText(std::string_view bytes);
     // Puts the note at index (none when -1) into the list's selection and the editor.
@@ -186,4 +193,11 @@ private:
     bool Committing = false; // the editor's text is being stored in its note
     bool StartQueued = false; // typing without a note is to become one
     std::string LoadedBytes; // the note's text as loaded, for an exact round trip
+    // EditorView's conversion of the modified editor and the index of its positions; valid
+    // while ViewValid, for the document and modified state it was made from.
+    mutable std::string EditedBytes;
+    mutable EditorText::TPositionIndex Positions;
+    mutable bool ViewValid = false;
+    mutable bool ViewModified = false;
+    mutable const void* ViewDocument = nullptr;
 };

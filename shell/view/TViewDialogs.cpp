@@ -3,6 +3,7 @@
 #include "autodial/Dialling.h"
 #include "document/FileSafety.h"
 #include "document/TVelDocument.h"
+#include "frontend/InstalledDesktop.h"
 #include "resources/CommandIds.h"
 #include "resources/TextIds.h"
 #include "search/SearchDialogs.h"
@@ -22,7 +23,7 @@ TViewDialogs::TViewDialogs(TVelView& view, TShellWiring& wiring)
     : View(view)
     , Wiring(wiring)
     , QtSearchForms(&view, wiring.DialogHelp)
-    , QtAutodialForms(&view, wiring.DialogHelp)
+    , QtAutodialForms(&view, Desktop(), wiring.DialogHelp)
     , EditSetupForms(&view, EditorConfig, wiring.DialogHelp)
     , ViewPasswordForms(&view, wiring.DialogHelp)
 {
@@ -141,7 +142,8 @@ void TViewDialogs::EditorSetup()
     // Stored now, not only at the end: a choice such as Autosave on must outlive a crash.
     TSaveError error;
     if (!SaveSettingsChecked(Wiring.Search, &error))
-        ShowMessage(SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(
+            Desktop(), SaveErrorText(IdsSettingsNotWritten, error), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TViewDialogs::FileOptions()

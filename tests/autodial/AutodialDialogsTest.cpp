@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "ScriptedAutodialForms.h"
+#include "frontend/TKScriptedDesktop.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ TEST(AutodialDialog, CopiesInCutToTheFieldLimits)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Number);
-        TScriptedAutodialForms forms;
+        TKScriptedDesktop desktop;
+        TScriptedAutodialForms forms(desktop);
         forms.OnDial = [](TAutodialDlgXfer&) { return false; };
         std::string number = c.Number;
         std::string prefix = c.Prefix;
@@ -44,7 +46,8 @@ TEST(AutodialDialog, CopiesInCutToTheFieldLimits)
 
 TEST(AutodialDialog, ConfirmedValuesReplaceTheCallersOnly)
 {
-    TScriptedAutodialForms forms;
+    TKScriptedDesktop desktop;
+    TScriptedAutodialForms forms(desktop);
     forms.OnDial = [](TAutodialDlgXfer& xfer) {
         xfer.Number = "+1 (555) 0100";
         xfer.Prefix = "0,";
@@ -79,7 +82,8 @@ TEST(AutodialDialog, FiltersRefuseCharactersOutsideTheirSets)
         SCOPED_TRACE(c.Number);
         EXPECT_EQ(InvalidAutodialField({ c.Number, c.Prefix, true }), c.Refused);
         // A form that confirmed such a record anyway does not pass it on.
-        TScriptedAutodialForms forms;
+        TKScriptedDesktop desktop;
+        TScriptedAutodialForms forms(desktop);
         forms.OnDial = [&](TAutodialDlgXfer& xfer) {
             xfer.Number = c.Number;
             xfer.Prefix = c.Prefix;
@@ -107,7 +111,8 @@ TEST(AutodialSetup, OpensWithTheStoredPortAndSpeedEveryTime)
         TAutodialSettings settings;
         settings.Port = c.Port;
         settings.Speed = c.Speed;
-        TScriptedAutodialForms forms;
+        TKScriptedDesktop desktop;
+        TScriptedAutodialForms forms(desktop);
         forms.OnSetup = [](TAutodialSetupDlgXfer&) { return false; };
         EXPECT_FALSE(RunAutodialSetup(forms, settings));
         EXPECT_FALSE(RunAutodialSetup(forms, settings));
@@ -154,7 +159,8 @@ TEST(AutodialSetup, ConfirmCopiesBackCancelKeepsTheSettings)
         xfer.ModemInit = "AT&F";
         xfer.Pulse = true;
     };
-    TScriptedAutodialForms forms;
+    TKScriptedDesktop desktop;
+    TScriptedAutodialForms forms(desktop);
     forms.OnSetup = [&](TAutodialSetupDlgXfer& xfer) {
         edit(xfer);
         return false;

@@ -6,7 +6,7 @@
 
 #include "PseudoModem.h"
 #include "ScriptedAutodialForms.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 
 namespace {
 
@@ -116,7 +116,8 @@ TEST(Dialling, DialsThroughThePortAndHangsUp)
         SCOPED_TRACE(c.Name);
         TPseudoModem modem;
         TDialDesktop desktop(modem, c.BeforeMessage.size());
-        TScriptedAutodialForms forms;
+        TScriptedAutodialForms forms(desktop);
+        const TKScriptedDesktop installed; // made last, so the process-wide one
         forms.OnDial = [&](TAutodialDlgXfer& xfer) {
             if (c.ClearUsePrefix)
                 xfer.UsePrefix = false;
@@ -140,6 +141,8 @@ TEST(Dialling, DialsThroughThePortAndHangsUp)
         EXPECT_EQ(desktop.Beeps, std::vector<int> { MB_ICONINFORMATION });
         EXPECT_EQ(modem.Read(8), "+++ATH\r\n");
         EXPECT_EQ(modem.OpenSlaveDescriptors(), 1);
+        EXPECT_TRUE(installed.Messages.empty());
+        EXPECT_TRUE(installed.Beeps.empty());
     }
 }
 
@@ -147,7 +150,7 @@ TEST(Dialling, CancelledDialogDialsNothing)
 {
     TPseudoModem modem;
     TKScriptedDesktop desktop;
-    TScriptedAutodialForms forms;
+    TScriptedAutodialForms forms(desktop);
     forms.OnDial = [](TAutodialDlgXfer&) { return false; };
     TAutodialSettings settings;
     settings.DialDevice[0] = modem.SlavePath;
@@ -163,7 +166,7 @@ TEST(Dialling, FailedDialCommandShowsNoDialingMessageAndSendsNoHangUp)
     TAutodialSettings settings;
     settings.IntlPrefix = std::string(4 << 20, '0');
     settings.DialDevice[0] = modem.SlavePath;
-    EXPECT_FALSE(DialNumber("+1", "", false, settings, 200ms));
+    EXPECT_FALSE(DialNumber("+1", "", false, settings, desktop, 200ms));
     ASSERT_EQ(desktop.Messages.size(), 1u);
     EXPECT_EQ(desktop.Messages[0].Text, "Unable to configure port COM1");
     EXPECT_EQ(modem.OpenSlaveDescriptors(), 1);
@@ -174,10 +177,13 @@ TEST(Dialling, FailedDialCommandShowsNoDialingMessageAndSendsNoHangUp)
 TEST(Dialling, UnopenablePortStopsBeforeAnyMessageButItsOwn)
 {
     TKScriptedDesktop desktop;
+    const TKScriptedDesktop installed;
     TAutodialSettings settings;
     settings.Port = 2;
     settings.DialDevice[2] = "/nonexistent/modem";
-    EXPECT_FALSE(DialNumber("123", "", false, settings));
+    EXPECT_FALSE(DialNumber("123", "", false, settings, desktop));
+    EXPECT_TRUE(installed.Messages.empty());
+    EXPECT_TRUE(installed.Beeps.empty());
     ASSERT_EQ(desktop.Messages.size(), 1u);
     EXPECT_EQ(desktop.Messages[0].Text,
         "Unable to open port COM3\n/nonexistent/modem: No such file or directory");

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "PseudoModem.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ TEST(TAutodialImp, ConfiguresTheLineRaw8N1AtTheNearestTableSpeed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Requested);
         TPseudoModem modem;
-        TAutodialImp port(OnPort(0, modem.SlavePath));
+        TKScriptedDesktop desktop;
+        TAutodialImp port(desktop, OnPort(0, modem.SlavePath));
         ASSERT_TRUE(port.Open(0, c.Requested));
         termios line {};
         ASSERT_EQ(::tcgetattr(modem.Slave.Get(), &line), 0);
@@ -90,9 +91,12 @@ TEST(TAutodialImp, OpenFailuresNameThePortAsCom)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Port);
         TKScriptedDesktop desktop;
-        TAutodialImp port(OnPort(c.ConfiguredOn, c.Device));
+        const TKScriptedDesktop installed; // made last, so the process-wide one
+        TAutodialImp port(desktop, OnPort(c.ConfiguredOn, c.Device));
         EXPECT_FALSE(port.Open(c.Port, 300));
         EXPECT_FALSE(port.GetIsOpen());
+        EXPECT_TRUE(installed.Messages.empty());
+        EXPECT_TRUE(installed.Beeps.empty());
         ASSERT_EQ(desktop.Messages.size(), 1u);
         EXPECT_EQ(desktop.Messages[0].Text, c.Message);
         EXPECT_EQ(desktop.Messages[0].Caption, "Vel");
@@ -114,7 +118,7 @@ TEST(TAutodialImp, NeverWritesToADeviceThatIsNotATerminal)
     for (const std::string& path : { file, fifo }) {
         SCOPED_TRACE(path);
         TKScriptedDesktop desktop;
-        TAutodialImp port(OnPort(1, path));
+        TAutodialImp port(desktop, OnPort(1, path));
         EXPECT_FALSE(port.Open(1, 1200)); // a FIFO without reader must not block either
         EXPECT_FALSE(port.Send("ATDT123\r\n"));
         ASSERT_EQ(desktop.Messages.size(), 1u);
@@ -132,7 +136,7 @@ TEST(TAutodialImp, NeverWritesToADeviceThatIsNotATerminal)
 TEST(TAutodialImp, SendOnAClosedPortFailsWithoutMessage)
 {
     TKScriptedDesktop desktop;
-    TAutodialImp port;
+    TAutodialImp port(desktop);
     EXPECT_FALSE(port.Send("ATH\r\n"));
     EXPECT_TRUE(desktop.Messages.empty());
 }
@@ -141,13 +145,15 @@ TEST(TAutodialImp, AWriteThatCannotFinishFailsWithinTheTimeout)
 {
     TPseudoModem modem; // nobody reads the master, so its buffer fills up
     TKScriptedDesktop desktop;
-    TAutodialImp port(OnPort(0, modem.SlavePath), 200ms);
+    const TKScriptedDesktop installed;
+    TAutodialImp port(desktop, OnPort(0, modem.SlavePath), 200ms);
     ASSERT_TRUE(port.Open(0, 9600));
     // Returning at all is the point: without the timeout the write would wait for a reader
     // for good (and ctest's time limit would fail the test).
     EXPECT_FALSE(port.Send(std::string(4 << 20, '0')));
     ASSERT_EQ(desktop.Messages.size(), 1u);
     EXPECT_EQ(desktop.Messages[0].Text, "Unable to configure port COM1");
+    EXPECT_TRUE(installed.Messages.empty());
     port.Close();
     EXPECT_EQ(modem.OpenSlaveDescriptors(), 1);
 }
@@ -156,8 +162,8 @@ TEST(TAutodialImp, HoldsThePortExclusivelyUntilClosed)
 {
     TPseudoModem modem;
     TKScriptedDesktop desktop;
-    TAutodialImp first(OnPort(0, modem.SlavePath));
-    TAutodialImp second(OnPort(0, modem.SlavePath));
+    TAutodialImp first(desktop, OnPort(0, modem.SlavePath));
+    TAutodialImp second(desktop, OnPort(0, modem.SlavePath));
     ASSERT_TRUE(first.Open(0, 300));
     EXPECT_EQ(modem.OpenSlaveDescriptors(), 2);
     EXPECT_FALSE(second.Open(0, 300));

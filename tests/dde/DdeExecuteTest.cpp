@@ -1,5 +1,6 @@
 #include "dde/DdeExecute.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,19 +33,18 @@ protected:
     void SetUp() override
     {
         Log.clear();
-        uint32_t id = 0;
-        ASSERT_TRUE(ServerStart("Vel", &id, nullptr));
-        Library = TDdeInstance::Find(id);
+        Server = std::make_unique<TDdeServer>("Vel");
+        Library = &Server->Library();
         for (const char* name : { "FileNew", "EditCopy", "EditCut" })
-            DefineCommand("Editor", name, Recorder(name), 0, 0);
+            Server->DefineCommand("Editor", name, Recorder(name), 0, 0);
         for (const char* name : { "FileOpen", "NoteAdd", "NoteSelect" })
-            DefineCommand("Editor", name, Recorder(name), 1, 1);
-        DefineCommand("Editor", "Fail", Recorder("Fail", false), 0, 0);
+            Server->DefineCommand("Editor", name, Recorder(name), 1, 1);
+        Server->DefineCommand("Editor", "Fail", Recorder("Fail", false), 0, 0);
         Client = Library->OpenClient(TDdeClientKind::Other);
         Conv = Library->Connect(Client, "Vel", "Editor");
         ASSERT_TRUE(Library->Execute(Client, Conv, "[Result(R)]"));
     }
-    void TearDown() override { ServerStop(); }
+    void TearDown() override { Server.reset(); }
 
     std::string Result()
     {
@@ -52,6 +52,7 @@ protected:
         return bytes ? std::string(CfTextOf(*bytes)) : "<not processed>";
     }
 
+    std::unique_ptr<TDdeServer> Server;
     TDdeInstance* Library = nullptr;
     TDdeClient Client {};
     THConv Conv {};
@@ -111,7 +112,7 @@ TEST_F(DdeExecute, CommandStringsRunGroupByGroupUntilTheFirstError)
 
 TEST_F(DdeExecute, ParseStopsAfterTheGroupAndItsTrailingWhiteSpace)
 {
-    DdeTopic* topic = FindTopic(std::string_view("Editor"));
+    DdeTopic* topic = Server->FindTopic(std::string_view("Editor"));
     ASSERT_NE(topic, nullptr);
     const std::string_view text = "[NoteAdd(\"x\")]  [FileNew]";
     size_t pos = 0;
@@ -132,7 +133,7 @@ TEST_F(DdeExecute, LongStringsYieldBetweenGroupsAndStopAtTheBound)
     const THConv otherConv = Library->Connect(other, "Vel", "Editor");
     int yields = 0;
     bool otherRefusedBusy = false;
-    ServerState().Yield = [&] {
+    Server->Yield = [&] {
         if (yields++ == 0) {
             otherRefusedBusy = !Library->Execute(other, otherConv, "[EditCopy]")
                 && Library->GetLastError() == DMLERR_BUSY;
@@ -154,14 +155,14 @@ TEST_F(DdeExecute, LongStringsYieldBetweenGroupsAndStopAtTheBound)
     EXPECT_EQ(Library->LastReason(), "Missing ')'");
     EXPECT_FALSE(Library->Execute(Client, THConv { 999 }, "[EditCopy]"));
     EXPECT_EQ(Library->GetLastError(), unsigned(DMLERR_NO_CONV_ESTABLISHED));
-    ServerState().Yield = {};
+    Server->Yield = {};
 }
 
 // While the topic is busy, execute strings and pokes are answered busy and run nothing.
 TEST_F(DdeExecute, ABusyTopicTakesNoChanges)
 {
     bool busy = true;
-    FindTopic(std::string_view("Editor"))->Busy = [&] { return busy; };
+    Server->FindTopic(std::string_view("Editor"))->Busy = [&] { return busy; };
     Log.clear();
     EXPECT_FALSE(Library->Execute(Client, Conv, "[EditCopy]"));
     EXPECT_EQ(Library->GetLastError(), unsigned(DMLERR_BUSY));

@@ -1,6 +1,7 @@
 #include "dde/DdeServer.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,36 +23,34 @@ public:
     std::vector<THConv> Ended;
 };
 
-// Values of the test topic's items, changed by pokes.
-std::map<std::string, std::string> Values;
-
-THData ValueOf(unsigned format, THsz, THsz item)
-{
-    const TDdeInstance* library = TDdeInstance::Find(ServerState().Instance);
-    return ServerTextData(Values[library->QueryString(item)], item, format);
-}
-
-bool StoreValue(unsigned, THsz, THsz item, THData data)
-{
-    const std::string text = ServerDataText(data);
-    if (text == "refuse")
-        return false;
-    Values[TDdeInstance::Find(ServerState().Instance)->QueryString(item)] = text;
-    return true;
-}
-
 class DdeServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Values.clear();
-        ASSERT_TRUE(ServerStart("Vel", &Id, nullptr));
-        Library = TDdeInstance::Find(Id);
-        ASSERT_NE(Library, nullptr);
+        Server = std::make_unique<TDdeServer>("Vel");
+        Library = &Server->Library();
         Library->SetClientEvents(&Events);
         Client = Library->OpenClient(TDdeClientKind::Other);
     }
-    void TearDown() override { ServerStop(); }
+    void TearDown() override { Server.reset(); }
+
+    // The test topic's items answer their values, which pokes change.
+    TDdeRequestHandler ValueOf()
+    {
+        return [this](unsigned format, THsz, THsz item) {
+            return Server->TextData(Values[Library->QueryString(item)], item, format);
+        };
+    }
+    TDdePokeHandler StoreValue()
+    {
+        return [this](unsigned, THsz, THsz item, THData data) {
+            const std::string text = Server->DataText(data);
+            if (text == "refuse")
+                return false;
+            Values[Library->QueryString(item)] = text;
+            return true;
+        };
+    }
 
     THConv Connect(std::string_view topic, TDdeClient client = TDdeClient::None)
     {
@@ -68,9 +67,10 @@ protected:
         return std::string(CfTextOf(*bytes));
     }
 
-    uint32_t Id = 0;
+    TRecordingEvents Events; // outlives the server, which tells it of the end
+    std::unique_ptr<TDdeServer> Server;
+    std::map<std::string, std::string> Values;
     TDdeInstance* Library = nullptr;
-    TRecordingEvents Events;
     TDdeClient Client {};
 };
 
@@ -93,31 +93,32 @@ TEST_F(DdeServer, TheSystemTopicAnswersItsBuiltInItems)
 
 TEST_F(DdeServer, DefinitionsKeepTheNewestFirstAndRedefiningReplacesOnlyTheHandlers)
 {
-    ASSERT_NE(DefineTopic("T"), nullptr);
-    DefineItem("T", "A", { CF_TEXT }, ValueOf, {});
-    DefineItem("T", "B", { CF_TEXT }, ValueOf, {});
-    DefineItem("U", "C", { CF_TEXT }, ValueOf, {}); // creates its topic
+    ASSERT_NE(Server->DefineTopic("T"), nullptr);
+    Server->DefineItem("T", "A", { CF_TEXT }, ValueOf(), {});
+    Server->DefineItem("T", "B", { CF_TEXT }, ValueOf(), {});
+    Server->DefineItem("U", "C", { CF_TEXT }, ValueOf(), {}); // creates its topic
     const THConv t = Connect("T");
     EXPECT_EQ(Ask(t, "TopicItemList"), "B\tA\tFormats\tTopicItemList");
     EXPECT_EQ(Ask(Connect("System"), "Topics"), "U\tT\tSystem");
     EXPECT_FALSE(Library->Poke(Client, t, "A", CF_TEXT, "x"));
 
-    DefineItem("t", "a", { CF_TEXT }, ValueOf, StoreValue);
+    Server->DefineItem("t", "a", { CF_TEXT }, ValueOf(), StoreValue());
     EXPECT_TRUE(Library->Poke(Client, t, "A", CF_TEXT, "x"));
     EXPECT_EQ(Ask(t, "TopicItemList"), "B\tA\tFormats\tTopicItemList");
 
     // A topic's default handlers serve its items without their own.
-    DefineItem("T", "D", { CF_TEXT }, {}, {});
+    Server->DefineItem("T", "D", { CF_TEXT }, {}, {});
     EXPECT_FALSE(Ask(t, "D"));
-    EXPECT_EQ(DefineTopic("T", {}, ValueOf, StoreValue), FindTopic(std::string_view("T")));
+    EXPECT_EQ(Server->DefineTopic("T", {}, ValueOf(), StoreValue()),
+        Server->FindTopic(std::string_view("T")));
     EXPECT_TRUE(Library->Poke(Client, t, "D", CF_TEXT, "y"));
     EXPECT_EQ(Ask(t, "D"), "y");
 }
 
 TEST_F(DdeServer, FormatsNameEachFormatOnceInOrderOfFirstAppearance)
 {
-    DefineItem("T", "A", { CF_TEXT, 8, 300 }, ValueOf, {});
-    DefineItem("T", "B", { 8, 2 }, ValueOf, {});
+    Server->DefineItem("T", "A", { CF_TEXT, 8, 300 }, ValueOf(), {});
+    Server->DefineItem("T", "B", { 8, 2 }, ValueOf(), {});
     EXPECT_EQ(Ask(Connect("T"), "Formats"), "DIB\tBITMAP\tTEXT\t");
     EXPECT_EQ(Ask(Connect("System"), "Formats"), "DIB\tBITMAP\tTEXT\t");
     EXPECT_EQ(FormatName(12), "WAVE");
@@ -126,7 +127,7 @@ TEST_F(DdeServer, FormatsNameEachFormatOnceInOrderOfFirstAppearance)
 
 TEST_F(DdeServer, AnAcceptedPokeAdvisesOtherProgramsLoopsButNotAPokeByTheProgramItself)
 {
-    DefineItem("T", "V", { CF_TEXT }, ValueOf, StoreValue);
+    Server->DefineItem("T", "V", { CF_TEXT }, ValueOf(), StoreValue());
     const TDdeClient watcher = Library->OpenClient(TDdeClientKind::Other);
     const THConv watching = Connect("T", watcher);
     ASSERT_TRUE(Library->StartAdvise(watcher, watching, "V", CF_TEXT));
@@ -144,8 +145,8 @@ TEST_F(DdeServer, AnAcceptedPokeAdvisesOtherProgramsLoopsButNotAPokeByTheProgram
 TEST_F(DdeServer, ATopicExecuteHandlerReceivesWholeCommandStrings)
 {
     std::string received;
-    DefineTopic("T", [&](THsz, THData data) {
-        received = ServerDataText(data);
+    Server->DefineTopic("T", [&](THsz, THData data) {
+        received = Server->DataText(data);
         return received != "no";
     });
     const THConv t = Connect("T");
@@ -157,7 +158,7 @@ TEST_F(DdeServer, ATopicExecuteHandlerReceivesWholeCommandStrings)
 
 TEST_F(DdeServer, WildConnectionsListThisServicesTopicsNewestFirst)
 {
-    DefineTopic("Editor");
+    Server->DefineTopic("Editor");
     auto topics = [this](std::string_view service, std::string_view topic) {
         std::string list;
         for (const TDdeServiceTopic& pair : Library->WildConnect(Client, service, topic))
@@ -173,7 +174,7 @@ TEST_F(DdeServer, WildConnectionsListThisServicesTopicsNewestFirst)
 
 TEST_F(DdeServer, AResultItemAnswersOneRequestOfItsOwnConversation)
 {
-    DefineCommand(
+    Server->DefineCommand(
         "T", "Fail",
         [](DdeTopic&, std::string& result, std::span<const std::string>) {
             result = std::string(300, 'e');
@@ -209,64 +210,129 @@ TEST_F(DdeServer, AResultItemAnswersOneRequestOfItsOwnConversation)
 
 TEST_F(DdeServer, DropsRemoveEntriesAndDroppingATopicEndsItsConversations)
 {
-    DefineItem("T", "A", { CF_TEXT }, ValueOf, {});
-    DefineCommand(
+    Server->DefineItem("T", "A", { CF_TEXT }, ValueOf(), {});
+    Server->DefineCommand(
         "T", "Go", [](DdeTopic&, std::string&, std::span<const std::string>) { return true; }, 0,
         0);
     const THConv t = Connect("T");
-    EXPECT_FALSE(DropItem("T", "Nothing"));
-    EXPECT_FALSE(DropItem("Nothing", "A"));
-    EXPECT_FALSE(DropCommand("T", "Nothing"));
-    EXPECT_TRUE(DropItem("T", "a"));
+    EXPECT_FALSE(Server->DropItem("T", "Nothing"));
+    EXPECT_FALSE(Server->DropItem("Nothing", "A"));
+    EXPECT_FALSE(Server->DropCommand("T", "Nothing"));
+    EXPECT_TRUE(Server->DropItem("T", "a"));
     EXPECT_FALSE(Ask(t, "A"));
     EXPECT_TRUE(Library->Execute(Client, t, "[Go]"));
-    EXPECT_TRUE(DropCommand("T", "GO"));
+    EXPECT_TRUE(Server->DropCommand("T", "GO"));
     EXPECT_FALSE(Library->Execute(Client, t, "[Go]"));
 
     const THConv system = Connect("System");
-    EXPECT_TRUE(DropTopic("T"));
-    EXPECT_FALSE(DropTopic("T"));
+    EXPECT_TRUE(Server->DropTopic("T"));
+    EXPECT_FALSE(Server->DropTopic("T"));
     EXPECT_EQ(Events.Ended, std::vector<THConv> { t });
     EXPECT_FALSE(Ask(t, "TopicItemList"));
     EXPECT_EQ(Ask(system, "Topics"), "System");
-    EXPECT_EQ(ServerState().Conversations.size(), 1u);
+    EXPECT_EQ(Server->Conversations().size(), 1u);
 }
 
 TEST_F(DdeServer, RecordsGiveTheirNamesBackWhenTheyGo)
 {
     const size_t before = Library->StringHandleCount();
     const TDdeRequestHandler value
-        = [](unsigned format, THsz, THsz item) { return ServerTextData("v", item, format); };
-    ASSERT_NE(DefineItem("T", "A", { CF_TEXT }, value, {}), nullptr);
-    ASSERT_NE(DefineItem("T", "A", { CF_TEXT }, value, {}), nullptr); // redefined, not added
-    ASSERT_NE(DefineItem("T", "B", { CF_TEXT }, value, {}), nullptr);
-    EXPECT_TRUE(DropItem("T", "B"));
-    EXPECT_TRUE(DropTopic("T"));
+        = [this](unsigned format, THsz, THsz item) { return Server->TextData("v", item, format); };
+    ASSERT_NE(Server->DefineItem("T", "A", { CF_TEXT }, value, {}), nullptr);
+    ASSERT_NE(
+        Server->DefineItem("T", "A", { CF_TEXT }, value, {}), nullptr); // redefined, not added
+    ASSERT_NE(Server->DefineItem("T", "B", { CF_TEXT }, value, {}), nullptr);
+    EXPECT_TRUE(Server->DropItem("T", "B"));
+    EXPECT_TRUE(Server->DropTopic("T"));
     EXPECT_EQ(Library->StringHandleCount(), before);
 }
 
-TEST_F(DdeServer, StoppingForgetsTheInstanceAndAServerStartsOnlyOnce)
-{
-    uint32_t again = 0;
-    EXPECT_FALSE(ServerStart("Vel", &again, nullptr));
-    Connect("System");
-    ServerStop();
-    EXPECT_EQ(TDdeInstance::Find(Id), nullptr);
-    EXPECT_EQ(DefineTopic("T"), nullptr);
-    EXPECT_TRUE(Events.Ended.size() == 1);
+// Transactions the layer does not handle reach the fallback.
+class TRecordingFallback : public TDdeCallback {
+public:
+    THData Transaction(
+        unsigned type, unsigned, THConv, THsz, THsz, THData, uintptr_t, uintptr_t) override
+    {
+        Seen.push_back(type);
+        return THData::None;
+    }
+    std::vector<unsigned> Seen;
+};
 
-    // Transactions the layer does not handle reach the fallback.
-    static std::vector<unsigned> seen;
-    ASSERT_TRUE(ServerStart(
-        "Vel", &Id, [](unsigned type, unsigned, THConv, THsz, THsz, THData, uintptr_t, uintptr_t) {
-            seen.push_back(type);
-            return THData::None;
-        }));
-    Library = TDdeInstance::Find(Id);
+TEST_F(DdeServer, StoppingEndsItsConversationsAndTheFallbackHearsWhatTheServerDoesNotHandle)
+{
+    Connect("System");
+    Server.reset();
+    EXPECT_EQ(Events.Ended.size(), 1u);
+
+    TRecordingFallback fallback;
+    Server = std::make_unique<TDdeServer>("Vel", &fallback);
+    Library = &Server->Library();
     Client = Library->OpenClient(TDdeClientKind::Other);
     EXPECT_FALSE(Ask(Connect("System"), "Nothing"));
     EXPECT_EQ(Connect("Nothing"), THConv::None);
-    EXPECT_EQ(seen, (std::vector<unsigned> { XTYP_REQUEST, XTYP_CONNECT }));
+    EXPECT_EQ(fallback.Seen, (std::vector<unsigned> { XTYP_REQUEST, XTYP_CONNECT }));
+    Server.reset();
+}
+
+// Servers in one process keep their own names, records, conversations and busy state: each
+// callback sees only its own instance's transactions.
+TEST_F(DdeServer, TwoServersInOneProcessShareNoState)
+{
+    TRecordingEvents otherEvents; // outlives the other server
+    TDdeServer other("Other");
+    TDdeInstance& otherLibrary = other.Library();
+    otherLibrary.SetClientEvents(&otherEvents);
+    std::vector<std::string> mine;
+    std::vector<std::string> theirs;
+    THConv here {};
+    bool nestedRan = false;
+    Server->DefineTopic("T", [&](THsz, THData data) {
+        mine.push_back(Server->DataText(data));
+        return true;
+    });
+    other.DefineTopic("T", [&](THsz, THData data) {
+        theirs.push_back(other.DataText(data));
+        // An execute string running on the other server leaves this one free for changes.
+        nestedRan = Library->Execute(Client, here, "nested");
+        return true;
+    });
+    other.DefineItem("U", "A", { CF_TEXT },
+        [&other](
+            unsigned format, THsz, THsz item) { return other.TextData("theirs", item, format); },
+        {});
+    const TDdeClient otherClient = otherLibrary.OpenClient(TDdeClientKind::Other);
+    here = Connect("T");
+    const THConv there = otherLibrary.Connect(otherClient, "Other", "T");
+    ASSERT_NE(here, THConv::None);
+    ASSERT_NE(there, THConv::None);
+
+    EXPECT_TRUE(Library->Execute(Client, here, "for mine"));
+    EXPECT_TRUE(otherLibrary.Execute(otherClient, there, "for theirs"));
+    EXPECT_TRUE(nestedRan);
+    EXPECT_EQ(mine, (std::vector<std::string> { "for mine", "nested" }));
+    EXPECT_EQ(theirs, std::vector<std::string> { "for theirs" });
+
+    // Each answers only under its own service name, with its own topics and items.
+    EXPECT_EQ(Library->Connect(Client, "Other", "T"), THConv::None);
+    EXPECT_EQ(Connect("U"), THConv::None);
+    EXPECT_EQ(Ask(Connect("System"), "Topics"), "T\tSystem");
+    const THConv otherSystem = otherLibrary.Connect(otherClient, "Other", "System");
+    const std::optional<std::string> otherTopics
+        = otherLibrary.Request(otherClient, otherSystem, "Topics", CF_TEXT);
+    ASSERT_TRUE(otherTopics);
+    EXPECT_EQ(CfTextOf(*otherTopics), "U\tT\tSystem");
+    EXPECT_EQ(Server->Conversations().size(), 2u);
+    EXPECT_EQ(other.Conversations().size(), 2u);
+
+    // Stopping one ends its own conversations only.
+    Server.reset();
+    EXPECT_EQ(Events.Ended.size(), 2u);
+    EXPECT_TRUE(otherEvents.Ended.empty());
+    const std::optional<std::string> value = otherLibrary.Request(
+        otherClient, otherLibrary.Connect(otherClient, "Other", "U"), "A", CF_TEXT);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(CfTextOf(*value), "theirs");
 }
 
 } // namespace

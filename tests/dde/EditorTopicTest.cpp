@@ -1,6 +1,7 @@
 #include "dde/EditorTopic.h"
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,9 +11,9 @@
 #include "dde/DdeServer.h"
 #include "document/FileSafety.h"
 #include "formats/TVelFile.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/TDdeInstance.h"
 #include "platform/TKDesktop.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/dde/TTestDdeApplication.h"
 #include "tests/formats/TestFiles.h"
 
@@ -38,14 +39,14 @@ protected:
         Scratch = pattern + "/";
         ::setenv("TMP", Scratch.c_str(), 1);
         ResetFileSafety();
-        ASSERT_TRUE(StartDdeTopic(App));
-        Library = TDdeInstance::Find(DdeInstanceId());
+        Topic = std::make_unique<TEditorTopic>(App, Desktop);
+        Library = &Topic->Library();
         Library->SetClientEvents(&Events);
         Client = Library->OpenClient(TDdeClientKind::Other);
         Conv = Library->Connect(Client, "Vel", "Editor");
         ASSERT_NE(Conv, THConv::None);
     }
-    void TearDown() override { StopDdeTopic(); }
+    void TearDown() override { Topic.reset(); }
 
     std::string Ask(std::string_view item, THConv conv = THConv::None)
     {
@@ -67,9 +68,10 @@ protected:
     }
 
     TKScriptedDesktop Desktop;
-    TTestDdeApplication App;
+    TTestDdeApplication App { &Desktop };
     TRecordingEvents Events;
     std::string Scratch;
+    std::unique_ptr<TEditorTopic> Topic;
     TDdeInstance* Library = nullptr;
     TDdeClient Client {};
     THConv Conv {};
@@ -304,7 +306,7 @@ TEST_F(EditorTopic, AClientLeavingWhileACommandWaitsForTheUserCannotHurtTheServe
     EXPECT_TRUE(Run("[FileNew][NoteAdd(after)]"));
     EXPECT_EQ(Titles(), "after;"); // the commands still run as given
     EXPECT_FALSE(Library->QueryConvInfo(Conv));
-    EXPECT_TRUE(ServerState().Conversations.empty());
+    EXPECT_TRUE(Topic->Server().Conversations().empty());
     const TDdeClient next = Library->OpenClient(TDdeClientKind::Other);
     const THConv conv = Library->Connect(next, "Vel", "Editor");
     EXPECT_EQ(

@@ -14,12 +14,18 @@
 
 class TTestDdeApplication : public TKDdeApplication {
 public:
-    TTestDdeApplication() { NewDocument(); }
+    // user: where the documents ask and show things (not owned); null: nowhere.
+    explicit TTestDdeApplication(TKDesktop* user = nullptr)
+        : User(user)
+    {
+        NewDocument();
+    }
 
     void NewDocument()
     {
         ViewOf.reset();
         Doc = std::make_unique<TVelDocument>();
+        Doc->SetUser(User);
         Doc->SetDocPath({});
         ViewOf = std::make_unique<TTestView>(*this);
         SelectNote(-1);
@@ -35,7 +41,7 @@ public:
 
     bool IsBusy() const override { return Busy; }
     TVelDocument* CurrentDocument() override { return Doc.get(); }
-    bool OpenPath(std::string_view path, TOpenMode mode) override
+    bool OpenPath(std::string_view path, TOpenMode mode, TKDesktop&) override
     {
         Calls.push_back(
             "OpenPath(" + std::string(path) + (mode == TOpenMode::ViewOnly ? ", view-only)" : ")"));
@@ -110,6 +116,7 @@ public:
     void CopySelection() override { Clipboard = Editor.substr(SelStart, SelEnd - SelStart); }
     void PasteText() override { (void)ReplaceSelection(Clipboard); }
 
+    TKDesktop* User;
     std::unique_ptr<TVelDocument> Doc;
     int Current = -1;
     std::string Editor;

@@ -18,7 +18,7 @@
 #include "document/PasswordPrompts.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 
 namespace {
@@ -68,10 +68,14 @@ protected:
     std::unique_ptr<TVelDocument> Open(const std::string& path)
     {
         auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+        doc->SetUser(&Desktop);
         doc->SetWiring(Wiring);
         doc->SetDocPath(path);
         doc->InitDoc();
-        return doc->Open(0) ? std::move(doc) : nullptr;
+        if (doc->Open(0))
+            return doc;
+        doc->ShowReadFailure(); // as the program does
+        return nullptr;
     }
 
     std::string OldTmp;
@@ -125,6 +129,7 @@ TEST_F(DocumentProtection, FileWeakerThanLastWrittenIsToldBeforeItsNotes)
     const std::string path = Dir.Path("notes.vel");
     {
         auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+        doc->SetUser(&Desktop);
         doc->SetWiring(Wiring);
         doc->SetDocPath(path);
         doc->AddNote(std::make_unique<TVelNote>("Mine", "kept strong"));
@@ -158,6 +163,7 @@ TEST_F(DocumentProtection, FileWeakerThanLastWrittenIsToldBeforeItsNotes)
         TVelDocument* opening = nullptr;
         Desktop.WhileAsking = [&] { notesWhenTold = opening ? opening->NoteCount() : 99; };
         auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+        doc->SetUser(&Desktop);
         opening = doc.get();
         doc->SetWiring(Wiring);
         doc->SetDocPath(path);
@@ -234,6 +240,7 @@ TEST_F(DocumentProtection, NewEncryptionIsStrongAndSoIsTheAutosaveCopy)
 {
     const std::string path = Dir.Path("new.vel");
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     doc.AddNote(std::make_unique<TVelNote>("a", "hidden"));
     doc.SetEncrypted(true);
@@ -267,6 +274,7 @@ TEST_F(DocumentProtection, WrongPasswordOpensNothingAndStateKeepsTheChoice)
     const std::string path = Dir.Path("strong.vel");
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetDocPath(path);
         doc.AddNote(std::make_unique<TVelNote>("a", "b"));
         doc.SetEncrypted(true);
@@ -280,6 +288,7 @@ TEST_F(DocumentProtection, WrongPasswordOpensNothingAndStateKeepsTheChoice)
         "Error reading file\n" + path + ": The password is wrong, or none was given");
 
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetEncrypted(true);
     doc.SetPassword("pw");
     doc.SetProtection(TProtection::Legacy);
@@ -361,11 +370,13 @@ TEST_F(DocumentProtection, AnEncryptedDocumentKeepsTheProcessFromDumpingItsNotes
     const rlim_t limitBefore = CoreLimit();
     {
         TVelDocument first(&VelTemplate);
+        first.SetUser(&Desktop);
         first.SetEncrypted(true);
         EXPECT_FALSE(Dumpable());
         EXPECT_EQ(CoreLimit(), 0u);
         {
             TVelDocument second(&VelTemplate);
+            second.SetUser(&Desktop);
             second.SetEncrypted(true);
         }
         EXPECT_FALSE(Dumpable()) << "the first document is still open";
@@ -381,6 +392,7 @@ TEST_F(DocumentProtection, AnEncryptedDocumentKeepsTheProcessFromDumpingItsNotes
     const std::string path = Dir.Path("strong.vel");
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetDocPath(path);
         doc.AddNote(std::make_unique<TVelNote>("Core", "the core plaintext"));
         doc.SetEncrypted(true);
@@ -430,10 +442,12 @@ TEST_F(DocumentProtection, OutOfMemoryWhileReadingFailsTheReadAloneAndSaysSo)
     Wiring.Passwords.FilePassword
         = [](std::string&, const TPasswordQuestion&) -> bool { throw std::bad_alloc(); };
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetWiring(Wiring);
     doc.AddNote(std::make_unique<TVelNote>("Held", "kept"));
     EXPECT_FALSE(doc.Read(path));
     EXPECT_EQ(doc.LastFileResult(), frNoMemory);
+    doc.ShowReadFailure();
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Error reading file\n" + path + ": Not enough memory to read the file");
@@ -448,6 +462,7 @@ TEST_F(DocumentProtection, AWeakerFileIsNotReloadedInPlace)
 {
     const std::string path = Dir.Path("followed.vel");
     auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+    doc->SetUser(&Desktop);
     doc->SetWiring(Wiring);
     doc->SetDocPath(path);
     doc->AddNote(std::make_unique<TVelNote>("Mine", "strong"));

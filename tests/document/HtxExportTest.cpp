@@ -11,8 +11,8 @@
 #include "document/DocTemplates.h"
 #include "document/TAddOnList.h"
 #include "document/TVelDocument.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/TKFaultyFileSystem.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/SaveTemps.h"
 #include "tests/formats/TestFiles.h"
 
@@ -32,6 +32,7 @@ protected:
     std::string Export(const TNotes& notes, bool expected = true)
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetDocPath(Path);
         for (const auto& [title, text] : notes)
             doc.AddNote(std::make_unique<TVelNote>(title, text));
@@ -177,6 +178,7 @@ TEST_F(HtxExport, ReportsWhatStopsTheExport)
     EXPECT_TRUE(Desktop.Messages.empty());
 
     TVelDocument untitled;
+    untitled.SetUser(&Desktop);
     untitled.AddNote(std::make_unique<TVelNote>("a", ""));
     EXPECT_FALSE(ExportHtx(untitled));
     ASSERT_EQ(Desktop.Messages.size(), 1u);
@@ -216,6 +218,7 @@ TEST(AddOnList, HoldsTenAddOnsAndNamesTheirMenuItems)
     TKScriptedDesktop desktop;
     TTempDir dir;
     TVelDocument doc(&CsvTemplate);
+    doc.SetUser(&desktop);
     doc.SetDocPath(dir.Path("list.csv"));
     doc.AddNote(std::make_unique<TVelNote>("a", ""));
     list.At(0)->Export(doc, nullptr);
@@ -229,6 +232,7 @@ namespace {
 TEST_F(HtxExport, FailedOrSelfReplacingExportLeavesFilesAsTheyWere)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(Path);
     doc.AddNote(std::make_unique<TVelNote>("a", std::string(100000, 'x')));
     WriteBytes(HtxPath, "previous export");
@@ -248,6 +252,7 @@ TEST_F(HtxExport, FailedOrSelfReplacingExportLeavesFilesAsTheyWere)
 
     Desktop.Messages.clear();
     TVelDocument named(&VelTemplate);
+    named.SetUser(&Desktop);
     named.SetDocPath(HtxPath);
     named.AddNote(std::make_unique<TVelNote>("a", ""));
     EXPECT_FALSE(ExportHtx(named));

@@ -13,9 +13,9 @@
 #include "document/FileSafety.h"
 #include "document/MergeBaseStore.h"
 #include "document/TVelDocument.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/TKFaultyFileSystem.h"
 #include "platform/TKFileLock.h"
-#include "platform/TKScriptedDesktop.h"
 
 namespace {
 
@@ -50,6 +50,7 @@ protected:
             = [this](const std::string&, const TMergeCounts& counts) { Told.push_back(counts); };
         Path = Scratch + "notes.vel";
         TVelDocument first(&VelTemplate);
+        first.SetUser(&Desktop);
         first.SetDocPath(Path);
         first.AddNote(std::make_unique<TVelNote>("Alpha", "one"));
         first.AddNote(std::make_unique<TVelNote>("Beta", "two"));
@@ -64,6 +65,7 @@ protected:
     std::unique_ptr<TVelDocument> OpenDoc()
     {
         auto doc = std::make_unique<TVelDocument>(&VelTemplate);
+        doc->SetUser(&Desktop);
         doc->SetWiring(Wiring);
         doc->SetDocPath(Path);
         EXPECT_TRUE(doc->Open(0));
@@ -72,6 +74,7 @@ protected:
     TNotes OnDisk()
     {
         TVelDocument check(&VelTemplate);
+        check.SetUser(&Desktop);
         check.SetDocPath(Path);
         EXPECT_TRUE(check.Open(0));
         return NotesOf(check);

@@ -8,13 +8,17 @@
 #include "document/AutosaveSchedule.h"
 #include "document/PasswordPrompts.h"
 #include "document/TVelDocument.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 
 namespace {
 
 // Each Run* pops the next scripted user action: it edits the record and says OK or Cancel.
 class TScriptedPasswordForms : public TPasswordForms {
 public:
+    explicit TScriptedPasswordForms(TKDesktop& user)
+        : Shown(user)
+    {
+    }
     std::deque<std::function<bool(TFileOptsDlgXfer&)>> FileOpts;
     std::deque<std::function<bool(TSetPasswordDlgXfer&)>> SetPassword;
     std::deque<std::function<bool(TGetPasswordDlgXfer&)>> GetPassword;
@@ -27,8 +31,10 @@ public:
     }
     bool RunSetPasswordDlg(TSetPasswordDlgXfer& x) override { return Pop(SetPassword, x); }
     bool RunGetPasswordDlg(TGetPasswordDlgXfer& x) override { return Pop(GetPassword, x); }
+    TKDesktop& User() override { return Shown; }
 
 private:
+    TKDesktop& Shown;
     template <class Q, class X> static bool Pop(Q& q, X& x)
     {
         if (q.empty())
@@ -42,7 +48,7 @@ private:
 class PasswordDialogs : public ::testing::Test {
 protected:
     TKScriptedDesktop Desk;
-    TScriptedPasswordForms Forms;
+    TScriptedPasswordForms Forms { Desk };
     TVelDocument Doc;
 
     void MakeEncrypted(const std::string& password)

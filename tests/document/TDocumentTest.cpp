@@ -9,7 +9,7 @@
 
 #include "document/TDocTemplate.h"
 #include "document/TView.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 
@@ -120,6 +120,7 @@ TEST(TDocument, CanCloseAsksOnlyWhenDirty)
         SCOPED_TRACE(c.Answer);
         TKScriptedDesktop desktop;
         TCountingDocument doc;
+        doc.SetUser(&desktop);
         TRecordingView view(doc);
         doc.SetDocPath("/x/a.vel");
         doc.SaveFails = c.SaveFails;
@@ -138,6 +139,7 @@ TEST(TDocument, CanCloseAsksOnlyWhenDirty)
     }
     TKScriptedDesktop desktop;
     TDocument clean;
+    clean.SetUser(&desktop);
     EXPECT_TRUE(clean.CanClose());
     EXPECT_TRUE(desktop.Messages.empty());
 }
@@ -146,6 +148,7 @@ TEST(TDocument, PostErrorBeepsWithTheIconSound)
 {
     TKScriptedDesktop desktop;
     TDocument doc;
+    doc.SetUser(&desktop);
     doc.PostError(IdsErrorReading, MB_OK | MB_ICONEXCLAMATION);
     ASSERT_EQ(desktop.Beeps.size(), 1u);
     EXPECT_EQ(desktop.Beeps[0], MB_ICONEXCLAMATION);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "document/PasswordPrompts.h"
 #include "document/TView.h"
 #include "formats/FileResult.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
+#include "resources/TextIds.h"
+#include "settings/Messages.h"
 #include "tests/SaveTemps.h"
 
 namespace {
@@ -41,9 +44,11 @@ public:
         Events.emplace_back(event, item);
         return true;
     }
+    std::optional<TPendingText> PendingText() const override { return Pending; }
     std::vector<TEvent> Events;
     std::vector<std::pair<int, int>> Moves;
     bool HoldsEdits = false;
+    std::optional<TPendingText> Pending;
 };
 
 std::string ReadText(const std::string& path)
@@ -89,6 +94,7 @@ protected:
     std::string SaveFile(const char* name, std::initializer_list<const char*> titles)
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetDocPath(Scratch + name);
         for (const char* title : titles)
             doc.AddNote(Note(title, "text"));
@@ -103,6 +109,7 @@ protected:
 TEST_F(VelDocument, NoteOperationsKeepOrderAndTellTheViews)
 {
     TVelDocument doc;
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     EXPECT_EQ(doc.AddNote(Note("b")), 0);
     EXPECT_EQ(doc.AddNote(Note("a")), 0);
@@ -168,6 +175,7 @@ TEST_F(VelDocument, NoteTextsInOneBatchTellTheViewsOnce)
 TEST_F(VelDocument, EncryptionAndPasswordMarkDirtyOnlyWhenChanged)
 {
     TVelDocument doc;
+    doc.SetUser(&Desktop);
     doc.SetPassword("Secret");
     doc.SetDirty(false);
     doc.SetPassword("Secret");
@@ -188,6 +196,7 @@ TEST_F(VelDocument, EncryptionAndPasswordMarkDirtyOnlyWhenChanged)
 TEST_F(VelDocument, BecomingReadOnlyCommitsTheViewAndLeavesTheDocumentClean)
 {
     TVelDocument doc;
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     doc.AddNote(Note("a"));
     view.HoldsEdits = true;
@@ -205,6 +214,7 @@ TEST_F(VelDocument, BecomingReadOnlyCommitsTheViewAndLeavesTheDocumentClean)
 TEST_F(VelDocument, NamedProperties)
 {
     TVelDocument doc;
+    doc.SetUser(&Desktop);
     // clang-format off
     const struct { const char* Name; int Index; int Flags; } names[] = {
         { "ReadOnly", 11, pfGetText | pfGetBinary | pfSettable },
@@ -255,6 +265,7 @@ TEST_F(VelDocument, NamedProperties)
 TEST_F(VelDocument, RestoreStatePutsBackTheIdentityAndTellsTheViews)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     doc.SetDocPath("/old/WORK.VEL");
     doc.SetEncrypted(true);
@@ -293,9 +304,12 @@ TEST_F(VelDocument, RestoreStatePutsBackTheIdentityAndTellsTheViews)
 TEST_F(VelDocument, FailedReadShowsOneMessageAndFailsTheOpen)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     doc.SetDocPath(Scratch + "missing.vel");
     EXPECT_FALSE(doc.Open(0));
+    EXPECT_TRUE(Desktop.Messages.empty()); // the caller shows why, as the program's callers do
+    doc.ShowReadFailure();
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Error reading file\n" + Scratch + "missing.vel: No such file or directory");
@@ -305,9 +319,129 @@ TEST_F(VelDocument, FailedReadShowsOneMessageAndFailsTheOpen)
     EXPECT_EQ(doc.NoteCount(), 0u);
 }
 
+// The result carries what the message says, so a caller that shows it says the same words.
+TEST_F(VelDocument, FailedReadOrSaveComesBackAsAResultInTheWordsShown)
+{
+    std::filesystem::create_directory(Scratch + "folder.vel");
+    std::ofstream(Scratch + "letter.vel") << "Dear Sir,\r\n";
+    struct TCase {
+        std::string Name;
+        int Errno;
+        int FileCode;
+        std::string Detail;
+    };
+    const TCase cases[] = {
+        { "missing.vel", ENOENT, frCannotOpen, std::strerror(ENOENT) },
+        { "folder.vel", EISDIR, frCannotOpen, std::strerror(EISDIR) },
+        { "letter.vel", 0, frWrongFormat, "Not a notes file of this type" },
+    };
+    for (const TCase& c : cases) {
+        Desktop.Messages.clear();
+        TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
+        doc.SetDocPath(Scratch + c.Name);
+        EXPECT_FALSE(doc.Open(0)) << c.Name;
+        EXPECT_TRUE(Desktop.Messages.empty()) << c.Name;
+        doc.ShowReadFailure();
+        const TKResult result = doc.Result();
+        EXPECT_EQ(result.Code, TKResultCode::Failed) << c.Name;
+        EXPECT_EQ(result.TextId, unsigned { IdsErrorReading }) << c.Name;
+        EXPECT_EQ(result.Path, Scratch + c.Name);
+        EXPECT_EQ(result.Errno, c.Errno) << c.Name;
+        EXPECT_EQ(result.FileCode, c.FileCode) << c.Name;
+        EXPECT_EQ(result.Detail, c.Detail) << c.Name;
+        ASSERT_EQ(Desktop.Messages.size(), 1u) << c.Name;
+        EXPECT_EQ(ResultText(result).Bytes, Desktop.Messages[0].Text) << c.Name;
+    }
+
+    // What the result says is the last operation's: a read's failure goes with the next write.
+    TVelDocument reader(&VelTemplate);
+    const TKResult read = reader.Read(Scratch + "missing.vel");
+    EXPECT_EQ(read.Errno, ENOENT);
+    EXPECT_EQ(read.Path, Scratch + "missing.vel");
+    const TKResult notWritten
+        = reader.Write(Scratch + "folder.vel", TVelDocument::TWriteMode::Document);
+    EXPECT_EQ(notWritten.Code, TKResultCode::Failed);
+    EXPECT_EQ(notWritten.Refusal, TSaveError::TRefusal::NotRegularFile);
+    EXPECT_TRUE(reader.Write(Scratch + "copy.vel", TVelDocument::TWriteMode::Document).Ok());
+    EXPECT_TRUE(reader.Result().Ok());
+
+    // A save's refusal, and a later success that clears it.
+    const std::string path = Scratch + "folder.vel";
+    TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
+    doc.SetDocPath(path);
+    doc.AddNote(Note("a"));
+    Desktop.Messages.clear();
+    EXPECT_FALSE(doc.Commit(false));
+    const TKResult refused = doc.Result();
+    EXPECT_EQ(refused.Refusal, TSaveError::TRefusal::NotRegularFile);
+    EXPECT_EQ(refused.Path, path);
+    EXPECT_EQ(refused.FileCode, frCannotCreate);
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(ResultText(refused).Bytes, Desktop.Messages[0].Text);
+    doc.SetDocPath(Scratch + "fine.vel");
+    EXPECT_TRUE(doc.Commit(false));
+    EXPECT_TRUE(doc.Result().Ok());
+    EXPECT_TRUE(ResultText(doc.Result()).Bytes.empty());
+}
+
+// The wiring's desktop takes the reader's and writer's progress and the wait cursor; the one
+// set on the document stands in only while the wiring names none.
+TEST_F(VelDocument, ProgressAndWaitCursorGoToTheWiredDesktop)
+{
+    TKScriptedDesktop set;
+    TKScriptedDesktop installed; // made last, so the process-wide one: it must see nothing
+    TDocumentWiring wiring;
+    TVelDocument doc(&VelTemplate);
+    doc.SetUser(&set);
+    doc.SetWiring(wiring);
+    doc.SetDocPath(Scratch + "shown.vel");
+    doc.AddNote(Note("a"));
+    ASSERT_TRUE(doc.Commit(false));
+    EXPECT_EQ(
+        set.StatusTexts, (std::vector<std::string> { "", "Writing: 0/1", "Writing: 1/1", "" }));
+    EXPECT_GT(set.MaxWaitDepth, 0);
+    EXPECT_EQ(set.WaitDepth, 0);
+
+    TKScriptedDesktop user;
+    wiring.User = &user;
+    TVelDocument again(&VelTemplate);
+    again.SetUser(&set);
+    again.SetWiring(wiring);
+    again.SetDocPath(Scratch + "shown.vel");
+    ASSERT_TRUE(again.Open(0));
+    ASSERT_FALSE(user.StatusTexts.empty());
+    EXPECT_EQ(user.StatusTexts[user.StatusTexts.size() - 2], "Notes Read: 1");
+    EXPECT_GT(user.MaxWaitDepth, 0);
+    EXPECT_EQ(set.StatusTexts.size(), 4u) << "nothing more once the wiring names a desktop";
+    EXPECT_TRUE(installed.StatusTexts.empty());
+    EXPECT_EQ(installed.MaxWaitDepth, 0);
+}
+
+// A document nobody gave a desktop reaches no process-wide one: its question gets the first
+// button (Yes, save) and nothing is shown.
+TEST_F(VelDocument, UnwiredDocumentAnswersItsQuestionsSilently)
+{
+    TVelDocument doc(&VelTemplate);
+    doc.SetDocPath(Scratch + "quiet.vel");
+    doc.AddNote(Note("a"));
+    EXPECT_TRUE(doc.CanClose());
+    EXPECT_TRUE(FileExists(Scratch + "quiet.vel"));
+    EXPECT_FALSE(doc.IsDirty());
+    TVelDocument missing(&VelTemplate);
+    missing.SetDocPath(Scratch + "missing.vel");
+    EXPECT_FALSE(missing.Open(0));
+    EXPECT_EQ(missing.Result().Errno, ENOENT);
+    EXPECT_TRUE(Desktop.Messages.empty());
+    EXPECT_TRUE(Desktop.Beeps.empty());
+    EXPECT_TRUE(Desktop.StatusTexts.empty());
+}
+
 TEST_F(VelDocument, CommitOfACleanDocumentWritesNothing)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(Scratch + "clean.vel");
     EXPECT_TRUE(doc.Commit(false));
     EXPECT_FALSE(FileExists(Scratch + "clean.vel"));
@@ -319,6 +453,7 @@ TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
     for (TDocTemplate* tpl : { &VelTemplate, &AutosaveTemplate }) {
         TKScriptedDesktop desktop;
         TVelDocument doc(tpl);
+        doc.SetUser(&desktop);
         doc.SetDocPath(tpl == &VelTemplate ? Scratch + "no/such/dir/a.vel" : Scratch + "a.asv");
         doc.AddNote(Note("a"));
         EXPECT_FALSE(doc.Commit(false));
@@ -333,6 +468,7 @@ TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
         EXPECT_TRUE(SaveTempsIn(Scratch).empty());
     }
     TVelDocument untitled;
+    untitled.SetUser(&Desktop);
     untitled.AddNote(Note("a"));
     EXPECT_FALSE(untitled.Commit(true));
 }
@@ -340,6 +476,7 @@ TEST_F(VelDocument, FailedSaveIsReportedAndKeepsTheDocumentDirty)
 TEST_F(VelDocument, AutosaveTemplateCannotBeWritten)
 {
     TVelDocument doc(&AutosaveTemplate);
+    doc.SetUser(&Desktop);
     EXPECT_FALSE(doc.Write(Scratch + "x.asv", TVelDocument::TWriteMode::Document));
     EXPECT_EQ(doc.LastFileResult(), frWrongFormat);
 }
@@ -351,6 +488,7 @@ TEST_F(VelDocument, EncryptedSaveAsksForAPasswordAndACancelStaysSilent)
     wiring.Passwords.NewPassword
         = [&](std::string&, const TPasswordQuestion&) { return ++asked, false; };
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetWiring(wiring);
     doc.SetDocPath(Scratch + "secret.vel");
     doc.AddNote(Note("a"));
@@ -371,6 +509,7 @@ TEST_F(VelDocument, EncryptedSaveAsksForAPasswordAndACancelStaysSilent)
 TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     const std::string copy = doc.AutosaveCopyName();
     EXPECT_EQ(copy, doc.AutosaveCopyName()) << "one name for the document's life";
     doc.Autosave();
@@ -385,6 +524,7 @@ TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
     ::setenv("XDG_STATE_HOME", (Scratch + "file/state").c_str(), 1);
     ResetFileSafety();
     TVelDocument other(&VelTemplate);
+    other.SetUser(&Desktop);
     other.SetEncrypted(false);
     other.AddNote(Note("typed"));
     other.Autosave();
@@ -392,6 +532,34 @@ TEST_F(VelDocument, AutosaveOnlyWhenDirtyAndReportsFailure)
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Error writing file\n" + other.AutosaveCopyName() + ": " + std::strerror(ENOTDIR));
     EXPECT_TRUE(other.IsDirty());
+}
+
+// The copy holds the text a view's editor has not stored yet; the notes keep their own, and a
+// view holding none, or one for a note that is gone, changes nothing in the copy.
+TEST_F(VelDocument, AutosaveCopyHoldsAViewsUnsavedTextAndLeavesTheNotes)
+{
+    TVelDocument doc(&VelTemplate);
+    doc.AddNote(Note("one", "stored one"));
+    doc.AddNote(Note("two", "stored two"));
+    TRecordingView quiet(doc);
+    TRecordingView typing(doc);
+    TRecordingView idle(doc);
+    typing.Pending = TPendingText { 1, "typed" };
+    const auto copied = [&] {
+        doc.Autosave();
+        TVelDocument recovered(&AutosaveTemplate);
+        EXPECT_TRUE(recovered.Open(0, doc.AutosaveCopyName()));
+        std::vector<std::string> texts;
+        for (const TVelNote* note : recovered.GetNotes())
+            texts.push_back(note->Text());
+        return texts;
+    };
+    EXPECT_EQ(copied(), (std::vector<std::string> { "stored one", "typed" }));
+    EXPECT_EQ(doc.GetNote(1)->Text(), "stored two");
+    EXPECT_TRUE(doc.IsDirty());
+
+    typing.Pending = TPendingText { 2, "for a note that is gone" };
+    EXPECT_EQ(copied(), (std::vector<std::string> { "stored one", "stored two" }));
 }
 
 TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
@@ -405,12 +573,14 @@ TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
     };
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         autosaved(doc);
         // The crash path: destroyed without closing.
     }
     EXPECT_TRUE(FileExists(copy)) << "destruction kept the copy";
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         autosaved(doc);
         EXPECT_TRUE(doc.Close()) << "still changed: the copy stays";
         EXPECT_TRUE(FileExists(copy));
@@ -419,6 +589,7 @@ TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
     }
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         autosaved(doc);
         doc.SetDirty(false);
         ASSERT_TRUE(doc.Close());
@@ -429,6 +600,7 @@ TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
     std::ofstream(copy) << "autosave";
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetDocPath("/elsewhere/WORK.VEL");
         ASSERT_TRUE(doc.Revert(true));
         ASSERT_TRUE(doc.Close());
@@ -436,6 +608,7 @@ TEST_F(VelDocument, OnlyACleanCloseOrRevertRemovesTheCopyTheDocumentWrote)
     EXPECT_EQ(ReadText(copy), "autosave");
     {
         TVelDocument recovered(&AutosaveTemplate);
+        recovered.SetUser(&Desktop);
         recovered.SetDocPath(copy);
         recovered.SetReadOnly(true);
         ASSERT_TRUE(recovered.Revert(true));
@@ -448,6 +621,7 @@ TEST_F(VelDocument, ARecoveredCopyGoesOnceSavedUnderAProperName)
 {
     const std::string copy = SaveFile("tmp/WORK.asv", { "a" });
     TVelDocument recovered(&AutosaveTemplate);
+    recovered.SetUser(&Desktop);
     recovered.SetDocPath(copy);
     ASSERT_TRUE(recovered.Open(0));
     ASSERT_TRUE(recovered.Close());
@@ -466,6 +640,7 @@ TEST_F(VelDocument, SaveAndOpenRoundTrip)
     const std::string path = SaveFile("work.vel", { "b", "a", "b" });
     EXPECT_TRUE(SaveTempsIn(Scratch).empty());
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
@@ -479,6 +654,7 @@ TEST_F(VelDocument, ReloadReplacesTheNotesInsteadOfAddingToThem)
 {
     const std::string path = SaveFile("work.vel", { "a", "b" });
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     TRecordingView view(doc);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
@@ -501,6 +677,7 @@ TEST_F(VelDocument, OpeningThroughTheAutosaveTemplateIsReadOnly)
 {
     const std::string path = SaveFile("copy.asv", { "a" });
     TVelDocument doc(&AutosaveTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
     EXPECT_TRUE(doc.IsReadOnly());
@@ -512,6 +689,7 @@ TEST_F(VelDocument, BackupHoldsTheStateBeforeTheLastSave)
     TDocumentWiring wiring;
     wiring.Safety.MakeBackups = true;
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetWiring(wiring);
     doc.SetDocPath(Scratch + "NOTE.TXT");
     doc.AddNote(Note("first"));
@@ -526,6 +704,7 @@ TEST_F(VelDocument, BackupHoldsTheStateBeforeTheLastSave)
 TEST_F(VelDocument, SaveRemovesTheAutosaveCopy)
 {
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(Scratch + "WORK.VEL");
     doc.AddNote(Note("a"));
     doc.Autosave();
@@ -544,6 +723,7 @@ TEST_F(VelDocument, DirectoryAtTheDocumentsPathIsRefusedWithItsCause)
     ::mkdir(path.c_str(), 0700);
     std::ofstream(path + "/inside") << "x";
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     doc.AddNote(Note("a"));
     EXPECT_FALSE(doc.Commit(false));
@@ -560,9 +740,11 @@ TEST_F(VelDocument, DamagedFileOpensNothing)
     const std::string bytes = ReadText(path);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 3);
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     EXPECT_FALSE(doc.Open(0));
     EXPECT_EQ(doc.NoteCount(), 0u);
+    doc.ShowReadFailure();
     ASSERT_EQ(Desktop.Messages.size(), 1u);
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Error reading file\n" + path + ": The file is damaged or cut short");
@@ -572,6 +754,7 @@ TEST_F(VelDocument, SaveOverAFileNoLongerANotesFileAsksFirst)
 {
     const std::string path = SaveFile("shared.vel", { "a" });
     TVelDocument mine(&VelTemplate);
+    mine.SetUser(&Desktop);
     ASSERT_TRUE(mine.Open(0, path));
     mine.AddNote(Note("mine", "text"));
     ASSERT_TRUE(mine.Commit(false));
@@ -604,6 +787,7 @@ TEST_F(VelDocument, SaveOverAFileNoLongerANotesFileAsksFirst)
     EXPECT_TRUE(mine.Commit(false));
     EXPECT_TRUE(Desktop.Messages.empty());
     TVelDocument check(&VelTemplate);
+    check.SetUser(&Desktop);
     ASSERT_TRUE(check.Open(0, path));
     EXPECT_EQ(Titles(check), (std::vector<std::string> { "a", "later", "mine", "mine again" }));
 }
@@ -617,6 +801,7 @@ TEST_F(VelDocument, AFileWithoutWritePermissionOpensReadOnly)
         std::filesystem::perms::owner_read | std::filesystem::perms::group_read
             | std::filesystem::perms::others_read);
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
     EXPECT_TRUE(doc.IsReadOnly());
@@ -649,8 +834,10 @@ TEST_F(VelDocument, FailedReadSaysWhy)
     for (const TCase& c : cases) {
         Desktop.Messages.clear();
         TVelDocument doc(c.Type);
+        doc.SetUser(&Desktop);
         doc.SetDocPath(Scratch + c.Name);
         EXPECT_FALSE(doc.Open(0)) << c.Name;
+        doc.ShowReadFailure();
         ASSERT_EQ(Desktop.Messages.size(), 1u) << c.Name;
         EXPECT_EQ(
             Desktop.Messages[0].Text, "Error reading file\n" + Scratch + c.Name + ": " + c.Cause);
@@ -662,6 +849,7 @@ TEST_F(VelDocument, TooLongNoteFailsTheSaveBeforeAnythingIsWritten)
     const std::string path = SaveFile("work.vel", { "a" });
     const std::string before = ReadText(path);
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
     doc.AddNote(std::make_unique<TVelNote>("long", std::string(70000, 'x')));
@@ -690,6 +878,7 @@ TEST_F(VelDocument, Version5FileMovesToVersion7OnlyWhenTheUserAgrees)
         return agree;
     };
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     doc.SetWiring(wiring);
     doc.SetDocPath(path);
     ASSERT_TRUE(doc.Open(0));
@@ -718,6 +907,7 @@ TEST_F(VelDocument, Version5FileMovesToVersion7OnlyWhenTheUserAgrees)
     ASSERT_TRUE(doc.Commit(false));
     EXPECT_EQ(ReadText(path).substr(0, 6), std::string("\x8C\xD5\x01\x00\x07\x00", 6));
     TVelDocument again(&VelTemplate);
+    again.SetUser(&Desktop);
     ASSERT_TRUE(again.Open(0, path));
     EXPECT_EQ(again.GetTextStorage(), TTextStorage::Utf8);
     ASSERT_EQ(again.NoteCount(), 3u);
@@ -727,6 +917,7 @@ TEST_F(VelDocument, Version5FileMovesToVersion7OnlyWhenTheUserAgrees)
     const std::string other = SaveFile("other.vel", { "a" });
     agree = true;
     TVelDocument doc2(&VelTemplate);
+    doc2.SetUser(&Desktop);
     doc2.SetWiring(wiring);
     ASSERT_TRUE(doc2.Open(0, other));
     doc2.AddNote(std::make_unique<TVelNote>("big", std::string(1 << 20, 'x')));
@@ -742,6 +933,7 @@ TEST_F(VelDocument, EncryptedRoundTrip)
         = [](std::string& pw, const TPasswordQuestion&) { return pw = "Secret", true; };
     {
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         doc.SetWiring(wiring);
         doc.SetDocPath(Scratch + "secret.vel");
         doc.AddNote(Note("a", "hidden"));
@@ -756,6 +948,7 @@ TEST_F(VelDocument, EncryptedRoundTrip)
         wiring.Passwords.FilePassword
             = [&](std::string& pw, const TPasswordQuestion&) { return pw = given, true; };
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&desktop);
         doc.SetWiring(wiring);
         doc.SetDocPath(Scratch + "secret.vel");
         const bool right = std::string(given) == "Secret";
@@ -766,6 +959,7 @@ TEST_F(VelDocument, EncryptedRoundTrip)
             EXPECT_FALSE(doc.IsDirty());
             EXPECT_EQ(doc.GetNote(0)->Text(), "hidden");
         } else {
+            doc.ShowReadFailure();
             EXPECT_EQ(desktop.Messages.size(), 1u);
         }
     }
@@ -795,6 +989,7 @@ TEST_F(VelDocument, FilesNamedAlikeKeepOneCopyEach)
         EXPECT_EQ(RecordedPath(copies[i]), CanonicalPath(files[i]));
         EXPECT_EQ(AutosaveName(Scratch + (i ? "b/../b/notes.vel" : "a/./notes.vel")), copies[i]);
         TVelDocument recovered(&AutosaveTemplate);
+        recovered.SetUser(&Desktop);
         ASSERT_TRUE(recovered.Open(0, copies[i]));
         EXPECT_EQ(recovered.RecoveredFrom(), CanonicalPath(files[i]));
         ASSERT_EQ(recovered.NoteCount(), 2u);
@@ -814,6 +1009,7 @@ TEST_F(VelDocument, ACopyNeverReusesAFileThatIsNotTheUsersOwn)
     const auto autosave = [&] {
         Desktop.Messages.clear();
         TVelDocument doc(&VelTemplate);
+        doc.SetUser(&Desktop);
         EXPECT_TRUE(doc.Open(0, file));
         doc.AddNote(Note("typed"));
         doc.Autosave();
@@ -864,6 +1060,7 @@ TEST_F(VelDocument, EmergencyCopyFallsBackToTheTemporaryDirectory)
     ::setenv("XDG_STATE_HOME", (Scratch + "file/state").c_str(), 1);
     ResetFileSafety();
     TVelDocument doc(&VelTemplate);
+    doc.SetUser(&Desktop);
     ASSERT_TRUE(doc.Open(0, file));
     EXPECT_TRUE(doc.EmergencyAutosave()) << "clean: nothing to write";
     doc.AddNote(Note("typed"));

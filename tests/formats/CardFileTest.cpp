@@ -7,21 +7,21 @@
 #include "document/DocTemplates.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-std::pair<int, TNotes> Read(const std::string& path)
+std::pair<int, TNotes> Read(const std::string& path, TKDesktop* status = nullptr)
 {
-    return ReadWith(&TVelFile::ReadCardFile, path);
+    return ReadWith(&TVelFile::ReadCardFile, path, status);
 }
 
-int Write(const std::string& path, const TNotes& notes)
+int Write(const std::string& path, const TNotes& notes, TKDesktop* status = nullptr)
 {
-    return WriteWith(&TVelFile::WriteCardFile, path, notes);
+    return WriteWith(&TVelFile::WriteCardFile, path, notes, status);
 }
 
 std::string U16(size_t v)
@@ -195,13 +195,13 @@ TEST(CardFile, RoundTripsNotesWithTitlesCutToTheIndexLine)
         { title45, Repeated("\xC3\xA9", 65535) }, // 65,535 bytes as Windows-1252
         { "zero", "\0\r\n\x1A"s },
     };
-    ASSERT_EQ(Write(dir.Path("f"), notes), frOk);
+    ASSERT_EQ(Write(dir.Path("f"), notes, &desktop), frOk);
     EXPECT_EQ(desktop.StatusTexts.back(), "");
     EXPECT_EQ(desktop.StatusTexts[desktop.StatusTexts.size() - 2], "Writing: 4/4");
     desktop.StatusTexts.clear();
     const TNotes expected = { notes[0], { "Shopping", notes[1].second },
         { title45.substr(0, 40), notes[2].second }, notes[3] };
-    EXPECT_EQ(Read(dir.Path("f")), std::make_pair(int { frOk }, expected));
+    EXPECT_EQ(Read(dir.Path("f"), &desktop), std::make_pair(int { frOk }, expected));
     EXPECT_EQ(desktop.StatusTexts[desktop.StatusTexts.size() - 2], "Cards Read: 4/4");
 }
 
@@ -231,6 +231,7 @@ TEST(CardFile, RefusesCharactersWindows1252LacksByNameAndWritesNothing)
     TTempDir dir;
     const std::string path = dir.Path("f.crd");
     TVelDocument doc(&CardfileTemplate);
+    doc.SetUser(&desktop);
     doc.SetDocPath(path);
     doc.InitDoc();
     doc.AddNote(std::make_unique<TVelNote>("Caf\xC3\xA9", "cr\xC3\xA8me"));
@@ -255,6 +256,7 @@ TEST(CardFile, DocumentOpensACardFileWithPicturesAfterAWarning)
 {
     TKScriptedDesktop desktop;
     TVelDocument doc(&CardfileTemplate);
+    doc.SetUser(&desktop);
     doc.SetDocPath(TestData("object.crd"));
     doc.InitDoc();
     ASSERT_TRUE(doc.Open(0));

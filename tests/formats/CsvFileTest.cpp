@@ -7,22 +7,22 @@
 #include "document/DocTemplates.h"
 #include "document/TVelDocument.h"
 #include "formats/TVelFile.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "model/TitleOrder.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-std::pair<int, TNotes> Read(const std::string& path)
+std::pair<int, TNotes> Read(const std::string& path, TKDesktop* status = nullptr)
 {
-    return ReadWith(&TVelFile::ReadCsv, path);
+    return ReadWith(&TVelFile::ReadCsv, path, status);
 }
 
-int Write(const std::string& path, const TNotes& notes)
+int Write(const std::string& path, const TNotes& notes, TKDesktop* status = nullptr)
 {
-    return WriteWith(&TVelFile::WriteCsv, path, notes);
+    return WriteWith(&TVelFile::WriteCsv, path, notes, status);
 }
 
 } // namespace
@@ -70,7 +70,8 @@ TEST(CsvFile, WritesQuotedRecordsThatReadBack)
     TKScriptedDesktop desktop;
     TTempDir dir;
     const std::string path = dir.Path("f.csv");
-    ASSERT_EQ(Write(path, { { "Shop", "bread\r\n\"good\" milk" }, { "Empty", "" } }), frOk);
+    ASSERT_EQ(
+        Write(path, { { "Shop", "bread\r\n\"good\" milk" }, { "Empty", "" } }, &desktop), frOk);
     EXPECT_EQ(ReadBytes(path), "\"Empty\"\r\n\"Shop\",\"bread\",\"\"\"good\"\" milk\"\r\n");
     EXPECT_EQ(desktop.StatusTexts[desktop.StatusTexts.size() - 2], "Writing: 2/2");
 
@@ -146,6 +147,7 @@ TEST(CsvFile, OverlongNoteOpensAndSavesNativelyAsVersion7ButNotAsCards)
     TTempDir dir;
     WriteBytes(dir.Path("big.csv"), "big," + std::string(70000, 'x') + "\r\n");
     TVelDocument doc(&CsvTemplate);
+    doc.SetUser(&desktop);
     doc.SetDocPath(dir.Path("big.csv"));
     doc.InitDoc();
     ASSERT_TRUE(doc.Open(0));

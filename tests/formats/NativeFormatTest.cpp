@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "formats/TVelFile.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/Crc32.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/formats/TestFiles.h"
 
 using namespace std::string_literals;
@@ -23,9 +23,11 @@ struct TRead {
 };
 
 // password: the answer to the password prompt; none means the user cancels.
-TRead Read(const std::string& path, const char* password = nullptr, int* asked = nullptr)
+TRead Read(const std::string& path, const char* password = nullptr, int* asked = nullptr,
+    TKDesktop* status = nullptr)
 {
     TVelFile file;
+    file.Status = status;
     file.AskPassword = [&](std::string& entered) {
         if (asked)
             ++*asked;
@@ -41,12 +43,14 @@ TRead Read(const std::string& path, const char* password = nullptr, int* asked =
 }
 
 int Write(const std::string& path, const TNotes& notes, const char* password = nullptr,
-    TTextStorage storage = TTextStorage::Oldest, TNoteRefusal* refusal = nullptr)
+    TTextStorage storage = TTextStorage::Oldest, TNoteRefusal* refusal = nullptr,
+    TKDesktop* status = nullptr)
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
         owned.Add(std::make_unique<TVelNote>(title, text));
     TVelFile file;
+    file.Status = status;
     file.TakeNotesFrom(owned);
     file.Storage = storage;
     if (password) {
@@ -166,11 +170,11 @@ TEST(NativeFormat, RoundTripsNotesAndShowsProgress)
         { "long", std::string(65535, '\r') },
         { std::string(65535, 't'), "\0\x01\x02"s },
     };
-    ASSERT_EQ(Write(dir.Path("f"), notes), frOk);
+    ASSERT_EQ(Write(dir.Path("f"), notes, nullptr, TTextStorage::Oldest, nullptr, &desktop), frOk);
     EXPECT_EQ(desktop.StatusTexts[1], "Writing: 0/4");
     EXPECT_EQ(desktop.StatusTexts[5], "Writing: 4/4");
     desktop.StatusTexts.clear();
-    const TRead read = Read(dir.Path("f"));
+    const TRead read = Read(dir.Path("f"), nullptr, nullptr, &desktop);
     EXPECT_EQ(read.Result, frOk);
     EXPECT_EQ(read.Notes, notes);
     EXPECT_EQ(desktop.StatusTexts[4], "Notes Read: 4");

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "formats/TVelFile.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/TKFaultyFileSystem.h"
-#include "platform/TKScriptedDesktop.h"
 #include "tests/SaveTemps.h"
 #include "tests/formats/TStrongFileBuilder.h"
 #include "tests/formats/TestFiles.h"
@@ -48,7 +48,8 @@ TRead Read(const std::string& path, const char* password = "pw", uint16_t newest
 }
 
 int WriteStrong(const std::string& path, const TNotes& notes, const char* password = "pw",
-    TKeyCosts costs = CheapKeyCosts, TKFileSystem* fileSystem = nullptr)
+    TKeyCosts costs = CheapKeyCosts, TKFileSystem* fileSystem = nullptr,
+    TKDesktop* status = nullptr)
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
@@ -59,6 +60,7 @@ int WriteStrong(const std::string& path, const TNotes& notes, const char* passwo
     file.Protection = TProtection::Strong;
     file.Password = password;
     file.KeyCosts = costs;
+    file.Status = status;
     if (fileSystem)
         file.FileSystem = fileSystem;
     const int result = file.WriteNative(path);
@@ -92,7 +94,7 @@ TEST_F(StrongFormat, RoundTripsAndShowsNothingInClear)
         { std::string(65535, 't'), std::string(65535, 'x') }, // runs over three records
     };
     TKScriptedDesktop desktop;
-    ASSERT_EQ(WriteStrong(Dir.Path("f"), notes), frOk);
+    ASSERT_EQ(WriteStrong(Dir.Path("f"), notes, "pw", CheapKeyCosts, nullptr, &desktop), frOk);
     EXPECT_EQ(desktop.StatusTexts[1], "Writing: 0/4");
     EXPECT_EQ(desktop.StatusTexts[5], "Writing: 4/4");
     const TRead read = Read(Dir.Path("f"));

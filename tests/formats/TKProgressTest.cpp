@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 
 TEST(TKProgress, ShowsCountWithOrWithoutTotalAndClearsAtTheEnd)
 {
     TKScriptedDesktop desktop;
     {
-        TKProgress writing("Writing", 10);
+        TKProgress writing(&desktop, "Writing", 10);
         writing.Update(3);
-        TKProgress reading("Notes Read", 0);
+        TKProgress reading(&desktop, "Notes Read", 0);
         reading.Update(3);
-        TKProgress longLabel(std::string(80, 'L'), 0);
+        TKProgress longLabel(&desktop, std::string(80, 'L'), 0);
         longLabel.Update(1);
     }
     ASSERT_EQ(desktop.StatusTexts.size(), 9u);

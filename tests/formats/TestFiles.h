@@ -71,9 +71,12 @@ inline std::string TestData(const std::string& name)
 using TNotes = std::vector<std::pair<std::string, std::string>>;
 using TFileOperation = int (TVelFile::*)(const std::string& path);
 
-inline std::pair<int, TNotes> ReadWith(TFileOperation reader, const std::string& path)
+// status: where the progress goes; null shows it nowhere.
+inline std::pair<int, TNotes> ReadWith(
+    TFileOperation reader, const std::string& path, TKDesktop* status = nullptr)
 {
     TVelFile file;
+    file.Status = status;
     const int result = (file.*reader)(path);
     TNotes notes;
     for (const TVelNote* note : file.Notes)
@@ -82,12 +85,14 @@ inline std::pair<int, TNotes> ReadWith(TFileOperation reader, const std::string&
     return { result, notes };
 }
 
-inline int WriteWith(TFileOperation writer, const std::string& path, const TNotes& notes)
+inline int WriteWith(TFileOperation writer, const std::string& path, const TNotes& notes,
+    TKDesktop* status = nullptr)
 {
     TNoteArray owned;
     for (const auto& [title, text] : notes)
         owned.Add(std::make_unique<TVelNote>(title, text));
     TVelFile file;
+    file.Status = status;
     file.TakeNotesFrom(owned);
     return (file.*writer)(path);
 }

@@ -1,6 +1,7 @@
 #include "platform/TDdeInstance.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,18 +16,6 @@ struct TCall {
     std::string Hsz2;
 };
 
-// A server callback scripted by the test; it records every transaction it receives.
-std::function<THData(unsigned, unsigned, THConv, THsz, THsz, THData)> Script;
-TDdeInstance* Current = nullptr;
-std::vector<TCall> Calls;
-
-THData ScriptedCallback(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
-    THData data, uintptr_t, uintptr_t)
-{
-    Calls.push_back({ type, conv, Current->QueryString(hsz1), Current->QueryString(hsz2) });
-    return Script ? Script(type, format, conv, hsz1, hsz2, data) : THData::None;
-}
-
 class TRecordingEvents : public TDdeClientEvents {
 public:
     void Advise(TDdeClient client, const TDdeAdvise& advise) override
@@ -38,22 +27,13 @@ public:
     std::vector<std::pair<TDdeClient, THConv>> Ended;
 };
 
-std::vector<unsigned> Types()
-{
-    std::vector<unsigned> types;
-    for (const TCall& call : Calls)
-        types.push_back(call.Type);
-    return types;
-}
-
-// An instance serving "Svc": connections to any topic are accepted, requests answer "v".
-class DdeInstance : public ::testing::Test {
+// An instance serving "Svc": connections to any topic are accepted, requests answer "v". The
+// fixture is the server callback, scripted by the test; it records every transaction.
+class DdeInstance : public ::testing::Test, public TDdeCallback {
 protected:
     void SetUp() override
     {
-        Calls.clear();
-        Library = Current = TDdeInstance::Initialize(ScriptedCallback);
-        ASSERT_NE(Library, nullptr);
+        Library = std::make_unique<TDdeInstance>(*this);
         Library->SetClientEvents(&Events);
         Service = Library->CreateStringHandle("Svc");
         Library->NameService(Service, TDdeNameService::Register);
@@ -71,10 +51,28 @@ protected:
     void TearDown() override
     {
         Script = nullptr;
-        EXPECT_TRUE(TDdeInstance::Uninitialize(Library->Id()));
+        EXPECT_FALSE(Library->InTransaction());
+        Library.reset();
     }
 
-    TDdeInstance* Library = nullptr;
+    THData Transaction(unsigned type, unsigned format, THConv conv, THsz hsz1, THsz hsz2,
+        THData data, uintptr_t, uintptr_t) override
+    {
+        Calls.push_back({ type, conv, Library->QueryString(hsz1), Library->QueryString(hsz2) });
+        return Script ? Script(type, format, conv, hsz1, hsz2, data) : THData::None;
+    }
+
+    std::vector<unsigned> Types() const
+    {
+        std::vector<unsigned> types;
+        for (const TCall& call : Calls)
+            types.push_back(call.Type);
+        return types;
+    }
+
+    std::function<THData(unsigned, unsigned, THConv, THsz, THsz, THData)> Script;
+    std::vector<TCall> Calls;
+    std::unique_ptr<TDdeInstance> Library;
     TRecordingEvents Events;
     THsz Service = THsz::None;
     TDdeClient Client = TDdeClient::None;

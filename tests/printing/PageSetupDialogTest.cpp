@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "settings/Units.h"
 
 namespace {
@@ -126,7 +126,7 @@ TEST(TRealValidator, TypedCharactersReadingAndTheLimitsAsShown)
     EXPECT_FALSE(cm.IsValid("10.17"));
     EXPECT_FALSE(cm.IsValid("1a"));
     TKScriptedDesktop desktop;
-    cm.Error();
+    cm.Error(desktop);
     ASSERT_EQ(desktop.Messages.size(), 1u);
     EXPECT_EQ(desktop.Messages[0].Text, "Value out of Range.\nLegal values are 0.63 to 10.16");
     EXPECT_EQ(desktop.Messages[0].Flags & MB_ICONMASK, MB_ICONEXCLAMATION);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "tests/printing/FakeDevice.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct PrintoutTest : testing::Test {
     std::unique_ptr<TVelPrintout> Make(int currentNote = -1)
     {
         auto printout = std::make_unique<TVelPrintout>(
-            "Recipes", &Doc, Config, [currentNote] { return currentNote; });
+            "Recipes", &Doc, Desktop, Config, [currentNote] { return currentNote; });
         printout->SetClock(Clock);
         printout->SetPrintParams(&Dc, { Dc.Width, Dc.Height });
         return printout;
@@ -53,7 +53,8 @@ struct PrintoutTest : testing::Test {
         return pages;
     }
 
-    TKScriptedDesktop Desktop;
+    TKScriptedDesktop Desktop; // the printout's
+    TKScriptedDesktop Installed; // made last, so the process-wide one
     TFixedClock Clock;
     TPrinterConfig Config;
     TVelDocument Doc;
@@ -103,7 +104,7 @@ TEST_F(PrintoutTest, StoredValuesOutsideTheDialogRangesAreBroughtIntoThem)
     EXPECT_EQ(printout->GetColumnRects()[1].Left, 150 + 1050 + 150);
     // A device too coarse for one unit of tab still gets a tab stop.
     TFakeDevice coarse(8, 10, 1);
-    auto tiny = std::make_unique<TVelPrintout>("x", &Doc, Config);
+    auto tiny = std::make_unique<TVelPrintout>("x", &Doc, Desktop, Config);
     tiny->SetPrintParams(&coarse, { 8, 10 });
     EXPECT_TRUE(tiny->IsLayoutValid());
     EXPECT_EQ(tiny->GetTabSize(), 1);
@@ -123,6 +124,9 @@ TEST_F(PrintoutTest, PrintAreaTooSmallIsReportedOncePerPrintout)
     EXPECT_EQ(Desktop.Messages[0].Text,
         "Print area too small\nTry reducing the margins or number of columns");
     EXPECT_EQ(Desktop.Messages[0].Flags & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(Desktop.Beeps, std::vector<int> { MB_ICONEXCLAMATION });
+    EXPECT_TRUE(Installed.Messages.empty());
+    EXPECT_TRUE(Installed.Beeps.empty());
     printout->BeginPrinting();
     EXPECT_FALSE(printout->HasPage(1));
     printout->PrintPage(1, {}, 0);
@@ -153,6 +157,10 @@ TEST_F(PrintoutTest, NotesFlowWithTheirSpacesExceptAtTheColumnTop)
     };
     // clang-format on
     EXPECT_EQ(pages[0], expected);
+    // The page is laid out under the printout's own wait cursor.
+    EXPECT_EQ(Desktop.MaxWaitDepth, 1);
+    EXPECT_EQ(Desktop.WaitDepth, 0);
+    EXPECT_EQ(Installed.MaxWaitDepth, 0);
 }
 
 TEST_F(PrintoutTest, ATitleEndingAtTheColumnBottomContinuesWithTextAtTheNextTop)
@@ -307,7 +315,8 @@ TEST_F(PrintoutTest, PrintsItsOwnCopyOfTheNotes)
     auto doc = std::make_unique<TVelDocument>();
     doc->AddNote(std::make_unique<TVelNote>("Shopping", "milk"));
     doc->AddNote(std::make_unique<TVelNote>("Tasks", "call"));
-    auto printout = std::make_unique<TVelPrintout>("t", doc.get(), Config, [] { return 1; });
+    auto printout
+        = std::make_unique<TVelPrintout>("t", doc.get(), Desktop, Config, [] { return 1; });
     printout->SetClock(Clock);
     doc->DeleteNote(0);
     doc->RenameNote(0, "Renamed");

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/StringCase.h"
-#include "platform/TKScriptedDesktop.h"
 #include "search/TKSimpleSearchString.h"
 #include "settings/UserSettings.h"
 #include "tests/settings/ScratchConfig.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/TextScan.h"
 #include "resources/TextIds.h"
 #include "search/RegexDfa.h"

@@ -48,6 +48,35 @@ const TFindCase FindCases[] = {
 };
 // clang-format on
 
+// Whole words where the text begins: the character at position 0 decides for a match at 1, a
+// match at 0 has nothing before it; forwards and backwards, from every start that reaches it.
+TEST(TKSimpleSearchString, WholeWordsAtTheFirstPositions)
+{
+    struct {
+        const char* Text;
+        int Pos; // -1: no whole word
+    } const cases[] = {
+        // clang-format off
+        { "ab", 0 }, { "ab x", 0 }, { "ab_", 0 }, { "abc", -1 },
+        { "xab", -1 }, { "1ab", -1 }, { " ab", 1 }, { "-ab", 1 }, { "\r\nab", 2 },
+        // A character of two bytes before the match is read whole: a letter, and one that is no
+        // word character (as every Windows-1252 letter beyond ASCII).
+        { "\xCE\xB1" "ab", -1 }, { "\xC3\xA9" "ab", 2 },
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.Text;
+        SCOPED_TRACE(text);
+        TKSimpleSearchString pattern("ab");
+        for (int start = 0; start <= std::max(c.Pos, 0); ++start)
+            EXPECT_EQ(pattern.Find(text, start, WW), c.Pos) << "from " << start;
+        const int end = static_cast<int>(text.size());
+        for (int start = c.Pos < 0 ? 0 : c.Pos + 2; start <= end; ++start)
+            EXPECT_EQ(pattern.Find(text, start, WW | BW), c.Pos) << "back from " << start;
+        EXPECT_EQ(pattern.Find(text, 0, WW | IC), c.Pos);
+    }
+}
+
 TEST(TKSimpleSearchString, FindTable)
 {
     for (const TFindCase& c : FindCases) {

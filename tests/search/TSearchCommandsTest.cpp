@@ -1,5 +1,6 @@
 #include "search/TSearchCommands.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <random>
@@ -8,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/StringCase.h"
-#include "platform/TKScriptedDesktop.h"
 #include "resources/TextIds.h"
 #include "search/SearchOptions.h"
 #include "search/TKRegexSearchString.h"
@@ -769,6 +770,55 @@ TEST(TSearchCommands, EntriesAboutSecretNotesAreToStayInMemory)
         f.Dialogs.Inputs.push_back(std::string("a"));
         f.Commands.CmGoto();
         EXPECT_EQ(f.State.GotoPrivate, secret);
+    }
+}
+
+// A match at a note text's first positions: a word character at position 0 bounds a match at 1
+// and a blank there does not, a match at position 0 has nothing before it, and a search from
+// the caret still reads the character before it. A regular expression has no whole words, and
+// its "^" holds where the search began.
+TEST(TSearchCommands, WholeWordsAndTheAnchorAtTheFirstPositionsOfANote)
+{
+    struct TCase {
+        const char* Name;
+        std::array<const char*, 3> Texts; // of notes "a", "b", "c"
+        const char* Pattern;
+        bool Regex;
+        int Forward;
+        int Current, Caret;
+        int ExpectNote, ExpectStart; // -1: not found
+    };
+    // clang-format off
+    const TCase cases[] = {
+        { "xab, then ab at 0",          { "-", "xab", "ab x" }, "ab",  false, 1, 0, 0,  2, 0 },
+        { "xab, then ab after a blank", { "-", "xab", " ab" },  "ab",  false, 1, 0, 0,  2, 1 },
+        { "from the caret at 1 of xab", { "xab", "-", "ab" },   "ab",  false, 1, 0, 1,  2, 0 },
+        { "backwards: xab, then ab",    { "ab x", "xab", "-" }, "ab",  false, 0, 2, 0,  0, 0 },
+        { "backwards: xab, then  ab",   { " ab", "xab", "-" },  "ab",  false, 0, 2, 0,  0, 1 },
+        { "backwards in the editor",    { "-", "-", "xab" },    "ab",  false, 0, 2, 3, -1, 0 },
+        { "regex: ^ab past xab",        { "-", "xab", "ab x" }, "^ab", true,  1, 0, 0,  2, 0 },
+        { "regex: ^ab from the caret",  { "xab", "-", "ab" },   "^ab", true,  1, 0, 1,  0, 1 },
+        { "regex: no whole words",      { "-", "xab", "ab" },   "ab",  true,  1, 0, 0,  1, 1 },
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f({}, -1);
+        f.Target = TTestTarget(
+            { { "a", c.Texts[0] }, { "b", c.Texts[1] }, { "c", c.Texts[2] } }, c.Current);
+        f.Target.Sel = { c.Caret, c.Caret };
+        // The options as the dialogs store them: Whole Words checked, off for an expression.
+        StoreOptionBoxes(f.State, { 1, 1, c.Regex, c.Forward, 1 });
+        f.State.CurrentPattern = MakeSearchString(c.Pattern, c.Regex);
+        f.Commands.CmNext();
+        if (c.ExpectNote < 0) {
+            EXPECT_EQ(f.Texts(), TTexts { "Text not found:\n'ab'" });
+            continue;
+        }
+        EXPECT_TRUE(f.Desktop.Messages.empty());
+        EXPECT_EQ(f.Target.Current, c.ExpectNote);
+        EXPECT_EQ(f.Target.Sel.Start, c.ExpectStart);
+        EXPECT_EQ(f.Target.Sel.End, c.ExpectStart + 2);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "resources/TextIds.h"
 #include "resources/Version.h"
 #include "settings/ProjectRCVersion.h"
@@ -47,12 +47,12 @@ TEST(LoadText, FindsNumberedTextsAndNothingBetween)
     EXPECT_EQ(FormatTextId(IdsCannotCreate, "/tmp/x.htx"), "Unable to create file:\n/tmp/x.htx");
 }
 
-TEST(ShowMessage, GoesThroughTheDesktopWithCaptionVel)
+TEST(ShowMessage, GoesThroughTheDesktopItIsHandedWithCaptionVel)
 {
     TKScriptedDesktop desktop;
     desktop.Answers.push_back(IDNO);
-    EXPECT_EQ(ShowMessageId(IdsDeleteNotePrompt, MB_YESNO | MB_ICONQUESTION), IDNO);
-    EXPECT_EQ(ShowMessage("plain", MB_ICONEXCLAMATION), IDOK);
+    EXPECT_EQ(ShowMessageId(desktop, IdsDeleteNotePrompt, MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(ShowMessage(desktop, "plain", MB_ICONEXCLAMATION), IDOK);
     ASSERT_EQ(desktop.Messages.size(), 2u);
     EXPECT_EQ(desktop.Messages[0].Text, LoadText(IdsDeleteNotePrompt));
     EXPECT_EQ(desktop.Messages[0].Caption, "Vel");
@@ -77,7 +77,7 @@ TEST(ShowMessage, FileNamesReachTheDesktopAsUtf8)
 {
     TKScriptedDesktop desktop;
     const std::string name = "M\xC3\xBCll/\xD0\x9C\xD0\xB8\xD1\x80 %1.htx";
-    EXPECT_EQ(ShowFileMessage(IdsCannotCreate, name, MB_OK), IDOK);
+    EXPECT_EQ(ShowFileMessage(desktop, IdsCannotCreate, name, MB_OK), IDOK);
     ASSERT_EQ(desktop.Messages.size(), 1u);
     EXPECT_TRUE(desktop.Messages[0].Utf8);
     EXPECT_EQ(desktop.Messages[0].Text, "Unable to create file:\n" + name);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(TRangeValidator, AcceptsWholeNumbersWithinItsRange)
     EXPECT_EQ(TRangeValidator::Read("12abc"), 12);
 
     TKScriptedDesktop desktop;
-    TRangeValidator(5, 95).Error();
+    TRangeValidator(5, 95).Error(desktop);
     ASSERT_EQ(desktop.Messages.size(), 1u);
     EXPECT_EQ(desktop.Messages[0].Text, "Value is not in the range 5 to 95.");
     EXPECT_EQ(desktop.Messages[0].Flags & MB_ICONMASK, MB_ICONEXCLAMATION);

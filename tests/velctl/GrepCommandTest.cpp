@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "frontend/TKScriptedDesktop.h"
 #include "model/TNoteArray.h"
-#include "platform/TKScriptedDesktop.h"
 #include "search/TKSearchString.h"
 #include "tools/velctl/ConsoleStream.h"
 

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "formats/TVelFile.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/Crc32.h"
-#include "platform/TKScriptedDesktop.h"
 #include "search/TKSearchString.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"

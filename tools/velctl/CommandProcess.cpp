@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "document/FileSafety.h"
+#include "frontend/InstalledDesktop.h"
 #include "model/TNoteArray.h"
 #include "resources/TextIds.h"
 #include "tools/velctl/ConsoleStream.h"

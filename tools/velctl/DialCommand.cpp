@@ -50,10 +50,8 @@ class TDialConsoleDesktop final : public TKDesktop {
 public:
     explicit TDialConsoleDesktop(std::FILE* input)
         : Input(input)
-        , Previous(SetDesktop(this))
     {
     }
-    ~TDialConsoleDesktop() override { SetDesktop(Previous); }
     TDialConsoleDesktop(const TDialConsoleDesktop&) = delete;
     TDialConsoleDesktop& operator=(const TDialConsoleDesktop&) = delete;
 
@@ -74,14 +72,21 @@ public:
 private:
     TConsoleDesktop Console;
     std::FILE* Input;
-    TKDesktop* Previous;
 };
 
 // The Autodial dialog confirmed as it opens: its copy-in and copy-out rules still apply.
 class TConfirmingForms final : public TAutodialForms {
 public:
+    explicit TConfirmingForms(TKDesktop& user)
+        : Shown(user)
+    {
+    }
     bool RunAutodialDlg(TAutodialDlgXfer&) override { return true; }
     bool RunAutodialSetupDlg(TAutodialSetupDlgXfer&) override { return false; }
+    TKDesktop& User() override { return Shown; }
+
+private:
+    TKDesktop& Shown;
 };
 
 } // namespace
@@ -109,12 +114,12 @@ int RunDialCommand(int argc, char** argv, const TAutodialSettings& settings, std
     std::string confirmed(number);
     std::string prefix = settings.Prefix;
     bool usePrefix = false;
-    TConfirmingForms forms;
+    TConfirmingForms forms(desktop);
     if (!RunAutodialDialog(forms, confirmed, prefix, usePrefix)) {
-        ShowMessage(InvalidInputText, MB_OK | MB_ICONEXCLAMATION); // in the stored prefix
+        ShowMessage(desktop, InvalidInputText, MB_OK | MB_ICONEXCLAMATION); // in the stored prefix
         return 1;
     }
-    return DialNumber(confirmed, prefix, usePrefix, settings) ? 0 : 1;
+    return DialNumber(confirmed, prefix, usePrefix, settings, forms.User()) ? 0 : 1;
 }
 
 int RunDialCommand(int argc, char** argv)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "frontend/InstalledDesktop.h"
 #include "model/TNoteArray.h"
 #include "platform/CodePage.h"
 #include "resources/TextIds.h"

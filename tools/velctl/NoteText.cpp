@@ -9,13 +9,12 @@
 #include <unistd.h>
 
 #include "document/TVelDocument.h"
+#include "model/NoteLimits.h"
 #include "platform/CodePage.h"
 #include "resources/TextIds.h"
 #include "tools/velctl/ConsoleStream.h"
 
 namespace {
-
-constexpr size_t TitleLimit = 127; // characters, what the title dialogs accept
 
 void RefuseMalformed()
 {
@@ -100,7 +99,7 @@ std::optional<std::string> TitleFromUtf8(std::string_view utf8)
         ReportError(Utf8Text(IdsTitleLineBreak));
         return std::nullopt;
     }
-    if (CharacterCount(utf8) > TitleLimit) {
+    if (CharacterCount(utf8) > NoteTitleMaxChars) {
         ReportError(Utf8Text(IdsTitleTooLong));
         return std::nullopt;
     }

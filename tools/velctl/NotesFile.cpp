@@ -12,6 +12,7 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "formats/FileResult.h"
+#include "frontend/InstalledDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
 #include "resources/TextIds.h"
@@ -190,12 +191,14 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
     if (docTemplate) {
         doc = std::make_unique<TVelDocument>(docTemplate);
         doc->SetWiring(wiring);
+        doc->SetUser(&Desktop()); // the console's, unless the wiring names another
         doc->SetDocPath(readPath);
         doc->InitDoc();
         const unsigned reported = ReportedErrors();
         if (!doc->Open(0)) {
+            doc->ShowReadFailure();
             if (ReportedErrors() == reported) // the document has not said why
-                ReportResult(ShownName(path), doc->LastFileResult());
+                ReportResult(ShownName(path), doc->Result().FileCode);
             doc.reset();
         }
     }
@@ -211,6 +214,7 @@ std::unique_ptr<TVelDocument> NewNotesFile(
 {
     auto doc = std::make_unique<TVelDocument>(&docTemplate);
     doc->SetWiring(wiring);
+    doc->SetUser(&Desktop());
     doc->InitDoc();
     doc->SetDocPath(path);
     doc->ExpectNewFile();
@@ -227,8 +231,8 @@ bool SaveNotesFileAs(TVelDocument& doc, const std::string& path, TDocTemplate& d
     doc.SetReadOnly(false);
     const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
-            ReportResult(toStdout ? "(standard output)" : path, doc.LastFileResult());
+        if (doc.Result().FileCode != frOk && ReportedErrors() == reported)
+            ReportResult(toStdout ? "(standard output)" : path, doc.Result().FileCode);
         return false;
     }
     if (!toStdout)
@@ -242,8 +246,8 @@ bool SaveNotesFile(TVelDocument& doc)
 {
     const unsigned reported = ReportedErrors();
     if (!doc.Commit(true)) {
-        if (doc.LastFileResult() != frOk && ReportedErrors() == reported)
-            ReportResult(doc.GetDocPath(), doc.LastFileResult());
+        if (doc.Result().FileCode != frOk && ReportedErrors() == reported)
+            ReportResult(doc.GetDocPath(), doc.Result().FileCode);
         return false;
     }
     return true;

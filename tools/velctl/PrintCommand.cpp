@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "document/FileSafety.h"
+#include "frontend/InstalledDesktop.h"
 #include "printing/TVelPrintout.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
@@ -91,7 +92,8 @@ int RunPrintCommand(int argc, char** argv)
     PrinterConfig.PrintTitlesOnly = args.Has("titles-only") ? 1 : 0;
     PrinterConfig.PrintCurrentNote = note ? 1 : 0;
     const int current = note - 1;
-    TVelPrintout printout(doc->GetTitle(), doc.get(), PrinterConfig, [current] { return current; });
+    TVelPrintout printout(
+        doc->GetTitle(), doc.get(), Desktop(), PrinterConfig, [current] { return current; });
     const bool toStdout = *pdf == "-";
     if (!toStdout && file != "-" && (*pdf == file || SameFile(*pdf, file))) {
         ReportError(Utf8Text(IdsWouldReplaceDocument, *pdf));

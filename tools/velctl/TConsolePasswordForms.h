@@ -10,6 +10,8 @@
 #include <string>
 
 #include "document/PasswordDialogs.h"
+#include "frontend/InstalledDesktop.h"
+#include "platform/TKDesktop.h"
 
 class TConsolePasswordForms final : public TPasswordForms {
 public:
@@ -24,6 +26,8 @@ public:
     bool RunFileOptsDlg(TFileOptsDlgXfer&) override { return false; }
     bool RunSetPasswordDlg(TSetPasswordDlgXfer& xfer) override;
     bool RunGetPasswordDlg(TGetPasswordDlgXfer& xfer) override;
+    // Refusals go to the console desktop of the run.
+    TKDesktop& User() override { return Desktop(); }
 
 private:
     // The password as typed (UTF-8), or none after a refusal was reported.

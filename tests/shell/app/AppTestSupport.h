@@ -19,7 +19,7 @@
 #include "document/DocTemplates.h"
 #include "document/FileSafety.h"
 #include "document/TVelDocument.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "settings/UserSettings.h"
 #include "shell/app/TCommandRouter.h"
 #include "shell/app/TFileChooser.h"

@@ -62,6 +62,18 @@ TEST_F(KDocManagerTest, ConflictCopiesAreOfferedAndRemovedOnlyOnceSaved)
     EXPECT_EQ(check.NoteCount(), 3u);
 }
 
+TEST_F(KDocManagerTest, AConflictCopyThatCannotBeReadIsNamedAndStays)
+{
+    const std::string copy = Scratch.Path("notes.sync-conflict-20270103-101500-ABCDEFG.vel");
+    std::ofstream(copy) << "Dear Sir,\r\n";
+    Desktop.Answers = { IDYES, IDOK }; // merge, acknowledge the read error
+    OpenNotes();
+    EXPECT_TRUE(Shown("Error reading file\n" + copy + ": Not a notes file of this type"));
+    EXPECT_EQ(Doc()->NoteCount(), 2u);
+    EXPECT_FALSE(Doc()->IsDirty());
+    EXPECT_TRUE(std::filesystem::exists(copy));
+}
+
 TEST_F(KDocManagerTest, SaveAsANotesFileUnderAForeignNameAsksFirst)
 {
     OpenNotes();
@@ -148,6 +160,25 @@ TEST_F(KDocManagerTest, WriteAndInsertLeaveTheIdentityAlone)
     EXPECT_EQ(Doc()->GetTemplate(), &VelTemplate);
     EXPECT_TRUE(Doc()->IsDirty());
     EXPECT_EQ(Frame()->windowTitle(), "notes.vel - Vel");
+}
+
+// The document reads without a word; the manager says why an insert failed, once, and the
+// document keeps its notes and identity.
+TEST_F(KDocManagerTest, FailedInsertIsShownByTheManagerAndChangesNothing)
+{
+    OpenNotes();
+    const unsigned notes = Doc()->NoteCount();
+    std::ofstream(Scratch.Path("letter.crd")) << "Dear Sir,\r\n";
+    Chooser.Answers = { { Scratch.Path("letter.crd"), 1 } };
+    Docs().CmInsert();
+    ASSERT_EQ(Desktop.Messages.size(), 1u);
+    EXPECT_EQ(Desktop.Messages[0].Text,
+        "Error reading file\n" + Scratch.Path("letter.crd") + ": Not a notes file of this type");
+    EXPECT_EQ(Desktop.Beeps, std::vector<int> { MB_ICONEXCLAMATION });
+    EXPECT_EQ(Doc()->NoteCount(), notes);
+    EXPECT_EQ(Doc()->GetDocPath(), Path);
+    EXPECT_EQ(Doc()->GetTemplate(), &VelTemplate);
+    EXPECT_FALSE(Doc()->IsDirty());
 }
 
 TEST_F(KDocManagerTest, TypedExtensionDecidesTheFormatOverTheTypeBox)

@@ -7,7 +7,7 @@
 
 #include "AppTestSupport.h"
 #include "document/DocTemplates.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "tests/shell/ModalScript.h"
 
 namespace {

@@ -20,6 +20,8 @@
 
 #include "dde/DdeServer.h"
 #include "dde/EditorTopic.h"
+#include "frontend/InstalledDesktop.h"
+#include "platform/TKDesktop.h"
 #include "tests/dde/TTestDdeApplication.h"
 
 namespace {
@@ -122,19 +124,19 @@ protected:
     void SetUp() override
     {
         TestApplication();
-        ASSERT_TRUE(StartDdeTopic(App));
+        Topic = std::make_unique<TEditorTopic>(App, Desktop());
         App.AddNotes({ "one", "two", "three" });
         App.SelectNote(0);
         Server.emplace(QDBusConnection::connectToBus(QDBusConnection::SessionBus, ServerName));
         if (!Server->isConnected())
             GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
-        Service = std::make_unique<TDdeBusService>(*Server, DdeInstanceId(), BaseName());
+        Service = std::make_unique<TDdeBusService>(*Server, *Topic, BaseName());
         ASSERT_TRUE(Service->Start());
     }
     void TearDown() override
     {
         Service.reset();
-        StopDdeTopic();
+        Topic.reset();
         Server.reset();
         QDBusConnection::disconnectFromBus(ServerName);
     }
@@ -150,6 +152,7 @@ protected:
 
     static inline const QString ServerName = QStringLiteral("vel-server");
     TTestDdeApplication App;
+    std::unique_ptr<TEditorTopic> Topic;
     std::optional<QDBusConnection> Server;
     std::unique_ptr<TDdeBusService> Service;
 };
@@ -181,7 +184,7 @@ TEST_F(DdeBus, ACallerLeavingTheBusEndsItsConversationsEvenInTheMiddleOfACommand
     auto a = Client("a");
     ASSERT_NE(a->Connect(), 0u);
     const uint conv = a->Connect();
-    ASSERT_EQ(ServerState().Conversations.size(), 2u);
+    ASSERT_EQ(Topic->Server().Conversations().size(), 2u);
 
     // The caller goes while its FileNew waits in a nested event loop, as behind a question.
     bool ran = false;
@@ -193,7 +196,7 @@ TEST_F(DdeBus, ACallerLeavingTheBusEndsItsConversationsEvenInTheMiddleOfACommand
     QDBusPendingCall pending
         = a->Bus->asyncCall(a->Message("Execute", { conv, QStringLiteral("[FileNew]") }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return ServerState().Conversations.empty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Topic->Server().Conversations().empty(); }, 10000));
     EXPECT_EQ(App.Calls, std::vector<std::string> { "FileNew" });
 
     auto b = Client("b");
@@ -336,7 +339,7 @@ TEST_F(DdeBus, AFloodOfCallsIsServedWithoutStarvingOtherCallers)
     // Conversations a caller may open are capped, however many it asks for.
     for (size_t i = 0; i < 3 * TDdeInstance::MaxClientConversations; ++i)
         flood->Call("Connect", { QStringLiteral("Editor") });
-    EXPECT_EQ(ServerState().Conversations.size(), TDdeInstance::MaxClientConversations + 1);
+    EXPECT_EQ(Topic->Server().Conversations().size(), TDdeInstance::MaxClientConversations + 1);
 }
 
 TEST_F(DdeBus, ALaterInstanceServesUnderItsProcessId)
@@ -344,7 +347,7 @@ TEST_F(DdeBus, ALaterInstanceServesUnderItsProcessId)
     Service.reset();
     TClient holder(QStringLiteral("holder"), QString());
     ASSERT_TRUE(holder.Bus->registerService(BaseName()));
-    Service = std::make_unique<TDdeBusService>(*Server, DdeInstanceId(), BaseName());
+    Service = std::make_unique<TDdeBusService>(*Server, *Topic, BaseName());
     ASSERT_TRUE(Service->Start());
     EXPECT_FALSE(Service->OwnsBaseName());
     EXPECT_EQ(Service->ServiceName(), BaseName() + QStringLiteral("._%1").arg(qint64(getpid())));
@@ -441,7 +444,7 @@ TEST_F(DdeBus, ALaterServerTakesTheNameOverWhenTheFirstLeaves)
         // A connection of its own, as a second program has.
         TDdeBusService later(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("later")),
-            DdeInstanceId(), base);
+            *Topic, base);
         QString told;
         later.OnNameChanged = [&](const QString& name) { told = name; };
         ASSERT_TRUE(later.Start());

@@ -33,15 +33,15 @@ protected:
         };
         Docs().CmFileNew();
         Automation = std::make_unique<TVelDdeApplication>(*App);
-        ASSERT_TRUE(StartDdeTopic(*Automation));
-        Library = TDdeInstance::Find(DdeInstanceId());
+        Topic = std::make_unique<TEditorTopic>(*Automation, Desktop);
+        Library = &Topic->Library();
         Client = Library->OpenClient(TDdeClientKind::Other);
         Conv = Library->Connect(Client, "Vel", "Editor");
         ASSERT_NE(Conv, THConv::None);
     }
     void TearDown() override
     {
-        StopDdeTopic();
+        Topic.reset();
         TAppFixture::TearDown();
     }
 
@@ -65,6 +65,7 @@ protected:
     }
 
     std::unique_ptr<TVelDdeApplication> Automation;
+    std::unique_ptr<TEditorTopic> Topic;
     TDdeInstance* Library = nullptr;
     TDdeClient Client {};
     THConv Conv {};

@@ -9,7 +9,7 @@ namespace {
 
 class AutodialForms : public DialogTest {
 protected:
-    TQtAutodialForms Forms { nullptr, Help.Ask() };
+    TQtAutodialForms Forms { nullptr, Desk, Help.Ask() };
 };
 
 TEST_F(AutodialForms, NumberWithLettersIsShownButOkIsRefusedUntilTheyAreRemoved)

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "shell/dialogs/DialogHelp.h"
 #include "tests/shell/ModalScript.h"
 #include "tests/shell/QtTestApp.h"

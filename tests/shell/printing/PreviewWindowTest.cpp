@@ -31,7 +31,7 @@ struct PreviewWindowTest : testing::Test, TWithApplication {
     {
         FillNotes(Doc, notes, words);
         auto preview = std::make_unique<PreviewWindow>(
-            &Main, Printer, std::make_unique<TVelPrintout>("Print Preview", &Doc, Config));
+            &Main, Printer, std::make_unique<TVelPrintout>("Print Preview", &Doc, Desk, Config));
         preview->show();
         return preview;
     }
@@ -169,7 +169,7 @@ TEST_F(PreviewWindowTest, StaysSafeWhenItsDocumentIsGone)
     auto doc = std::make_unique<TVelDocument>();
     FillNotes(*doc, 40, 200);
     auto preview = std::make_unique<PreviewWindow>(
-        &Main, Printer, std::make_unique<TVelPrintout>("Print Preview", doc.get(), Config));
+        &Main, Printer, std::make_unique<TVelPrintout>("Print Preview", doc.get(), Desk, Config));
     preview->show();
     (void)preview->grab();
     doc.reset();

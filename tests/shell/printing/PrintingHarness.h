@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "document/TVelDocument.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "tests/shell/ModalScript.h"
 #include "tests/shell/QtTestApp.h"
 

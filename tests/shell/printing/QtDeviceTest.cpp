@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "document/TVelDocument.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "printing/TVelPrintout.h"
 #include "shell/printing/PrintJob.h"
 #include "tests/shell/printing/PdfFiles.h"
@@ -68,7 +68,7 @@ TEST_F(QtPrintingTest, WritesHeadersFootersAndNotesInOrder)
     Add("Zebra crossing", body);
     Add("Apple pie", "Flour, butter, apples.");
     Add("Mango", body);
-    TVelPrintout printout("Recipes", &Doc, Config);
+    TVelPrintout printout("Recipes", &Doc, Desktop, Config);
     const TPrintJobResult result = PrintPrintout(printout, Printer);
     ASSERT_EQ(result.Status, TPrintJobResult::TStatus::Printed);
     EXPECT_EQ(result.Pages, printout.GetPagesLaidOut());
@@ -100,7 +100,7 @@ TEST_F(QtPrintingTest, ColumnsAndTitlesOnlyAndATooSmallArea)
         Add("Title " + std::to_string(1000 + i), "text");
     Config.PrintTitlesOnly = 1;
     Config.Columns = 3;
-    TVelPrintout printout("t", &Doc, Config);
+    TVelPrintout printout("t", &Doc, Desktop, Config);
     const TPrintJobResult result = PrintPrintout(printout, Printer);
     EXPECT_EQ(result.Pages, 1); // about 50 titles a column
     const std::string text = PdfText(Pdf);
@@ -110,7 +110,7 @@ TEST_F(QtPrintingTest, ColumnsAndTitlesOnlyAndATooSmallArea)
 
     Config.Columns = 6;
     Config.Gutter = 5760;
-    TVelPrintout tooSmall("t", &Doc, Config);
+    TVelPrintout tooSmall("t", &Doc, Desktop, Config);
     QPrinter other(QPrinter::HighResolution);
     SetUpPdfPrinter(other, QString::fromStdString(Scratch.Path("small.pdf")));
     EXPECT_EQ(PrintPrintout(tooSmall, other).Status, TPrintJobResult::TStatus::NoPages);

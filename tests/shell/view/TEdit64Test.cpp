@@ -12,6 +12,7 @@
 
 #include "resources/CommandIds.h"
 #include "settings/Messages.h"
+#include "shell/view/TEditorTextAdapter.h"
 #include "tests/shell/view/ViewHarness.h"
 
 namespace {
@@ -141,6 +142,46 @@ TEST(TEdit64Test, StopsAtTheNoteLimit)
     EXPECT_EQ(h.Editor().NoteLength(), 63'998);
     h.Command(CM_NOTENEXT);
     EXPECT_TRUE(h.Text(0) == std::string(63'996, 'x') + "yw");
+}
+
+// The limit is the editor's, for what comes in by typing: a note already past it takes no
+// typed character, but Replace All works on the note's bytes and may leave it larger still.
+TEST(TEdit64Test, ANoteBeyondTheLimitRefusesTypingButNotReplaceAll)
+{
+    std::string text;
+    while (text.size() < 70'000)
+        text += "ab-\r\n";
+    TViewHarness h({ { "n", text } });
+    QTest::keyClick(&h.Editor(), Qt::Key_End, Qt::ControlModifier);
+    h.Type("y");
+    EXPECT_EQ(h.View->EditorBytes(), text);
+    ASSERT_EQ(h.Desktop.Messages.size(), 1u);
+    EXPECT_EQ(h.Desktop.Messages[0].Text,
+        NoteLimitMessage(EditorText::MaxNoteBytes, static_cast<int>(text.size()) + 1));
+
+    struct TReplaceAll : TScriptedForms {
+        int RunReplaceForm(KReplaceDialogXfer& xfer) override
+        {
+            xfer.FindData.Selection = "-";
+            xfer.ReplaceData.Selection = "+-";
+            xfer.CaseSensitive = 1;
+            xfer.WholeWordsBox = xfer.RegexBox = xfer.PromptBox = xfer.BackwardBox = 0;
+            xfer.ForwardBox = xfer.AllNotesBox = 1;
+            return IDREPLACEALL;
+        }
+    } forms;
+    h.View->SetForms(&forms, &forms);
+    h.Editor().moveCursor(QTextCursor::Start);
+    h.Desktop.Answers = { IDOK };
+    ASSERT_TRUE(h.Command(CM_EDITREPLACE));
+    h.View->CommitNote(false);
+    std::string replaced;
+    for (size_t at = 0; at < text.size(); at += 5)
+        replaced += "ab+-\r\n";
+    EXPECT_EQ(h.Text(0).size(), replaced.size());
+    EXPECT_TRUE(h.Text(0) == replaced);
+    EXPECT_EQ(
+        h.Desktop.Messages.back().Text, std::to_string(text.size() / 5) + " replacements made");
 }
 
 TEST(TEdit64Test, WrapsLongLinesWithoutHorizontalScrolling)

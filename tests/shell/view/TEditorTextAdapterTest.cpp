@@ -65,3 +65,31 @@ TEST(TEditorTextAdapterTest, MapsPositionsAcrossTwoByteBreaks)
         { std::pair { 0, 0 }, { 2, 2 }, { 3, 4 }, { 5, 6 }, { 6, 7 }, { 7, 8 }, { 50, 8 } })
         EXPECT_EQ(ByteOffset(bytes, pos), byte) << pos;
 }
+
+// The index must give what the walk from the start gives, wherever its marks fall: inside a
+// CR LF, inside a sequence of two to four bytes, after a lone CR or LF, and at a sequence the
+// end cuts short.
+TEST(TEditorTextAdapterTest, PositionIndexAgreesWithTheWalkFromTheStart)
+{
+    const char* pieces[]
+        = { "a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\r\n", "\r", "\n", "\x80" };
+    std::string bytes;
+    for (unsigned i = 1; bytes.size() < 9000; i = i * 1103515245 + 12345)
+        bytes += pieces[(i >> 16) % 8];
+    bytes += "\xF0\x9F";
+    TPositionIndex index;
+    index.Build(bytes);
+    const int size = static_cast<int>(bytes.size());
+    for (int offset = -1; offset <= size + 2; ++offset) {
+        ASSERT_EQ(index.EditorPosition(bytes, offset), EditorPosition(bytes, offset)) << offset;
+        ASSERT_EQ(index.EditorPosition(bytes, offset, true), EditorPosition(bytes, offset, true))
+            << offset;
+    }
+    const int end = EditorPosition(bytes, size, true);
+    for (int pos = -1; pos <= end + 2; ++pos)
+        ASSERT_EQ(index.ByteOffset(bytes, pos), ByteOffset(bytes, pos)) << pos;
+    // Built again over other bytes, it forgets the first ones' marks.
+    index.Build("ab");
+    EXPECT_EQ(index.ByteOffset("ab", 5000), 2);
+    EXPECT_EQ(index.EditorPosition("ab", 5000), 2);
+}

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/TKScriptedDesktop.h"
 #include "model/TVelNote.h"
-#include "platform/TKScriptedDesktop.h"
 #include "resources/TextIds.h"
 #include "settings/Messages.h"
 #include "tests/shell/view/ViewHarness.h"

@@ -78,6 +78,7 @@ TEST(TNotesHistoryTest, ReplaceAllAcrossNotesIsOneStep)
 {
     TViewHarness h({ { "a", "cat" }, { "b", "no" }, { "c", "cat and cat" } });
     TReplaceAllForms forms;
+    forms.Shown = &h.Desktop;
     forms.Find = "cat";
     forms.Replacement = "dog";
     h.View->SetForms(&forms, &forms);

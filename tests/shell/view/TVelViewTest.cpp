@@ -507,6 +507,54 @@ TEST(TVelViewTest, FindSelectsTheMatchOnTheRightBytes)
     EXPECT_TRUE(h.Enabled(CM_EDITFINDNEXT));
 }
 
+// Find keeps the editor's text converted between searches: each change, an undo back to the
+// loaded text and another note must each be searched as they now are, also several KB in,
+// past characters of several bytes and lone line breaks.
+TEST(TVelViewTest, FindNextFollowsTheEditorsTextAsItChanges)
+{
+    std::string big;
+    while (big.size() < 9000)
+        big += "\xC3\xA9t\xC3\xA9 \r\n\xF0\x9F\x98\x80\rx\n";
+    big += "needle";
+    TViewHarness h({ { "a big", big }, { "b other", "\xC3\xA9\r\nneedle" } });
+    h.Forms.FindText = "needle";
+    const auto selectionAt = [&h](int start) {
+        EXPECT_EQ(h.Editor().textCursor().selectedText(), u"needle"_qs);
+        EXPECT_EQ(h.View->Selection().Start, start);
+        EXPECT_EQ(h.View->Selection().End, start + 6);
+    };
+    const int original = int(big.find("needle"));
+    ASSERT_TRUE(h.Command(CM_EDITFIND));
+    ASSERT_EQ(h.View->CurrentIndex(), 0);
+    selectionAt(original);
+
+    QTest::keyClick(&h.Editor(), Qt::Key_Home, Qt::ControlModifier);
+    h.Type("xy needle ");
+    QTest::keyClick(&h.Editor(), Qt::Key_Home, Qt::ControlModifier);
+    h.Command(CM_EDITFINDNEXT);
+    selectionAt(3);
+    QTest::keyClick(&h.Editor(), Qt::Key_Home, Qt::ControlModifier);
+    h.Type("z");
+    h.Command(CM_EDITFINDNEXT);
+    selectionAt(4);
+    h.Command(CM_EDITFINDNEXT);
+    // The editor's own text now: its line breaks are CR LF, the typing is in front.
+    const std::string edited = h.View->EditorBytes();
+    EXPECT_EQ(edited.substr(0, 11), "zxy needle ");
+    selectionAt(int(edited.rfind("needle")));
+
+    while (h.Enabled(CM_EDITUNDO))
+        h.Command(CM_EDITUNDO);
+    ASSERT_FALSE(h.Editor().IsModified());
+    QTest::keyClick(&h.Editor(), Qt::Key_Home, Qt::ControlModifier);
+    h.Command(CM_EDITFINDNEXT);
+    selectionAt(original);
+
+    h.Command(CM_EDITFINDNEXT);
+    EXPECT_EQ(h.View->CurrentIndex(), 1);
+    selectionAt(4);
+}
+
 TEST(TVelViewTest, ChangesFromOutsideKeepUncommittedEditsOnTheirNote)
 {
     TViewHarness h(ThreeNotes);

@@ -18,7 +18,7 @@
 
 #include "autodial/AutodialDialogs.h"
 #include "document/TVelDocument.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "search/SearchDialogs.h"
 #include "shell/base/TShellWiring.h"
 #include "shell/base/TStatusGadgets.h"
@@ -67,11 +67,13 @@ public:
     }
     bool RunAutodialDlg(TAutodialDlgXfer&) override { return false; }
     bool RunAutodialSetupDlg(TAutodialSetupDlgXfer&) override { return false; }
+    TKDesktop& User() override { return *Shown; }
 
     std::deque<std::optional<std::string>> Inputs; // nullopt answers Cancel
     std::function<void()> WhileAsking; // runs once while the next prompt is up
     std::vector<TPrompt> Prompts;
     std::string FindText;
+    TKDesktop* Shown = nullptr; // the harness's desktop
 };
 
 using TNoteList = std::vector<std::pair<std::string, std::string>>;
@@ -85,6 +87,7 @@ struct TViewHarness {
     {
         EnsureApplication();
         Wiring.StatusGadgets = &Gadgets;
+        Forms.Shown = &Desktop;
         for (const auto& [title, text] : notes)
             Doc.AddNote(std::make_unique<TVelNote>(title, text));
         Doc.SetDirty(false);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "document/DocTemplates.h"
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 #include "tests/shell/printing/PdfFiles.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/NotesFile.h"

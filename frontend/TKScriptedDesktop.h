@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TKDesktop.h"
+#include "frontend/InstalledDesktop.h"
 
 class TKScriptedDesktop : public TKDesktop {
 public:

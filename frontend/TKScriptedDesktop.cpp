@@ -1,4 +1,4 @@
-#include "platform/TKScriptedDesktop.h"
+#include "frontend/TKScriptedDesktop.h"
 
 #include <utility>
 
