@@ -17,6 +17,7 @@
 
 #include "formats/FileStreams.h"
 #include "formats/LittleEndian.h"
+#include "formats/TKBlockWriter.h"
 #include "formats/TKProgress.h"
 #include "formats/TVelFile.h"
 #include "platform/CodePage.h"
@@ -288,14 +289,14 @@ std::optional<std::string> ReadWholeFile(TKFileBuf& buf)
 
 // A card text and the card count have 16-bit fields and the data offsets 32-bit ones; a file
 // that cannot hold the notes is refused before it exists. The texts are known to fit
-// Windows-1252 by then.
-bool FitsCardFields(std::span<const TVelNote* const> notes)
+// Windows-1252 by then: sizes holds each note's title and text size there, two a note.
+bool FitsCardFields(std::span<const TVelNote* const> notes, const std::vector<size_t>& sizes)
 {
     if (notes.size() > MaxField)
         return false;
     uint64_t end = MgcSignature.size() + 2 + uint64_t { notes.size() } * EntrySize;
-    for (const TVelNote* note : notes) {
-        const size_t size = *Cp1252Size(note->Text());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const size_t size = sizes[2 * i + 1];
         if (size > MaxField)
             return false;
         end += 4 + size;
@@ -315,62 +316,59 @@ using LittleEndian::Put32;
 
 class TCardWriter {
 public:
-    TCardWriter(std::span<const TVelNote* const> notes, TKFileBuf& buf, TKDesktop* status)
+    TCardWriter(std::span<const TVelNote* const> notes, const std::vector<size_t>& sizes,
+        TKFileBuf& buf, TKDesktop* status)
         : Notes(notes)
-        , Buf(buf)
+        , Sizes(sizes)
         , Status(status)
+        , Out(buf)
     {
     }
 
     [[nodiscard]] bool Write();
 
 private:
-    bool Flush()
-    {
-        const auto n = static_cast<std::streamsize>(Pending.size());
-        const bool written = Buf.sputn(Pending.data(), n) == n;
-        Pending.clear();
-        return written;
-    }
-
-    static constexpr size_t FlushSize = 64 * 1024;
-
     std::span<const TVelNote* const> Notes;
-    TKFileBuf& Buf;
+    const std::vector<size_t>& Sizes; // Windows-1252 sizes of title and text, two a note
     TKDesktop* Status;
-    std::string Pending;
+    TKBlockWriter Out;
 };
 
 bool TCardWriter::Write()
 {
     const uint32_t count = static_cast<uint32_t>(Notes.size());
     TKProgress progress(Status, "Writing", count);
-    Pending.resize(MgcSignature.size() + 2 + size_t { count } * EntrySize);
-    char* p = std::copy(MgcSignature.begin(), MgcSignature.end(), Pending.data());
+    std::string index(MgcSignature.size() + 2 + size_t { count } * EntrySize, '\0');
+    char* p = std::copy(MgcSignature.begin(), MgcSignature.end(), index.data());
     p = Put16(p, count);
-    uint32_t offset = static_cast<uint32_t>(Pending.size());
+    uint32_t offset = static_cast<uint32_t>(index.size());
     uint32_t done = 0;
-    for (const TVelNote* note : Notes) {
-        std::memset(p, 0, EntrySize);
+    for (size_t i = 0; i < Notes.size(); ++i) {
         Put32(p + EntryOffsetField, offset);
-        const std::string title = ToCp1252(note->Title());
+        const std::string title = ToCp1252(Notes[i]->Title());
         std::memcpy(p + EntryTitleField, title.data(), std::min(title.size(), TitleSize));
         p += EntrySize;
-        offset += 4 + static_cast<uint32_t>(*Cp1252Size(note->Text()));
+        offset += 4 + static_cast<uint32_t>(Sizes[2 * i + 1]);
         progress.Update(++done);
     }
+    if (!Out.Put(index))
+        return false;
     done = 0;
-    for (const TVelNote* note : Notes) {
-        const std::string text = ToCp1252(note->Text());
-        char head[4];
-        Put16(Put16(head, 0), static_cast<uint32_t>(text.size())); // no picture
-        Pending.append(head, sizeof head);
-        Pending += text;
-        if (Pending.size() >= FlushSize && !Flush())
+    for (size_t i = 0; i < Notes.size(); ++i) {
+        // Converted straight into the output; an ASCII text is the same bytes.
+        const std::string& text = Notes[i]->Text();
+        const size_t size = Sizes[2 * i + 1];
+        char* to = Out.Space(4 + size);
+        if (!to)
             return false;
+        Put16(Put16(to, 0), static_cast<uint32_t>(size)); // no picture
+        if (size == text.size())
+            std::memcpy(to + 4, text.data(), size);
+        else
+            CopyUtf8AsCp1252(text, to + 4);
         progress.Update(++done);
     }
-    return Flush();
+    return Out.Finish();
 }
 
 } // namespace
@@ -394,11 +392,13 @@ int TVelFile::ReadCardFile(const std::string& path)
 int TVelFile::WriteCardFile(const std::string& path)
 {
     // A card file holds Windows-1252 only; titles longer than a card's are cut, as always.
-    Refusal = FindWindows1252Refusal(ToWrite, SIZE_MAX);
+    std::vector<size_t> sizes;
+    Refusal = FindWindows1252Refusal(ToWrite, SIZE_MAX, &sizes);
     if (Refusal)
         return frWriteError;
-    if (!FitsCardFields(ToWrite))
+    if (!FitsCardFields(ToWrite, sizes))
         return frWriteError;
-    return WriteSafely(path, true,
-        [this](TKOutStream& out) { return TCardWriter(ToWrite, out.FileBuf(), Status).Write(); });
+    return WriteSafely(path, true, [this, &sizes](TKOutStream& out) {
+        return TCardWriter(ToWrite, sizes, out.FileBuf(), Status).Write();
+    });
 }

@@ -45,6 +45,11 @@ public:
     ssize_t Write(int fd, const void* bytes, size_t count) override;
     ssize_t Read(int fd, void* buffer, size_t count) override;
     int Fsync(int fd) override;
+    // A hint that cannot fail: passed on, neither counted nor logged.
+    void StartWriteback(int fd, off_t offset, off_t count) override
+    {
+        Real.StartWriteback(fd, offset, count);
+    }
     int Close(int fd) override;
     int Rename(const std::string& from, const std::string& to) override;
     int Link(const std::string& existing, const std::string& name) override;

@@ -34,6 +34,10 @@ public:
     {
         return RetryInterrupted([&] { return ::fsync(fd); });
     }
+    void StartWriteback(int fd, off_t offset, off_t count) override
+    {
+        (void)::sync_file_range(fd, offset, count, SYNC_FILE_RANGE_WRITE);
+    }
     // Linux releases the descriptor even when close is interrupted, so it is never retried.
     int Close(int fd) override { return ::close(fd); }
     int Rename(const std::string& from, const std::string& to) override

@@ -20,6 +20,12 @@ public:
     virtual ssize_t Write(int fd, const void* bytes, size_t count) = 0;
     virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
     virtual int Fsync(int fd) = 0;
+    // Asks the system to start writing the range out without waiting for it, so that the fsync
+    // after a large write finds little left to do. A hint: nothing depends on it succeeding.
+    virtual void StartWriteback(int fd, off_t offset, off_t count)
+    {
+        (void)fd, (void)offset, (void)count;
+    }
     virtual int Close(int fd) = 0;
     virtual int Rename(const std::string& from, const std::string& to) = 0;
     virtual int Link(const std::string& existing, const std::string& name) = 0;

@@ -16,6 +16,9 @@ namespace {
 constexpr int MaxLinks = 40;
 constexpr int MaxNameTries = 100;
 constexpr size_t CopyBlock = 64 * 1024;
+// Written bytes go to the device in pieces this large while the writer goes on, instead of all
+// at once in the fsync of Commit.
+constexpr off_t WritebackPiece = 8 * 1024 * 1024;
 // A temporary file this old whose process has ended is what a crash or a kill left behind.
 constexpr time_t StaleAfterSeconds = 10 * 60;
 
@@ -250,6 +253,11 @@ bool TKSafeSave::Write(std::string_view bytes)
         if (n <= 0)
             return Fail(n < 0 ? errno : EIO, TargetPath);
         bytes.remove_prefix(static_cast<size_t>(n));
+        Written += n;
+    }
+    if (Written - WritebackFrom >= WritebackPiece) {
+        Fs.StartWriteback(Fd, WritebackFrom, Written - WritebackFrom);
+        WritebackFrom = Written;
     }
     return true;
 }

@@ -98,6 +98,8 @@ private:
     std::string TargetPath;
     std::string TempPath; // empty when there is no temporary file
     int Fd = -1;
+    off_t Written = 0; // bytes in the temporary file
+    off_t WritebackFrom = 0; // where the written bytes not yet handed to writeback start
     bool Existed = false;
     struct stat Old { };
     TSaveError LastError;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "formats/TVelFile.h"
 #include "frontend/TKScriptedDesktop.h"
 #include "model/TitleOrder.h"
+#include "platform/TKFaultyFileSystem.h"
+#include "tests/SaveTemps.h"
 #include "tests/formats/TestFiles.h"
 
 using namespace std::string_literals;
@@ -53,6 +57,14 @@ TEST(CsvFile, ReadsLenientlyAndNeverFails)
         { "\"a\"\"",                  { { "a\"", "" } } },
         { "z\nA\nm",                  { { "A", "" }, { "m", "" }, { "z", "" } } }, // title order
         { "\0\xFF,\x1A"s,             { { "\0\xC3\xBF"s, "\x1A\r\n" } } }, // not UTF-8: Windows-1252
+        // Fields longer than the runs the reader passes over at once.
+        { std::string(17, 'a') + "\t" + std::string(20, 'b') + "," + std::string(31, 'c') + "\r\n",
+                                      { { std::string(17, 'a'), std::string(31, 'c') + "\r\n" } } },
+        { std::string(18, 'x') + "\r" + std::string(18, 'y') + ",z",
+                                      { { std::string(18, 'x') + std::string(18, 'y'), "z\r\n" } } },
+        { std::string(16, 'a') + "\xE9" + std::string(16, 'b') + ",\"" + std::string(15, 'q') + "\r\"\"\n\"",
+                                      { { std::string(16, 'a') + "\xC3\xA9" + std::string(16, 'b'),
+                                          std::string(15, 'q') + "\r\"\n\r\n" } } },
     };
     // clang-format on
     TTempDir dir;
@@ -203,4 +215,128 @@ TEST(CsvFile, FieldsNotesAndCardFilesPastTheirLimitsAreRefused)
         record += line;
     WriteBytes(dir.Path("note.csv"), record + "\n");
     EXPECT_EQ(ReadWith(&TVelFile::ReadCsv, dir.Path("note.csv")).first, frTooLarge);
+}
+
+namespace {
+
+// A record as the file holds it, laid out the plainest way: the title, then each CR LF line
+// of the text, as quoted fields with their quotes doubled.
+std::string PlainRecord(const std::string& title, std::string_view text)
+{
+    const auto quoted = [](std::string_view field) {
+        std::string out = "\"";
+        for (const char c : field)
+            out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    std::string record = quoted(title);
+    while (!text.empty()) {
+        const size_t end = text.find("\r\n");
+        record += "," + quoted(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 2);
+    }
+    return record + "\r\n";
+}
+
+} // namespace
+
+// Records are laid out and read many bytes at a time: every line end, quote and lone CR or LF
+// must come out the same wherever it falls in a text, also across the blocks of the file.
+TEST(CsvFile, LineEndsAndQuotesAnywhereInATextAreWrittenAndReadAlike)
+{
+    const char* const marks[]
+        = { "\r\n", "\"", "\r", "\n", "\r\r\n", "\"\r\n", "\r\n\r\n", "\n\r", "\"\"" };
+    TNotes notes;
+    std::string expected;
+    // Windows-1252 holds every note: "é" is stored as one byte.
+    const auto add = [&](std::string text) {
+        char title[16];
+        std::snprintf(title, sizeof title, "n%06zu", notes.size());
+        std::string record = PlainRecord(title, text);
+        for (size_t at; (at = record.find("\xC3\xA9")) != std::string::npos;)
+            record.replace(at, 2, "\xE9");
+        expected += record;
+        notes.emplace_back(title, std::move(text));
+    };
+    for (const char* mark : marks) {
+        for (size_t at = 0; at < 40; ++at) {
+            const std::string before(at, 'a');
+            add(before + mark);
+            add(before + mark + "b");
+            add(before + mark + std::string(37 - at % 23, 'c') + mark + "\r\n");
+            add(mark + before);
+        }
+    }
+    // Enough notes for several blocks of output, and one larger than a block.
+    const std::string line = std::string(61, 'x') + "\r\n";
+    for (size_t i = 0; i < 12000; ++i)
+        add(line.substr(i % 7) + std::string(i % 50, 'y') + (i % 100 ? "" : "caf\xC3\xA9") + line);
+    add(std::string(1'200'000, 'z') + "\r\n\"end\"");
+    TTempDir dir;
+    const std::string path = dir.Path("f.csv");
+    ASSERT_EQ(Write(path, notes), frOk);
+    const std::string bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), size_t(2) << 20);
+    EXPECT_TRUE(bytes == expected)
+        << "first difference at byte "
+        << std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end()).first
+            - bytes.begin();
+    // Read back, many bytes at a time as well: each text as written, with a final line end.
+    TNotes read = notes;
+    for (auto& [title, text] : read)
+        if (!text.empty() && !text.ends_with("\r\n"))
+            text += "\r\n";
+    EXPECT_TRUE(Read(path) == std::make_pair(int { frOk }, read));
+}
+
+namespace {
+
+void FailEveryWrite(const TNoteArray& notes)
+{
+    TTempDir dir;
+    const std::string path = dir.Path("f.csv");
+    WriteBytes(path, "old\r\n");
+    TKFaultyFileSystem fs;
+    const auto count = [&] {
+        TVelFile file;
+        file.FileSystem = &fs;
+        file.TakeNotesFrom(notes);
+        return file.WriteCsv(dir.Path("count.csv"));
+    };
+    ASSERT_EQ(count(), frOk);
+    const int writes = fs.Count(TKFaultyFileSystem::TCall::Write);
+    ASSERT_GE(writes, 3);
+    for (int nth = 1; nth <= writes; ++nth) {
+        SCOPED_TRACE(testing::Message() << "write " << nth << " of " << writes);
+        fs.Reset();
+        fs.FailAt(TKFaultyFileSystem::TCall::Write, nth, ENOSPC);
+        TVelFile file;
+        file.FileSystem = &fs;
+        file.TakeNotesFrom(notes);
+        EXPECT_EQ(file.WriteCsv(path), frWriteError);
+        EXPECT_EQ(file.SaveError.Errno, ENOSPC);
+        EXPECT_EQ(file.SaveError.Path, path);
+        EXPECT_TRUE(fs.Injected());
+        EXPECT_EQ(ReadBytes(path), "old\r\n");
+        EXPECT_EQ(SaveTempsIn(dir.Path("")), std::vector<std::string> {});
+    }
+}
+
+} // namespace
+
+// A large file is written in blocks while threads lay out the next: a write that fails on any
+// block fails the save with the system's reason, and the old file stays whole.
+TEST(CsvFile, FailedWriteOfAnyBlockFailsTheSave)
+{
+    // Many notes are laid out by several threads, fewer large ones by this one.
+    for (const auto& [count, size] : { std::pair { 4000, 900 }, std::pair { 1500, 2500 } }) {
+        SCOPED_TRACE(testing::Message() << count << " notes of " << size << " bytes");
+        TNoteArray notes;
+        for (int i = 0; i < count; ++i)
+            notes.Add(std::make_unique<TVelNote>("note " + std::to_string(i),
+                std::string(static_cast<size_t>(size), static_cast<char>('a' + i % 26))));
+        FailEveryWrite(notes);
+    }
 }

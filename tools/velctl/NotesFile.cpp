@@ -21,6 +21,7 @@
 #include "settings/UserSettings.h"
 #include "tools/velctl/CommandProcess.h"
 #include "tools/velctl/ConsoleStream.h"
+#include "tools/velctl/NotesMemory.h"
 
 namespace {
 
@@ -189,6 +190,8 @@ std::unique_ptr<TVelDocument> OpenNotesFile(const std::string& path, int& status
     TDocTemplate* docTemplate = ReadingTemplate(readPath, path, from);
     std::unique_ptr<TVelDocument> doc;
     if (docTemplate) {
+        if (struct stat st; ::stat(readPath.c_str(), &st) == 0)
+            ReserveNotesMemory(st.st_size);
         doc = std::make_unique<TVelDocument>(docTemplate);
         doc->SetWiring(wiring);
         doc->SetUser(&Desktop()); // the console's, unless the wiring names another
