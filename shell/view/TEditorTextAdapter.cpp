@@ -139,6 +139,30 @@ namespace {
 
 } // namespace
 
+size_t PartEnd(std::string_view bytes, size_t from, size_t length)
+{
+    if (from >= bytes.size() || length >= bytes.size() - from)
+        return bytes.size();
+    size_t end = from + length; // < bytes.size()
+    for (size_t i = end; i > from; --i) {
+        const char c = bytes[i - 1];
+        if (c == '\n' || (c == '\r' && bytes[i] != '\n'))
+            return i;
+    }
+    const auto inside = [&](size_t i) {
+        return (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80
+            || (bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r');
+    };
+    while (end > from && inside(end))
+        --end;
+    if (end == from) { // one character longer than length: it goes whole
+        end = from + 1;
+        while (end < bytes.size() && inside(end))
+            ++end;
+    }
+    return end;
+}
+
 int EditorPosition(std::string_view bytes, int offset, bool roundUp)
 {
     return EditorPositionFrom(bytes, offset, roundUp, 0, 0);
