@@ -195,9 +195,7 @@ std::string WordLine(size_t bytes)
 int CountMatches(TKSearchString& pattern, const std::string& text, int flags)
 {
     int count = 0;
-    for (int p = pattern.FindStart(text, 0, flags); p >= 0;
-         p = pattern.FindStart(text, p + 1, flags))
-        ++count;
+    pattern.ForEachStart(text, 0, flags, [&](int) { return ++count, true; });
     return count;
 }
 
@@ -214,6 +212,24 @@ void LinearityRows()
                 return Pairs(
                     9, [&] { Keep(CountMatches(regex, full, 0)); },
                     [&] { Keep(CountMatches(regex, half, 0)); });
+            },
+            2.4, TGoal::AtMost, "regex; linear gives 2");
+    }
+    // Every position of a run of a begins a match that ends past the run: a search that read
+    // each match to its end would be quadratic.
+    for (const auto& [expression, last] :
+        { std::pair { "a+b", 'b' }, std::pair { "[a-z]+x", 'x' } }) {
+        const std::string name
+            = std::string("count matches of ") + expression + ", 32 KiB run of a / 16 KiB run";
+        RowIf(
+            name,
+            [&] {
+                const std::string shortRun = std::string(16 * 1024 - 1, 'a') + last;
+                const std::string longRun = std::string(32 * 1024 - 1, 'a') + last;
+                TKRegexSearchString regex(expression);
+                return Pairs(
+                    9, [&] { Keep(CountMatches(regex, longRun, 0)); },
+                    [&] { Keep(CountMatches(regex, shortRun, 0)); });
             },
             2.4, TGoal::AtMost, "regex; linear gives 2");
     }
@@ -246,6 +262,39 @@ void LinearityRows()
                 [&] { Keep(plain.Find(text, 0, 0)); });
         },
         2.0, TGoal::AtMost, "plain, no match in 1 MB");
+    // The same with letters that other characters fold to (a non-ASCII letter, s and its long
+    // form), and searched backwards from the end of the text.
+    struct TFoldCase {
+        const char* Name;
+        const char* Unit;
+        int Flags;
+    };
+    for (const TFoldCase& c : { TFoldCase { "with alpha", "\xCE\xB1", 0 },
+             TFoldCase { "with s", "s", 0 }, TFoldCase { "backwards", "a", sfBackward },
+             TFoldCase { "with alpha, backwards", "\xCE\xB1", sfBackward } }) {
+        RowIf(
+            std::string("32 KB pattern ") + c.Name + ", ignore case / exact",
+            [&] {
+                // Every other position begins and ends like the pattern, and holds its first
+                // half: a candidate test that compares until the x costs 16 KB at each.
+                const std::string pair = std::string(c.Unit) + "b";
+                std::string pattern, text;
+                for (int k = 0; k < 8192; ++k)
+                    pattern += pair;
+                pattern += "xb";
+                for (int k = 0; k < 8191; ++k)
+                    pattern += pair;
+                pattern += c.Unit;
+                for (int k = 0; k < 512 * 1024; ++k)
+                    text += pair;
+                const int from = c.Flags & sfBackward ? static_cast<int>(text.size()) : 0;
+                TKSimpleSearchString plain(pattern);
+                return Pairs(
+                    9, [&] { Keep(plain.Find(text, from, c.Flags | sfIgnoreCase)); },
+                    [&] { Keep(plain.Find(text, from, c.Flags)); });
+            },
+            2.0, TGoal::AtMost, "plain, no match in 1 MB");
+    }
 }
 
 void ReplaceAllRows()

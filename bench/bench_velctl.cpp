@@ -25,6 +25,7 @@
 #include "bench/ShuffledCsv.h"
 #include "formats/TVelFile.h"
 #include "model/TNoteArray.h"
+#include "platform/CodePage.h"
 #include "tools/velctl/ConsoleStream.h"
 #include "tools/velctl/GrepCommand.h"
 #include "tools/velctl/Json.h"
@@ -44,8 +45,10 @@ struct TFixture {
 
     TFixture()
     {
-        const char* words[] = { "the", "quick", "brown", "fox", "caf\xE9", "cr\xE8me", "na\xEFve",
-            "\x93quoted\x94", "price\t\x80", "back\\slash", "milk", "bread", "meeting", "notes" };
+        // Notes hold UTF-8; the bytes the baseline converts are the same text in Windows-1252.
+        const char* words[] = { "the", "quick", "brown", "fox", "caf\xC3\xA9", "cr\xC3\xA8me",
+            "na\xC3\xAFve", "\xE2\x80\x9Cquoted\xE2\x80\x9D", "price\t\xE2\x82\xAC", "back\\slash",
+            "milk", "bread", "meeting", "notes" };
         std::mt19937 random(16);
         std::uniform_int_distribution<size_t> word(0, std::size(words) - 1);
         for (int i = 0; i < NoteCount; ++i) {
@@ -56,8 +59,8 @@ struct TFixture {
                 text += "\r\n";
             }
             std::string title = "Note " + std::to_string(random()) + ' ' + words[word(random)];
-            Bytes += title;
-            Bytes += text;
+            Bytes += Utf8ToCp1252(title).Bytes;
+            Bytes += Utf8ToCp1252(text).Bytes;
             Notes.Add(std::make_unique<TVelNote>(std::move(title), std::move(text)));
         }
     }
@@ -125,8 +128,9 @@ struct TOutsideFixture {
         , Strong(std::move(strong))
     {
         const char* words[] = { "the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog",
-            "caf\xE9", "cr\xE8me", "na\xEFve", "r\xE9sum\xE9", "\x93quoted\x94", "price", "\x80",
-            "tab\there", "back\\slash", "milk", "bread", "notes", "meeting" };
+            "caf\xC3\xA9", "cr\xC3\xA8me", "na\xC3\xAFve", "r\xC3\xA9sum\xC3\xA9",
+            "\xE2\x80\x9Cquoted\xE2\x80\x9D", "price", "\xE2\x82\xAC", "tab\there", "back\\slash",
+            "milk", "bread", "notes", "meeting" };
         std::mt19937 random(16);
         std::uniform_int_distribution<size_t> word(0, std::size(words) - 1), lines(5, 40),
             lineWords(3, 14), rare(0, 199);

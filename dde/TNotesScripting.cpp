@@ -294,22 +294,28 @@ bool TNotesScripting::ContinueSearch(
         const std::string& text = note.Text();
         if (static_cast<size_t>(progress.From) > text.size())
             continue; // the note changed between slices
-        for (int p = search.FindStart(text, progress.From, progress.Flags); p >= 0;
-             p = search.FindStart(text, p + 1, progress.Flags)) {
+        bool truncated = false, sliceOver = false;
+        search.ForEachStart(text, progress.From, progress.Flags, [&](int p) {
             if (progress.Skip > 0) {
                 --progress.Skip;
             } else if (result.Matches.size() == MaxMatches) {
-                result.Truncated = true;
-                return true;
+                return !(truncated = true);
             } else {
                 result.Matches.push_back({ static_cast<int>(progress.Note), p, note.Title() });
             }
             // The clock is read every so many matches, and the slice ends between them.
             if (++steps % 256 == 0 && TClock::now() >= until) {
                 progress.From = p + 1;
-                return false;
+                return !(sliceOver = true);
             }
+            return true;
+        });
+        if (truncated) {
+            result.Truncated = true;
+            return true;
         }
+        if (sliceOver)
+            return false;
         if (++steps % 256 == 0 && TClock::now() >= until) {
             ++progress.Note;
             progress.From = 0;

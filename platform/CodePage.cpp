@@ -74,33 +74,34 @@ struct TCp1252Reverse {
     int Of(char32_t u) const { return u < 0x2200 ? Byte[u] : -1; }
 };
 
-// The first byte at or after i that is not ASCII, or the end; 64 bytes at a time, as most text
-// is ASCII and saving a large file scans all of it.
+// The first byte at or after i that is not ASCII, or the end.
 size_t AsciiUntil(std::string_view s, size_t i)
 {
     const size_t n = s.size();
 #ifdef __SSE2__
-    for (; i + 64 <= n; i += 64) {
-        const char* p = s.data() + i;
-        const __m128i any
-            = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))),
-                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
-        if (_mm_movemask_epi8(any) != 0)
-            break;
+    // Sixteen bytes a step, the first high byte found at once: accented text has short runs.
+    for (; i + 16 <= n; i += 16) {
+        const int high
+            = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
+        if (high != 0)
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
     }
 #endif
-    constexpr uint64_t Highs = 0x8080808080808080ULL;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        if ((w & Highs) != 0)
-            break;
-    }
     while (i < n && static_cast<unsigned char>(s[i]) < 0x80)
         ++i;
     return i;
+}
+
+// Whether the character at i is U+00A0 to U+00FF in two bytes (lead C2 A0-BF or C3 80-BF),
+// which Windows-1252 holds as the code point's own byte.
+bool TwoByteLatin1(std::string_view s, size_t i)
+{
+    if (i + 1 >= s.size())
+        return false;
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const auto next = static_cast<unsigned char>(s[i + 1]);
+    return (lead == 0xC3 && (next & 0xC0) == 0x80)
+        || (lead == 0xC2 && next >= 0xA0 && next <= 0xBF);
 }
 
 const TCp1252Reverse& Reverse()
@@ -170,13 +171,17 @@ void AppendCp1252AsUtf8(std::string& out, std::string_view bytes)
     }
     out.resize(start + size + 2); // each entry is copied whole, three bytes
     char* p = out.data() + start;
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            *p++ = ch;
-            continue;
-        }
-        const TUtf8Entry& e = table.Entries[b];
+    const char* in = bytes.data();
+    const char* const end = in + bytes.size();
+    while (in < end) {
+        const char* ascii
+            = bytes.data() + AsciiUntil(bytes, static_cast<size_t>(in - bytes.data()));
+        std::memcpy(p, in, static_cast<size_t>(ascii - in));
+        p += ascii - in;
+        in = ascii;
+        if (in == end)
+            break;
+        const TUtf8Entry& e = table.Entries[static_cast<unsigned char>(*in++)];
         p[0] = e.Utf8[0];
         p[1] = e.Utf8[1];
         p[2] = e.Utf8[2];
@@ -272,8 +277,11 @@ std::optional<size_t> Cp1252Size(std::string_view utf8)
         i = ascii;
         if (i == n)
             break;
-        if (reverse.Of(DecodeUtf8(utf8, i)) < 0)
+        if (TwoByteLatin1(utf8, i)) {
+            i += 2; // U+00A0 to U+00FF, the commonest letters beyond ASCII, are their own byte
+        } else if (reverse.Of(DecodeUtf8(utf8, i)) < 0) {
             return std::nullopt; // U+FFFD has no byte either
+        }
         ++count;
     }
     return count;
@@ -291,6 +299,11 @@ char* CopyUtf8AsCp1252(std::string_view utf8, char* out)
         i = ascii;
         if (i == n)
             break;
+        if (TwoByteLatin1(utf8, i)) {
+            *out++ = static_cast<char>(((utf8[i] & 0x03) << 6) | (utf8[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
         const int b = reverse.Of(DecodeUtf8(utf8, i));
         if (b >= 0)
             *out++ = static_cast<char>(b);

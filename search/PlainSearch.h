@@ -20,6 +20,13 @@ struct TPlainMatch {
     size_t End; // the match is text[Pos, End): under Fold its length may differ from the pattern's
 };
 
+// Comparing work a forward search of a long pattern may still spend at candidates, in bytes or
+// characters, and the candidate where it ran out: from there the search goes by blocks.
+struct TCompareBudget {
+    size_t Left = 0;
+    size_t SpentAt = static_cast<size_t>(-1);
+};
+
 class TPlainFinder {
 public:
     // An empty pattern finds nothing and Equals only the empty text.
@@ -46,11 +53,23 @@ private:
     static constexpr size_t LongPattern = 64;
 
     bool AlignedAt(std::string_view text, size_t p) const;
+    // far: comparing at candidates has cost much already, so the blocks start large.
+    std::optional<TPlainMatch> KeyedForward(
+        std::string_view text, size_t start, bool far = false) const;
+    std::optional<TPlainMatch> KeyedBackward(std::string_view text, size_t end) const;
     std::optional<size_t> FoldedEndAt(std::string_view text, size_t p) const;
-    std::optional<TPlainMatch> FoldedScan(std::string_view text, size_t from, size_t to) const;
+    std::optional<TPlainMatch> FoldedScan(
+        std::string_view text, size_t from, size_t to, TCompareBudget* budget = nullptr) const;
 
     std::string Pattern;
     std::string Lowered; // AsciiFolded patterns of LongPattern bytes or more, A-Z lowered
+    // Patterns of LongPattern bytes or more, where comparing at each candidate could cost the
+    // pattern's length (forwards by character, and backwards on every path): the text is
+    // folded a block at a time into the form of Key (its units in order) or BackKey (in
+    // reverse order) and searched with memmem, which is linear.
+    std::string Key, BackKey;
+    size_t KeyUnits = 0;
+    bool FoldKey = false;
     TPath Path = TPath::Exact;
     std::vector<char32_t> Folded; // the pattern's units, folded (Folded and AsciiVariants)
     std::vector<unsigned> UnitLengths; // the pattern's units' lengths (ExactUnits path)

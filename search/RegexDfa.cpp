@@ -71,6 +71,7 @@ void TRegexDfa::Prepare(const TRegexProgram& program)
     Stride = static_cast<unsigned>(classes.size()) + 1;
     StateLimit = StateCap == 0 ? std::max<size_t>(16, TableBudget / Stride) : StateCap;
     Flush();
+    FlushBack();
 }
 
 void TRegexDfa::Flush()
@@ -78,6 +79,13 @@ void TRegexDfa::Flush()
     Table.clear();
     Sets.clear();
     Index.clear();
+}
+
+void TRegexDfa::FlushBack()
+{
+    BackTable.clear();
+    BackSets.clear();
+    BackIndex.clear();
 }
 
 unsigned TRegexDfa::ClassOf(char32_t unit) const
@@ -238,4 +246,103 @@ TRegexDfa::TScan TRegexDfa::Scan(const TRegexProgram& program, std::string_view 
         scan.End = size;
     }
     return scan;
+}
+
+int32_t TRegexDfa::AddBackSet(const TSet& set)
+{
+    const auto [at, added] = BackIndex.emplace(set, static_cast<int32_t>(BackSets.size()));
+    if (added) {
+        BackSets.push_back(set);
+        BackTable.resize(BackTable.size() + Stride, -1);
+    }
+    return at->second;
+}
+
+// The same rules read from the other end: a state is live before the unit when following it
+// without consuming, as far as the unit allows, reaches the match, or an element that takes
+// the unit and enters a state live after it. Such steps only go to higher states, so one
+// descending sweep settles them all. The start anchor is taken to hold.
+int32_t TRegexDfa::BackTransition(int32_t state, unsigned unitClass)
+{
+    const auto& elements = Program->Elements;
+    const unsigned accept = static_cast<unsigned>(elements.size()) * 2;
+    const bool atEnd = unitClass + 1 == Stride;
+    const bool lineEnd = atEnd || ClassIsNewline[unitClass] != 0;
+    const TSet after = BackSets[size_t(state)];
+    TSet live {};
+    Put(live, accept);
+    for (unsigned s = accept; s-- > 0;) {
+        const unsigned i = s / 2;
+        const unsigned enterNext = 2 * (i + 1);
+        const TRegexElement& e = elements[i];
+        const bool take = !atEnd && ((ClassMatches[unitClass][i >> 6] >> (i & 63)) & 1u);
+        bool alive = false;
+        if (e.Op == TRegexOp::StartAnchor) {
+            alive = Has(live, enterNext);
+        } else if (e.Op == TRegexOp::EndAnchor) {
+            alive = lineEnd && Has(live, enterNext);
+        } else {
+            switch (e.Closure) {
+            case TRegexClosure::None:
+                alive = take && Has(after, enterNext);
+                break;
+            case TRegexClosure::Optional: // takes the unit whenever it can
+                alive = take ? Has(after, enterNext) : Has(live, enterNext);
+                break;
+            case TRegexClosure::Plus:
+                if (s % 2 == 0) {
+                    alive = take && Has(after, s + 1);
+                    break;
+                }
+                [[fallthrough]];
+            case TRegexClosure::Star:
+                alive = (take && Has(after, s)) || Has(live, enterNext);
+                break;
+            }
+        }
+        if (alive)
+            Put(live, s);
+    }
+    const int32_t entry = AddBackSet(live) * 2 + (Has(live, 0) ? 1 : 0);
+    BackTable[size_t(state) * Stride + unitClass] = entry;
+    return entry;
+}
+
+bool TRegexDfa::MarkStarts(
+    const TRegexProgram& program, std::string_view text, size_t from, std::vector<uint64_t>& starts)
+{
+    Prepare(program);
+    const size_t size = text.size();
+    starts.assign((size - from) / 64 + 1, 0);
+    if (BackSets.size() >= StateLimit)
+        FlushBack();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    int flushes = 0;
+    int32_t state = AddBackSet(TSet {}); // nothing lies past the end
+    unsigned unitClass = Stride - 1;
+    for (size_t pos = size;;) {
+        int32_t entry = BackTable[size_t(state) * Stride + unitClass];
+        if (entry < 0) {
+            if (BackSets.size() >= StateLimit) {
+                if (++flushes > FlushLimit)
+                    return false;
+                const TSet keep = BackSets[size_t(state)];
+                FlushBack();
+                state = AddBackSet(keep);
+            }
+            entry = BackTransition(state, unitClass);
+        }
+        if (entry & 1)
+            starts[(pos - from) >> 6] |= uint64_t { 1 } << ((pos - from) & 63);
+        state = entry >> 1;
+        if (pos <= from)
+            return true;
+        if (bytes[pos - 1] < 0x80) {
+            --pos;
+            unitClass = AsciiClass[bytes[pos]];
+        } else {
+            pos = UnitStartBefore(text, pos);
+            unitClass = ClassOf(DecodeUnitSlow(text, pos).Value);
+        }
+    }
 }

@@ -1,7 +1,9 @@
 // A deterministic automaton for a compiled expression, built a state at a time as texts need
 // them and kept between searches in a bounded cache that is flushed and rebuilt when full. It
 // decides whether a text holds a match, where the earliest one ends and from where the
-// leftmost one can begin; the thread-list matcher finds the exact bounds in that region.
+// leftmost one can begin; the thread-list matcher finds the exact bounds in that region. Read
+// backwards, a second automaton marks every position where a match begins, so that walking
+// through all of a text's match starts costs one pass however far each match runs.
 // Units are read as code points, grouped in classes that every element treats alike.
 #pragma once
 
@@ -27,6 +29,11 @@ public:
     // Scans text from start (a unit start) to the earliest end of a match.
     TScan Scan(const TRegexProgram& program, std::string_view text, size_t start);
 
+    // Sets bit q - from of starts for every unit start q in [from, text.size()] where a match
+    // begins, '^' taken to hold there; from is a unit start. False when the cache thrashed.
+    bool MarkStarts(const TRegexProgram& program, std::string_view text, size_t from,
+        std::vector<uint64_t>& starts);
+
     // States kept before the cache is flushed, and flushes in one scan before giving up; small
     // values exercise the flush in tests.
     void SetCacheLimits(size_t states, int flushes)
@@ -47,8 +54,11 @@ private:
 
     void Prepare(const TRegexProgram& program);
     void Flush();
+    void FlushBack();
     int32_t AddSet(const TSet& set);
     int32_t Transition(int32_t state, unsigned unitClass);
+    int32_t AddBackSet(const TSet& set);
+    int32_t BackTransition(int32_t state, unsigned unitClass);
     unsigned ClassOf(char32_t unit) const;
 
     uint64_t ProgramId = 0;
@@ -64,6 +74,12 @@ private:
     std::vector<int32_t> Table;
     std::vector<TSet> Sets;
     std::unordered_map<TSet, int32_t, TSetHash> Index;
+    // The backward automaton: a state is the set of the matcher's states from which a thread
+    // reaches the match on the text after the position; entries as above, + 1 when a match
+    // begins at the unit.
+    std::vector<int32_t> BackTable;
+    std::vector<TSet> BackSets;
+    std::unordered_map<TSet, int32_t, TSetHash> BackIndex;
     size_t StateCap = 0; // 0: as many as the table budget holds
     size_t StateLimit = 0;
     int FlushLimit = 16; // beyond this the thread list is cheaper than rebuilding states

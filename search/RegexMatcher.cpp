@@ -152,9 +152,69 @@ size_t NextRegexCandidate(const TRegexProgram& program, std::string_view text, s
 std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     const TRegexProgram& program, std::string_view text, size_t start, TRegexBounds bounds)
 {
-    if (start > text.size() || program.Elements.empty())
+    const bool continues = Walking && bounds == TRegexBounds::StartOnly && text.data() == WalkText
+        && text.size() == WalkSize && program.Id == WalkProgram && start == WalkNext;
+    if (!continues) {
+        WalkText = nullptr;
+        WalkMarked = WalkThrashed = false;
+        WalkCost = 0;
+        WalkBegin = start;
+    }
+    if (start > text.size() || program.Elements.empty()) {
+        WalkText = nullptr;
         return std::nullopt;
+    }
     start = UnitStartAtOrAfter(text, start);
+    // Marking costs about a byte's reading a byte of the rest: worth it once the steps have cost
+    // more than twice that a byte of what they passed.
+    if (continues && !WalkMarked && !WalkThrashed && WalkCost >= 2 * (start - WalkBegin) + 256) {
+        WalkFrom = start;
+        WalkMarked = Dfa.MarkStarts(program, text, start, WalkStarts);
+        WalkThrashed = !WalkMarked;
+    }
+    const std::optional<TMatch> match
+        = WalkMarked ? NextMarkedStart(program, start) : Find(program, text, start, bounds);
+    if (bounds == TRegexBounds::StartOnly && match) {
+        WalkText = text.data();
+        WalkSize = text.size();
+        WalkProgram = program.Id;
+        WalkNext = match->Pos + 1;
+        // A step costs about as much as reading this many bytes, besides what it reads again
+        // (from past its start to the earliest end).
+        constexpr size_t StepBytes = 16;
+        if (!WalkMarked)
+            WalkCost += StepBytes + (ScanEnd > match->Pos ? ScanEnd - match->Pos : 0);
+    } else {
+        WalkText = nullptr;
+        WalkMarked = WalkThrashed = false;
+    }
+    return match;
+}
+
+// The first marked start from start on; an anchored program's match can only begin there.
+std::optional<TRegexMatcher::TMatch> TRegexMatcher::NextMarkedStart(
+    const TRegexProgram& program, size_t start)
+{
+    const size_t offset = start - WalkFrom;
+    size_t word = offset >> 6;
+    if (word >= WalkStarts.size())
+        return std::nullopt;
+    uint64_t bits = WalkStarts[word] & (~uint64_t { 0 } << (offset & 63));
+    if (program.Anchored)
+        return (bits >> (offset & 63)) & 1u ? std::optional<TMatch>({ start, start })
+                                            : std::nullopt;
+    while (bits == 0) {
+        if (++word >= WalkStarts.size())
+            return std::nullopt;
+        bits = WalkStarts[word];
+    }
+    const size_t pos = WalkFrom + (word << 6) + static_cast<size_t>(__builtin_ctzll(bits));
+    return TMatch { pos, pos };
+}
+
+std::optional<TRegexMatcher::TMatch> TRegexMatcher::Find(
+    const TRegexProgram& program, std::string_view text, size_t start, TRegexBounds bounds)
+{
     const std::string& literal = program.RequiredLiteral;
     if (!literal.empty()
         && !memmem(text.data() + start, text.size() - start, literal.data(), literal.size()))
@@ -163,6 +223,7 @@ std::optional<TRegexMatcher::TMatch> TRegexMatcher::Search(
     Text = text;
     SearchStart = start;
     const TRegexDfa::TScan scan = Dfa.Scan(program, text, start);
+    ScanEnd = scan.Found ? scan.End : text.size();
     if (!scan.GaveUp && !scan.Found)
         return std::nullopt;
     // Threads that begin before From all die before a match: the leftmost match begins after.

@@ -36,6 +36,14 @@ int TKRegexSearchString::FindStart(std::string_view text, int start, int flags)
     return MatchPos;
 }
 
+void TKRegexSearchString::ForEachStart(
+    std::string_view text, int start, int flags, const std::function<bool(int)>& found)
+{
+    Matcher.SetWalking(true);
+    TKSearchString::ForEachStart(text, start, flags, found);
+    Matcher.SetWalking(false);
+}
+
 bool TKRegexSearchString::MatchesWhole(std::string_view text, int start, int flags)
 {
     MatchText.clear();

@@ -16,6 +16,8 @@ public:
     // -1 at once when any of the search flags is set.
     int Find(std::string_view text, int start, int flags) override;
     int FindStart(std::string_view text, int start, int flags) override;
+    void ForEachStart(std::string_view text, int start, int flags,
+        const std::function<bool(int)>& found) override;
     // Flags are not consulted.
     bool MatchesWhole(std::string_view text, int start, int flags) override;
     int GetMatchPos() const override { return MatchPos; }

@@ -7,6 +7,7 @@
 // compiled form and the text of its last match.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,15 @@ public:
     virtual int FindStart(std::string_view text, int start, int flags)
     {
         return Find(text, start, flags);
+    }
+    // Calls found with each position FindStart gives from start, then from one past the last,
+    // until there is none or found returns false. The text does not change meanwhile, so a
+    // pattern may reuse what the earlier steps learnt.
+    virtual void ForEachStart(
+        std::string_view text, int start, int flags, const std::function<bool(int)>& found)
+    {
+        for (int p = FindStart(text, start, flags); p >= 0 && found(p);
+             p = FindStart(text, p + 1, flags)) { }
     }
     // Whether the pattern matches exactly text[start, end); sets MatchText to that text if so.
     virtual bool MatchesWhole(std::string_view text, int start, int flags) = 0;

@@ -57,6 +57,26 @@ int TKSimpleSearchString::Find(std::string_view text, int start, int flags)
     }
 }
 
+void TKSimpleSearchString::ForEachStart(
+    std::string_view text, int start, int flags, const std::function<bool(int)>& found)
+{
+    if (Pattern.empty() || (flags & sfBackward) != 0)
+        return TKSearchString::ForEachStart(text, start, flags, found);
+    MatchText.clear();
+    MatchPos = -1;
+    const TPlainFinder& finder = Finder(flags);
+    size_t from = ClampStart(start);
+    while (const std::optional<TPlainMatch> m = finder.Forward(text, from)) {
+        from = m->Pos + 1;
+        if ((flags & sfWholeWords) && !IsWholeWord(text, *m))
+            continue;
+        MatchPos = static_cast<int>(m->Pos);
+        if (!found(MatchPos))
+            return;
+    }
+    MatchPos = -1;
+}
+
 bool TKSimpleSearchString::MatchesWhole(std::string_view text, int start, int flags)
 {
     MatchText.clear();

@@ -13,6 +13,9 @@ public:
     explicit TKSimpleSearchString(std::string pattern);
 
     int Find(std::string_view text, int start, int flags) override;
+    // Forwards, without a call or a copy of the match per step.
+    void ForEachStart(std::string_view text, int start, int flags,
+        const std::function<bool(int)>& found) override;
     bool MatchesWhole(std::string_view text, int start, int flags) override;
     int GetMatchPos() const override { return MatchPos; }
     const std::string& GetPattern() const override { return Pattern; }

@@ -55,6 +55,29 @@ TEST(CodePage, BulkConversionAppendsWhatTheConversionGives)
     EXPECT_EQ(out, "prefix" + Cp1252ToUtf8(all));
 }
 
+// The bulk conversions skip ASCII runs sixteen bytes at a time and take U+00A0-U+00FF on a short
+// path: each character at every offset of a run, and at the very end, converts as it does alone.
+TEST(CodePage, BulkConversionsAgreeAtEveryOffset)
+{
+    for (int b = 0x80; b < 0x100; ++b) {
+        const std::string one = Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+        for (size_t offset = 0; offset < 40; ++offset) {
+            const std::string bytes = std::string(offset, 'a') + static_cast<char>(b) + "z";
+            const std::string utf8 = std::string(offset, 'a') + one + "z";
+            std::string out;
+            AppendCp1252AsUtf8(out, bytes);
+            ASSERT_EQ(out, utf8) << b << " at " << offset;
+            ASSERT_EQ(Cp1252Size(utf8), bytes.size()) << b << " at " << offset;
+            std::string back(bytes.size(), '\0');
+            ASSERT_EQ(CopyUtf8AsCp1252(utf8, back.data()), back.data() + back.size());
+            ASSERT_EQ(back, bytes) << b << " at " << offset;
+        }
+    }
+    // A lead byte cut off at the end, or followed by what cannot continue it, holds no byte.
+    for (const std::string bad : { "abc\xC3", "abc\xC3z", "abc\xC2\x41" })
+        EXPECT_FALSE(Cp1252Size(bad).has_value()) << bad;
+}
+
 } // namespace
 
 TEST(CodePage, FileNamesKeepValidUtf8AndEscapeOtherBytes)

@@ -226,6 +226,27 @@ TEST(TRegexMatcher, AgreesWithBacktrackingOnRandomCases)
         ASSERT_EQ(startOnly.has_value(), expected.has_value()) << expression << " in " << text;
         if (startOnly)
             EXPECT_EQ(startOnly->Pos, expected->Pos) << expression << " in " << text;
+        // Walking on from just past each start, as counting does: where the steps read much
+        // again, the starts come from the backward pass.
+        std::vector<size_t> walked, starts;
+        matcher.SetWalking(true);
+        for (auto m = startOnly; m;
+             m = matcher.Search(program, text, m->Pos + 1, TRegexBounds::StartOnly))
+            walked.push_back(m->Pos);
+        matcher.SetWalking(false);
+        for (size_t from = start; from <= text.size();) {
+            std::optional<size_t> found;
+            for (size_t s = from; s <= text.size() && !found; ++s) {
+                size_t end = 0;
+                if (MatchHere(program, 0, text, s, from, end))
+                    found = s;
+            }
+            if (!found)
+                break;
+            starts.push_back(*found);
+            from = *found + 1;
+        }
+        EXPECT_EQ(walked, starts) << expression << " in " << text;
     }
 }
 
@@ -314,7 +335,20 @@ TEST(TRegexDfa, AgreesWithTheReferenceOnRandomCases)
             leftmost = leftmost ? leftmost : s;
             earliestEnd = std::min(earliestEnd.value_or(text.size()), *ends.begin());
         }
+        // Where a match begins, '^' taken to hold there: what the backward pass marks.
+        std::vector<uint64_t> expectedStarts((text.size() - start) / 64 + 1, 0);
+        for (size_t s = start; s <= text.size();
+             s = s < text.size() ? s + DecodeUnit(text, s).Length : s + 1) {
+            std::vector<char> memo((program.Elements.size() + 1) * (text.size() + 1), 0);
+            std::set<size_t> ends;
+            AllEnds(program, 0, text, s, s, memo, ends);
+            if (!ends.empty())
+                expectedStarts[(s - start) / 64] |= uint64_t { 1 } << ((s - start) % 64);
+        }
         for (TRegexDfa* dfa : { &roomy, &cramped }) {
+            std::vector<uint64_t> marked;
+            ASSERT_TRUE(dfa->MarkStarts(program, text, start, marked));
+            EXPECT_EQ(marked, expectedStarts) << expression << " in " << text << " from " << start;
             const TRegexDfa::TScan scan = dfa->Scan(program, text, start);
             ASSERT_FALSE(scan.GaveUp);
             ASSERT_EQ(scan.Found, leftmost.has_value()) << expression << " in " << text;
@@ -325,6 +359,31 @@ TEST(TRegexDfa, AgreesWithTheReferenceOnRandomCases)
             }
         }
     }
+}
+
+// Only a walk may reuse what earlier steps learnt: searches one at a time read the text as it
+// is now, though it changed in place between them; a walk stops when asked to.
+TEST(TKRegexSearchString, OnlyAWalkReusesWhatItLearnt)
+{
+    std::string text = std::string(200, 'a') + "b";
+    TKRegexSearchString pattern("a+b");
+    std::vector<int> walked;
+    pattern.ForEachStart(text, 0, 0, [&](int p) {
+        walked.push_back(p);
+        return true;
+    });
+    ASSERT_EQ(walked.size(), 200u);
+    EXPECT_EQ(walked.back(), 199);
+    for (int p = 0; p <= 120; ++p)
+        ASSERT_EQ(pattern.FindStart(text, p, 0), p);
+    text[150] = 'c';
+    EXPECT_EQ(pattern.FindStart(text, 121, 0), 151);
+    walked.clear();
+    pattern.ForEachStart(text, 100, 0, [&](int p) {
+        walked.push_back(p);
+        return walked.size() < 3;
+    });
+    EXPECT_EQ(walked, (std::vector<int> { 151, 152, 153 }));
 }
 
 // A backtracking matcher would need exponential time or deep recursion on these.

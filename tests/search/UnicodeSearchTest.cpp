@@ -12,6 +12,7 @@
 
 #include "platform/StringCase.h"
 #include "platform/TextScan.h"
+#include "search/PlainSearch.h"
 #include "search/RegexMatcher.h"
 #include "search/RegexProgram.h"
 #include "search/TKRegexSearchString.h"
@@ -284,9 +285,38 @@ TEST(UnicodeSearch, PlainAgreesWithCharacterComparisonOverMixedText)
     for (int round = 0; round < 3000; ++round) {
         std::string needle, text;
         const bool asciiNeedle = random() % 2 == 0;
-        for (int k = 1 + static_cast<int>(random() % 3); k > 0; --k)
-            needle += asciiNeedle ? std::string(1, "kKsS ."[random() % 6])
-                                  : std::string(pieces[random() % std::size(pieces)]);
+        // Long needles are searched in folded blocks: the text holds copies of them with
+        // other letter cases, some cut short, among pieces that may join them.
+        const bool longNeedle = round % 4 == 3;
+        const auto piece = [&] {
+            return asciiNeedle ? std::string(1, "kKsS ."[random() % 6])
+                               : std::string(pieces[random() % std::size(pieces)]);
+        };
+        if (longNeedle) {
+            std::vector<std::string> parts;
+            while (needle.size() < 64 + random() % 40) {
+                parts.push_back(random() % 3 ? std::string(1, "ab"[random() % 2]) : piece());
+                needle += parts.back();
+            }
+            for (int copy = static_cast<int>(random() % 4); copy > 0; --copy) {
+                for (int k = static_cast<int>(random() % 5); k > 0; --k)
+                    text += pieces[random() % std::size(pieces)];
+                const size_t cut = random() % 3 ? parts.size() : random() % parts.size();
+                for (size_t j = 0; j < cut; ++j) {
+                    const std::string& u = parts[j];
+                    const char* other = u == "k" ? "\u212A"
+                        : u == "s"               ? "ſ"
+                        : u == "σ"               ? "ς"
+                        : u == "a"               ? "A"
+                        : u == "é"               ? "É"
+                                                 : u.c_str();
+                    text += random() % 3 == 0 ? other : u.c_str();
+                }
+            }
+        } else {
+            for (int k = 1 + static_cast<int>(random() % 3); k > 0; --k)
+                needle += piece();
+        }
         // Long texts: mostly ASCII, so the byte-wise search runs between stretches searched by
         // character.
         const bool longText = round % 3 == 0;
@@ -335,6 +365,84 @@ TEST(UnicodeSearch, PlainAgreesWithCharacterComparisonOverMixedText)
         EXPECT_EQ(
             pattern.Find(text, (flags & BW) ? static_cast<int>(text.size()) : 0, flags), expected)
             << needle << " in " << text << " flags " << flags;
+    }
+}
+
+// Long patterns are searched for in blocks of a few thousand characters: a match is found
+// wherever it lies across a block's end, forwards and backwards, and in no other place.
+TEST(UnicodeSearch, LongPatternsAcrossBlocks)
+{
+    std::string needle = "\u03C3", folded = "\u03A3";
+    for (int k = 0; k < 40; ++k)
+        needle += "ab", folded += "AB";
+    needle += "k\u00E9s";
+    folded += "\u212A\u00E9\u017F";
+    const TPlainFinder exact(needle, TLetterCase::Exact), fold(needle, TLetterCase::Fold);
+    for (const size_t before : { 0, 1, 4000, 4050, 4095, 4096, 8100, 20400, 20420, 20440 }) {
+        for (const size_t after : { 0, 3, 4100, 12300 }) {
+            for (const bool sameCase : { true, false }) {
+                // Filler of one and two bytes a character, so that bytes and characters differ.
+                std::string text;
+                for (size_t k = 0; k < before; ++k)
+                    text += k % 3 ? "x" : "\u00E9";
+                const size_t pos = text.size();
+                text += sameCase ? needle : folded;
+                const size_t end = text.size();
+                for (size_t k = 0; k < after; ++k)
+                    text += k % 5 ? "\u00E9" : "y";
+                const auto expect = [&](std::optional<TPlainMatch> m, bool found) {
+                    ASSERT_EQ(m.has_value(), found) << before << " " << after << " " << sameCase;
+                    if (found) {
+                        EXPECT_EQ(m->Pos, pos) << before << " " << after;
+                        EXPECT_EQ(m->End, end) << before << " " << after;
+                    }
+                };
+                expect(fold.Forward(text, 0), true);
+                expect(fold.Backward(text, text.size()), true);
+                expect(exact.Forward(text, 0), sameCase);
+                expect(exact.Backward(text, text.size()), sameCase);
+                expect(fold.Forward(text, pos + 1), false);
+                expect(fold.Backward(text, end - 1), false);
+            }
+        }
+    }
+}
+
+// Near misses that cost a long pattern much comparing at each candidate: after about the
+// text's length of it the search goes over to blocks, and finds the same match either way.
+TEST(UnicodeSearch, LongPatternsAfterManyNearMisses)
+{
+    struct TUnitPair {
+        const char* Plain;
+        const char* Other; // folds to the same
+    };
+    for (const TUnitPair& unit :
+        { TUnitPair { "s", "\u017F" }, TUnitPair { "\u03C3", "\u03A3" } }) {
+        // Over a run of the pattern's pair every other position is a candidate that fails at x.
+        const std::string pair = std::string(unit.Plain) + "b";
+        std::string pattern, copy, run;
+        for (int k = 0; k < 81; ++k) {
+            pattern += k == 40 ? std::string("xb") : pair;
+            copy += k == 40 ? "XB" : k % 3 ? std::string(unit.Other) + "B" : pair;
+            run += pair;
+        }
+        pattern += unit.Plain;
+        copy += unit.Other;
+        const TPlainFinder fold(pattern, TLetterCase::Fold);
+        for (const int before : { 0, 1, 3, 40 }) {
+            std::string text;
+            for (int k = 0; k < before; ++k)
+                text += run;
+            const size_t pos = text.size();
+            text += copy;
+            const size_t end = text.size();
+            text += run + run;
+            const auto m = fold.Forward(text, 0);
+            ASSERT_TRUE(m) << unit.Plain << " " << before;
+            EXPECT_EQ(m->Pos, pos) << unit.Plain << " " << before;
+            EXPECT_EQ(m->End, end) << unit.Plain << " " << before;
+            EXPECT_FALSE(fold.Forward(text, pos + 1)) << unit.Plain << " " << before;
+        }
     }
 }
 

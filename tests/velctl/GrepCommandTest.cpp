@@ -99,6 +99,28 @@ TEST(GrepCommand, TitlesCountsLinesAndContext)
         "{\"note\":4,\"pos\":0,\"title\":\"d\",\"match\":\"one\",\"line\":1,"
         "\"before\":[],\"after\":[\"two x\",\"three\"]}\n");
 
+    // Matches of one line share its context, and a line of the next note is not taken for it.
+    r.Pattern = "a";
+    r.LineNumbers = false;
+    r.Context = 1;
+    const std::string firstLine = "\"before\":[],\"after\":[\"catalog\"]}\n";
+    const std::string secondLine = "\"before\":[\"Cat cat\"],\"after\":[]}\n";
+    const std::string alone = "\"before\":[],\"after\":[]}\n";
+    EXPECT_EQ(grep.Run(r),
+        "{\"note\":2,\"pos\":1,\"title\":\"b\",\"match\":\"a\"," + firstLine
+            + "{\"note\":2,\"pos\":5,\"title\":\"b\",\"match\":\"a\"," + firstLine
+            + "{\"note\":2,\"pos\":10,\"title\":\"b\",\"match\":\"a\"," + secondLine
+            + "{\"note\":2,\"pos\":12,\"title\":\"b\",\"match\":\"a\"," + secondLine
+            + "{\"note\":3,\"pos\":0,\"title\":\"c\",\"match\":\"a\"," + alone
+            + "{\"note\":3,\"pos\":1,\"title\":\"c\",\"match\":\"a\"," + alone
+            + "{\"note\":3,\"pos\":2,\"title\":\"c\",\"match\":\"a\"," + alone);
+    r.Pattern = "[ao]"; // the last match of note 3 and the first of note 4 open their notes
+    r.Syntax = TGrepSyntax::RegularExpression;
+    EXPECT_NE(grep.Run(r).find("{\"note\":4,\"pos\":0,\"title\":\"d\",\"match\":\"o\","
+                               "\"before\":[],\"after\":[\"two x\"]}\n"),
+        std::string::npos);
+    r.Syntax = TGrepSyntax::Plain;
+
     // Text mode: each matching line once, context around it, "--" between groups apart.
     r.Text = true;
     r.Pattern = "x";

@@ -131,15 +131,15 @@ private:
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
         Buffer.append(digits, result.ptr);
     }
-    void AppendLineArray(const std::vector<std::string_view>& lines)
+    static void AppendLineArray(std::string& out, const std::vector<std::string_view>& lines)
     {
-        Buffer += '[';
+        out += '[';
         for (size_t i = 0; i < lines.size(); ++i) {
             if (i)
-                Buffer += ',';
-            AppendJsonString(Buffer, lines[i]);
+                out += ',';
+            AppendJsonString(out, lines[i]);
         }
-        Buffer += ']';
+        out += ']';
     }
 
     const TGrepRequest& Request;
@@ -151,6 +151,8 @@ private:
     std::string TitleJson; // ,"title":"…","match": of the current note
     std::string MatchBytes; // the last match and its JSON string
     std::string MatchJson = "\"\""; // starts as the empty match's
+    size_t ContextLine = 0; // -C: where the line of ContextJson starts in the current note
+    std::string ContextJson; // its "before" and "after" members
     // The search gives byte offsets into the note's UTF-8; output counts characters. Matches
     // come in order, so the count runs on from the last one.
     std::string_view Counted;
@@ -188,9 +190,8 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
         Buffer += '\n';
         break;
     case TGrepReport::Counts: {
-        long long count = 0;
-        for (int p = first; p >= 0; p = search.FindStart(text, p + 1, Request.Flags))
-            ++count;
+        long long count = 1;
+        search.ForEachStart(text, first + 1, Request.Flags, [&](int) { return ++count, true; });
         if (Request.Text) {
             AppendNoteEscaped(Buffer, note.Title);
             Buffer += ':';
@@ -217,6 +218,7 @@ void TGrepWriter::Note(int number, const TNoteView& note, TKSearchString& search
             AppendJsonString(TitleJson, note.Title);
             TitleJson += ",\"match\":";
             Counted = text;
+            ContextJson.clear();
             CountedBytes = 0;
             CountedCharacters = 0;
             for (int p = first; p >= 0 && !Out.Failed();
@@ -247,21 +249,27 @@ void TGrepWriter::JsonMatch(TKSearchString& search, int pos, TLineCursor& lines)
             AppendNumber(line);
         }
         if (Request.Context >= 0) {
-            std::vector<std::string_view> before, after;
-            size_t start = lines.LineStart();
-            for (int k = 0; k < Request.Context && start > 0; ++k) {
-                start = lines.PreviousLine(start);
-                before.insert(before.begin(), lines.LineAt(start));
+            // Matches of one line share its context: finding it again per match would read
+            // the line and its neighbours once for every match they hold.
+            if (ContextLine != lines.LineStart() || ContextJson.empty()) {
+                ContextLine = lines.LineStart();
+                std::vector<std::string_view> before, after;
+                size_t start = lines.LineStart();
+                for (int k = 0; k < Request.Context && start > 0; ++k) {
+                    start = lines.PreviousLine(start);
+                    before.insert(before.begin(), lines.LineAt(start));
+                }
+                std::optional<size_t> next = lines.NextLine(lines.LineStart());
+                for (int k = 0; k < Request.Context && next; ++k) {
+                    after.push_back(lines.LineAt(*next));
+                    next = lines.NextLine(*next);
+                }
+                ContextJson = ",\"before\":";
+                AppendLineArray(ContextJson, before);
+                ContextJson += ",\"after\":";
+                AppendLineArray(ContextJson, after);
             }
-            std::optional<size_t> next = lines.NextLine(lines.LineStart());
-            for (int k = 0; k < Request.Context && next; ++k) {
-                after.push_back(lines.LineAt(*next));
-                next = lines.NextLine(*next);
-            }
-            Buffer += ",\"before\":";
-            AppendLineArray(before);
-            Buffer += ",\"after\":";
-            AppendLineArray(after);
+            Buffer += ContextJson;
         }
     }
     Buffer += "}\n";
@@ -285,11 +293,14 @@ void TGrepWriter::TextMatches(const TNoteView& note, TKSearchString& search, int
     const std::string_view text = note.Text;
     TLineCursor cursor(text);
     std::vector<int> matchLines; // 0-based, ascending, each once
-    for (int p = first; p >= 0; p = search.FindStart(text, p + 1, Request.Flags)) {
+    const auto add = [&](int p) {
         const int line = cursor.LineOf(static_cast<size_t>(p)) - 1;
         if (matchLines.empty() || matchLines.back() != line)
             matchLines.push_back(line);
-    }
+        return true;
+    };
+    add(first);
+    search.ForEachStart(text, first + 1, Request.Flags, add);
     std::vector<size_t> starts { 0 };
     for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
         starts.push_back(i + 1);
