@@ -381,7 +381,8 @@ void TVelView::LoadSlice()
 {
     if (!Loading())
         return;
-    AppendLoaded(EditorText::PartEnd(LoadedBytes, *LoadFrom, LoadSizes.Slice));
+    // Whole lines only: text appended to the last line has Qt lay out all of that line again.
+    AppendLoaded(EditorText::PartEnd(LoadedBytes, *LoadFrom, LoadSizes.Slice, true));
     if (*LoadFrom < LoadedBytes.size())
         LoadTimer->start();
     else

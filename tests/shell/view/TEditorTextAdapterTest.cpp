@@ -99,6 +99,7 @@ TEST(TEditorTextAdapterTest, PartsEndAfterALineBreakOrBetweenCharacters)
     struct TCase {
         const char* Bytes;
         size_t From, Length, End;
+        bool WholeLines = false;
     };
     for (const TCase c : {
              TCase { "ab\r\ncd\r\nef", 0, 7, 4 }, // not between the CR and LF of the second break
@@ -110,8 +111,12 @@ TEST(TEditorTextAdapterTest, PartsEndAfterALineBreakOrBetweenCharacters)
              TCase { "\xF0\x9F\x98\x80z", 0, 2, 4 }, // one character longer than the part
              TCase { "abc", 0, 3, 3 },
              TCase { "abc", 1, 9, 3 },
+             TCase { "abcd\r\nef", 0, 3, 6, true }, // whole lines: on to the line's end
+             TCase { "ab\ncd\nef", 3, 1, 6, true },
+             TCase { "abcd", 0, 2, 4, true },
+             TCase { "ab\ncd\nef", 0, 5, 3, true },
          }) {
         SCOPED_TRACE(testing::Message() << c.Bytes << " from " << c.From << " + " << c.Length);
-        EXPECT_EQ(PartEnd(c.Bytes, c.From, c.Length), c.End);
+        EXPECT_EQ(PartEnd(c.Bytes, c.From, c.Length, c.WholeLines), c.End);
     }
 }
