@@ -91,6 +91,7 @@ struct TShownView {
     std::unique_ptr<TVelDocument> Doc;
     QWidget Window;
     TVelView* View;
+    double Painted = 0; // when the first screen was painted
 
     // whole: the event loop runs until the editor holds all of the note.
     explicit TShownView(
@@ -104,6 +105,8 @@ struct TShownView {
         View->resize(600, 450);
         Window.show();
         Window.repaint();
+        // Before the event loop appends the first slice of a big note.
+        Painted = Now();
         QApplication::processEvents();
         if (View->CurrentIndex() != 0)
             std::abort();
@@ -128,7 +131,7 @@ int MeasureMemory(size_t size, int longLines, bool fromEdited)
         const size_t before = ResidentBytes();
         const double start = Now();
         TShownView shown(std::move(doc), nullptr, false);
-        const double painted = Now() - start;
+        const double painted = shown.Painted - start;
         shown.Complete();
         const double seconds = Now() - start;
         const size_t after = ResidentBytes();
@@ -143,8 +146,8 @@ int MeasureMemory(size_t size, int longLines, bool fromEdited)
     const double start = Now();
     shown.View->SelectNote(1);
     shown.Window.repaint();
-    QApplication::processEvents();
     const double painted = Now() - start;
+    QApplication::processEvents();
     shown.Complete();
     const double seconds = Now() - start;
     const size_t after = ResidentBytes();
