@@ -1036,3 +1036,39 @@ TEST(TVelViewTest, SavingWhileABigNoteLoadsWritesItWhole)
     big.Loaded();
     EXPECT_EQ(h.Editor().Text(), big.Shown());
 }
+
+TEST(TVelViewTest, ABigNotesEditorFollowsTheDocumentsReadOnlyStateOnceLoaded)
+{
+    for (const bool readOnly : { true, false }) {
+        SCOPED_TRACE(readOnly ? "made read only" : "made writable");
+        TBigNote big;
+        TViewHarness& h = big.Harness;
+        h.Doc.SetReadOnly(!readOnly);
+        h.View->SelectNote(1);
+        ASSERT_TRUE(h.View->Loading());
+        h.Doc.SetReadOnly(readOnly);
+        EXPECT_TRUE(h.Editor().isReadOnly());
+        big.Loaded();
+        EXPECT_EQ(h.Editor().isReadOnly(), readOnly);
+        EXPECT_EQ(h.Gadgets.ReadOnly, readOnly ? u"RO"_qs : QString());
+    }
+}
+
+// A big note's document kept for its undo steps comes back whole, the steps with it.
+TEST(TVelViewTest, ABigNoteWithUndoStepsComesBackWhole)
+{
+    TBigNote big;
+    TViewHarness& h = big.Harness;
+    const std::string stored = h.Text(1);
+    h.View->SelectNote(1);
+    big.Loaded();
+    h.Type("x");
+    h.ClickRow(0);
+    EXPECT_EQ(h.Text(1), "x" + stored);
+    h.ClickRow(1);
+    EXPECT_FALSE(h.View->Loading());
+    EXPECT_EQ(h.Editor().Text(), EditorText::FromNote("x" + stored));
+    ASSERT_TRUE(h.Enabled(CM_EDITUNDO));
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), EditorText::FromNote(stored));
+}
