@@ -105,14 +105,24 @@ int RunList(int argc, char** argv)
         return usage;
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
-    int status = 0;
-    const auto doc = OpenNotesFile(args.Operands[0], status, wiring);
-    if (!doc)
-        return status;
+    // A plain native file is read in place, as the document would list it.
+    const std::string& file = args.Operands[0];
+    TNativeScan scan;
+    std::unique_ptr<TVelDocument> doc;
+    std::vector<TNoteView> notes;
+    if (ReadsAsNative(file) && scan.Open(file)) {
+        notes = scan.Notes();
+    } else {
+        int status = 0;
+        doc = OpenNotesFile(file, status, wiring);
+        if (!doc)
+            return status;
+        notes = NoteViews(doc->GetNotes());
+    }
     TConsoleStream& out = StandardOutput();
     std::string& buffer = out.Pending();
-    for (const TVelNote* note : doc->GetNotes()) {
-        AppendNoteJson(buffer, note->Title(), note->Text());
+    for (const TNoteView& note : notes) {
+        AppendNoteJson(buffer, note.Title, note.Text);
         buffer += '\n';
         out.Drain();
         if (out.Failed())

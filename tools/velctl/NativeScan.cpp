@@ -1,17 +1,22 @@
 #include "tools/velctl/NativeScan.h"
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/ProtectionMemory.h"
 #include "formats/LittleEndian.h"
 #include "formats/NativeLayout.h"
 #include "model/TitleOrder.h"
+#include "platform/CodePage.h"
 #include "platform/Crc32.h"
 #include "platform/OsFile.h"
 
@@ -40,6 +45,50 @@ void CatchCutShort()
     ::sigaction(SIGBUS, &action, nullptr);
 }
 
+// The UTF-8 of every Windows-1252 byte, padded to three bytes so that each is copied whole.
+struct TUtf8Entry {
+    char Bytes[3];
+    unsigned char Length;
+};
+
+const TUtf8Entry* Utf8Table()
+{
+    static const auto table = [] {
+        std::array<TUtf8Entry, 256> t {};
+        for (unsigned c = 0; c < 256; ++c) {
+            const std::string utf8 = Utf8Character(Cp1252ToUnicode(static_cast<unsigned char>(c)));
+            std::memcpy(t[c].Bytes, utf8.data(), utf8.size());
+            t[c].Length = static_cast<unsigned char>(utf8.size());
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+// Writes the UTF-8 of bytes at out, which has room for three bytes each; returns the end.
+char* CopyAsUtf8(std::string_view bytes, char* out)
+{
+    const TUtf8Entry* table = Utf8Table();
+    const char* in = bytes.data();
+    const char* const end = in + bytes.size();
+    while (in < end) {
+        for (uint64_t w; end - in >= 8; in += 8, out += 8) {
+            std::memcpy(&w, in, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            std::memcpy(out, in, 8);
+        }
+        for (; in < end && static_cast<unsigned char>(*in) < 0x80; ++in)
+            *out++ = *in;
+        if (in == end)
+            break;
+        const TUtf8Entry& e = table[static_cast<unsigned char>(*in++)];
+        std::memcpy(out, e.Bytes, 3);
+        out += e.Length;
+    }
+    return out;
+}
+
 bool IsAscii(std::string_view bytes)
 {
     uint64_t high = 0;
@@ -62,12 +111,19 @@ TNativeScan::~TNativeScan()
         ::munmap(Map, MapSize);
 }
 
-bool TNativeScan::Open(const std::string& path)
+bool TNativeScan::Open(const std::string& path, TParts parts)
 {
     if (Map)
         ::munmap(Map, MapSize);
     Map = nullptr;
     Views.clear();
+    Arenas.clear();
+    ArenaAt = nullptr;
+    ArenaLeft = 0;
+    // A plain file remembered as saved encrypted may have been swapped; the document warns of it.
+    if (const std::optional<TProtectionLevel> level = RememberedProtection(path);
+        level && *level != TProtectionLevel::None)
+        return false;
     const int fd = OpenRegularForReading(path);
     if (fd < 0)
         return false;
@@ -83,15 +139,34 @@ bool TNativeScan::Open(const std::string& path)
     Map = map;
     MapSize = static_cast<size_t>(st.st_size);
     ::madvise(Map, MapSize, MADV_SEQUENTIAL);
-    if (Walk(static_cast<const char*>(Map), MapSize))
+    if (Walk(static_cast<const char*>(Map), MapSize, parts))
         return true;
     Views.clear();
+    Arenas.clear();
     return false;
 }
 
-// Version 5 qualifies while every title and text is ASCII, where its Windows-1252 bytes are
-// the notes' UTF-8; version 7 holds UTF-8 as it is.
-bool TNativeScan::Walk(const char* data, size_t size)
+std::string_view TNativeScan::AsUtf8(std::string_view cp1252)
+{
+    if (IsAscii(cp1252))
+        return cp1252;
+    // Arenas are large and left uninitialised, so the notes cost no allocation each.
+    static constexpr size_t ArenaSize = size_t { 8 } << 20;
+    const size_t room = 3 * cp1252.size();
+    if (room > ArenaLeft) {
+        ArenaLeft = std::max(room, ArenaSize);
+        Arenas.push_back(std::make_unique_for_overwrite<char[]>(ArenaLeft));
+        ArenaAt = Arenas.back().get();
+    }
+    char* const start = ArenaAt;
+    ArenaAt = CopyAsUtf8(cp1252, start);
+    ArenaLeft -= static_cast<size_t>(ArenaAt - start);
+    return { start, static_cast<size_t>(ArenaAt - start) };
+}
+
+// Version 7 holds UTF-8 as it is; version 5 holds Windows-1252, which is the notes' UTF-8
+// wherever it is ASCII and is converted elsewhere.
+bool TNativeScan::Walk(const char* data, size_t size, TParts parts)
 {
     size_t at = 0;
     auto take = [&](size_t n) -> const char* {
@@ -140,11 +215,15 @@ bool TNativeScan::Walk(const char* data, size_t size)
             const char* text = title ? take(textLength) : nullptr;
             if (!text)
                 return false;
-            const TNoteView note { { title, titleLength }, { text, textLength } };
+            TNoteView note { { title, titleLength }, { text, textLength } };
             if (Crc32(Crc32(0, note.Title), note.Text) != checkValue)
                 continue; // the reader drops a damaged note
-            if (!unicode && !(IsAscii(note.Title) && IsAscii(note.Text)))
-                return false;
+            if (parts == TitlesOnly)
+                note.Text = {};
+            if (!unicode) {
+                note.Title = AsUtf8(note.Title);
+                note.Text = AsUtf8(note.Text);
+            }
             // Notes arriving out of title order are sorted by the list; leave that to it.
             if (!Views.empty() && CompareTitles(note.Title, Views.back().Title) < 0)
                 return false;
