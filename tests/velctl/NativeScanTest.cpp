@@ -219,13 +219,19 @@ TEST(NativeScan, SeesPlainFilesAsTheDocumentListsThem)
             EXPECT_EQ(Grep(scan.Notes(), r, fast), Grep(read, r, slow)) << path << " " << r.Pattern;
             EXPECT_EQ(fast, slow) << path << " " << r.Pattern;
         }
-        // Titles alone are the same list, with no text converted.
-        TNativeScan titles;
-        ASSERT_TRUE(titles.Open(path, TNativeScan::TitlesOnly)) << path;
-        ASSERT_EQ(titles.Notes().size(), read.size()) << path;
-        for (size_t i = 0; i < read.size(); ++i) {
-            EXPECT_EQ(titles.Notes()[i].Title, read[i].Title) << path << " #" << i;
-            EXPECT_TRUE(titles.Notes()[i].Text.empty()) << path << " #" << i;
+        // Titles alone, or texts on demand, are the same list, with no text converted at first.
+        for (const TNativeScan::TParts parts :
+            { TNativeScan::TitlesOnly, TNativeScan::TextsLater }) {
+            TNativeScan titles;
+            ASSERT_TRUE(titles.Open(path, parts)) << path;
+            ASSERT_EQ(titles.Notes().size(), read.size()) << path;
+            std::string scratch;
+            for (size_t i = 0; i < read.size(); ++i) {
+                EXPECT_EQ(titles.Notes()[i].Title, read[i].Title) << path << " #" << i;
+                EXPECT_TRUE(titles.Notes()[i].Text.empty()) << path << " #" << i;
+                if (parts == TNativeScan::TextsLater)
+                    EXPECT_EQ(titles.Text(i, scratch), read[i].Text) << path << " #" << i;
+            }
         }
     }
 }

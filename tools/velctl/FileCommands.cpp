@@ -110,7 +110,8 @@ int RunList(int argc, char** argv)
     TNativeScan scan;
     std::unique_ptr<TVelDocument> doc;
     std::vector<TNoteView> notes;
-    if (ReadsAsNative(file) && scan.Open(file)) {
+    const bool inPlace = ReadsAsNative(file) && scan.Open(file, TNativeScan::TextsLater);
+    if (inPlace) {
         notes = scan.Notes();
     } else {
         int status = 0;
@@ -121,8 +122,10 @@ int RunList(int argc, char** argv)
     }
     TConsoleStream& out = StandardOutput();
     std::string& buffer = out.Pending();
-    for (const TNoteView& note : notes) {
-        AppendNoteJson(buffer, note.Title, note.Text);
+    std::string scratch; // each text converted in turn, in memory that stays in the cache
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const TNoteView& note = notes[i];
+        AppendNoteJson(buffer, note.Title, inPlace ? scan.Text(i, scratch) : note.Text);
         buffer += '\n';
         out.Drain();
         if (out.Failed())

@@ -45,10 +45,10 @@ void CatchCutShort()
     ::sigaction(SIGBUS, &action, nullptr);
 }
 
-// The UTF-8 of every Windows-1252 byte, padded to three bytes so that each is copied whole.
+// The UTF-8 of every Windows-1252 byte, in the low bytes of a word stored whole each time.
 struct TUtf8Entry {
-    char Bytes[3];
-    unsigned char Length;
+    uint32_t Bytes;
+    uint32_t Length;
 };
 
 const TUtf8Entry* Utf8Table()
@@ -57,35 +57,48 @@ const TUtf8Entry* Utf8Table()
         std::array<TUtf8Entry, 256> t {};
         for (unsigned c = 0; c < 256; ++c) {
             const std::string utf8 = Utf8Character(Cp1252ToUnicode(static_cast<unsigned char>(c)));
-            std::memcpy(t[c].Bytes, utf8.data(), utf8.size());
-            t[c].Length = static_cast<unsigned char>(utf8.size());
+            unsigned char bytes[4] = {};
+            std::memcpy(bytes, utf8.data(), utf8.size());
+            std::memcpy(&t[c].Bytes, bytes, 4);
+            t[c].Length = static_cast<uint32_t>(utf8.size());
         }
         return t;
     }();
     return table.data();
 }
 
-// Writes the UTF-8 of bytes at out, which has room for three bytes each; returns the end.
+// Room CopyAsUtf8 may write for n bytes: three each, and the last word stored whole.
+constexpr size_t Utf8Room(size_t n)
+{
+    return 3 * n + 4;
+}
+
+// Writes the UTF-8 of bytes at out, which has Utf8Room of them; returns the end. Words of
+// ASCII are copied as they are, the rest byte by byte through the table without branches.
 char* CopyAsUtf8(std::string_view bytes, char* out)
 {
     const TUtf8Entry* table = Utf8Table();
-    const char* in = bytes.data();
-    const char* const end = in + bytes.size();
-    while (in < end) {
-        for (uint64_t w; end - in >= 8; in += 8, out += 8) {
-            std::memcpy(&w, in, 8);
-            if (w & 0x8080808080808080ULL)
-                break;
-            std::memcpy(out, in, 8);
-        }
-        for (; in < end && static_cast<unsigned char>(*in) < 0x80; ++in)
-            *out++ = *in;
-        if (in == end)
-            break;
-        const TUtf8Entry& e = table[static_cast<unsigned char>(*in++)];
-        std::memcpy(out, e.Bytes, 3);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = in + bytes.size();
+    const auto step = [&] {
+        const TUtf8Entry& e = table[*in++];
+        std::memcpy(out, &e.Bytes, 4);
         out += e.Length;
+    };
+    while (end - in >= 8) {
+        uint64_t w;
+        std::memcpy(&w, in, 8);
+        if ((w & 0x8080808080808080ULL) == 0) {
+            std::memcpy(out, in, 8);
+            in += 8;
+            out += 8;
+            continue;
+        }
+        for (int k = 0; k < 8; ++k)
+            step();
     }
+    while (in < end)
+        step();
     return out;
 }
 
@@ -109,6 +122,7 @@ TNativeScan::~TNativeScan()
 {
     if (Map)
         ::munmap(Map, MapSize);
+    ReleaseArenas();
 }
 
 bool TNativeScan::Open(const std::string& path, TParts parts)
@@ -117,9 +131,8 @@ bool TNativeScan::Open(const std::string& path, TParts parts)
         ::munmap(Map, MapSize);
     Map = nullptr;
     Views.clear();
-    Arenas.clear();
-    ArenaAt = nullptr;
-    ArenaLeft = 0;
+    Later.clear();
+    ReleaseArenas();
     // A plain file remembered as saved encrypted may have been swapped; the document warns of it.
     if (const std::optional<TProtectionLevel> level = RememberedProtection(path);
         level && *level != TProtectionLevel::None)
@@ -142,26 +155,55 @@ bool TNativeScan::Open(const std::string& path, TParts parts)
     if (Walk(static_cast<const char*>(Map), MapSize, parts))
         return true;
     Views.clear();
-    Arenas.clear();
+    Later.clear();
+    ReleaseArenas();
     return false;
 }
 
-std::string_view TNativeScan::AsUtf8(std::string_view cp1252)
+bool TNativeScan::AsUtf8(std::string_view& field)
 {
+    const std::string_view cp1252 = field;
     if (IsAscii(cp1252))
-        return cp1252;
-    // Arenas are large and left uninitialised, so the notes cost no allocation each.
-    static constexpr size_t ArenaSize = size_t { 8 } << 20;
-    const size_t room = 3 * cp1252.size();
+        return true;
+    // Large arenas in huge pages where the system has them: the kernel faults and clears
+    // them a few times instead of at every small page.
+    static constexpr size_t ArenaSize = size_t { 64 } << 20;
+    const size_t room = Utf8Room(cp1252.size());
     if (room > ArenaLeft) {
-        ArenaLeft = std::max(room, ArenaSize);
-        Arenas.push_back(std::make_unique_for_overwrite<char[]>(ArenaLeft));
-        ArenaAt = Arenas.back().get();
+        const size_t size = std::max(room, ArenaSize);
+        void* arena
+            = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (arena == MAP_FAILED)
+            return false;
+        ::madvise(arena, size, MADV_HUGEPAGE);
+        Arenas.push_back({ arena, size });
+        ArenaAt = static_cast<char*>(arena);
+        ArenaLeft = size;
     }
     char* const start = ArenaAt;
     ArenaAt = CopyAsUtf8(cp1252, start);
     ArenaLeft -= static_cast<size_t>(ArenaAt - start);
-    return { start, static_cast<size_t>(ArenaAt - start) };
+    field = { start, static_cast<size_t>(ArenaAt - start) };
+    return true;
+}
+
+std::string_view TNativeScan::Text(size_t note, std::string& scratch) const
+{
+    const std::string_view stored = Later[note];
+    if (Unicode || IsAscii(stored))
+        return stored;
+    scratch.resize(Utf8Room(stored.size()));
+    return { scratch.data(),
+        static_cast<size_t>(CopyAsUtf8(stored, scratch.data()) - scratch.data()) };
+}
+
+void TNativeScan::ReleaseArenas()
+{
+    for (const auto& [arena, size] : Arenas)
+        ::munmap(arena, size);
+    Arenas.clear();
+    ArenaAt = nullptr;
+    ArenaLeft = 0;
 }
 
 // Version 7 holds UTF-8 as it is; version 5 holds Windows-1252, which is the notes' UTF-8
@@ -183,6 +225,7 @@ bool TNativeScan::Walk(const char* data, size_t size, TParts parts)
     if (version > VersionNumber && version != UnicodeVersion)
         return false;
     const bool unicode = version == UnicodeVersion;
+    Unicode = unicode;
     const uint16_t tag = unicode ? UnicodeChunkTag : ChunkTag;
     for (;;) {
         const char* chunk = take(8);
@@ -218,16 +261,17 @@ bool TNativeScan::Walk(const char* data, size_t size, TParts parts)
             TNoteView note { { title, titleLength }, { text, textLength } };
             if (Crc32(Crc32(0, note.Title), note.Text) != checkValue)
                 continue; // the reader drops a damaged note
-            if (parts == TitlesOnly)
+            const std::string_view stored = note.Text;
+            if (parts != TitlesAndTexts)
                 note.Text = {};
-            if (!unicode) {
-                note.Title = AsUtf8(note.Title);
-                note.Text = AsUtf8(note.Text);
-            }
+            if (!unicode && !(AsUtf8(note.Title) && AsUtf8(note.Text)))
+                return false; // no memory to convert into: the document tells
             // Notes arriving out of title order are sorted by the list; leave that to it.
             if (!Views.empty() && CompareTitles(note.Title, Views.back().Title) < 0)
                 return false;
             Views.push_back(note);
+            if (parts == TextsLater)
+                Later.push_back(stored);
         } else if (!take(length)) {
             return false;
         }

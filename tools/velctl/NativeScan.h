@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/velctl/GrepCommand.h"
@@ -20,21 +20,30 @@ public:
     TNativeScan(const TNativeScan&) = delete;
     TNativeScan& operator=(const TNativeScan&) = delete;
 
-    enum TParts { TitlesAndTexts, TitlesOnly };
+    enum TParts { TitlesAndTexts, TitlesOnly, TextsLater };
 
     // True when path is such a file; its notes, in list order, are then in Notes(). With
-    // TitlesOnly every text is left empty, so no text is converted.
+    // TitlesOnly or TextsLater every text in Notes() is left empty, so no text is converted;
+    // with TextsLater, Text gives each one on demand.
     bool Open(const std::string& path, TParts parts = TitlesAndTexts);
     const std::vector<TNoteView>& Notes() const { return Views; }
+    // The UTF-8 text of Notes()[note] after Open with TextsLater: a view into the mapping, or
+    // into scratch when it needs converting (valid until scratch is used again).
+    std::string_view Text(size_t note, std::string& scratch) const;
 
 private:
     bool Walk(const char* data, size_t size, TParts parts);
-    std::string_view AsUtf8(std::string_view cp1252);
+    // Makes a Windows-1252 field UTF-8, converting it into an arena unless it is ASCII.
+    bool AsUtf8(std::string_view& field);
 
     void* Map = nullptr;
     size_t MapSize = 0;
     std::vector<TNoteView> Views;
-    std::vector<std::unique_ptr<char[]>> Arenas;
+    std::vector<std::string_view> Later; // the stored texts, with TextsLater
+    bool Unicode = false;
+    void ReleaseArenas();
+
+    std::vector<std::pair<void*, size_t>> Arenas; // mapped, with their sizes
     char* ArenaAt = nullptr;
     size_t ArenaLeft = 0;
 };
