@@ -1,8 +1,9 @@
 // One big note in the notes view, offscreen. Memory: the growth of the resident set from
-// showing the note (the view made, shown and painted over a document already holding it)
-// against the note's size, for notes of ordinary lines and of a few very long lines, each
-// measured in a child process of its own. Search: Find Next through every match of one note,
-// at four times the size against once, with matches equally dense in both.
+// showing the note (the view made, shown and painted over a document already holding it, then
+// the event loop run until the editor holds all of it) against the note's size, for notes of
+// ordinary lines and of a few very long lines, each measured in a child process of its own. Search:
+// Find Next through every match of one note, at four times the size against once, with matches
+// equally dense in both.
 #include <QApplication>
 #include <QTextCursor>
 #include <cstdio>
@@ -90,8 +91,11 @@ struct TShownView {
     std::unique_ptr<TVelDocument> Doc;
     QWidget Window;
     TVelView* View;
+    double Painted = 0; // when the first screen was painted
 
-    explicit TShownView(std::unique_ptr<TVelDocument> doc, TKSearchForms* forms = nullptr)
+    // whole: the event loop runs until the editor holds all of the note.
+    explicit TShownView(
+        std::unique_ptr<TVelDocument> doc, TKSearchForms* forms = nullptr, bool whole = true)
         : Doc(std::move(doc))
     {
         Window.resize(600, 450);
@@ -101,26 +105,37 @@ struct TShownView {
         View->resize(600, 450);
         Window.show();
         Window.repaint();
+        // Before the event loop appends the first slice of a big note.
+        Painted = Now();
         QApplication::processEvents();
         if (View->CurrentIndex() != 0)
             std::abort();
+        if (whole)
+            Complete();
+    }
+    void Complete()
+    {
+        while (View->Loading())
+            QApplication::processEvents();
     }
 };
 
 // The child's part: prints the growth of the resident set from showing the note, in bytes,
-// and the seconds it took to the painted note. With fromEdited, the view shows another note
-// first, typed in and committed, and the big note is selected from there: the editor's
-// document with undo steps is kept and the big note gets a new one.
+// the seconds it took to its first screen painted and to all of it in the editor. With fromEdited,
+// the view shows another note first, typed in and committed, and the big note is selected from
+// there: the editor's document with undo steps is kept and the big note gets a new one.
 int MeasureMemory(size_t size, int longLines, bool fromEdited)
 {
     auto doc = DocumentWith(NoteText(size, longLines));
     if (!fromEdited) {
         const size_t before = ResidentBytes();
         const double start = Now();
-        TShownView shown(std::move(doc));
+        TShownView shown(std::move(doc), nullptr, false);
+        const double painted = shown.Painted - start;
+        shown.Complete();
         const double seconds = Now() - start;
         const size_t after = ResidentBytes();
-        std::printf("%zu %.3f\n", after > before ? after - before : 0, seconds);
+        std::printf("%zu %.3f %.3f\n", after > before ? after - before : 0, painted, seconds);
         return 0;
     }
     doc->AddNote(std::make_unique<TVelNote>("a", "small"));
@@ -131,18 +146,20 @@ int MeasureMemory(size_t size, int longLines, bool fromEdited)
     const double start = Now();
     shown.View->SelectNote(1);
     shown.Window.repaint();
+    const double painted = Now() - start;
     QApplication::processEvents();
+    shown.Complete();
     const double seconds = Now() - start;
     const size_t after = ResidentBytes();
     if (shown.View->EditorView().size() != shown.Doc->GetNote(1)->Text().size())
         std::abort();
-    std::printf("%zu %.3f\n", after > before ? after - before : 0, seconds);
+    std::printf("%zu %.3f %.3f\n", after > before ? after - before : 0, painted, seconds);
     return 0;
 }
 
 struct TChildFigures {
     size_t Growth = 0; // 0: the child failed
-    double Seconds = 0;
+    double Painted = 0, Seconds = 0;
 };
 
 // Runs this program as a child measuring one note.
@@ -154,7 +171,7 @@ TChildFigures ChildFigures(const char* self, size_t size, int longLines, bool fr
     if (!child)
         return {};
     TChildFigures figures;
-    if (std::fscanf(child, "%zu %lf", &figures.Growth, &figures.Seconds) != 2)
+    if (std::fscanf(child, "%zu %lf %lf", &figures.Growth, &figures.Painted, &figures.Seconds) != 3)
         figures.Growth = 0;
     return pclose(child) == 0 ? figures : TChildFigures {};
 }
@@ -181,9 +198,11 @@ void MemoryRows(const char* self)
             continue;
         }
         const double ratio = static_cast<double>(figures.Growth) / static_cast<double>(c.Size);
-        char note[128];
-        std::snprintf(note, sizeof note, "resident set grew by %zu MB; note painted in %.2f s",
-            figures.Growth / MB, figures.Seconds);
+        char note[160];
+        std::snprintf(note, sizeof note,
+            "resident set grew by %zu MB; first screen painted in %.2f s, all of it in the editor "
+            "in %.2f s",
+            figures.Growth / MB, figures.Painted, figures.Seconds);
         Row(name, { ratio, ratio, ratio }, 4.0, TGoal::AtMost, note);
     }
 }

@@ -139,6 +139,38 @@ namespace {
 
 } // namespace
 
+size_t PartEnd(std::string_view bytes, size_t from, size_t length, bool wholeLines)
+{
+    if (from >= bytes.size() || length >= bytes.size() - from)
+        return bytes.size();
+    size_t end = from + length; // < bytes.size()
+    const auto breakEnd = [&](size_t i) { // whether a line break ends just before bytes[i]
+        const char c = bytes[i - 1];
+        return c == '\n' || (c == '\r' && (i == bytes.size() || bytes[i] != '\n'));
+    };
+    for (size_t i = end; i > from; --i)
+        if (breakEnd(i))
+            return i;
+    if (wholeLines) {
+        for (size_t i = end + 1; i <= bytes.size(); ++i)
+            if (breakEnd(i))
+                return i;
+        return bytes.size();
+    }
+    const auto inside = [&](size_t i) {
+        return (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80
+            || (bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r');
+    };
+    while (end > from && inside(end))
+        --end;
+    if (end == from) { // one character longer than length: it goes whole
+        end = from + 1;
+        while (end < bytes.size() && inside(end))
+            ++end;
+    }
+    return end;
+}
+
 int EditorPosition(std::string_view bytes, int offset, bool roundUp)
 {
     return EditorPositionFrom(bytes, offset, roundUp, 0, 0);

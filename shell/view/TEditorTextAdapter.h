@@ -33,6 +33,12 @@ std::vector<char32_t> Unstorable(const QString& text);
 // How many note bytes (UTF-8) text becomes (line breaks count two).
 int NoteLength(const QString& text);
 
+// Where a part of bytes starting at from and about length bytes long ends: after its last line
+// break, else (a longer line) at a character's start; never between the CR and LF of a break.
+// The end of bytes when fewer than length bytes remain. With wholeLines, a part holding no line
+// break runs on to the end of its line.
+size_t PartEnd(std::string_view bytes, size_t from, size_t length, bool wholeLines = false);
+
 // The editor position of byte offset in bytes; an offset inside a CR LF counts as its start,
 // or as its end when roundUp is set. Offsets beyond the text give its end.
 int EditorPosition(std::string_view bytes, int offset, bool roundUp = false);

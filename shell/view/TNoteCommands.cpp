@@ -311,6 +311,7 @@ void TNoteCommands::GoTo(int index)
 
 void TNoteCommands::SelectAll()
 {
+    View.FinishLoad();
     View.Editor().selectAll();
 }
 

@@ -29,6 +29,8 @@ public:
     // holds the note's text; else null.
     QTextDocument* DocumentFor(uint32_t serial, const QString& text);
     QTextDocument* NewDocument(const QString& text);
+    // Whether a document is kept for the note with this serial.
+    bool Keeps(uint32_t serial) const { return Kept.count(serial) > 0; }
     // A document not kept takes another note's text, without steps.
     void Refill(QTextDocument* document, const QString& text);
     // The note with this serial is left: its document is kept while it has steps to undo (true).

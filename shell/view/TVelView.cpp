@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -73,7 +74,11 @@ TVelView::TVelView(TVelDocument& doc, QWidget* parent, TShellWiring* wiring)
     , Dialogs(std::make_unique<TViewDialogs>(*this, *Wired))
     , Commands(std::make_unique<TNoteCommands>(*this, *Dialogs))
     , Steps(std::make_unique<TNotesHistory>(*this, doc, *Edit))
+    , LoadTimer(new QTimer(this))
 {
+    LoadTimer->setSingleShot(true);
+    LoadTimer->setInterval(0);
+    QObject::connect(LoadTimer, &QTimer::timeout, this, [this] { LoadSlice(); });
     setObjectName(QStringLiteral("NotesView"));
     Edit->HoldsAnyText = [this] { return Doc.HoldsAnyText(); };
     Edit->OfferUpgrade = [this](const std::vector<char32_t>& characters) {
@@ -148,6 +153,7 @@ void TVelView::EditorModificationChanged(bool changed)
 
 bool TVelView::ProcessUndo(int command)
 {
+    FinishLoad();
     if (command == CM_EDITUNDO)
         Steps->Undo();
     else
@@ -247,9 +253,11 @@ void TVelView::CommitNote(bool force)
     const bool modified = Edit->IsModified();
     const EditorText::TNoteBytes text
         = modified ? EditorText::ToNote(Edit->Text()) : EditorText::TNoteBytes { LoadedBytes, {} };
-    Doc.SetNoteCaret(Current,
-        static_cast<uint32_t>(
-            EditorText::ByteOffset(text.Bytes, Edit->textCursor().selectionStart())));
+    // A caret not yet restored is still the note's.
+    if (!LoadCaret)
+        Doc.SetNoteCaret(Current,
+            static_cast<uint32_t>(
+                EditorText::ByteOffset(text.Bytes, Edit->textCursor().selectionStart())));
     if (!modified && !force)
         return;
     if (!text.Ok()) {
@@ -295,6 +303,7 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
 {
     const TVelNote* note = index >= 0 ? Doc.GetNote(index) : nullptr;
     const uint32_t left = CurrentSerial();
+    CancelLoad();
     if (!note) {
         SetCurrent(-1);
         LoadedBytes.clear();
@@ -317,12 +326,27 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
     // off here (switching them back on repaints the whole editor, frame and scroll bars).
     LoadedBytes = note->Text();
     ForgetEditorView();
-    ShowDocument(left, note->Serial(), EditorText::FromNote(LoadedBytes));
+    // A kept document holds the whole text with its undo steps: no parts for it.
+    size_t part = LoadedBytes.size();
+    if (part > LoadSizes.Threshold && !Steps->Keeps(note->Serial()))
+        part = EditorText::PartEnd(LoadedBytes, 0, LoadSizes.FirstPart);
+    ShowDocument(
+        left, note->Serial(), EditorText::FromNote(std::string_view(LoadedBytes).substr(0, part)));
     Edit->setAccessibleDescription(EditorText::FromNote(note->Title()));
     if (focus == TFocusAfter::Editor)
         Edit->setFocus(Qt::OtherFocusReason);
+    if (part < LoadedBytes.size())
+        BeginLoad(part);
+    if (note->Caret() <= part)
+        RestoreCaret(note->Caret());
+    else
+        LoadCaret = note->Caret();
+}
+
+void TVelView::RestoreCaret(uint32_t caret)
+{
     QTextCursor cursor = Edit->textCursor();
-    cursor.setPosition(EditorText::EditorPosition(LoadedBytes, static_cast<int>(note->Caret())));
+    cursor.setPosition(EditorText::EditorPosition(LoadedBytes, static_cast<int>(caret)));
     Edit->setTextCursor(cursor);
     // The caret's line becomes the first visible one; the scroll bar counts visual lines.
     const QTextBlock block = cursor.block();
@@ -331,6 +355,65 @@ void TVelView::LoadNote(int index, TFocusAfter focus)
         line += layout->lineForTextPosition(cursor.positionInBlock()).lineNumber();
     Edit->verticalScrollBar()->setValue(line);
     Edit->viewport()->update();
+}
+
+void TVelView::BeginLoad(size_t from)
+{
+    LoadFrom = from;
+    // The appended slices are no steps of their own, and nothing may change the text meanwhile.
+    Edit->document()->setUndoRedoEnabled(false);
+    Edit->setReadOnly(true);
+    LoadTimer->start();
+}
+
+void TVelView::AppendLoaded(size_t end)
+{
+    const TScopedValue updating(Updating, true);
+    QTextCursor cursor(Edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(
+        EditorText::FromNote(std::string_view(LoadedBytes).substr(*LoadFrom, end - *LoadFrom)));
+    Edit->SetModified(false);
+    LoadFrom = end;
+}
+
+void TVelView::LoadSlice()
+{
+    if (!Loading())
+        return;
+    // Whole lines only: text appended to the last line has Qt lay out all of that line again.
+    AppendLoaded(EditorText::PartEnd(LoadedBytes, *LoadFrom, LoadSizes.Slice, true));
+    if (*LoadFrom < LoadedBytes.size())
+        LoadTimer->start();
+    else
+        EndLoad();
+}
+
+void TVelView::FinishLoad()
+{
+    if (!Loading())
+        return;
+    AppendLoaded(LoadedBytes.size());
+    EndLoad();
+}
+
+void TVelView::EndLoad()
+{
+    const std::optional<uint32_t> caret = LoadCaret;
+    CancelLoad();
+    if (caret)
+        RestoreCaret(*caret);
+}
+
+void TVelView::CancelLoad()
+{
+    LoadTimer->stop();
+    if (!Loading())
+        return;
+    LoadFrom.reset();
+    LoadCaret.reset();
+    Edit->document()->setUndoRedoEnabled(true);
+    Edit->setReadOnly(Doc.IsReadOnly());
 }
 
 // The note's editor document, with its undo steps when it was visited before.
@@ -434,6 +517,7 @@ void TVelView::UpdateStatus()
 
 bool TVelView::ReplaceEditorSelection(std::string_view bytes)
 {
+    FinishLoad();
     return Current >= 0 && Edit->ReplaceSelection(EditorText::FromNote(bytes));
 }
 
@@ -449,6 +533,7 @@ bool TVelView::SetEditorText(std::string_view bytes)
 {
     if (Current < 0)
         return false;
+    FinishLoad();
     Edit->selectAll();
     return Edit->ReplaceSelection(EditorText::FromNote(bytes));
 }
@@ -568,6 +653,7 @@ TKSearchTarget::TSelection TVelView::Selection() const
 
 void TVelView::SetSelection(int start, int end)
 {
+    FinishLoad();
     const std::string_view bytes = EditorView();
     QTextCursor cursor = Edit->textCursor();
     cursor.setPosition(Positions.EditorPosition(bytes, start));
@@ -586,6 +672,7 @@ void TVelView::ReplaceEditorText(std::string_view text, TSelection selection)
 
 void TVelView::ReplaceWholeText(std::string_view bytes)
 {
+    FinishLoad();
     QTextCursor cursor(Edit->document());
     cursor.select(QTextCursor::Document);
     cursor.beginEditBlock();
@@ -760,7 +847,7 @@ void TVelView::SetReadOnlyIndicator(bool on)
 {
     if (TStatusGadgets* gadgets = Wired->StatusGadgets)
         gadgets->SetReadOnlyText(on ? QStringLiteral("RO") : QString());
-    Edit->setReadOnly(on);
+    Edit->setReadOnly(on || Loading());
     ShowEmptyHint();
 }
 
@@ -858,6 +945,7 @@ void TVelView::NoteMoved(int oldPosition, int newPosition)
 
 void TVelView::NotesReloaded()
 {
+    FinishLoad();
     const bool editorChanged = EditorModified();
     const QTextCursor cursor = Edit->textCursor();
     const int anchor = cursor.anchor();

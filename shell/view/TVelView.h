@@ -7,8 +7,10 @@
 // children, never the document.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,7 @@
 #include "shell/view/TEditorTextAdapter.h"
 
 class QResizeEvent;
+class QTimer;
 class TAutodialForms;
 class TEdit64;
 class TKListBox;
@@ -77,6 +80,20 @@ public:
     void EndOutsideChange() { --OutsideChanges; }
     // After a confirmed Editor Setup: tab stops, layout, then the pending fonts take over.
     void ApplyEditorSettings();
+
+    // A note over Threshold bytes reaches the editor in parts, so its first screen paints at
+    // once: FirstPart bytes (cut at a line end) right away, the rest in slices of Slice bytes
+    // from the event loop. Until the last slice the editor is read only and has no undo.
+    struct TLoadSizes {
+        size_t Threshold = 2 << 20;
+        size_t FirstPart = 256 << 10;
+        size_t Slice = 2 << 20;
+    };
+    void SetLoadSizes(TLoadSizes sizes) { LoadSizes = sizes; }
+    // Whether the editor still lacks a part of the current note.
+    bool Loading() const { return LoadFrom.has_value(); }
+    // Puts the rest of the current note into the editor now.
+    void FinishLoad();
 
     TVelDocument& Document() const { return Doc; }
     int CurrentIndex() const { return Current; }
@@ -170,6 +187,16 @@ private:
     void ReplaceWholeText(std::string_view bytes);
     // Puts the note at index (none when -1) into the list's selection and the editor.
     void LoadNote(int index, TFocusAfter focus);
+    // The caret goes to byte offset caret of the loaded note, its line the first one shown.
+    void RestoreCaret(uint32_t caret);
+    // The editor holds LoadedBytes up to from: the rest follows from the event loop.
+    void BeginLoad(size_t from);
+    // Appends LoadedBytes from LoadFrom up to end to the editor.
+    void AppendLoaded(size_t end);
+    void LoadSlice();
+    void EndLoad();
+    // The rest is not loaded: the editor's document is about to be replaced.
+    void CancelLoad();
 
     TVelDocument& Doc;
     std::unique_ptr<TShellWiring> OwnWiring; // only without the program's
@@ -193,6 +220,10 @@ private:
     bool Committing = false; // the editor's text is being stored in its note
     bool StartQueued = false; // typing without a note is to become one
     std::string LoadedBytes; // the note's text as loaded, for an exact round trip
+    TLoadSizes LoadSizes;
+    std::optional<size_t> LoadFrom; // while loading: the bytes of LoadedBytes in the editor
+    std::optional<uint32_t> LoadCaret; // the note's caret, beyond the part loaded so far
+    QTimer* LoadTimer;
     // EditorView's conversion of the modified editor and the index of its positions; valid
     // while ViewValid, for the document and modified state it was made from.
     mutable std::string EditedBytes;

@@ -93,3 +93,30 @@ TEST(TEditorTextAdapterTest, PositionIndexAgreesWithTheWalkFromTheStart)
     EXPECT_EQ(index.ByteOffset("ab", 5000), 2);
     EXPECT_EQ(index.EditorPosition("ab", 5000), 2);
 }
+
+TEST(TEditorTextAdapterTest, PartsEndAfterALineBreakOrBetweenCharacters)
+{
+    struct TCase {
+        const char* Bytes;
+        size_t From, Length, End;
+        bool WholeLines = false;
+    };
+    for (const TCase c : {
+             TCase { "ab\r\ncd\r\nef", 0, 7, 4 }, // not between the CR and LF of the second break
+             TCase { "ab\r\ncd\r\nef", 0, 8, 8 },
+             TCase { "ab\ncd\nef", 3, 4, 6 }, // from a later start
+             TCase { "ab\rcd", 0, 4, 3 }, // a lone CR is a break
+             TCase { "abcd\r\nef", 0, 5, 4 }, // no break before: the CR stays with its LF
+             TCase { "a\xC3\xA9\xC3\xA9z", 0, 4, 3 }, // a long line: at a character's start
+             TCase { "\xF0\x9F\x98\x80z", 0, 2, 4 }, // one character longer than the part
+             TCase { "abc", 0, 3, 3 },
+             TCase { "abc", 1, 9, 3 },
+             TCase { "abcd\r\nef", 0, 3, 6, true }, // whole lines: on to the line's end
+             TCase { "ab\ncd\nef", 3, 1, 6, true },
+             TCase { "abcd", 0, 2, 4, true },
+             TCase { "ab\ncd\nef", 0, 5, 3, true },
+         }) {
+        SCOPED_TRACE(testing::Message() << c.Bytes << " from " << c.From << " + " << c.Length);
+        EXPECT_EQ(PartEnd(c.Bytes, c.From, c.Length, c.WholeLines), c.End);
+    }
+}

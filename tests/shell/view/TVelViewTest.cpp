@@ -867,3 +867,208 @@ TEST(TVelViewTest, NotesReloadedUnderTypingKeepItOnItsNote)
     EXPECT_EQ(h.Text(h.View->CurrentIndex()), "second\r\nline typed more");
     EXPECT_EQ(h.Doc.NoteCount(), 5u);
 }
+
+namespace {
+
+// A note several times the parts' sizes (and within the typing limit), with characters of
+// several bytes and CR LF breaks, its only "needle" at the very end; the view over it and a
+// small note loads it in parts.
+struct TBigNote {
+    TBigNote()
+        : Harness({ { "a small", "small text" }, { "b big", Text() } })
+    {
+        Harness.View->SetLoadSizes({ 8 << 10, 2 << 10, 4 << 10 });
+    }
+    static std::string Text()
+    {
+        std::string text;
+        for (int line = 0; text.size() < (40 << 10); ++line)
+            text += "line " + std::to_string(line) + " caf\xC3\xA9 \xF0\x9F\x98\x80\r\n";
+        return text + "needle";
+    }
+    QString Shown() const { return EditorText::FromNote(Harness.Text(1)); }
+    // Runs the event loop until the note is in the editor whole.
+    void Loaded()
+    {
+        for (int i = 0; i < 1000 && Harness.View->Loading(); ++i)
+            QApplication::processEvents();
+        ASSERT_FALSE(Harness.View->Loading());
+    }
+    TViewHarness Harness;
+};
+
+} // namespace
+
+TEST(TVelViewTest, BigNoteShowsItsFirstPartAtOnceAndTheRestFromTheEventLoop)
+{
+    TBigNote big;
+    TViewHarness& h = big.Harness;
+    const std::string stored = h.Text(1);
+    h.View->SelectNote(1);
+    ASSERT_TRUE(h.View->Loading());
+    const QString first = h.Editor().Text();
+    EXPECT_GT(first.size(), 0);
+    EXPECT_LT(first.size(), big.Shown().size() / 4);
+    EXPECT_TRUE(big.Shown().startsWith(first));
+    EXPECT_TRUE(first.endsWith(u'\n'));
+    // Whatever asks for the note's text meanwhile gets all of it.
+    EXPECT_EQ(h.View->EditorBytes(), stored);
+    EXPECT_EQ(h.View->EditorView(), stored);
+    EXPECT_FALSE(h.View->PendingText());
+    EXPECT_FALSE(h.Enabled(CM_EDITUNDO));
+
+    big.Loaded();
+    EXPECT_EQ(h.Editor().Text(), big.Shown());
+    EXPECT_FALSE(h.Editor().IsModified());
+    EXPECT_FALSE(h.Doc.IsDirty());
+    EXPECT_EQ(h.Gadgets.Modified, QString());
+    EXPECT_FALSE(h.Editor().isReadOnly());
+    EXPECT_EQ(h.Editor().document()->availableUndoSteps(), 0);
+
+    // Now it takes typing, undone in one step.
+    h.Type("x");
+    EXPECT_TRUE(h.Editor().IsModified());
+    ASSERT_TRUE(h.Enabled(CM_EDITUNDO));
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), big.Shown());
+    h.View->CommitNote(false);
+    EXPECT_EQ(h.Text(1), stored);
+}
+
+TEST(TVelViewTest, BigNoteGetsItsCaretBackWhereverItIs)
+{
+    for (const bool inFirstPart : { true, false }) {
+        SCOPED_TRACE(inFirstPart ? "in the first part" : "in the last part");
+        TBigNote big;
+        TViewHarness& h = big.Harness;
+        const std::string stored = h.Text(1);
+        const size_t caret = inFirstPart ? stored.find("line 20 ") : stored.find("needle");
+        h.Doc.SetNoteCaret(1, static_cast<uint32_t>(caret));
+        const int position = EditorText::EditorPosition(stored, static_cast<int>(caret));
+        h.View->SelectNote(1);
+        ASSERT_TRUE(h.View->Loading());
+        if (inFirstPart)
+            EXPECT_EQ(h.Editor().textCursor().position(), position);
+        big.Loaded();
+        EXPECT_EQ(h.Editor().textCursor().position(), position);
+        EXPECT_GT(h.Editor().verticalScrollBar()->value(), 0);
+        EXPECT_EQ(h.Doc.GetNote(1)->Caret(), caret);
+    }
+}
+
+TEST(TVelViewTest, TypingWhileABigNoteLoadsChangesNothing)
+{
+    TBigNote big;
+    TViewHarness& h = big.Harness;
+    const std::string stored = h.Text(1);
+    h.View->SelectNote(1);
+    ASSERT_TRUE(h.View->Loading());
+    h.Type("typed");
+    QTest::keyClick(&h.Editor(), Qt::Key_Return);
+    QTest::keyClick(&h.Editor(), Qt::Key_Delete);
+    QTest::keyClick(&h.Editor(), Qt::Key_Backspace);
+    QTest::keyClick(&h.Editor(), Qt::Key_Z, Qt::ControlModifier);
+    h.Command(CM_EDITDELETE);
+    EXPECT_FALSE(h.Editor().IsModified());
+    EXPECT_EQ(h.Gadgets.Modified, QString());
+    big.Loaded();
+    EXPECT_EQ(h.Editor().Text(), big.Shown());
+    h.View->CommitNote(false);
+    EXPECT_EQ(h.Text(1), stored);
+    EXPECT_FALSE(h.Doc.IsDirty());
+}
+
+TEST(TVelViewTest, FindWhileABigNoteLoadsFindsTheMatchInItsLastPart)
+{
+    TBigNote big;
+    TViewHarness& h = big.Harness;
+    h.View->SelectNote(1);
+    ASSERT_TRUE(h.View->Loading());
+    h.Forms.FindText = "needle";
+    ASSERT_TRUE(h.Command(CM_EDITFIND));
+    EXPECT_EQ(h.View->CurrentIndex(), 1);
+    EXPECT_FALSE(h.View->Loading());
+    EXPECT_EQ(h.Editor().textCursor().selectedText(), u"needle"_qs);
+    EXPECT_EQ(h.View->Selection().Start, int(h.Text(1).rfind("needle")));
+    EXPECT_EQ(h.Editor().Text(), big.Shown());
+}
+
+TEST(TVelViewTest, LeavingABigNoteWhileItLoadsAndComingBackShowsItWhole)
+{
+    TBigNote big;
+    TViewHarness& h = big.Harness;
+    const std::string stored = h.Text(1);
+    const uint32_t caret = static_cast<uint32_t>(stored.find("needle"));
+    h.Doc.SetNoteCaret(1, caret);
+    h.View->SelectNote(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(h.View->Loading());
+    h.ClickRow(0);
+    EXPECT_FALSE(h.View->Loading());
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(h.Editor().Text(), u"small text"_qs);
+    // Left before its caret came back: the note keeps the one it had.
+    EXPECT_EQ(h.Doc.GetNote(1)->Caret(), caret);
+
+    h.ClickRow(1);
+    big.Loaded();
+    EXPECT_EQ(h.Editor().Text(), big.Shown());
+    EXPECT_EQ(h.Text(1), stored);
+    EXPECT_FALSE(h.Doc.IsDirty());
+}
+
+TEST(TVelViewTest, SavingWhileABigNoteLoadsWritesItWhole)
+{
+    TScratchFile scratch;
+    TBigNote big;
+    TViewHarness& h = big.Harness;
+    const std::string stored = h.Text(1);
+    h.View->SelectNote(1);
+    ASSERT_TRUE(h.View->Loading());
+    h.View->Notify(vnCommit, 1); // as a forced commit before a save
+    EXPECT_EQ(h.Text(1), stored);
+    ASSERT_TRUE(h.Doc.Write(scratch.Path(), TVelDocument::TWriteMode::Document));
+    TVelDocument back(&VelTemplate);
+    ASSERT_TRUE(back.Read(scratch.Path()));
+    ASSERT_EQ(back.NoteCount(), 2u);
+    EXPECT_EQ(back.GetNote(1)->Text(), stored);
+    big.Loaded();
+    EXPECT_EQ(h.Editor().Text(), big.Shown());
+}
+
+TEST(TVelViewTest, ABigNotesEditorFollowsTheDocumentsReadOnlyStateOnceLoaded)
+{
+    for (const bool readOnly : { true, false }) {
+        SCOPED_TRACE(readOnly ? "made read only" : "made writable");
+        TBigNote big;
+        TViewHarness& h = big.Harness;
+        h.Doc.SetReadOnly(!readOnly);
+        h.View->SelectNote(1);
+        ASSERT_TRUE(h.View->Loading());
+        h.Doc.SetReadOnly(readOnly);
+        EXPECT_TRUE(h.Editor().isReadOnly());
+        big.Loaded();
+        EXPECT_EQ(h.Editor().isReadOnly(), readOnly);
+        EXPECT_EQ(h.Gadgets.ReadOnly, readOnly ? u"RO"_qs : QString());
+    }
+}
+
+// A big note's document kept for its undo steps comes back whole, the steps with it.
+TEST(TVelViewTest, ABigNoteWithUndoStepsComesBackWhole)
+{
+    TBigNote big;
+    TViewHarness& h = big.Harness;
+    const std::string stored = h.Text(1);
+    h.View->SelectNote(1);
+    big.Loaded();
+    h.Type("x");
+    h.ClickRow(0);
+    EXPECT_EQ(h.Text(1), "x" + stored);
+    h.ClickRow(1);
+    EXPECT_FALSE(h.View->Loading());
+    EXPECT_EQ(h.Editor().Text(), EditorText::FromNote("x" + stored));
+    ASSERT_TRUE(h.Enabled(CM_EDITUNDO));
+    h.Command(CM_EDITUNDO);
+    EXPECT_EQ(h.Editor().Text(), EditorText::FromNote(stored));
+}
