@@ -138,6 +138,15 @@ const TNotes Ordered = {
     { "zebra", "x\r\ny\r\nz" },
 };
 
+// Windows-1252 beyond Latin-1 in titles and texts: curly quotes, the euro sign (three bytes of
+// UTF-8), a byte the code page leaves undefined, capitals that fold to accented letters.
+const TNotes Accented = {
+    { "\x80 price", "\x93quoted\x94 milk \x80 5\r\n\x81\r\nna\xEFve" },
+    { "caf\xE9", "CAF\xC9 au lait\r\nmilk\x97free" },
+    { "cr\xE8me", "z\xE9nith\r\nzurich" },
+    { "\xC9t\xE9", "\xE9t\xE9 milk" },
+};
+
 } // namespace
 
 // Every plain chunked file is seen in place as the same list the document reads, damaged notes
@@ -155,6 +164,11 @@ TEST(NativeScan, SeesPlainFilesAsTheDocumentListsThem)
         scratch.Write("damaged.vel", NativeBytes(Ordered, 3)),
         scratch.Write("no-extension", NativeBytes(Ordered, 0)),
         scratch.Write("version7.vel", Version7Bytes(Ordered)),
+        scratch.Write("accented.vel", NativeBytes(Accented)),
+        scratch.Write("accented-damaged.vel", NativeBytes(Accented, 1)),
+        scratch.Write("accented7.vel", Version7Bytes(Accented)),
+        // In list order though the byte of \xE9 comes after f: titles are ordered as UTF-8.
+        scratch.Write("accent-first.vel", NativeBytes({ { "\xE9t\xE9", "" }, { "fin", "" } })),
     };
     std::vector<TGrepRequest> requests;
     auto add = [&](std::string pattern, auto change) {
@@ -177,16 +191,19 @@ TEST(NativeScan, SeesPlainFilesAsTheDocumentListsThem)
     add("milk", [](TGrepRequest& r) { r.Text = true; });
     add("milk", [](TGrepRequest& r) { r.Text = true; r.Context = 2; });
     add("absent", [](TGrepRequest&) {});
+    add("caf\xC3\xA9", [](TGrepRequest&) {});
+    add("CAF\xC3\x89", [](TGrepRequest& r) { r.Flags = sfIgnoreCase; });
+    add("\xC3\x89T\xC3\x89", [](TGrepRequest& r) { r.Flags = sfIgnoreCase; r.Text = true; });
+    add("\xE2\x80\x9C.*\xE2\x80\x9D", [](TGrepRequest& r) { r.Syntax = TGrepSyntax::RegularExpression; });
+    add("z[a-z\xC3\xA9]+h", [](TGrepRequest& r) { r.Syntax = TGrepSyntax::RegularExpression; r.Report = TGrepReport::Counts; });
+    add("\xE2\x82\xAC", [](TGrepRequest& r) { r.Report = TGrepReport::Counts; r.Text = true; });
+    add("\xE2\x82\xAC", [](TGrepRequest& r) { r.Report = TGrepReport::Titles; r.Text = true; });
     // clang-format on
     for (const std::string& path : files) {
         TNativeScan scan;
         ASSERT_TRUE(ReadsAsNative(path)) << path;
-        // The ordered files hold accents, which version 5 stores in Windows-1252 and the
-        // document converts: the scan leaves those to it, and reads version 7 in place.
-        const bool inPlace = path.starts_with(Data) || path.ends_with("version7.vel");
-        ASSERT_EQ(scan.Open(path), inPlace) << path;
-        if (!inPlace)
-            continue;
+        // Version 5 stores accents in Windows-1252; the scan converts them as the document does.
+        ASSERT_TRUE(scan.Open(path)) << path;
         int status = 0;
         const TDocumentWiring wiring;
         const auto doc = OpenNotesFile(path, status, wiring);
@@ -202,6 +219,20 @@ TEST(NativeScan, SeesPlainFilesAsTheDocumentListsThem)
             EXPECT_EQ(Grep(scan.Notes(), r, fast), Grep(read, r, slow)) << path << " " << r.Pattern;
             EXPECT_EQ(fast, slow) << path << " " << r.Pattern;
         }
+        // Titles alone, or texts on demand, are the same list, with no text converted at first.
+        for (const TNativeScan::TParts parts :
+            { TNativeScan::TitlesOnly, TNativeScan::TextsLater }) {
+            TNativeScan titles;
+            ASSERT_TRUE(titles.Open(path, parts)) << path;
+            ASSERT_EQ(titles.Notes().size(), read.size()) << path;
+            std::string scratch;
+            for (size_t i = 0; i < read.size(); ++i) {
+                EXPECT_EQ(titles.Notes()[i].Title, read[i].Title) << path << " #" << i;
+                EXPECT_TRUE(titles.Notes()[i].Text.empty()) << path << " #" << i;
+                if (parts == TNativeScan::TextsLater)
+                    EXPECT_EQ(titles.Text(i, scratch), read[i].Text) << path << " #" << i;
+            }
+        }
     }
 }
 
@@ -216,6 +247,8 @@ TEST(NativeScan, LeavesOtherFilesToTheDocument)
     const std::string cut = NativeBytes(Ordered);
     const std::vector<std::string> files = {
         outOfOrder,
+        scratch.Write(
+            "accents-reversed.vel", NativeBytes(TNotes(Accented.rbegin(), Accented.rend()))),
         Data + "/encrypted.vel",
         Data + "/old-magic.vel",
         Data + "/old-header.vel",

@@ -475,6 +475,10 @@ TEST_F(Velctl, PasswdRemovesTheOldBackupAndAWeakerFileIsTold)
         std::string::npos)
         << swapped.Err;
     EXPECT_EQ(swapped.Out, RunVelctl("list " VEL_SAMPLES "/sample.vel").Out);
+    for (const std::string command : { "titles ", "grep -c a " }) {
+        const TRun read = RunVelctl(command + file, "", state);
+        EXPECT_NE(read.Err.find(file + " is less protected"), std::string::npos) << command;
+    }
 }
 
 TEST_F(Velctl, HugeFieldsAndCardFilesAreRefusedWithExitOne)

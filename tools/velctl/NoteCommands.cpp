@@ -271,7 +271,7 @@ int RunTitles(int argc, char** argv)
     TNativeScan scan;
     std::unique_ptr<TVelDocument> doc;
     std::vector<TNoteView> notes;
-    if (ReadsAsNative(file) && scan.Open(file)) {
+    if (ReadsAsNative(file) && scan.Open(file, TNativeScan::TitlesOnly)) {
         notes = scan.Notes();
     } else {
         int status = 0;
