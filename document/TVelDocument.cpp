@@ -748,8 +748,7 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
             written = WriteByKind(file, path, mode);
         }
         result = written.FileCode;
-        if (written.FileCode == frCannotCreate || written.FileCode == frWriteError)
-            error = written.SaveError();
+        error = written.SaveError();
     } catch (const std::bad_alloc&) {
         // The safe save gave its temporary file up on the way out: the target is as it was.
         result = frWriteError;
