@@ -56,12 +56,12 @@ void MakeNotes(TNoteArray& notes, int count)
 
 int Write(TKind kind, TVelFile& file, const std::string& path)
 {
-    return kind == TKind::Csv ? file.WriteCsv(path) : file.WriteCardFile(path);
+    return kind == TKind::Csv ? file.WriteCsv(path).FileCode : file.WriteCardFile(path).FileCode;
 }
 
 int Read(TKind kind, TVelFile& file, const std::string& path)
 {
-    return kind == TKind::Csv ? file.ReadCsv(path) : file.ReadCardFile(path);
+    return kind == TKind::Csv ? file.ReadCsv(path).FileCode : file.ReadCardFile(path).FileCode;
 }
 
 struct TFixture {
@@ -210,7 +210,7 @@ void ImportRow()
     const auto import = [](const std::string& path, unsigned count) {
         return [path, count] {
             TVelFile file;
-            if (file.ReadCsv(path) != frOk || file.Notes.Count() != count)
+            if (file.ReadCsv(path).FileCode != frOk || file.Notes.Count() != count)
                 std::abort();
             file.GiveNotesTo(HeldNotes); // the title order settled on the way
         };

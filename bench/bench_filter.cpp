@@ -67,7 +67,7 @@ struct TFixture {
         }
         TVelFile file;
         file.TakeNotesFrom(sorted);
-        if (file.WriteNative(Path) != frOk)
+        if (file.WriteNative(Path).FileCode != frOk)
             std::abort();
     }
     ~TFixture() { unlink(Path.c_str()); }

@@ -61,7 +61,7 @@ void Write(const TNoteArray& notes, const std::string& path)
 {
     TVelFile file;
     file.TakeNotesFrom(notes);
-    if (file.WriteNative(path) != frOk)
+    if (file.WriteNative(path).FileCode != frOk)
         std::abort();
 }
 
@@ -107,7 +107,7 @@ void ReadThree(const TFixture& f)
 {
     for (int i = 0; i < 3; ++i) {
         Held[i] = std::make_unique<TVelFile>();
-        if (Held[i]->ReadNative(f.Paths[i]) != frOk)
+        if (Held[i]->ReadNative(f.Paths[i]).FileCode != frOk)
             std::abort();
     }
 }

@@ -86,7 +86,7 @@ void WriteNotes(const TNoteArray& notes, const std::string& path, bool encrypted
     file.TakeNotesFrom(notes);
     file.Encrypted = encrypted;
     file.Password = encrypted ? Password : "";
-    if (file.WriteNative(path) != frOk)
+    if (file.WriteNative(path).FileCode != frOk)
         std::abort();
 }
 
@@ -116,7 +116,7 @@ struct TFixture {
         WriteNotes(small, Small, false);
         UnicodeFile.TakeNotesFrom(Notes);
         UnicodeFile.Storage = TTextStorage::Utf8;
-        if (UnicodeFile.WriteNative(Unicode) != frOk)
+        if (UnicodeFile.WriteNative(Unicode).FileCode != frOk)
             std::abort();
         Bytes = ReadAll(Path);
         PlainFile.TakeNotesFrom(Notes);
@@ -151,14 +151,14 @@ void ReadNative(const std::string& path)
         entered = Password;
         return true;
     };
-    if (HeldFile->ReadNative(path) != frOk || HeldFile->Notes.Count() != NoteCount)
+    if (HeldFile->ReadNative(path).FileCode != frOk || HeldFile->Notes.Count() != NoteCount)
         std::abort();
 }
 
 // The writer alone, over a file object that already holds the notes.
 void WriteNative(TVelFile& file, const std::string& path)
 {
-    if (file.WriteNative(path) != frOk)
+    if (file.WriteNative(path).FileCode != frOk)
         std::abort();
 }
 
@@ -385,7 +385,7 @@ int PeakMemory(const char* path)
 {
     const long before = MaxRssKb();
     TVelFile file;
-    if (file.ReadNative(path) != frOk)
+    if (file.ReadNative(path).FileCode != frOk)
         return 1;
     std::printf("%ld\n", MaxRssKb() - before);
     file.Notes.Flush();

@@ -65,7 +65,8 @@ struct TFixture {
         PlainFile.TakeNotesFrom(Notes);
         StrongFile.TakeNotesFrom(Notes);
         Protect(StrongFile);
-        if (PlainFile.WriteNative(Plain) != frOk || StrongFile.WriteNative(Strong) != frOk)
+        if (PlainFile.WriteNative(Plain).FileCode != frOk
+            || StrongFile.WriteNative(Strong).FileCode != frOk)
             std::abort();
     }
 };
@@ -84,13 +85,13 @@ void Read(const std::string& path)
 {
     Held = std::make_unique<TVelFile>();
     Held->AskPassword = [](std::string& password) { return password = "benchmark", true; };
-    if (Held->ReadNative(path) != frOk || Held->Notes.Count() != NoteCount)
+    if (Held->ReadNative(path).FileCode != frOk || Held->Notes.Count() != NoteCount)
         std::abort();
 }
 
 void Write(TVelFile& file, const std::string& path)
 {
-    if (file.WriteNative(path) != frOk)
+    if (file.WriteNative(path).FileCode != frOk)
         std::abort();
 }
 

@@ -152,13 +152,13 @@ struct TOutsideFixture {
         }
         TVelFile velFile;
         velFile.TakeNotesFrom(notes);
-        if (velFile.WriteNative(File) != frOk || velFile.WriteCsv(Csv) != frOk)
+        if (velFile.WriteNative(File).FileCode != frOk || velFile.WriteCsv(Csv).FileCode != frOk)
             std::abort();
         velFile.Encrypted = 1;
         velFile.Protection = TProtection::Strong;
         velFile.Password = "benchmark";
         velFile.KeyCosts = CheapKeyCosts;
-        if (velFile.WriteNative(Strong) != frOk)
+        if (velFile.WriteNative(Strong).FileCode != frOk)
             std::abort();
     }
 };

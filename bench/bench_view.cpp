@@ -55,7 +55,7 @@ void WriteFile(const std::string& path, int count, size_t textSize)
     }
     TVelFile file;
     file.TakeNotesFrom(notes);
-    if (file.WriteNative(path) != frOk)
+    if (file.WriteNative(path).FileCode != frOk)
         std::abort();
 }
 
@@ -283,7 +283,7 @@ void WriteReplaceFile(const std::string& path, const std::string& texts, int cou
     }
     TVelFile file;
     file.TakeNotesFrom(notes);
-    if (file.WriteNative(path) != frOk)
+    if (file.WriteNative(path).FileCode != frOk)
         std::abort();
     FILE* out = std::fopen(texts.c_str(), "wb");
     if (!out || std::fwrite(all.data(), 1, all.size(), out) != all.size() || std::fclose(out) != 0)

@@ -121,19 +121,19 @@ int32_t Now()
 }
 
 // The card-file and comma-separated readers and writers of the file layer.
-int ReadCardfile(TVelFile& file, const std::string& path)
+TKResult ReadCardfile(TVelFile& file, const std::string& path)
 {
     return file.ReadCardFile(path);
 }
-int WriteCardfile(TVelFile& file, const std::string& path)
+TKResult WriteCardfile(TVelFile& file, const std::string& path)
 {
     return file.WriteCardFile(path);
 }
-int ReadCsv(TVelFile& file, const std::string& path)
+TKResult ReadCsv(TVelFile& file, const std::string& path)
 {
     return file.ReadCsv(path);
 }
-int WriteCsv(TVelFile& file, const std::string& path)
+TKResult WriteCsv(TVelFile& file, const std::string& path)
 {
     return file.WriteCsv(path);
 }
@@ -287,7 +287,7 @@ bool TVelDocument::CatchUpWith(const std::string& path, const TDiskStamp& seen)
     if (Stamp.Path != path || seen.Inode == 0 || seen == Stamp)
         return true;
     TVelFile theirs;
-    const int result = ReadQuietly(theirs, path, true);
+    const int result = ReadQuietly(theirs, path, true).FileCode;
     if (result == frBadPassword) {
         Outcome = Declined(frBadPassword); // the user gave no password that opens the new file
         return false;
@@ -488,21 +488,21 @@ TVelDocument::TFileKind TVelDocument::FileKind() const
     return TFileKind::Native;
 }
 
-int TVelDocument::ReadByKind(TVelFile& file, const std::string& path)
+TKResult TVelDocument::ReadByKind(TVelFile& file, const std::string& path)
 {
     switch (FileKind()) {
     case TFileKind::Cardfile: {
-        const int result = ReadCardfile(file, path);
-        if (result != frPicturesSkipped)
+        const TKResult result = ReadCardfile(file, path);
+        if (result.FileCode != frPicturesSkipped)
             return result;
         PostError(IdsGraphicsNotLoaded, ErrorStyle);
-        return frOk;
+        return FileCodeResult(frOk);
     }
     case TFileKind::Csv:
         return ReadCsv(file, path);
     case TFileKind::Autosave: {
-        const int result = file.ReadNative(path);
-        if (result == frOk)
+        TKResult result = file.ReadNative(path);
+        if (result.FileCode == frOk)
             file.ReadOnly = 1;
         return result;
     }
@@ -512,7 +512,7 @@ int TVelDocument::ReadByKind(TVelFile& file, const std::string& path)
     return file.ReadNative(path);
 }
 
-int TVelDocument::ReadQuietly(TVelFile& file, const std::string& path, bool ownPasswordFirst)
+TKResult TVelDocument::ReadQuietly(TVelFile& file, const std::string& path, bool ownPasswordFirst)
 {
     bool offerOwn = ownPasswordFirst && Encrypted && !Password.empty();
     file.Status = &User();
@@ -533,11 +533,11 @@ int TVelDocument::ReadQuietly(TVelFile& file, const std::string& path, bool ownP
             return ReadByKind(file, path);
         } catch (const std::bad_alloc&) {
             file.Notes.Flush();
-            return int(frNoMemory);
+            return FileCodeResult(frNoMemory);
         }
     };
-    int result = read();
-    if (result == frBadPassword && offerOwn) {
+    TKResult result = read();
+    if (result.FileCode == frBadPassword && offerOwn) {
         // Another writer gave the file another password: ask for it once.
         offerOwn = false;
         file.Notes.Flush();
@@ -560,7 +560,7 @@ TKResult TVelDocument::Read(const std::string& path)
     TKWaitCursor wait(User());
     TVelFile file;
     Outcome = {};
-    const int result = ReadQuietly(file, path, false);
+    const int result = ReadQuietly(file, path, false).FileCode;
     if (result != frOk) {
         // What a failed reader left in its list goes with the file object.
         file.Notes.Flush();
@@ -651,7 +651,7 @@ void TVelDocument::SettleProtection(const std::string& path, bool changed)
 
 // Autosave copies are always native, whatever the document's format: recovery opens them with
 // the native reader, which would refuse a card-file or comma-separated copy.
-int TVelDocument::WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode)
+TKResult TVelDocument::WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode)
 {
     if (mode == TWriteMode::Autosave)
         return file.WriteNative(path);
@@ -661,7 +661,7 @@ int TVelDocument::WriteByKind(TVelFile& file, const std::string& path, TWriteMod
     case TFileKind::Csv:
         return WriteCsv(file, path);
     case TFileKind::Autosave:
-        return frWrongFormat;
+        return FileCodeResult(frWrongFormat);
     case TFileKind::Native:
         break;
     }
@@ -741,13 +741,14 @@ bool TVelDocument::WriteWith(const std::string& path, TWriteMode mode, TSaveOpti
     int result = frOk;
     TSaveError error;
     try {
-        result = WriteByKind(file, path, mode);
-        if (result == frWriteError && file.Refusal
+        TKResult written = WriteByKind(file, path, mode);
+        if (written.FileCode == frWriteError && file.Refusal
             && MayLeaveWindows1252(file, asked, path, mode)) {
             file.Refusal = {};
-            result = WriteByKind(file, path, mode);
+            written = WriteByKind(file, path, mode);
         }
-        error = file.SaveError;
+        result = written.FileCode;
+        error = written.SaveError();
     } catch (const std::bad_alloc&) {
         // The safe save gave its temporary file up on the way out: the target is as it was.
         result = frWriteError;
@@ -1034,8 +1035,7 @@ bool TVelDocument::ReloadFromDisk()
         return false;
     TVelFile file;
     const TDiskStamp seen = StampOf(path);
-    const int result = ReadQuietly(file, path, true);
-    if (result != frOk) {
+    if (ReadQuietly(file, path, true).FileCode != frOk) {
         GuardCore();
         return false;
     }

@@ -242,8 +242,8 @@ protected:
 private:
     enum class TFileKind { Native, Cardfile, Csv, Autosave };
     TFileKind FileKind() const;
-    int ReadByKind(TVelFile& file, const std::string& path);
-    int WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode);
+    TKResult ReadByKind(TVelFile& file, const std::string& path);
+    TKResult WriteByKind(TVelFile& file, const std::string& path, TWriteMode mode);
     bool PrepareEncryption(TVelFile& file, TWriteMode mode);
     void PrepareTextStorage(TVelFile& file, TWriteMode mode) const;
     bool MayLeaveWindows1252(
@@ -252,8 +252,8 @@ private:
     void TakePendingText(TVelFile& file, TVelNote& copy);
     bool Reload();
     // Reads path into file with the document's template; the document's own password is tried
-    // first when ownPasswordFirst. Shows nothing.
-    int ReadQuietly(TVelFile& file, const std::string& path, bool ownPasswordFirst);
+    // first when ownPasswordFirst. Shows nothing; FileCode is the reader's code.
+    TKResult ReadQuietly(TVelFile& file, const std::string& path, bool ownPasswordFirst);
     void ApplyFileFlags(const TVelFile& file);
     void WarnOfWeakerProtection(const TVelFile& file, const std::string& path);
     void MarkClean();

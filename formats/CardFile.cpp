@@ -373,31 +373,31 @@ bool TCardWriter::Write()
 
 } // namespace
 
-int TVelFile::ReadCardFile(const std::string& path)
+TKResult TVelFile::ReadCardFile(const std::string& path)
 {
     auto in = OpenInStream(*this, path, TStreamMode::Binary);
     if (!in)
-        return frCannotOpen;
+        return FileCodeResult(frCannotOpen);
     if (in->FileBuf().FileSize() > MaxCardFileSize) {
         (void)in->FileBuf().Close();
-        return frTooLarge;
+        return FileCodeResult(frTooLarge);
     }
     const std::optional<std::string> bytes = ReadWholeFile(in->FileBuf());
     (void)in->FileBuf().Close(); // nothing was written, so closing cannot lose anything
     if (!bytes)
-        return frReadError;
-    return TCardReader(*this, *bytes).Read();
+        return FileCodeResult(frReadError);
+    return FileCodeResult(TCardReader(*this, *bytes).Read());
 }
 
-int TVelFile::WriteCardFile(const std::string& path)
+TKResult TVelFile::WriteCardFile(const std::string& path)
 {
     // A card file holds Windows-1252 only; titles longer than a card's are cut, as always.
     std::vector<size_t> sizes;
     Refusal = FindWindows1252Refusal(ToWrite, SIZE_MAX, &sizes);
     if (Refusal)
-        return frWriteError;
+        return FileCodeResult(frWriteError);
     if (!FitsCardFields(ToWrite, sizes))
-        return frWriteError;
+        return FileCodeResult(frWriteError);
     return WriteSafely(path, true, [this, &sizes](TKOutStream& out) {
         return TCardWriter(ToWrite, sizes, out.FileBuf(), Status).Write();
     });

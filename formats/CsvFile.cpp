@@ -647,11 +647,11 @@ private:
 
 } // namespace
 
-int TVelFile::ReadCsv(const std::string& path)
+TKResult TVelFile::ReadCsv(const std::string& path)
 {
     auto in = OpenInStream(*this, path, TStreamMode::Binary);
     if (!in)
-        return frCannotOpen;
+        return FileCodeResult(frCannotOpen);
     TKProgress progress(Status, "CSV Read", 0);
     TCsvReader reader(in->FileBuf());
     const bool marked = reader.SkipByteOrderMark();
@@ -669,14 +669,14 @@ int TVelFile::ReadCsv(const std::string& path)
                 lines.clear();
                 field.clear();
                 (void)in->FileBuf().Close();
-                return frTooLarge;
+                return FileCodeResult(frTooLarge);
             }
             lines += field;
             lines += "\r\n";
         }
         if (reader.TooLarge()) {
             (void)in->FileBuf().Close();
-            return frTooLarge;
+            return FileCodeResult(frTooLarge);
         }
         utf8 = utf8 && (marked || (IsUtf8(title) && IsUtf8(lines)));
         records.push_back(std::make_unique<TVelNote>(std::move(title), std::string(lines)));
@@ -694,10 +694,10 @@ int TVelFile::ReadCsv(const std::string& path)
         }
         Notes.Add(std::move(note));
     }
-    return frOk;
+    return FileCodeResult(frOk);
 }
 
-int TVelFile::WriteCsv(const std::string& path)
+TKResult TVelFile::WriteCsv(const std::string& path)
 {
     return WriteSafely(path, true, [this](TKOutStream& out) { return WriteCsvRecords(out); });
 }

@@ -1,5 +1,14 @@
 #include "formats/FileResult.h"
 
+TKResult FileCodeResult(int code)
+{
+    TKResult result;
+    if (code != frOk && code != frPicturesSkipped)
+        result.Code = TKResultCode::Failed;
+    result.FileCode = code;
+    return result;
+}
+
 std::string_view FileResultText(int result)
 {
     switch (result) {

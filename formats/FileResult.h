@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/TKResult.h"
+
 enum TFileResult : int {
     frOk = 0,
     frCannotOpen = 1, // the file cannot be opened for reading
@@ -17,6 +19,11 @@ enum TFileResult : int {
     frTooLarge = 10, // a field, note or file above what the reader takes (TVelFile.h)
     frNoMemory = 11, // not enough memory to read the file
 };
+
+// The result of a read or write that ended with code, which FileCode keeps. The formats give
+// no TextId (the document words the code) and no Path (only the safe save names one). A card
+// file read without its pictures succeeded (Ok, FileCode frPicturesSkipped).
+TKResult FileCodeResult(int code);
 
 // A short English explanation of a result code, for command-line messages.
 std::string_view FileResultText(int result);

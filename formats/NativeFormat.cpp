@@ -580,16 +580,16 @@ int ReadNativeOnce(TVelFile& file, const std::string& path)
 
 } // namespace
 
-int TVelFile::ReadNative(const std::string& path)
+TKResult TVelFile::ReadNative(const std::string& path)
 {
     int result = ReadNativeOnce(*this, path);
     // Strong files written while passwords followed the legacy rule keyed with the
     // Windows-1252 bytes: the typed password in that form is tried once, and kept as typed.
     if (result != frBadPassword || !Encrypted || Protection != TProtection::Strong)
-        return result;
+        return FileCodeResult(result);
     TSecret older;
     if (!LegacyKeyBytes(Password, older) || older.View() == Password.View())
-        return result;
+        return FileCodeResult(result);
     const TSecret typed = Password;
     const std::function<bool(std::string&)> ask = std::move(AskPassword);
     AskPassword = [&older](std::string& password) { return password = older, true; };
@@ -598,10 +598,10 @@ int TVelFile::ReadNative(const std::string& path)
     AskPassword = ask;
     if (result == frOk)
         Password = typed;
-    return result;
+    return FileCodeResult(result);
 }
 
-int TVelFile::WriteNative(const std::string& path)
+TKResult TVelFile::WriteNative(const std::string& path)
 {
     // What the chosen layout cannot store is refused, and the file left as it was: version 7's
     // lengths and a strong file's encoding are settled before the output exists; a note
@@ -615,14 +615,14 @@ int TVelFile::WriteNative(const std::string& path)
         if (Storage != TTextStorage::Utf8) {
             Refusal = FindWindows1252Refusal(ToWrite, MaxField);
             if (Refusal && Storage == TTextStorage::Windows1252)
-                return frWriteError;
+                return FileCodeResult(frWriteError);
             Storage = Refusal ? TTextStorage::Utf8 : TTextStorage::Windows1252;
         }
         // Version 6 keeps its 16-bit lengths in UTF-8 too.
         Refusal = Storage == TTextStorage::Utf8 ? FindUtf8FieldRefusal(ToWrite, MaxField)
                                                 : TNoteRefusal {};
         if (Refusal)
-            return frWriteError;
+            return FileCodeResult(frWriteError);
         return WriteSafely(path, true,
             [this](TKOutStream& out) { return WriteStrongNative(*this, out.FileBuf()); });
     }
@@ -633,7 +633,7 @@ int TVelFile::WriteNative(const std::string& path)
     if (Storage != TTextStorage::Utf8) {
         const bool mayMove = Storage == TTextStorage::Oldest;
         Storage = TTextStorage::Windows1252;
-        const int result = write();
+        TKResult result = write();
         if (!Refusal || !mayMove)
             return result;
         Refusal = {};
@@ -641,5 +641,5 @@ int TVelFile::WriteNative(const std::string& path)
     }
     // Version 7 stores what its readers take: a title or text up to MaxCsvText.
     Refusal = FindUtf8FieldRefusal(ToWrite, MaxCsvText);
-    return Refusal ? frWriteError : write();
+    return Refusal ? FileCodeResult(frWriteError) : write();
 }

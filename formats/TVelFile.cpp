@@ -16,23 +16,19 @@ void TVelFile::GiveNotesTo(TNoteArray& notes)
     notes.TakeAll(Notes);
 }
 
-int TVelFile::WriteSafely(
+TKResult TVelFile::WriteSafely(
     const std::string& path, bool binary, const std::function<bool(TKOutStream& out)>& write)
 {
-    SaveError = {};
     TKSafeSave save(path, SaveOptions, *FileSystem);
     auto out = OpenSaveStream(save, binary ? TStreamMode::Binary : TStreamMode::Text);
-    if (!out) {
-        SaveError = save.Error();
-        return frCannotCreate;
-    }
+    if (!out)
+        return TKResult::SaveFailure(0, save.Error(), frCannotCreate);
     const bool written = write(*out);
     const bool closed = out->Close();
     if (written && closed && save.Commit())
-        return frOk;
+        return FileCodeResult(frOk);
     save.Abandon();
-    SaveError = save.Error();
-    return frWriteError;
+    return TKResult::SaveFailure(0, save.Error(), frWriteError);
 }
 
 TNoteRefusal FindWindows1252Refusal(

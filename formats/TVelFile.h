@@ -63,16 +63,16 @@ public:
     // Out of memory leaves both lists as they were.
     void GiveNotesTo(TNoteArray& notes);
 
-    [[nodiscard]] int ReadNative(const std::string& path);
-    [[nodiscard]] int WriteNative(const std::string& path);
+    [[nodiscard]] TKResult ReadNative(const std::string& path);
+    [[nodiscard]] TKResult WriteNative(const std::string& path);
     // Card files: both layouts are read ("MGC" and "RRG"), the "MGC" layout is written. A file
     // above MaxCardFileSize bytes is refused (frTooLarge) before it is read.
-    [[nodiscard]] int ReadCardFile(const std::string& path);
-    [[nodiscard]] int WriteCardFile(const std::string& path);
+    [[nodiscard]] TKResult ReadCardFile(const std::string& path);
+    [[nodiscard]] TKResult WriteCardFile(const std::string& path);
     // Comma-separated text: one record per note, title first, then one field per text line.
     // A field or a note's text above MaxCsvText bytes is refused (frTooLarge) as it is read.
-    [[nodiscard]] int ReadCsv(const std::string& path);
-    [[nodiscard]] int WriteCsv(const std::string& path);
+    [[nodiscard]] TKResult ReadCsv(const std::string& path);
+    [[nodiscard]] TKResult WriteCsv(const std::string& path);
 
     TNoteArray Notes; // what a read made
     std::vector<const TVelNote*> ToWrite; // what a write puts in the file, in order; borrowed
@@ -96,18 +96,16 @@ public:
     // Returns false when the user cancels or refuses; the reader then gives frBadPassword.
     std::function<bool(std::string& password)> AskPassword;
 
-    // How the writers replace their file (mode, links, backup), the calls they make, and why the
-    // last write failed.
+    // How the writers replace their file (mode, links, backup) and the calls they make.
     TSaveOptions SaveOptions;
     TKFileSystem* FileSystem = &PosixFileSystem();
-    TSaveError SaveError;
     // Where reading and writing show their progress (not owned); null shows it nowhere.
     TKDesktop* Status = nullptr;
 
     // Writes path through the safe save; write puts everything on the stream and says whether
-    // it succeeded. frCannotCreate or frWriteError with SaveError set when the file was not
-    // replaced.
-    [[nodiscard]] int WriteSafely(
+    // it succeeded. frCannotCreate or frWriteError, with the safe save's errno, path, refusal
+    // and cause, when the file was not replaced.
+    [[nodiscard]] TKResult WriteSafely(
         const std::string& path, bool binary, const std::function<bool(TKOutStream& out)>& write);
 
 private:

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     TVelFile file;
-    const int result = file.ReadCardFile(scratch.Input);
+    const int result = file.ReadCardFile(scratch.Input).FileCode;
     if (result != frOk && result != frPicturesSkipped && result != frWrongFormat
         && result != frReadError)
         std::abort();
@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const unsigned count = file.Notes.Count();
         TVelFile again;
         file.TakeNotesFrom(file.Notes);
-        if (file.WriteCardFile(scratch.Output) != frOk || again.ReadCardFile(scratch.Output) != frOk
-            || again.Notes.Count() != count)
+        if (file.WriteCardFile(scratch.Output).FileCode != frOk
+            || again.ReadCardFile(scratch.Output).FileCode != frOk || again.Notes.Count() != count)
             std::abort(); // what the writer wrote must read back
         again.Notes.Flush();
     }

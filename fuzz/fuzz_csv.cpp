@@ -14,11 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     TVelFile file;
-    if (file.ReadCsv(scratch.Input) != frOk)
+    if (file.ReadCsv(scratch.Input).FileCode != frOk)
         std::abort();
     TVelFile again;
     file.TakeNotesFrom(file.Notes);
-    if (file.WriteCsv(scratch.Output) != frOk || again.ReadCsv(scratch.Output) != frOk
+    if (file.WriteCsv(scratch.Output).FileCode != frOk
+        || again.ReadCsv(scratch.Output).FileCode != frOk
         || again.Notes.Count() != file.Notes.Count())
         std::abort();
     // Read fields never hold a line break, so what was read survives writing unchanged.

@@ -28,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         password = "fuzz";
         return true;
     };
-    const int result = file.ReadNative(input);
+    const int result = file.ReadNative(input).FileCode;
     if (result == frOk || file.Notes.Count() > 0) {
         file.TakeNotesFrom(file.Notes);
-        const int written = file.WriteNative(output);
+        const int written = file.WriteNative(output).FileCode;
         TVelFile again;
         again.AskPassword = file.AskPassword;
-        if (written == frOk && again.ReadNative(output) != frOk)
+        if (written == frOk && again.ReadNative(output).FileCode != frOk)
             std::abort(); // what the writer wrote must read back
         Discard(again);
     }

@@ -42,7 +42,7 @@ int Read(TVelFile& file, const std::string& path)
         password = Password;
         return true;
     };
-    return file.ReadNative(path);
+    return file.ReadNative(path).FileCode;
 }
 
 } // namespace
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.KeyCosts = CheapKeyCosts;
         TVelFile again;
         file.TakeNotesFrom(file.Notes);
-        if (file.WriteNative(scratch.Output) != frOk || Read(again, scratch.Output) != frOk
+        if (file.WriteNative(scratch.Output).FileCode != frOk || Read(again, scratch.Output) != frOk
             || again.Notes.Count() != file.Notes.Count())
             std::abort(); // what the writer wrote must read back
         again.Notes.Flush();

@@ -234,7 +234,7 @@ TEST_F(EditorTopic, CopiesOfAnEncryptedDocumentStayEncrypted)
     EXPECT_TRUE(Run("[FileWrite(\"" + copy + "\")]"));
     TVelFile file;
     file.AskPassword = [](std::string& pw) { return pw = "pw", true; };
-    ASSERT_EQ(file.ReadNative(copy), frOk);
+    ASSERT_EQ(file.ReadNative(copy).FileCode, frOk);
     file.Notes.Flush();
     EXPECT_EQ(file.Protection, TProtection::Strong);
     EXPECT_EQ(ReadBytes(copy).find("text of a"), std::string::npos);

@@ -36,7 +36,7 @@ TFileFacts Facts(const std::string& path, const char* password)
 {
     TVelFile file;
     file.AskPassword = [&](std::string& entered) { return entered = password, true; };
-    const int result = file.ReadNative(path);
+    const int result = file.ReadNative(path).FileCode;
     const size_t notes = file.Notes.Count();
     file.Notes.Flush();
     return { result, ReadBytes(path).at(4), file.Protection, notes, file.KeyCosts };
@@ -313,7 +313,7 @@ TEST_F(DocumentProtection, SavesUseTheDefaultKeyCostsWhateverTheFileCarried)
         file.Protection = TProtection::Strong;
         file.Password = "secret";
         file.KeyCosts = written;
-        ASSERT_EQ(file.WriteNative(path), frOk);
+        ASSERT_EQ(file.WriteNative(path).FileCode, frOk);
         notes.Flush();
 
         auto doc = Open(path);

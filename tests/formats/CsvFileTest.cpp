@@ -303,7 +303,7 @@ void FailEveryWrite(const TNoteArray& notes)
         TVelFile file;
         file.FileSystem = &fs;
         file.TakeNotesFrom(notes);
-        return file.WriteCsv(dir.Path("count.csv"));
+        return file.WriteCsv(dir.Path("count.csv")).FileCode;
     };
     ASSERT_EQ(count(), frOk);
     const int writes = fs.Count(TKFaultyFileSystem::TCall::Write);
@@ -315,9 +315,11 @@ void FailEveryWrite(const TNoteArray& notes)
         TVelFile file;
         file.FileSystem = &fs;
         file.TakeNotesFrom(notes);
-        EXPECT_EQ(file.WriteCsv(path), frWriteError);
-        EXPECT_EQ(file.SaveError.Errno, ENOSPC);
-        EXPECT_EQ(file.SaveError.Path, path);
+        const TKResult result = file.WriteCsv(path);
+        EXPECT_EQ(result.Code, TKResultCode::Failed);
+        EXPECT_EQ(result.FileCode, frWriteError);
+        EXPECT_EQ(result.Errno, ENOSPC);
+        EXPECT_EQ(result.Path, path);
         EXPECT_TRUE(fs.Injected());
         EXPECT_EQ(ReadBytes(path), "old\r\n");
         EXPECT_EQ(SaveTempsIn(dir.Path("")), std::vector<std::string> {});

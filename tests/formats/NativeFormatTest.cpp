@@ -35,7 +35,7 @@ TRead Read(const std::string& path, const char* password = nullptr, int* asked =
             entered = password;
         return password != nullptr;
     };
-    TRead read { file.ReadNative(path), {}, file.ReadOnly, file.Encrypted };
+    TRead read { file.ReadNative(path).FileCode, {}, file.ReadOnly, file.Encrypted };
     for (const TVelNote* note : file.Notes)
         read.Notes.emplace_back(note->Title(), note->Text());
     file.Notes.Flush(); // the reader's notes are nobody else's yet
@@ -57,7 +57,7 @@ int Write(const std::string& path, const TNotes& notes, const char* password = n
         file.Encrypted = 1;
         file.Password = password;
     }
-    const int result = file.WriteNative(path);
+    const int result = file.WriteNative(path).FileCode;
     if (refusal)
         *refusal = file.Refusal;
     return result;
@@ -232,7 +232,7 @@ TEST(NativeFormat, WritesAndReadsVersion7)
     // A reader of version 6 and older refuses it as newer.
     TVelFile old;
     old.NewestVersion = 6;
-    EXPECT_EQ(old.ReadNative(dir.Path("u.vel")), frNewerVersion);
+    EXPECT_EQ(old.ReadNative(dir.Path("u.vel")).FileCode, frNewerVersion);
     // A damaged check value drops the note, as in version 5.
     WriteBytes(dir.Path("bad.vel"), expected);
     EXPECT_EQ(Read(dir.Path("bad.vel")).Result, frOk);
@@ -279,14 +279,14 @@ TEST(NativeFormat, EveryVersion5FixtureRoundTripsByteForByte)
     for (const char* name : { "empty.vel", "abc.vel", "damaged-check.vel" }) {
         SCOPED_TRACE(name);
         TVelFile file;
-        ASSERT_EQ(file.ReadNative(TestData(name)), frOk);
+        ASSERT_EQ(file.ReadNative(TestData(name)).FileCode, frOk);
         EXPECT_EQ(file.Storage, TTextStorage::Windows1252);
         TNoteArray notes;
         file.GiveNotesTo(notes);
         TVelFile out;
         out.TakeNotesFrom(notes);
         out.Storage = TTextStorage::Windows1252;
-        ASSERT_EQ(out.WriteNative(dir.Path(name)), frOk);
+        ASSERT_EQ(out.WriteNative(dir.Path(name)).FileCode, frOk);
         const std::string original = ReadBytes(TestData(name));
         if (std::string_view(name) != "damaged-check.vel")
             EXPECT_EQ(ReadBytes(dir.Path(name)), original);

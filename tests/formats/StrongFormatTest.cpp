@@ -37,7 +37,7 @@ TRead Read(const std::string& path, const char* password = "pw", uint16_t newest
             entered = password;
         return password != nullptr;
     };
-    read.Result = file.ReadNative(path);
+    read.Result = file.ReadNative(path).FileCode;
     for (const TVelNote* note : file.Notes)
         read.Notes.emplace_back(note->Title(), note->Text());
     read.Encrypted = file.Encrypted;
@@ -63,7 +63,7 @@ int WriteStrong(const std::string& path, const TNotes& notes, const char* passwo
     file.Status = status;
     if (fileSystem)
         file.FileSystem = fileSystem;
-    const int result = file.WriteNative(path);
+    const int result = file.WriteNative(path).FileCode;
     owned.Flush();
     return result;
 }
@@ -148,7 +148,7 @@ TEST_F(StrongFormat, FilesKeyedWithWindows1252PasswordsStillOpen)
     ASSERT_EQ(WriteStrong(Path, { { "t", "older" } }, "caf\xe9"), frOk);
     TVelFile file;
     file.AskPassword = [](std::string& entered) { return entered = "caf\xc3\xa9", true; };
-    ASSERT_EQ(file.ReadNative(Path), frOk);
+    ASSERT_EQ(file.ReadNative(Path).FileCode, frOk);
     EXPECT_EQ(file.Notes.Count(), 1u);
     EXPECT_EQ(file.Password.View(), "caf\xc3\xa9");
     file.Notes.Flush();
@@ -459,7 +459,7 @@ TEST_F(StrongFormat, LegacyEncryptionIsUnchanged)
     file.TakeNotesFrom(owned);
     file.Encrypted = 1;
     file.Password = "secret";
-    ASSERT_EQ(file.WriteNative(Path), frOk); // Protection is legacy unless set
+    ASSERT_EQ(file.WriteNative(Path).FileCode, frOk); // Protection is legacy unless set
     owned.Flush();
     EXPECT_EQ(ReadBytes(Path).substr(0, 6), "\x8C\xD5\x01\x00\x05\x00"s);
     const TRead legacy = Read(Path, "secret");

@@ -69,7 +69,7 @@ inline std::string TestData(const std::string& name)
 
 // Notes as (title, text) pairs, in list order.
 using TNotes = std::vector<std::pair<std::string, std::string>>;
-using TFileOperation = int (TVelFile::*)(const std::string& path);
+using TFileOperation = TKResult (TVelFile::*)(const std::string& path);
 
 // status: where the progress goes; null shows it nowhere.
 inline std::pair<int, TNotes> ReadWith(
@@ -77,7 +77,7 @@ inline std::pair<int, TNotes> ReadWith(
 {
     TVelFile file;
     file.Status = status;
-    const int result = (file.*reader)(path);
+    const int result = (file.*reader)(path).FileCode;
     TNotes notes;
     for (const TVelNote* note : file.Notes)
         notes.emplace_back(note->Title(), note->Text());
@@ -94,5 +94,5 @@ inline int WriteWith(TFileOperation writer, const std::string& path, const TNote
     TVelFile file;
     file.Status = status;
     file.TakeNotesFrom(owned);
-    return (file.*writer)(path);
+    return (file.*writer)(path).FileCode;
 }

@@ -87,7 +87,7 @@ inline void WriteNotes(
     file.TakeNotesFrom(array);
     file.Encrypted = !password.empty();
     file.Password = password;
-    if (file.WriteNative(path.string()) != frOk)
+    if (file.WriteNative(path.string()).FileCode != frOk)
         throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -99,7 +99,7 @@ inline TNoteList ReadNotes(const fs::path& path, const std::string& password = "
         entered = password;
         return true;
     };
-    if (file.ReadNative(path.string()) != frOk)
+    if (file.ReadNative(path.string()).FileCode != frOk)
         return { { "(unread)", path.string() } };
     TNoteList notes;
     for (const TVelNote* note : file.Notes)

@@ -240,7 +240,7 @@ TEST_F(KDocManagerTest, CopiesOfAnEncryptedDocumentAreEncryptedUnlessAPlainOneIs
     const auto readsWith = [](const std::string& path, const char* password) {
         TVelFile file;
         file.AskPassword = [&](std::string& pw) { return pw = password, true; };
-        const int result = file.ReadNative(path);
+        const int result = file.ReadNative(path).FileCode;
         file.Notes.Flush();
         return result == frOk && file.Encrypted && file.Protection == TProtection::Strong;
     };

@@ -78,7 +78,7 @@ TEST(CommandLineTest, AScreenshotNeverReplacesAFileThatIsNoPngImage)
         list.Add(std::make_unique<TVelNote>("kept", "the notes"));
         TVelFile file;
         file.TakeNotesFrom(list);
-        ASSERT_EQ(file.WriteNative(notes), frOk);
+        ASSERT_EQ(file.WriteNative(notes).FileCode, frOk);
         list.Flush();
     }
     const std::string before = ReadFile(notes);
