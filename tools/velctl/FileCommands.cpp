@@ -106,26 +106,17 @@ int RunList(int argc, char** argv)
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
     // A plain native file is read in place, as the document would list it.
-    const std::string& file = args.Operands[0];
-    TNativeScan scan;
-    std::unique_ptr<TVelDocument> doc;
-    std::vector<TNoteView> notes;
-    const bool inPlace = ReadsAsNative(file) && scan.Open(file, TNativeScan::TextsLater);
-    if (inPlace) {
-        notes = scan.Notes();
-    } else {
-        int status = 0;
-        doc = OpenNotesFile(file, status, wiring);
-        if (!doc)
-            return status;
-        notes = NoteViews(doc->GetNotes());
-    }
+    TReadNotes read;
+    int status = 0;
+    if (!read.Open(args.Operands[0], TNativeScan::TextsLater, wiring, status))
+        return status;
+    const std::vector<TNoteView>& notes = read.Notes;
     TConsoleStream& out = StandardOutput();
     std::string& buffer = out.Pending();
     std::string scratch; // each text converted in turn, in memory that stays in the cache
     for (size_t i = 0; i < notes.size(); ++i) {
         const TNoteView& note = notes[i];
-        AppendNoteJson(buffer, note.Title, inPlace ? scan.Text(i, scratch) : note.Text);
+        AppendNoteJson(buffer, note.Title, read.InPlace() ? read.Scan.Text(i, scratch) : note.Text);
         buffer += '\n';
         out.Drain();
         if (out.Failed())

@@ -19,6 +19,7 @@
 #include "platform/CodePage.h"
 #include "platform/Crc32.h"
 #include "platform/OsFile.h"
+#include "tools/velctl/NotesFile.h"
 
 namespace {
 
@@ -276,4 +277,18 @@ bool TNativeScan::Walk(const char* data, size_t size, TParts parts)
             return false;
         }
     }
+}
+
+bool TReadNotes::Open(
+    const std::string& path, TNativeScan::TParts parts, const TDocumentWiring& wiring, int& status)
+{
+    if (ReadsAsNative(path) && Scan.Open(path, parts)) {
+        Notes = Scan.Notes();
+        return true;
+    }
+    Doc = OpenNotesFile(path, status, wiring);
+    if (!Doc)
+        return false;
+    Notes = NoteViews(Doc->GetNotes());
+    return true;
 }

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "document/TVelDocument.h"
 #include "tools/velctl/GrepCommand.h"
 
 class TNativeScan {
@@ -46,4 +48,18 @@ private:
     std::vector<std::pair<void*, size_t>> Arenas; // mapped, with their sizes
     char* ArenaAt = nullptr;
     size_t ArenaLeft = 0;
+};
+
+// The notes of a file for a command that only reads them: in place when the scan takes the
+// file, else through the document, which reports its own failures.
+struct TReadNotes {
+    TNativeScan Scan;
+    std::unique_ptr<TVelDocument> Doc; // null when read in place
+    std::vector<TNoteView> Notes;
+
+    // False, with status as OpenNotesFile sets it, when the file cannot be read. wiring must
+    // outlive this.
+    bool Open(const std::string& path, TNativeScan::TParts parts, const TDocumentWiring& wiring,
+        int& status);
+    bool InPlace() const { return Doc == nullptr; }
 };

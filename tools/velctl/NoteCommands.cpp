@@ -267,19 +267,11 @@ int RunTitles(int argc, char** argv)
     TConsolePasswordForms passwords(PasswordSource(args.Has("password-stdin")));
     TDocumentWiring wiring { PromptsOver(passwords), {} };
     // A plain native file is read in place, as the document would list it.
-    const std::string& file = args.Operands[0];
-    TNativeScan scan;
-    std::unique_ptr<TVelDocument> doc;
-    std::vector<TNoteView> notes;
-    if (ReadsAsNative(file) && scan.Open(file, TNativeScan::TitlesOnly)) {
-        notes = scan.Notes();
-    } else {
-        int status = 0;
-        doc = OpenNotesFile(file, status, wiring);
-        if (!doc)
-            return status;
-        notes = NoteViews(doc->GetNotes());
-    }
+    TReadNotes read;
+    int status = 0;
+    if (!read.Open(args.Operands[0], TNativeScan::TitlesOnly, wiring, status))
+        return status;
+    const std::vector<TNoteView>& notes = read.Notes;
     TConsoleStream& out = StandardOutput();
     std::string& buffer = out.Pending();
     const bool json = args.Has("json");
