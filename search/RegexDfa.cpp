@@ -74,18 +74,31 @@ void TRegexDfa::Prepare(const TRegexProgram& program)
     FlushBack();
 }
 
-void TRegexDfa::Flush()
+void TRegexDfa::TStates::Clear()
 {
     Table.clear();
     Sets.clear();
     Index.clear();
 }
 
+int32_t TRegexDfa::TStates::Add(const TSet& set, unsigned stride)
+{
+    const auto [at, added] = Index.emplace(set, static_cast<int32_t>(Sets.size()));
+    if (added) {
+        Sets.push_back(set);
+        Table.resize(Table.size() + stride, -1);
+    }
+    return at->second;
+}
+
+void TRegexDfa::Flush()
+{
+    Forward.Clear();
+}
+
 void TRegexDfa::FlushBack()
 {
-    BackTable.clear();
-    BackSets.clear();
-    BackIndex.clear();
+    Back.Clear();
 }
 
 unsigned TRegexDfa::ClassOf(char32_t unit) const
@@ -95,16 +108,6 @@ unsigned TRegexDfa::ClassOf(char32_t unit) const
     const auto after = std::upper_bound(UpperClasses.begin(), UpperClasses.end(), unit,
         [](char32_t u, const std::pair<char32_t, uint16_t>& c) { return u < c.first; });
     return std::prev(after)->second;
-}
-
-int32_t TRegexDfa::AddSet(const TSet& set)
-{
-    const auto [at, added] = Index.emplace(set, static_cast<int32_t>(Sets.size()));
-    if (added) {
-        Sets.push_back(set);
-        Table.resize(Table.size() + Stride, -1);
-    }
-    return at->second;
 }
 
 // The matcher's rules (RegexMatcher.cpp) on every thread at once: each state of the set, and
@@ -119,7 +122,7 @@ int32_t TRegexDfa::Transition(int32_t state, unsigned unitClass)
     const auto takes = [&](unsigned i) {
         return !atEnd && ((ClassMatches[unitClass][i >> 6] >> (i & 63)) & 1u);
     };
-    TSet pending = Sets[size_t(state)], seen {}, next {};
+    TSet pending = Forward.Sets[size_t(state)], seen {}, next {};
     if (Fresh)
         Put(pending, 0);
     bool matched = false;
@@ -171,9 +174,9 @@ int32_t TRegexDfa::Transition(int32_t state, unsigned unitClass)
             s = enterNext;
         }
     }
-    const int32_t target = atEnd ? 0 : AddSet(next);
+    const int32_t target = atEnd ? 0 : Forward.Add(next, Stride);
     const int32_t entry = target * 2 + (matched ? 1 : 0);
-    Table[size_t(state) * Stride + unitClass] = entry;
+    Forward.Table[size_t(state) * Stride + unitClass] = entry;
     return entry;
 }
 
@@ -181,12 +184,12 @@ TRegexDfa::TScan TRegexDfa::Scan(const TRegexProgram& program, std::string_view 
 {
     Prepare(program);
     TScan scan;
-    if (Sets.size() >= StateLimit)
+    if (Forward.Sets.size() >= StateLimit)
         Flush();
     TSet first {};
     if (!Fresh)
         Put(first, 2); // past the start anchor, which holds here
-    int32_t state = AddSet(first);
+    int32_t state = Forward.Add(first, Stride);
     const int32_t empty = Fresh ? state : -1;
     const unsigned endClass = Stride - 1;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -214,17 +217,17 @@ TRegexDfa::TScan TRegexDfa::Scan(const TRegexProgram& program, std::string_view 
             unitClass = ClassOf(unit.Value);
             length = unit.Length;
         }
-        int32_t entry = Table[size_t(state) * Stride + unitClass];
+        int32_t entry = Forward.Table[size_t(state) * Stride + unitClass];
         if (entry < 0) {
-            if (Sets.size() >= StateLimit) {
+            if (Forward.Sets.size() >= StateLimit) {
                 if (++flushes > FlushLimit) {
                     scan.GaveUp = true;
                     return scan;
                 }
-                const TSet keep = Sets[size_t(state)];
+                const TSet keep = Forward.Sets[size_t(state)];
                 Flush();
-                (void)AddSet(first);
-                state = AddSet(keep);
+                (void)Forward.Add(first, Stride);
+                state = Forward.Add(keep, Stride);
             }
             entry = Transition(state, unitClass);
         }
@@ -234,11 +237,11 @@ TRegexDfa::TScan TRegexDfa::Scan(const TRegexProgram& program, std::string_view 
             return scan;
         }
         state = entry >> 1;
-        if (!Fresh && Sets[size_t(state)] == TSet {})
+        if (!Fresh && Forward.Sets[size_t(state)] == TSet {})
             return scan;
         pos += length;
     }
-    int32_t entry = Table[size_t(state) * Stride + endClass];
+    int32_t entry = Forward.Table[size_t(state) * Stride + endClass];
     if (entry < 0)
         entry = Transition(state, endClass);
     if (entry & 1) {
@@ -246,16 +249,6 @@ TRegexDfa::TScan TRegexDfa::Scan(const TRegexProgram& program, std::string_view 
         scan.End = size;
     }
     return scan;
-}
-
-int32_t TRegexDfa::AddBackSet(const TSet& set)
-{
-    const auto [at, added] = BackIndex.emplace(set, static_cast<int32_t>(BackSets.size()));
-    if (added) {
-        BackSets.push_back(set);
-        BackTable.resize(BackTable.size() + Stride, -1);
-    }
-    return at->second;
 }
 
 // The same rules read from the other end: a state is live before the unit when following it
@@ -268,7 +261,7 @@ int32_t TRegexDfa::BackTransition(int32_t state, unsigned unitClass)
     const unsigned accept = static_cast<unsigned>(elements.size()) * 2;
     const bool atEnd = unitClass + 1 == Stride;
     const bool lineEnd = atEnd || ClassIsNewline[unitClass] != 0;
-    const TSet after = BackSets[size_t(state)];
+    const TSet after = Back.Sets[size_t(state)];
     TSet live {};
     Put(live, accept);
     for (unsigned s = accept; s-- > 0;) {
@@ -303,8 +296,8 @@ int32_t TRegexDfa::BackTransition(int32_t state, unsigned unitClass)
         if (alive)
             Put(live, s);
     }
-    const int32_t entry = AddBackSet(live) * 2 + (Has(live, 0) ? 1 : 0);
-    BackTable[size_t(state) * Stride + unitClass] = entry;
+    const int32_t entry = Back.Add(live, Stride) * 2 + (Has(live, 0) ? 1 : 0);
+    Back.Table[size_t(state) * Stride + unitClass] = entry;
     return entry;
 }
 
@@ -314,21 +307,21 @@ bool TRegexDfa::MarkStarts(
     Prepare(program);
     const size_t size = text.size();
     starts.assign((size - from) / 64 + 1, 0);
-    if (BackSets.size() >= StateLimit)
+    if (Back.Sets.size() >= StateLimit)
         FlushBack();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     int flushes = 0;
-    int32_t state = AddBackSet(TSet {}); // nothing lies past the end
+    int32_t state = Back.Add(TSet {}, Stride); // nothing lies past the end
     unsigned unitClass = Stride - 1;
     for (size_t pos = size;;) {
-        int32_t entry = BackTable[size_t(state) * Stride + unitClass];
+        int32_t entry = Back.Table[size_t(state) * Stride + unitClass];
         if (entry < 0) {
-            if (BackSets.size() >= StateLimit) {
+            if (Back.Sets.size() >= StateLimit) {
                 if (++flushes > FlushLimit)
                     return false;
-                const TSet keep = BackSets[size_t(state)];
+                const TSet keep = Back.Sets[size_t(state)];
                 FlushBack();
-                state = AddBackSet(keep);
+                state = Back.Add(keep, Stride);
             }
             entry = BackTransition(state, unitClass);
         }

@@ -55,9 +55,7 @@ private:
     void Prepare(const TRegexProgram& program);
     void Flush();
     void FlushBack();
-    int32_t AddSet(const TSet& set);
     int32_t Transition(int32_t state, unsigned unitClass);
-    int32_t AddBackSet(const TSet& set);
     int32_t BackTransition(int32_t state, unsigned unitClass);
     unsigned ClassOf(char32_t unit) const;
 
@@ -70,16 +68,23 @@ private:
     std::vector<std::pair<char32_t, uint16_t>> UpperClasses; // (first unit, class), ascending
     std::vector<std::array<uint64_t, 2>> ClassMatches; // per class: the elements taking it
     std::vector<char> ClassIsNewline;
-    // Per state and class: the next state * 2, + 1 when a match ends before the unit; -1 unknown.
-    std::vector<int32_t> Table;
-    std::vector<TSet> Sets;
-    std::unordered_map<TSet, int32_t, TSetHash> Index;
+    // The states made so far of one automaton, each a set of the matcher's states, and its
+    // transition table: Stride entries a state, -1 where not yet known.
+    struct TStates {
+        std::vector<int32_t> Table;
+        std::vector<TSet> Sets;
+        std::unordered_map<TSet, int32_t, TSetHash> Index;
+
+        // The number of set, made with an unknown row when it is new.
+        int32_t Add(const TSet& set, unsigned stride);
+        void Clear();
+    };
+    // Per state and class: the next state * 2, + 1 when a match ends before the unit.
+    TStates Forward;
     // The backward automaton: a state is the set of the matcher's states from which a thread
     // reaches the match on the text after the position; entries as above, + 1 when a match
     // begins at the unit.
-    std::vector<int32_t> BackTable;
-    std::vector<TSet> BackSets;
-    std::unordered_map<TSet, int32_t, TSetHash> BackIndex;
+    TStates Back;
     size_t StateCap = 0; // 0: as many as the table budget holds
     size_t StateLimit = 0;
     int FlushLimit = 16; // beyond this the thread list is cheaper than rebuilding states
