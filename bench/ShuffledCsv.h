@@ -3,6 +3,8 @@
 // so that only the count of notes changes between sizes.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -32,6 +34,15 @@ inline std::string ShuffledCsv(int count)
         csv += "\r\n";
     }
     return csv;
+}
+
+// Writes ShuffledCsv(count) to path; a failed write ends the benchmark.
+inline void WriteShuffledCsv(const std::string& path, int count)
+{
+    const std::string bytes = ShuffledCsv(count);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+        std::abort();
 }
 
 } // namespace Bench

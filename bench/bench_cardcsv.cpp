@@ -199,14 +199,8 @@ void ImportRow()
 {
     TScratchDirectory directory { "/tmp" };
     const std::string small = directory / "100k.csv", large = directory / "1M.csv";
-    for (const auto& [path, count] :
-        { std::pair { small, 100'000 }, std::pair { large, 1'000'000 } }) {
-        const std::string bytes = ShuffledCsv(count);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()
-            || std::fclose(f) != 0)
-            std::abort();
-    }
+    WriteShuffledCsv(small, 100'000);
+    WriteShuffledCsv(large, 1'000'000);
     const auto import = [](const std::string& path, unsigned count) {
         return [path, count] {
             TVelFile file;

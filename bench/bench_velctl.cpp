@@ -249,14 +249,8 @@ void OutsideRows()
     // native output on tmpfs.
     if (Wanted("velctl convert of a CSV file")) {
         const std::string small = disk / "100k.csv", large = disk / "1M.csv";
-        for (const auto& [path, count] :
-            { std::pair { small, 100'000 }, std::pair { large, 1'000'000 } }) {
-            const std::string bytes = ShuffledCsv(count);
-            FILE* f = std::fopen(path.c_str(), "wb");
-            if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()
-                || std::fclose(f) != 0)
-                std::abort();
-        }
+        WriteShuffledCsv(small, 100'000);
+        WriteShuffledCsv(large, 1'000'000);
         const std::string imported = memory / "imported.vel";
         Row("velctl convert of a CSV file, 1M notes / 100k, out of order (outside)",
             Pairs(5, run({ velctl, "convert", large, imported }),
